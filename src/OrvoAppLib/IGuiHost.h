@@ -112,6 +112,9 @@ public:
     // Applies the look style (0-12; any other value is drawn as 0) to every window. Headless:
     // nothing.
     virtual void ApplyLookStyle(int style) { (void)style; }
+    // The language package is read, so the interface language is known: the toolkit's own texts
+    // (stock buttons, file dialogs) follow it from the next window on. Headless: nothing.
+    virtual void LanguagePackageLoaded() {}
     // Passes the window's title (control id 0) and the texts of its static, button and check-box
     // children (their control ids) through translate and sets the answers. Headless: nothing.
     virtual void TranslateWindow(

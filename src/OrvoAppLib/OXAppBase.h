@@ -235,6 +235,9 @@ protected:
 
     // Nonzero: IsHasSameAppInstance tests the lock.
     int m_bCheckSameInstance = 1;
+    // Whether an ini-kept parameter's row takes the value in use (the parameter page shows the
+    // rows); off where the rows are the settings themselves (the communication server).
+    bool m_storeParamsInUse = true;
 
 private:
     friend class COXConfigCheck;  // loads act modules as act invocation does

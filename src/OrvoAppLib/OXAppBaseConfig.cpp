@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <initializer_list>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -58,6 +60,22 @@ bool PropIsTrue(const COXObject& bag, const wchar_t* name) {
     return COXStringHelper::ParseBOOL(bag.GetValue(name).GetString()) != 0;
 }
 
+// The parameter page shows the rows, so an ini-kept parameter's row takes the value in use, in
+// the form the ini file keeps it; a secret stays out of the row.
+void StoreValueInUse(ISQLClient& client, COXObject& row, const CString& value) {
+    if (value == row.GetValue(L"PARAMVALUE") ||
+        PropIsTrue(EntryProps(L"1", row.GetValue(L"PARAMPROP")), L"DATAENCRYPT"))
+        return;
+    CStringArray values;
+    values.Add(value);
+    values.Add(row.GetValue(L"PARAMID"));
+    CString error;
+    if (!client.ExecuteSQL(L"UPDATE SYSAPPPARAM SET PARAMVALUE=? WHERE PARAMID=?", values, 0, &error,
+                           nullptr))
+        g_AppLogger.LogWarn(L"Store the value in use of parameter %s failed:%s", row.GetValue(L"PARAMNAME"),
+                            error);
+}
+
 }  // namespace
 
 CString COXAppBase::DataEncryptKey() {
@@ -109,7 +127,7 @@ int COXAppBase::LoadAppConfigParam() {
         COXRecordSet rows;
         CString error;
         CString sql(
-            FormatText(L"SELECT PARAMNAME,PARAMVALUE,PARAMOPEN,PARAMPROP FROM SYSAPPPARAM WHERE "
+            FormatText(L"SELECT PARAMID,PARAMNAME,PARAMVALUE,PARAMOPEN,PARAMPROP FROM SYSAPPPARAM WHERE "
                        L"PARAMTYPE=1 AND GROUPFLAG=0 AND PARENTID=%d ORDER BY PARAMORDER",
                        group.id));
         if (!client->ReadQueryRecords(sql.GetString(), &rows, 0, &error))
@@ -123,6 +141,8 @@ int COXAppBase::LoadAppConfigParam() {
             CString value = row->GetValue(L"PARAMVALUE");
             if (open)
                 value = ini.ReadString(name, value);
+            if (open && m_storeParamsInUse)
+                StoreValueInUse(*client, *row, value);
             COXObject props = EntryProps(value, row->GetValue(L"PARAMPROP"));
             if (open && PropIsTrue(props, L"DATAENCRYPT"))
                 value = DataEncrypt::COXDataEncrypt::DecryptStringByDes(value, key);
@@ -162,16 +182,18 @@ int COXAppBase::WriteAppConfigParam() {
     ini.OpenInitFile(fresh);
     CString key = DataEncryptKey();
     bool written = true;
+    // The rows and the values the file keeps, stored in the rows once the file is written.
+    std::vector<std::pair<COXObject, CString>> kept;
     for (const ParamGroup& group : groups) {
         if (!written)
             break;
         ini.SetSessionName(group.name);
         COXRecordSet rows;
         CString error;
-        CString sql(
-            FormatText(L"SELECT PARAMNAME,PARAMOPEN,PARAMPROP FROM SYSAPPPARAM WHERE PARAMTYPE=1 AND "
-                       L"GROUPFLAG=0 AND PARENTID=%d ORDER BY PARAMORDER",
-                       group.id));
+        CString sql(FormatText(
+            L"SELECT PARAMID,PARAMNAME,PARAMVALUE,PARAMOPEN,PARAMPROP FROM SYSAPPPARAM WHERE PARAMTYPE=1 AND "
+            L"GROUPFLAG=0 AND PARENTID=%d ORDER BY PARAMORDER",
+            group.id));
         if (!client->ReadQueryRecords(sql.GetString(), &rows, 0, &error)) {
             g_AppLogger.LogError(L"Read the parameters of group %s failed:%s", group.name, error);
             written = false;
@@ -190,6 +212,7 @@ int COXAppBase::WriteAppConfigParam() {
             COXObject props = EntryProps(value, row->GetValue(L"PARAMPROP"));
             if (PropIsTrue(props, L"FILEPATHTYPE"))
                 value = COXAppUtility::GetRelativeFilePath(m_strAppPath, value);
+            kept.push_back({*row, value});
             if (PropIsTrue(props, L"DATAENCRYPT"))
                 value = DataEncrypt::COXDataEncrypt::EncryptStringByDes(value, key);
             written = ini.WriteString(name, value) != 0;
@@ -210,6 +233,9 @@ int COXAppBase::WriteAppConfigParam() {
         g_AppLogger.LogError(L"Write application config file %s failed", path);
         return 0;
     }
+    for (auto& [row, value] : kept)
+        if (m_storeParamsInUse)
+            StoreValueInUse(*client, row, value);
     return 1;
 }
 

@@ -43,6 +43,17 @@ void DeleteFileIfAny(const CString& path) {
     std::filesystem::remove(ToFsPath(path), ignored);
 }
 
+// 1 when another process (or application object) holds the single-instance lock file now; a
+// probe that keeps nothing.
+bool LockHeldElsewhere(const CString& lockFile) {
+    int fd = open(lockFile.ToUtf8().GetString(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+    close(fd);
+    return held;
+}
+
 int LogLevelOf(int value) {
     return value >= 1 && value <= 3 ? value : 0;
 }
@@ -167,8 +178,12 @@ int COXAppBase::InitAppFilePath() {
 }
 
 int COXAppBase::StartAppAmLogFile() {
-    DeleteFileIfAny(CString(FormatText(L"%s/applog/%s.log", m_strAppPath, m_strAppName)));
-    DeleteFileIfAny(CString(FormatText(L"%s/applog/%s.sql", m_strAppPath, m_strAppName)));
+    // The logs start empty, except while a running instance holds this folder's lock: a second
+    // start, refused later on, leaves that instance's logs alone.
+    if (m_lockFd >= 0 || !LockHeldElsewhere(CString(FormatText(L"%s/%s.lock", m_strAppPath, m_strAppName)))) {
+        DeleteFileIfAny(CString(FormatText(L"%s/applog/%s.log", m_strAppPath, m_strAppName)));
+        DeleteFileIfAny(CString(FormatText(L"%s/applog/%s.sql", m_strAppPath, m_strAppName)));
+    }
     CString folder = PathCombine(m_strAppPath, L"applog");
     g_AppLogger.SetLogFilePath(folder);
     g_AppLogger.SetLogFileName(m_strAppName);
@@ -197,6 +212,8 @@ int COXAppBase::LoadLanguagePackage() {
     CString current = GetAppUserParam(L"LANGUAGE", L"");
     if (enable && !current.IsEmpty())
         language->SetCurLanguage(current.GetString());
+    if (IGuiHost* host = GetGuiHost())
+        host->LanguagePackageLoaded();
     return 1;
 }
 

@@ -53,6 +53,19 @@ COXObject ParseElements(const CString& elements) {
 
 constexpr COLORREF kDefaultColor = static_cast<COLORREF>(-1);
 
+// The act's text in the user's language: "PAM_MESSAGECODE" names its id in "<APP>_MESSAGEBOXES";
+// the text itself without a code.
+CString MessageText(IOXWinApp* app, FrameParams& params, const CString& text) {
+    CString code = params.Text(L"PAM_MESSAGECODE");
+    ILanguagePackage* language = GetLanguagePackage();
+    if (!app || !language || code.IsEmpty())
+        return text;
+    CString name = app->GetAppFileName();
+    name.MakeUpper();
+    return language->GetLanguageString(code.GetString(), text.GetString(),
+                                       CString(FormatText(L"%s_MESSAGEBOXES", name)).GetString());
+}
+
 }  // namespace
 
 CString COXMainFrameHandler::TestActInvoke(const wchar_t*) {
@@ -163,7 +176,7 @@ CString COXMainFrameHandler::CallSetStatusBarPaneText(const wchar_t* xml) {
     int position = PanePosition(View(), params);
     if (position < 0)
         return CString();
-    CString text = params.Text(L"PAM_STATUSBARPANETEXT");
+    CString text = MessageText(Registry(), params, params.Text(L"PAM_STATUSBARPANETEXT"));
     if (!text.IsEmpty() && params.Int(L"PAM_NEEDREPLACETEXT")) {
         COXObject runTime = RunTimeParams();
         COXStringHelper::ReplaceParam(text, &m_contextValues, L"0", &runTime);
@@ -261,7 +274,7 @@ CString COXMainFrameHandler::CallSetStatusBarPaneTooltips(const wchar_t* xml) {
     int position = PanePosition(View(), params);
     if (position < 0)
         return CString();
-    CString tip = params.Text(L"PAM_STATUSBARPANETIPS");
+    CString tip = MessageText(Registry(), params, params.Text(L"PAM_STATUSBARPANETIPS"));
     ScopedLock<CCriticalSection> lock(m_paneLock);
     View().SetPaneTip(position, tip.GetString());
     return CString();
@@ -284,7 +297,7 @@ CString COXMainFrameHandler::CallShowPopupMessage(const wchar_t* xml) {
     message.nAutoClose = params.Int(L"PAM_AUTOCLOSE");
     message.nAutoCloseSecond = params.Int(L"PAM_AUTOCLOSESECOND");
     message.nImageLegendID = params.Int(L"PAM_IMAGELEGEND");
-    message.strMessageText = params.Text(L"PAM_SHOWMESSAGETEXT");
+    message.strMessageText = MessageText(Registry(), params, params.Text(L"PAM_SHOWMESSAGETEXT"));
     message.strMessageURL = params.Text(L"PAM_SHOWMESSAGEURL");
     message.strClickActInsIDs = params.Text(L"PAM_CLICKACTINSTIDS");
     ShowPopupMessage(message);

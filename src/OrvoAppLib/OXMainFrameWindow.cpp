@@ -5,6 +5,7 @@
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
+#include "OrvoAppLib/OXMenuBuilder.h"
 #include "OrvoAppLib/OXToolBarModel.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -209,11 +210,23 @@ int COXMainFrameHandler::GetCommandUI(UINT id, int& enable, int& check, int& rad
 
 CString COXMainFrameHandler::GetToolText(UINT id) {
     ISysToolBarBtn* button = nullptr;
-    if (m_buttonMap.Lookup(id, button) && button && button->GetButtonType() == 110)
-        return button->GetBtnToolTip();
+    IOXWinApp* app = Registry();
+    const CString appName = app ? app->GetAppFileName() : CString();
+    // The tip's id is the caption's with "_T".
+    if (m_buttonMap.Lookup(id, button) && button && button->GetButtonType() == 110) {
+        CString section(FormatText(L"%s_%s", appName, COXToolBarModel::BarName(button->GetToolBarID())));
+        section.MakeUpper();
+        const CString code = button->GetButtonCode();
+        return code.IsEmpty() ? button->GetBtnToolTip()
+                              : LanguageText(code + L"_T", button->GetBtnToolTip(), section);
+    }
     ISysMenuNode* node = nullptr;
-    if (m_mainMenuContext.mapCmdToNode.Lookup(id, node) && node)
-        return node->GetNodeTip();
+    if (m_mainMenuContext.mapCmdToNode.Lookup(id, node) && node) {
+        const CString code =
+            COXMenuBuilder::CaptionId(node->GetMenuID(), node->GetNodeID(), node->GetNodeCode());
+        return LanguageText(code + L"_T", node->GetNodeTip(),
+                            COXMenuBuilder::CaptionSection(node->GetMenuID()));
+    }
     return CString();
 }
 
@@ -271,7 +284,9 @@ int COXMainFrameHandler::InitStatusBar(ISysStatusBar* statusBar, CArray<COXStatu
         item.strText = LanguageText(pane->GetIndicatorCode(), pane->GetIndicatorText(), section);
         if (!item.strText.IsEmpty())
             item.strText = ExpandMacros(item.strText, {&m_contextValues, &runTime}, L"0");
-        item.strTip = pane->GetTooltip();
+        item.strTip = pane->GetIndicatorCode().IsEmpty()
+                          ? pane->GetTooltip()
+                          : LanguageText(pane->GetIndicatorCode() + L"_T", pane->GetTooltip(), section);
         item.nTextAlign = pane->GetTextAlign();
         item.bBold = pane->GetFontBold() ? 1 : 0;
         if (pane->GetUseLegend() && pane->GetLegendID() > 0) {

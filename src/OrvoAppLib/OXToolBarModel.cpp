@@ -150,7 +150,10 @@ int COXToolBarModel::LoadToolBarButtons(ISysToolBar* toolBar,
         element.nKind = type;
         element.nCmdID = id;
         element.strName = button->GetButtonName();
-        element.strToolTip = button->GetBtnToolTip();
+        element.strToolTip =
+            button->GetButtonCode().IsEmpty()
+                ? button->GetBtnToolTip()
+                : LanguageText(button->GetButtonCode() + L"_T", button->GetBtnToolTip(), m_strSection);
         switch (type) {
             case COXToolBarElement::kButton:
                 element.nLegendID = LegendOf(*button);
@@ -200,7 +203,13 @@ void COXToolBarModel::AddCombo(ISysToolBarBtn* button, COXToolBarElement& elemen
     element.bEditable = PropInt(*button, L"Type") == 2;
     switch (PropInt(*button, L"DATASOURCE")) {
         case 0:
-            AddListItems(*button, button->GetProp(L"LISTVALUE"), element.items);
+            // The list's pieces in the user's language: the button's code with "_LIST".
+            AddListItems(*button,
+                         button->GetButtonCode().IsEmpty()
+                             ? button->GetProp(L"LISTVALUE")
+                             : LanguageText(button->GetButtonCode() + L"_LIST", button->GetProp(L"LISTVALUE"),
+                                            m_strSection),
+                         element.items);
             break;
         case 1: {
             button->SetProp(L"HASDATA", L"1");

@@ -22,6 +22,8 @@ constexpr const wchar_t* kServerModules[] = {L"OvAppDBAMod", L"OvComClient", L"O
 }  // namespace
 
 COrvoComSvrApp::COrvoComSvrApp() {
+    // The rows of the group AppDB are the server's settings: an old ini file must not rewrite them.
+    m_storeParamsInUse = false;
     for (const wchar_t* name : kServerModules)
         GetModuleList().Add(name);
 }

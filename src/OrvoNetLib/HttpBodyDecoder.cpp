@@ -1,7 +1,10 @@
 // Unpacking and charset decoding of page bodies.
 #include "OrvoNetLib/HttpBodyDecoder.h"
 
+#include <unicode/ucsdet.h>
+
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
@@ -81,6 +84,60 @@ bool IsAscii(std::string_view bytes) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Least confidence (ICU's 0-100) of a guess that is taken: real pages in a multi-byte charset give
+// 100, a news article in a single-byte one 40-90, a page of a line or two 10-25.
+constexpr int kGuessConfidence = 30;
+// A Central European guess must pass windows-1252's by this much: on a short Western page ICU's
+// letter statistics tell the two apart poorly, and windows-1252 is the web's usual one.
+constexpr int kCentralOverWestern = 15;
+
+bool IsOneByteCharset(std::string_view name) {
+    return name.starts_with("ISO-8859") || name.starts_with("windows-") || name == "KOI8-R";
+}
+
+// The charset the bytes of a page that names none point to, as browsers guess it: empty when the
+// guess is weak or falls on GB18030 (the ANSI code page then reads them, so Chinese pages stay as
+// they were). UTF-16 and EBCDIC guesses are never taken, and a one-byte charset only for bytes
+// that are not GBK text (Chinese text always is; Latin or Cyrillic text with its blanks and
+// punctuation hardly ever).
+CString GuessCharset(std::string_view bytes) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status), ucsdet_close);
+    if (U_FAILURE(status))
+        return CString();
+    ucsdet_enableInputFilter(detector.get(), true);  // markup does not count
+    ucsdet_setText(detector.get(), bytes.data(),
+                   static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)), &status);
+    int32_t count = 0;
+    const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
+    if (U_FAILURE(status))
+        return CString();
+    std::string_view best;
+    int bestConfidence = 0, westernConfidence = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string_view name = ucsdet_getName(matches[i], &status);
+        const int confidence = ucsdet_getConfidence(matches[i], &status);
+        if (U_FAILURE(status))
+            return CString();
+        if (name == "ISO-8859-1" || name == "windows-1252")
+            westernConfidence = std::max(westernConfidence, confidence);
+        if (name.starts_with("UTF-") || name.starts_with("IBM") || !best.empty())
+            continue;
+        if (name == "GB18030" || confidence < kGuessConfidence)
+            return CString();
+        best = name;
+        bestConfidence = confidence;
+    }
+    if (best.empty())
+        return CString();
+    if ((best == "ISO-8859-2" || best == "windows-1250") &&
+        bestConfidence < westernConfidence + kCentralOverWestern)
+        best = "windows-1252";
+    if (IsOneByteCharset(best) && IsValidInCharset(bytes, "GBK"))
+        return CString();
+    return CString::FromUtf8(std::string(best));
+}
+
 // The charset the headers name, else the one the page declares ("UTF-8" for any name of it), as
 // they name it; empty when neither names one that is known.
 CString DeclaredCharset(const HttpBodyFormat& format, const CStringA& bytes) {
@@ -92,9 +149,10 @@ CString DeclaredCharset(const HttpBodyFormat& format, const CStringA& bytes) {
     return COXStringEncoder::PageCharset(charset).IsEmpty() ? CString() : charset;
 }
 
-// The text of the body, and in readIn the name it was read in (empty for the ANSI code page when
-// nothing named a charset).
-CString DecodeBody(const HttpBodyFormat& format, std::string&& body, CString& readIn) {
+// The text of the body, and in readIn the name it was read in (empty when nothing named a charset
+// and the caller's undeclared charset or the ANSI code page read it).
+CString DecodeBody(const HttpBodyFormat& format, std::string&& body, const CString& undeclared,
+                   CString& readIn) {
     readIn.Empty();
     if (body.size() <= 2)
         return CString();
@@ -147,11 +205,21 @@ CString DecodeBody(const HttpBodyFormat& format, std::string&& body, CString& re
             readIn = L"UTF-8";
         return DecodeDeclaredUtf8(bytes, 1);
     }
-    // A name the table does not know reads in the ANSI code page.
     const CString read = COXStringEncoder::PageCharset(charset);
-    if (!read.IsEmpty())
+    if (!read.IsEmpty()) {
         readIn = charset;
-    return COXStringEncoder::mbcsToCString(bytes, read);
+        return COXStringEncoder::mbcsToCString(bytes, read);
+    }
+    // Nothing names a charset the table knows: the caller's own, else a guess from the bytes, else
+    // the ANSI code page.
+    if (!undeclared.IsEmpty())
+        return COXStringEncoder::mbcsToCString(bytes, COXStringEncoder::PageCharset(undeclared));
+    const CString guess = GuessCharset(bytes.view());
+    if (!guess.IsEmpty()) {
+        readIn = guess;
+        return COXStringEncoder::mbcsToCString(bytes, COXStringEncoder::PageCharset(guess));
+    }
+    return COXStringEncoder::mbcsToCString(bytes, CString());
 }
 
 }  // namespace
@@ -195,14 +263,15 @@ UnpackResult CHttpBodyDecoder::UnpackPage(const HttpBodyFormat& format, std::str
     return result == UnpackResult::TooLarge ? UnpackResult::TooLarge : UnpackResult::Ok;
 }
 
-CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, const std::string& body,
-                                     CString* charset) {
-    return DecodePage(format, std::string(body), charset);
+CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, const std::string& body, CString* charset,
+                                     const CString& undeclared) {
+    return DecodePage(format, std::string(body), charset, undeclared);
 }
 
-CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, std::string&& body, CString* charset) {
+CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, std::string&& body, CString* charset,
+                                     const CString& undeclared) {
     CString readIn;
-    CString text = DecodeBody(format, std::move(body), readIn);
+    CString text = DecodeBody(format, std::move(body), undeclared, readIn);
     if (charset)
         *charset = readIn;
     return text;

@@ -2,7 +2,9 @@
 // response headers tell whether the body is gzip or deflate data and may name its charset; the
 // body is unpacked (bounded), then decoded: UTF-16 after a byte-order mark, else UTF-8 when the
 // bytes are valid UTF-8 or the headers or the page itself declare it, else in the charset the
-// headers or the page declare (COXStringEncoder::PageCharset), else in the ANSI code page. Zero bytes are
+// headers or the page declare (COXStringEncoder::PageCharset), else in the charset the caller names for
+// such pages (a site's own), else in the one its bytes point to (ICU's detector; a weak guess, or one
+// of GB18030, leaves it), else in the ANSI code page. Zero bytes are
 // dropped first. Bytes declared UTF-8 that are not valid UTF-8 are read as UTF-8 with U+FFFD for each
 // ill-formed piece when their well-formed multi-byte sequences far outnumber those pieces (a stray byte in a
 // UTF-8 page); otherwise the header's declaration reads them as UTF-8 all the same and the page's falls back
@@ -38,12 +40,16 @@ public:
     // The text of an unpacked body; empty for a body of at most 2 bytes. With charset given, it
     // receives the name the text was read in: "UTF-16LE" or "UTF-16BE" after a mark, "UTF-8", or
     // the charset the headers or the page declare, as they name it (read as PageCharset of
-    // OXStringEncoder.h says); empty when nothing named a known one and the ANSI code page read
-    // it (or a page's wrong UTF-8 declaration fell back to it).
+    // OXStringEncoder.h says), or the one guessed from the bytes as ICU names it ("EUC-JP",
+    // "windows-1251", ...); empty when nothing named a known one and undeclared or the ANSI code
+    // page read it (or a page's wrong UTF-8 declaration fell back to it). undeclared, when not
+    // empty, names the charset (read as PageCharset says; an unknown name is the ANSI code page)
+    // of a body that declares none and is not UTF-8, in place of a guess.
     static CString DecodePage(const HttpBodyFormat& format, const std::string& body,
-                              CString* charset = nullptr);
+                              CString* charset = nullptr, const CString& undeclared = CString());
     // The same, using up body.
-    static CString DecodePage(const HttpBodyFormat& format, std::string&& body, CString* charset = nullptr);
+    static CString DecodePage(const HttpBodyFormat& format, std::string&& body, CString* charset = nullptr,
+                              const CString& undeclared = CString());
     // FromHeaders, UnpackPage and DecodePage together: 1 and the text, or 0 and empty text
     // when the unpacked body would pass limit.
     static int DecodeResponse(const CString& headers, std::string body, long long limit, CString& text);

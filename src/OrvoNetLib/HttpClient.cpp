@@ -69,6 +69,11 @@ void CHttpClient::SetMaxUnpackSize(int bytes) {
     m_settings.maxUnpackSize = bytes;
 }
 
+void CHttpClient::SetUndeclaredCharset(const CString& charset) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.undeclaredCharset = charset;
+}
+
 void CHttpClient::SetReqHtmlTimeOut(unsigned long ms) {
     ScopedLock<CCriticalSection> guard(m_csSettings);
     m_settings.reqHtmlTimeOut = static_cast<DWORD>(ms);

@@ -85,6 +85,9 @@ public:
     // Bound of a page's unpacked body and received body, and of an unpacked file (<= 0: none;
     // 16 MiB by default).
     void SetMaxUnpackSize(int bytes);
+    // The charset of a page that names none and is not UTF-8, in place of a guess from its bytes
+    // (empty, the default: guessed; HttpClientSettings::undeclaredCharset).
+    void SetUndeclaredCharset(const CString& charset);
     // The caller's wait for progress of an attempt: abort is signalled after the first and the
     // second wait without progress, and the attempt is given up after the third.
     void SetReqHtmlTimeOut(unsigned long ms);

@@ -234,7 +234,8 @@ int CHttpClient::DecodeReceivedPage(CHttpRequestContext* context) {
             context->m_strHtml = CString::FromUtf8(bytes);
         else
             context->m_strHtml = CHttpBodyDecoder::DecodePage(context->m_pageFormat, std::move(bytes),
-                                                              &context->m_strResultExtra);
+                                                              &context->m_strResultExtra,
+                                                              context->m_settings.undeclaredCharset);
         std::string().swap(context->m_pageBytes);
         return 1;
     } catch (const std::exception& e) {

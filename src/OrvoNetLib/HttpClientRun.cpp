@@ -152,7 +152,8 @@ int CHttpClient::RequestHtmlFromURL(CURLItem& item, CString& html, CString& head
             g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::RequestHtmlFromURL=====", item.m_nTaskID);
 
             CString target;
-            if (!CheckHtmlIsRefresh(item.m_strURL, html, headers, CString(), target, visited) ||
+            if (!GetSettings().followRefresh ||
+                !CheckHtmlIsRefresh(item.m_strURL, html, headers, CString(), target, visited) ||
                 target.CompareNoCase(item.m_strURL) == 0)
                 return 1;
             // A refresh is a GET to the address the page chose, referred by this page.

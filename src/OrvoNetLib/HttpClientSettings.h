@@ -31,6 +31,11 @@ struct HttpClientSettings {
     // A page body of at most 2 bytes gives empty text unless set; a receiver's short answer
     // ("OK", "1") is then kept as it came.
     bool shortPagesKept = false;
+    // A page's META refresh is followed; unless set, the page that asks for it is the answer.
+    bool followRefresh = true;
+    // The charset of a page that names none and is not UTF-8 (a site's own encoding); empty: the
+    // one its bytes point to, else the ANSI code page (CHttpBodyDecoder::DecodePage).
+    CString undeclaredCharset;
 
     // The caller's wait for progress of an attempt, in ms: abort is signalled after the first
     // and the second wait without progress, and the attempt is given up after the third.

@@ -155,6 +155,7 @@ CString CSpiderClientExp::CallAddWebNewsSpiderSite(const wchar_t* paramsXml) {
         options.sheetId = newsSheet->GetSYSRESID();
         options.itemId = itemId;
         options.depth = SpiderDepth(subSite);
+        options.nextPages = COXStringHelper::ParseINT(subSite.GetValue(L"PAM_MAXNEXTPAGE"));
         options.author = options.source = CleanTitleText(options.siteName);
         if (options.siteUrl.IsEmpty())
             return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_INPUTSITEURL", L"请输入采集新闻站点地址"));

@@ -76,6 +76,8 @@ int ApplyNewsSiteTemplate(IOXSpiderSite* site, const NewsSiteOptions& options) {
     site->SetSiteType(0);
     site->SetMaxSpiderDepth(options.depth);
     site->SetSpiderHtmlNextPage(1);
+    if (options.nextPages > 0)
+        site->SetMaxURLNextPageCount(options.nextPages);
     site->SetHashCode(DataEncrypt::COXDataEncrypt::MakeStringHash(options.siteUrl));
     return 1;
 }

@@ -17,9 +17,10 @@ struct NewsSiteOptions {
 
     CString siteUrl;
     CString siteName;
-    int sheetId = 0;  // the news sheet's resource id
-    int itemId = 0;   // the channel (category item) id
-    int depth = 1;    // MaxSpiderDepth; 0 is no limit
+    int sheetId = 0;    // the news sheet's resource id
+    int itemId = 0;     // the channel (category item) id
+    int depth = 1;      // MaxSpiderDepth; 0 is no limit
+    int nextPages = 0;  // MaxURLNextPageCount, the paging limit; 0 leaves the crawler's default
     // Default values of "NEWSAUTHOR" and "NEWSSOURCE", for AddNewsTemplateFields.
     CString author;
     CString source;

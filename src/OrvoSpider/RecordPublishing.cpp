@@ -82,30 +82,6 @@ bool StoredFileIsMissing(const FILETRANSINFO& item) {
            !code;
 }
 
-// TRUE when the condition has no ";", "--" or "/*" outside quoted literals and its brackets pair.
-bool IsPlainCondition(const CString& condition) {
-    wchar_t quote = 0;
-    int depth = 0;
-    for (int i = 0; i < condition.GetLength(); ++i) {
-        const wchar_t c = condition[i];
-        const wchar_t next = i + 1 < condition.GetLength() ? condition[i + 1] : 0;
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == L'\'' || c == L'"' || c == L'`')
-            quote = c;
-        else if (c == L';' || (c == L'-' && next == L'-') || (c == L'/' && next == L'*'))
-            return false;
-        else if (c == L'(')
-            ++depth;
-        else if (c == L')' && --depth < 0)
-            return false;
-    }
-    return quote == 0 && depth == 0;
-}
-
 // The sheet's key column (the shipped news sheet keys by "RECID"); "RECORDID" when the template
 // names none.
 CString KeyField(IResObject* sheet) {
@@ -131,7 +107,7 @@ static CString ChooseRecords(ISysActInstContext& context, int sheetId, CArray<in
         const CString where = context.GetParam(L"PAM_RECORDWHERE", 1);
         if (where.IsEmpty())
             return ErrorDoc(L"请输入查询条件");
-        if (!IsPlainCondition(where))
+        if (!COXStringHelper::IsOneSQLStatement(where))
             return ErrorDoc(
                 CSpiderClientExp::GetSpiderLangText(L"ID_OVSPIDER_BADRECORDWHERE", L"查询条件无效"));
         ISysTableField* added =

@@ -118,21 +118,7 @@ bool IsOneSelect(const CString& text) {
     if (sql.Left(6).CompareNoCase(L"SELECT") != 0 ||
         (sql.GetLength() > 6 && !iswspace(sql[6]) && sql[6] != L'*'))
         return false;
-    wchar_t quote = 0;
-    for (int i = 0; i < sql.GetLength(); ++i) {
-        const wchar_t c = sql[i];
-        const wchar_t next = i + 1 < sql.GetLength() ? sql[i + 1] : 0;
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == L'\'' || c == L'"' || c == L'`')
-            quote = c;
-        else if (c == L';' || (c == L'-' && next == L'-') || (c == L'/' && next == L'*'))
-            return false;
-    }
-    return quote == 0;
+    return COXStringHelper::IsOneSQLStatement(sql) != 0;
 }
 
 // Writes the bytes as the backup file: a temporary file beside the target (mode 0600), renamed

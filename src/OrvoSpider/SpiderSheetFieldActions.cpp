@@ -49,6 +49,9 @@ CString CSpiderClientExp::CallAddNewSheetField(const wchar_t* paramsXml) {
         values.SetAt(L"FIELDTITLE", context.GetParam(L"PAM_FIELDTITLE", 1));
         values.SetAt(L"FIELDLENGTH", COXStringHelper::toString(context.GetIntParam(L"PAM_FIELDLEN", 1)));
         values.SetAt(L"FIELDTYPE", COXStringHelper::toString(context.GetIntParam(L"PAM_FIELDTYPE", 1)));
+        // A character column of no length (VARCHAR(0)) would keep no value a record brings.
+        if (context.GetIntParam(L"PAM_FIELDTYPE", 1) == 0 && context.GetIntParam(L"PAM_FIELDLEN", 1) < 1)
+            return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_NOFIELDLENGTH", L"字符型字段的长度必须大于 0"));
         int cardBag = COXObjectRegistry::ParseId(context.GetParam(L"PAM_CARDRUNTIMEPROP", 1));
         ISpiderObject* facade = GetSpiderObject();
         if (!facade)

@@ -122,6 +122,8 @@ void WriteUserParams(const DBCONNINFO& info) {
                               info.DBCharset};
     for (size_t i = 0; i < std::size(kSettingNames); ++i)
         app->SetAppUserParam(kSettingNames[i], values[i]);
+    // Kept at once, and shown so on the parameter page.
+    app->WriteAppConfigParam();
 }
 
 // The settings of "PAM_OPENDBCONNDLG"'s source; 0 when the user cancelled.

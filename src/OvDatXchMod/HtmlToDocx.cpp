@@ -10,6 +10,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/ZipFile.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OvDatXchMod/ReportPictures.h"
 
@@ -110,27 +111,13 @@ std::wstring Attribute(const COXParserElement* element, const wchar_t* name) {
 
 // Text for an XML document: markup characters escaped, characters XML cannot hold dropped.
 void AppendEscaped(std::wstring& out, const std::wstring& text) {
-    for (wchar_t c : text) {
-        switch (c) {
-            case L'&':
-                out += L"&amp;";
-                break;
-            case L'<':
-                out += L"&lt;";
-                break;
-            case L'>':
-                out += L"&gt;";
-                break;
-            case L'"':
-                out += L"&quot;";
-                break;
-            default:
-                if ((c < 0x20 && c != L'\t' && c != L'\n') || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE ||
-                    c == 0xFFFF || static_cast<unsigned long>(c) > 0x10FFFF)
-                    break;
-                out += c;
-        }
-    }
+    std::wstring kept;
+    kept.reserve(text.size());
+    for (wchar_t c : text)
+        if (!((c < 0x20 && c != L'\t' && c != L'\n') || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE ||
+              c == 0xFFFF || static_cast<unsigned long>(c) > 0x10FFFF))
+            kept += c;
+    COXHtmlEntity::AppendEscaped(out, kept);
 }
 
 int ToInt(const std::wstring& text, int fallback) {

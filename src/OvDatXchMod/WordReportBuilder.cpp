@@ -177,6 +177,10 @@ int CWordReportBuilder::OpenDefaultTemplate(const wchar_t* outputPath, CString* 
             caption = field->GetFieldName();
         rows += L"<tr><td class=\"c\">" + EscapePlain(caption) + L"</td><td class=\"v\">@@" +
                 field->GetFieldName() + L"@@</td></tr>\r\n";
+        // A long text is shown as the read view shows it: a gathered body's markup as paragraphs.
+        CString kind;
+        if (field->GetFieldType() == 4 && !m_kinds.Lookup(field->GetFieldName(), kind))
+            m_kinds.SetAt(field->GetFieldName(), L"1");
     }
     if (rows.IsEmpty()) {
         if (error)

@@ -251,6 +251,42 @@ TEST_F(StartupTest, UserParametersFromTheIniFile) {
                                          (m_appName.ToUtf8().GetString() + std::string(".ini.new"))));
 }
 
+// The parameter page lists the rows, and a parameter the ini file keeps (the language, the
+// database settings) showed its shipped row instead of the value in use. After the start and after
+// a write each row holds the value as the ini file keeps it; a secret never reaches its row.
+TEST_F(StartupTest, IniKeptParametersShowTheirValueInUseInTheirRows) {
+    const CString secret = DataEncrypt::COXDataEncrypt::EncryptStringByDes(L"secret", L"brantelhof");
+    UserGroup(1, "APP", 1);
+    UserParam(1, "LANGUAGE", "", 1, "");
+    UserParam(1, "DBHOST", "", 1, "");
+    UserParam(1, "PASSWORD", "", 1, "<P><DATAENCRYPT>1</DATAENCRYPT></P>");
+    UserParam(1, "DATADIR", "", 1, "<P><FILEPATHTYPE>1</FILEPATHTYPE></P>");
+    PutBytes(File(L"%s/%s.ini"), "[APP]\r\nLANGUAGE=English\r\nDBHOST=db.example.test\r\nPASSWORD=" +
+                                     std::string(secret.ToUtf8().GetString()) + "\r\nDATADIR=data/x\r\n");
+    ASSERT_EQ(Start(), 1);
+    auto row = [&](const char* name) {
+        std::string value = "(none)";
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = ?", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, name, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return value;
+    };
+    EXPECT_EQ(row("LANGUAGE"), "English");
+    EXPECT_EQ(row("DBHOST"), "db.example.test");
+    EXPECT_EQ(row("DATADIR"), "data/x");
+    EXPECT_EQ(row("PASSWORD"), "");
+
+    m_app->SetAppUserParam(L"LANGUAGE", L"简体中文");
+    ASSERT_EQ(m_app->WriteAppConfigParam(), 1);
+    EXPECT_EQ(row("LANGUAGE"), "简体中文");
+    EXPECT_EQ(row("PASSWORD"), "");
+}
+
 TEST_F(StartupTest, EncryptedEntryReadsWithTheConfiguredKey) {
     SysParam("DATAENCRYPTKEY", "otherkey");
     const CString secret = DataEncrypt::COXDataEncrypt::EncryptStringByDes(L"secret", L"otherkey");
@@ -362,6 +398,25 @@ TEST_F(StartupTest, SecondApplicationInTheFolderIsRefusedUnlessAllowed) {
     TestApp third(host, metadata);
     third.SetAppRunTimeParam(L"PAM_ENABLEMOREAPPINST", L"1");
     EXPECT_EQ(third.InitInstance(), 1);
+}
+
+// A second start in the folder of a running instance deleted the application and SQL logs before
+// its single-instance test refused it, so the running instance's log was lost.
+TEST_F(StartupTest, ARefusedSecondStartLeavesTheRunningInstancesLogsAlone) {
+    ASSERT_EQ(Start(), 1);
+    m_app->m_bCheckSameInstance = 1;
+    ASSERT_EQ(m_app->IsHasSameAppInstance(), 0);
+    g_AppLogger.LogError(L"line of the running instance");
+    g_SQLLogger.LogError(L"statement of the running instance");
+    {
+        ResetServiceCaches();
+        TestApp second(host, metadata);
+        EXPECT_EQ(second.InitInstance(), 0);
+        ASSERT_FALSE(host.Boxes().empty());
+        EXPECT_EQ(host.Boxes().back().text, L"Has same application");
+    }
+    EXPECT_TRUE(Has(TakeBytes(File(L"%s/applog/%s.log")), "line of the running instance"));
+    EXPECT_TRUE(Has(TakeBytes(File(L"%s/applog/%s.sql")), "statement of the running instance"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <wx/filefn.h>
 #include <wx/modalhook.h>
 #include <wx/progdlg.h>
+#include <wx/timer.h>
 
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoPlatform/gui/GuiThread.h"
@@ -110,6 +111,45 @@ TEST_F(GuiHostTest, BoxOnScreenClosesAsCancelledAtExit) {
     wxTheApp->CallAfter([] { CancelAllGuiWaits(); });
     EXPECT_EQ(host.MessageBox(nullptr, L"text", L"caption", MB_YESNOCANCEL), IDCANCEL);
     EXPECT_GE(hook.shown, 1);  // the generic box enters the hook in its own and its base's ShowModal
+}
+
+// Escape on a yes/no question closed the box as "OK", which the callers took for yes: pressing
+// Escape on "您确实想要删除所有选中的记录吗？" deleted the records. Escape answers no, or cancel
+// where the box has a cancel button.
+TEST_F(GuiHostTest, EscapeOnAQuestionAnswersNoOrCancel) {
+    const struct {
+        const char* name;
+        unsigned int style;
+        int expected;
+    } rows[] = {
+        {"yes/no", MB_YESNO | MB_ICONQUESTION, IDNO},
+        {"yes/no/cancel", MB_YESNOCANCEL, IDCANCEL},
+        {"ok/cancel", 1, IDCANCEL},
+        {"ok", MB_OK, IDOK},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AnswerHook hook(wxID_NONE);  // shows the box
+        bool pressed = false;
+        wxTimer escape;
+        escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* box = dynamic_cast<wxDialog*>(window);
+                if (pressed || !box || !box->IsModal())
+                    continue;
+                // The key as wx hands Escape to a dialog.
+                wxKeyEvent key(wxEVT_CHAR_HOOK);
+                key.m_keyCode = WXK_ESCAPE;
+                key.SetEventObject(box);
+                box->GetEventHandler()->ProcessEvent(key);
+                pressed = true;
+            }
+        });
+        escape.Start(20);
+        EXPECT_EQ(host.MessageBox(nullptr, L"继续吗？", L"问题", row.style), row.expected);
+        escape.Stop();
+        EXPECT_TRUE(pressed);
+    }
 }
 
 TEST_F(GuiHostTest, CancelledFileQuestionAnswersEmptyText) {

@@ -54,6 +54,22 @@ COXParserObject* FirstText(COXParserElement* element) {
     return nullptr;
 }
 
+// The src of every IMG below element, in page order, joined by "|".
+std::wstring ImageSources(const COXParserElement* element) {
+    std::wstring out;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        auto* child = static_cast<const COXParserElement*>(node);
+        std::wstring inner =
+            child->IsName(L"img", 0) ? child->AttributeValue(L"src").str() : ImageSources(child);
+        if (!inner.empty())
+            out += (out.empty() ? L"" : L"|") + inner;
+    }
+    return out;
+}
+
 std::vector<std::wstring> Urls(const COXURLArray& list) {
     std::vector<std::wstring> out;
     for (INT_PTR i = 0; i < list.GetSize(); ++i)
@@ -279,6 +295,46 @@ TEST(OXHtmlParserTest, UnquotedAttributeValues) {
     EXPECT_EQ(img->AttributeValue(L"src").str(), L"/i/p.png")
         << "a slash inside an unquoted value belongs to it";
     EXPECT_EQ(img->AttributeValue(L"alt").str(), L"x");
+}
+
+// A quoted value keeps its line breaks (CR LF read as LF) whether the rest of its tag is on one
+// line or not, and a tag on one line after a tag of several lines reads its values whole.
+TEST(OXHtmlParserTest, QuotedValuesWithAndWithoutLineBreaks) {
+    struct Row {
+        const char* name;
+        const wchar_t* page;
+        // The title and href of the first and of the last anchor.
+        const wchar_t *title, *href, *lastTitle, *lastHref;
+    } rows[] = {
+        {"break in a value", L"<a title=\"one\ntwo\" href=\"x\">t</a>", L"one\ntwo", L"x", L"one\ntwo", L"x"},
+        {"CR LF in a value", L"<a title=\"one\r\ntwo\" href='x'>t</a>", L"one\ntwo", L"x", L"one\ntwo", L"x"},
+        {"break between values", L"<a title=\"one\"\r\nhref=\"x\">t</a>", L"one", L"x", L"one", L"x"},
+        {"one line after several", L"<a title=\"a\nb\" href=\"x\">1</a><a title=\"c d\" href=\"y\">2</a>",
+         L"a\nb", L"x", L"c d", L"y"},
+        {"several lines after one", L"<a title=\"c d\" href=\"y\">1</a>\n<a title='e\rf' href=\"z\">2</a>",
+         L"c d", L"y", L"e\nf", L"z"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(row.page, L"", L""), 1);
+        std::vector<COXParserElement*> anchors;
+        std::vector<COXParserElement*> open{parser.Root()};
+        while (!open.empty()) {
+            COXParserElement* at = open.back();
+            open.pop_back();
+            if (at->IsName(L"a", 0))
+                anchors.push_back(at);
+            for (int i = at->NumObjects() - 1; i >= 0; --i)
+                if (at->Object(i)->GetType() == COXParserObject::OX_ELEMENT)
+                    open.push_back(static_cast<COXParserElement*>(at->Object(i)));
+        }
+        ASSERT_FALSE(anchors.empty());
+        EXPECT_EQ(anchors.front()->AttributeValue(L"title").str(), row.title);
+        EXPECT_EQ(anchors.front()->AttributeValue(L"href").str(), row.href);
+        EXPECT_EQ(anchors.back()->AttributeValue(L"title").str(), row.lastTitle);
+        EXPECT_EQ(anchors.back()->AttributeValue(L"href").str(), row.lastHref);
+    }
 }
 
 TEST(OXHtmlParserTest, TextStylesAndTheFontStack) {
@@ -747,5 +803,40 @@ TEST(OXHtmlParserTest, DeepNestingIsBounded) {
         EXPECT_GT(parser.GetTextBody(L"").GetLength(), 100000);
         EXPECT_EQ(parser.GetHtmlUrlLink(links), 100);
         EXPECT_EQ(parser.GetFrameUrlLink(frames), 0);
+    }
+}
+
+// Lazy-loading pages put a placeholder in src (a 1x1 GIF, a data: address) and the real picture in
+// a data attribute or a srcset: the tree held the placeholder, so recognised articles lost their
+// pictures and took the placeholder as attachment. An IMG holds what a browser shows once loaded.
+TEST(OXHtmlParserTest, ALazyPictureHoldsTheAddressTheBrowserLoads) {
+    struct Row {
+        const char* name;
+        const wchar_t* html;
+        const wchar_t* src;
+    } rows[] = {
+        {"data-src", L"<img src=\"/img/pix.gif\" data-src=\"/img/a.png\">", L"/img/a.png"},
+        {"data-original", L"<img src=\"/img/pix.gif\" data-original=\"/img/b.png\">", L"/img/b.png"},
+        {"data-lazy-src", L"<img data-lazy-src=\"/img/c.png\">", L"/img/c.png"},
+        {"largest width in srcset",
+         L"<img src=\"s.png\" srcset=\"s.png 60w, /img/big.png 640w,/img/mid.png 320w\">", L"/img/big.png"},
+        {"largest density in data-srcset",
+         L"<img src=\"data:image/gif;base64,R0lGOD==\" data-srcset=\"/a1.png, /a2.png 2x\">", L"/a2.png"},
+        {"picture source before the image's own",
+         L"<picture><source srcset=\"/p-small.png 1x, /p-large.png 2x\"><img src=\"/img/pix.gif\"></picture>",
+         L"/p-large.png"},
+        {"data: candidates skipped", L"<img data-src=\"data:image/gif;base64,R0==\" srcset=\"/r.png 2x\">",
+         L"/r.png"},
+        {"a plain image unchanged", L"<img src=\"/plain.png\" alt=\"x\">", L"/plain.png"},
+        {"a source of an earlier picture not taken",
+         L"<picture><source srcset=\"/one.png\"><img src=\"/one-fallback.png\"></picture><img "
+         L"src=\"/two.png\">",
+         L"/one.png|/two.png"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(row.html, L"http://127.0.0.1/page.html", L""), 1);
+        EXPECT_EQ(ImageSources(parser.Root()), row.src);
     }
 }

@@ -440,6 +440,28 @@ TEST(COXStringHelper, IsSQLName) {
     }
 }
 
+TEST(COXStringHelper, IsOneSQLStatement) {
+    struct Row {
+        const wchar_t* text;
+        int want;
+    } rows[] = {
+        {L"A = 1 AND (B = 'x' OR C IN (1, 2))", 1},
+        {L"TITLE = 'a;b -- c /* d'", 1},
+        {L"`a;b` = \"c--\"", 1},
+        {L"", 1},
+        {L"A = 1; DROP TABLE T", 0},
+        {L"A = 1 -- rest", 0},
+        {L"A = 1 /* x */", 0},
+        {L"A = 'open", 0},
+        {L"A = 1) OR (1 = 1", 0},
+        {L"(A = 1", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CString(row.text).ToUtf8());
+        EXPECT_EQ(H::IsOneSQLStatement(row.text), row.want);
+    }
+}
+
 TEST(COXStringHelper, LogStringHidesPasswords) {
     COXObject bag;
     bag.SetAt(L"LOGONNAME", L"li");

@@ -249,6 +249,63 @@ TEST(HttpBodyDecoder, TheCharsetReadInIsNamed) {
     }
 }
 
+// A page that named no charset and was not UTF-8 was read in the ANSI code page (GB18030), so an
+// undeclared Japanese, Korean, Russian, Czech or French article was stored garbled. Its bytes now
+// decide, as in browsers; a Chinese article, a weak guess (a line or two) and a site's own
+// encoding still read as before. The articles are real pages' text, encoded here.
+TEST(HttpBodyDecoder, UndeclaredCharsetGuessedFromTheBytes) {
+    auto article = [](const char* name) {
+        return CString::FromUtf8(
+            TakeBytes(CString::FromUtf8(std::string(ORVO_FIXTURE_DIR "/charset/") + name)));
+    };
+    const CString cafe = Wide("<html><body><p>Un café crème à la fin.</p></body></html>");
+    const CString privet = Wide("<html><body><p>Новости дня.</p></body></html>");
+    const CString word = Wide("<html><body><p>Café</p></body></html>");
+    const CString zhShort = Wide("<html><head><title>首页</title></head><body>欢迎访问</body></html>");
+    struct Row {
+        const char* name;
+        CString page;
+        const char* encoding;
+        CString undeclared;  // the site's own charset
+        const wchar_t* readIn;
+        CString text;  // empty: the page itself
+    } rows[] = {
+        {"Japanese in EUC-JP", article("ja.html"), "EUC-JP", L"", L"EUC-JP", L""},
+        {"Japanese in Shift_JIS", article("ja.html"), "Shift_JIS", L"", L"Shift_JIS", L""},
+        {"traditional Chinese in Big5", article("zh-tw.html"), "Big5", L"", L"Big5", L""},
+        {"Korean in EUC-KR", article("ko.html"), "EUC-KR", L"", L"EUC-KR", L""},
+        {"Russian in windows-1251", article("ru.html"), "windows-1251", L"", L"windows-1251", L""},
+        {"French in windows-1252", article("fr.html"), "windows-1252", L"", L"windows-1252", L""},
+        {"German in windows-1252", article("de.html"), "windows-1252", L"", L"windows-1252", L""},
+        {"Czech in ISO-8859-2", article("cs.html"), "ISO-8859-2", L"", L"ISO-8859-2", L""},
+        {"simplified Chinese stays in the ANSI code page", article("zh-cn.html"), "GB18030", L"", L"", L""},
+        {"traditional Chinese in GB18030 too", article("zh-tw.html"), "GB18030", L"", L"", L""},
+        {"a short Chinese page", zhShort, "GB18030", L"", L"", L""},
+        {"a line of Russian", privet, "windows-1251", L"", L"windows-1251", L""},
+        {"a word is too short to tell", word, "windows-1252", L"", L"",
+         COXStringEncoder::mbcsToCString(CStringA(Encoded(word, "windows-1252")), CString())},
+        {"a line of French reads as Western rather than Central European", cafe, "windows-1252", L"",
+         L"windows-1252", L""},
+        {"the site's Latin-1 over a guess", article("cs.html"), "ISO-8859-2", L"ISO-8859-1", L"",
+         COXStringEncoder::mbcsToCString(CStringA(Encoded(article("cs.html"), "ISO-8859-2")),
+                                         L"windows-1252")},
+        {"the site's GB2312 over a Big5 guess", article("zh-tw.html"), "Big5", L"GB18030", L"",
+         COXStringEncoder::mbcsToCString(CStringA(Encoded(article("zh-tw.html"), "Big5")), CString())},
+        {"the site's UTF-8 over a guess", cafe, "windows-1252", L"UTF-8", L"",
+         CString(Utf8ToWide(Encoded(cafe, "windows-1252")))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_GT(row.page.GetLength(), 20);
+        CString charset = L"before";
+        const CString text =
+            CHttpBodyDecoder::DecodePage(HttpBodyFormat::FromHeaders(Wide(kHtml)),
+                                         Encoded(row.page, row.encoding), &charset, row.undeclared);
+        EXPECT_EQ(text.str(), (row.text.IsEmpty() ? row.page : row.text).str());
+        EXPECT_EQ(charset.str(), row.readIn);
+    }
+}
+
 TEST(HttpBodyDecoder, UnpackBound) {
     HttpBodyFormat gzip = HttpBodyFormat::FromHeaders(L"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n");
     std::string body = GzipBytes(std::string(100000, 'a'));

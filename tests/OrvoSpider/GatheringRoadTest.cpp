@@ -425,6 +425,163 @@ TEST_F(NewsEntriesRoadTest, AWebNewsSiteStoresAPagesDateOrNone) {
               "2019-04-05");
 }
 
+// A site of a news list as the web-news card makes it (depth 2) on pages served here: list pages
+// of two articles each, a tag page and a "page not found" page answered with status 200.
+class NewsListRoadTest : public NewsEntriesRoadTest {
+protected:
+    void SetUp() override {
+        NewsEntriesRoadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_group = AddNewsGroup();
+        m_pages.Pages("article", [](const std::string& path) {
+            const std::string n = path.substr(9);
+            // The first article's picture is loaded lazily: a placeholder in src.
+            const std::string picture =
+                n == "1" ? "<p><img src=\"/pic/pix.gif\" data-src=\"/pic/photo.png\" alt=\"photo\"></p>" : "";
+            return "<html><head><meta charset=\"utf-8\"><title>新闻 " + n +
+                   " 城市交通改造工程开工</title></head><body>"
+                   "<h1>新闻 " +
+                   n +
+                   " 城市交通改造工程开工</h1><div class=\"content\"><p>城市交通改造工程今天正式开工,"
+                   "预计明年完工,工程总投资约十亿元,将新建道路二十公里,改造桥梁五座。</p>" +
+                   picture +
+                   "<p>同步建设公交专用道和非机动车道,市民普遍表示期待,相关部门将做好交通疏导工作。</p></"
+                   "div></body></html>";
+        });
+        m_pages.Handle("pic", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(kPicture, sizeof kPicture - 1), "image/png");
+        });
+        m_pages.Pages("tag", [](const std::string&) {
+            return "<html><head><meta charset=\"utf-8\"><title>城市</title></head><body><a "
+                   "href='/article/1'>新闻 1</a><br><a href='/article/2'>新闻 2</a></body></html>";
+        });
+        m_pages.Pages("gone", [](const std::string&) {
+            return "<html><head><meta charset=\"utf-8\"><title>页面不存在</title></head><body><h1>404 "
+                   "页面不存在</h1><p>您访问的页面不存在。</p><a href='/list/1'>返回首页</a></body></html>";
+        });
+    }
+    // A list page: its two articles and the link to the next page.
+    static std::string ListPage(int n, const std::string& next, const std::string& nextTitle) {
+        std::string items;
+        for (int a = 2 * n - 1; a <= 2 * n; ++a)
+            items += "<li><a href='/article/" + std::to_string(a) + "'>新闻标题 " + std::to_string(a) +
+                     "</a></li>";
+        return "<html><head><meta charset=\"utf-8\"><title>本地新闻 第" + std::to_string(n) +
+               "页</title></head><body><div><a href='/tag/city'>城市</a> <a "
+               "href='/gone/topic'>专题</a></div><ul>" +
+               items + "</ul><div class=\"pages\"><a href='" + next + "'>" + nextTitle +
+               "</a></div></body></html>";
+    }
+    // Makes the site on the card with the start address, runs it and waits for the run's end.
+    std::string MakeSite(const std::string& start, const wchar_t* nextPages = L"") {
+        COXObject subSite;
+        subSite.SetAt(L"PAM_MAXNEXTPAGE", nextPages);
+        subSite.SetAt(L"PAM_SITEURL", m_pages.WUrl(start));
+        subSite.SetAt(L"PAM_SITENAME", L"本地新闻");
+        subSite.SetAt(L"PAM_SPIDERDEPTH", L"2");
+        EXPECT_TRUE(Done(RunActInst(kAddWebNewsSite, {{L"SPIDERITEMID", CString::FromUtf8(m_group.c_str())},
+                                                      {L"SUBSITE", subSite.ToXML()}})));
+        return Scalar("SELECT SITEID FROM SYSSPIDERSITE");
+    }
+    ::testing::AssertionResult Run(const std::string& siteId, int runs) {
+        if (!Done(RunActInst(kGatherSelected, {{L"SELECTEDINSTIDS", CString::FromUtf8(siteId.c_str())}})))
+            return ::testing::AssertionFailure() << "the run did not start";
+        if (!WaitFor("SELECT SPIDERSTATUS || '|' || SPIDERCOUNT FROM SYSSPIDERSITE",
+                     "3|" + std::to_string(runs)))
+            return ::testing::AssertionFailure()
+                   << Scalar("SELECT SPIDERSTATUS || '|' || SPIDERCOUNT FROM SYSSPIDERSITE") << " log:\n"
+                   << LogTail();
+        return ::testing::AssertionSuccess();
+    }
+
+    CrawlTestServer m_pages;
+    std::string m_group;
+};
+
+// A web-news site at depth 2 took its list's next page for an article: it stored list page 2 as an
+// empty record and never gathered that page's articles; the tag page and the "page not found"
+// page became records holding only the site's name as author and source; the lazily loaded
+// picture was lost from the content and its attachments. Next pages (relative, absolute, "Next
+// »", one leading back to the first) are list pages at their list's level: every article is
+// gathered once, with the picture the page shows, and no other page is stored. A second run
+// reads the lists again and stores nothing new.
+TEST_F(NewsListRoadTest, EveryListPagesArticlesAndOnlyArticlesAreGathered) {
+    m_pages.Pages("list", [this](const std::string& path) {
+        const int n = std::stoi(path.substr(6));
+        switch (n) {
+            case 1:
+                return ListPage(1, "2", "下一页");
+            case 2:
+                return ListPage(2, m_pages.Url("/list/3"), "下一页 &gt;");
+            case 3:
+                return ListPage(3, "/list/4", "Next &raquo;");
+            default:
+                return ListPage(4, "1", "下一页");
+        }
+    });
+    const std::string siteId = MakeSite("/list/1");
+    ASSERT_FALSE(siteId.empty());
+    ASSERT_TRUE(Run(siteId, 1));
+    std::string articles;
+    for (int a = 1; a <= 8; ++a)
+        articles += m_pages.Url("/article/" + std::to_string(a)) + ";";
+    EXPECT_EQ(Scalar("SELECT group_concat(URLADDR, ';') || ';' FROM (SELECT URLADDR FROM NEWS ORDER BY "
+                     "LENGTH(URLADDR), URLADDR)"),
+              articles);
+    for (const char* list : {"/list/1", "/list/2", "/list/3", "/list/4"}) {
+        SCOPED_TRACE(list);
+        EXPECT_EQ(m_pages.Count(list), 1);
+    }
+    const std::string first = m_pages.Url("/article/1");
+    const std::string content = Scalar("SELECT NEWSCONTENT FROM NEWS WHERE URLADDR='" + first + "'");
+    EXPECT_NE(content.find("/pic/photo.png"), std::string::npos) << content;
+    EXPECT_EQ(content.find("pix.gif"), std::string::npos) << content;
+    EXPECT_EQ(Scalar("SELECT group_concat(FILEURL) FROM SYSATTACHMENT WHERE RECORDID=(SELECT RECID FROM NEWS "
+                     "WHERE URLADDR='" +
+                     first + "')"),
+              m_pages.Url("/pic/photo.png"));
+    const std::string log = LogText();
+    for (const char* page : {"/tag/city", "/gone/topic"}) {
+        SCOPED_TRACE(page);
+        EXPECT_NE(log.find("页面中没有识别到文章,不保存:" + m_pages.Url(page)), std::string::npos);
+    }
+
+    ASSERT_TRUE(Run(siteId, 2));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "8");
+    EXPECT_EQ(m_pages.Count("/list/4"), 2);
+    EXPECT_EQ(m_pages.Count("/article/8"), 1);
+}
+
+// A list whose every page offers a next one is followed up to the site's paging limit (ten next
+// pages when the site sets none), not without end.
+TEST_F(NewsListRoadTest, EndlessPagingStopsAtThePagingLimit) {
+    m_pages.Pages("list", [](const std::string& path) {
+        const int n = std::stoi(path.substr(6));
+        return ListPage(n, "/list/" + std::to_string(n + 1), "下一页");
+    });
+    const std::string siteId = MakeSite("/list/1");
+    ASSERT_FALSE(siteId.empty());
+    ASSERT_TRUE(Run(siteId, 1));
+    EXPECT_EQ(m_pages.Count("/list/11"), 1);
+    EXPECT_EQ(m_pages.Count("/list/12"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "22");
+}
+
+// The paging limit typed on the web-news card bounds the chain of next pages.
+TEST_F(NewsListRoadTest, TheCardsPagingLimitBoundsTheNextPages) {
+    m_pages.Pages("list", [](const std::string& path) {
+        const int n = std::stoi(path.substr(6));
+        return ListPage(n, "/list/" + std::to_string(n + 1), "Next");
+    });
+    const std::string siteId = MakeSite("/list/1", L"3");
+    ASSERT_FALSE(siteId.empty());
+    ASSERT_TRUE(Run(siteId, 1));
+    EXPECT_EQ(m_pages.Count("/list/4"), 1);
+    EXPECT_EQ(m_pages.Count("/list/5"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "8");
+}
+
 TEST_F(NewsEntriesRoadTest, ChosenLinksAreGatheredIntoNews) {
     const std::string group = AddNewsGroup();
     CrawlTestServer pages;

@@ -231,6 +231,45 @@ TEST_F(SheetActionsTest, AddedFieldReachesTheTableTheRegisterAndTheCardBag) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSFIELDINFO WHERE FIELDNAME='TOWN'"), "0");
 }
 
+// 新建字段 with an empty 长度 made a character column VARCHAR(0), which keeps no value a record
+// brings (a MySQL sheet truncates every one). A character field needs a length; others do not.
+TEST_F(SheetActionsTest, ACharacterFieldWithoutALengthIsRefusedInWords) {
+    AddNewsLikeSheet();
+    StartSheets();
+    const struct {
+        const char* name;
+        const wchar_t* field;
+        const wchar_t* type;
+        const wchar_t* length;
+        bool added;
+    } rows[] = {
+        {"character, no length", L"CITY", L"0", L"", false},
+        {"character, length 0", L"TOWN", L"0", L"0", false},
+        {"integer, no length", L"PRICE", L"2", L"", true},
+        {"character, length 20", L"STREET", L"0", L"20", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString answer = Call(L"CallAddNewSheetField", {{L"PAM_SPIDERSHEETID", L"10"},
+                                                        {L"PAM_FIELDNAME", row.field},
+                                                        {L"PAM_FIELDTITLE", L"t"},
+                                                        {L"PAM_FIELDTYPE", row.type},
+                                                        {L"PAM_FIELDLEN", row.length}});
+        const std::string column = CString(row.field).ToUtf8().GetString();
+        const std::string registered =
+            Scalar("SELECT COUNT(*) FROM SYSFIELDINFO WHERE FIELDNAME='" + column + "'");
+        const std::string made =
+            Scalar("SELECT COUNT(*) FROM pragma_table_info('T10') WHERE name='" + column + "'");
+        if (row.added) {
+            EXPECT_EQ(Result(answer), L"1");
+            EXPECT_EQ(registered + made, "11");
+        } else {
+            EXPECT_NE(answer.Find(L"字符型字段的长度必须大于 0"), -1) << answer.ToUtf8().GetString();
+            EXPECT_EQ(registered + made, "00") << "nothing registered, no column made";
+        }
+    }
+}
+
 // The duplicate check of every gathered record looks a field marked 查重 up by its value; such a
 // field had no index, so each check read the whole sheet once it was large.
 TEST_F(SheetActionsTest, AFieldMarkedCheckedGetsAnIndexUnlessOneBeginsWithIt) {

@@ -202,6 +202,10 @@ public:
                     response.set_header("Location", form);
                     return;
                 }
+                {
+                    std::lock_guard<std::mutex> hold(m_mutex);
+                    ++m_served[CrawlTestServer::PathOf(request)];
+                }
                 response.set_content(page(request), "text/html; charset=utf-8");
             };
         };
@@ -225,6 +229,11 @@ public:
                       }));
     }
     int Logons() const { return m_logons.load(); }
+    // How often the page was answered with itself, not sent to the form.
+    int Served(const std::string& path) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_served[path];
+    }
     // The log-on form is sent with the page's address to return to, as "/login?next=/list/1".
     void SendWithReturnAddress() { m_returnAddress = true; }
     // An ended session is answered with a page whose META refresh sends it to the log-on form.
@@ -293,6 +302,7 @@ private:
     std::string m_password = "secret pass";
     std::string m_nextPassword;
     std::map<std::string, int> m_formTurns;
+    std::map<std::string, int> m_served;
     std::condition_variable m_changed;
     std::string m_held;
     std::string m_trigger;
@@ -410,7 +420,8 @@ TEST_F(UserSiteRunTest, ASessionThatCannotBeOpenedAgainStopsTheSite) {
 }
 
 // Pages that met the log-on form are fetched again in the same run, under their own addresses,
-// after the log-on; a page that meets the form again right after it fails, once, without a loop.
+// after the log-on; a page that meets the form again is fetched alone after a log-on of its own and
+// fails when it meets the form even then, once, without a loop.
 // One crawl thread where sessions end, so that no other page takes the new session first.
 TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
     struct Case {
@@ -430,7 +441,7 @@ TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
         {"the form names the page to return to", L"1", 4, true, 0, all.c_str(), 1,
          "采集已完成,共采集到8条记录,失败0个页面"},
         {"a page that is always sent to the form", L"3", 1000, true, 1000,
-         "Article 1|Article 3|Article 4|Article 5|Article 6|Article 7|Article 8", 2,
+         "Article 1|Article 3|Article 4|Article 5|Article 6|Article 7|Article 8", 3,
          "采集已完成,共采集到7条记录,失败1个页面"},
     };
     for (const Case& c : cases) {
@@ -482,6 +493,52 @@ TEST_F(UserSiteRunTest, APostedPageSentToTheFormByARefreshIsPostedAgain) {
     EXPECT_EQ(NextEndLine(), "采集已完成,共采集到4条记录,失败0个页面");
 }
 
+// A session of two pages and five crawl threads: the pages queued again after a log-on went out
+// beside the other threads' pages, which used the new session up first, and a page that met the
+// form a second time was given up for the run, so articles were missing from it. Each article is
+// answered once, in the one run.
+TEST_F(UserSiteRunTest, ASessionShorterThanTheCrawlThreadsLosesNoArticle) {
+    m_app.SetAppUserParam(L"MAXSPIDERCOUNT", L"5");
+    CrawlTestServer server;
+    SessionPages pages(server, 2, 12);
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    EXPECT_EQ(RunSite(siteId), "3");
+    std::set<std::string> all;
+    for (int n = 1; n <= 12; ++n)
+        all.insert("Article " + std::to_string(n));
+    std::string titles;
+    for (const std::string& title : all)
+        titles += (titles.empty() ? "" : "|") + title;
+    EXPECT_EQ(Titles(), titles) << LogTail();
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_EQ(pages.Served("/article/" + std::to_string(n)), 1) << n;
+    EXPECT_EQ(NextEndLine(), "采集已完成,共采集到12条记录,失败0个页面");
+}
+
+// The log-on passes but the site sends every article to the form, also right after a log-on:
+// the site stops with a message saying so, after a few log-ons, instead of logging on for every
+// page left.
+TEST_F(UserSiteRunTest, ASiteThatRefusesEveryPageAfterItsLogonStops) {
+    m_app.SetAppUserParam(L"MAXSPIDERCOUNT", L"5");
+    CrawlTestServer server;
+    SessionPages pages(server, 1000, 40);
+    for (int n = 1; n <= 40; ++n)
+        pages.SendToFormFirst("/article/" + std::to_string(n), 1000);
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    EXPECT_EQ(RunSite(siteId), "4");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "0");
+    int articles = 0;
+    for (const auto& [path, count] : server.Counts())
+        if (path.rfind("/article/", 0) == 0)
+            articles += count;
+    EXPECT_LT(articles, 40) << LogTail();
+    EXPECT_LE(pages.Logons(), 10) << LogTail();
+    const std::string end = NextEndLine();
+    EXPECT_NE(end.find(",登录站点[user site]后页面仍转到登录页"), std::string::npos) << end;
+}
+
 // Two pages meet the form together, the answer of one only after the other's log-on has given a
 // new session: the site logs on once for both, and both are gathered with the new session.
 TEST_F(UserSiteRunTest, PagesThatMeetTheLogonFormTogetherLogOnOnce) {
@@ -493,6 +550,137 @@ TEST_F(UserSiteRunTest, PagesThatMeetTheLogonFormTogetherLogOnOnce) {
     EXPECT_EQ(RunSite(siteId), "3");
     EXPECT_EQ(pages.Logons(), 2) << LogTail();
     EXPECT_EQ(Titles(), "Article 1|Article 2|Article 3|Article 4") << LogTail();
+}
+
+// A members' site whose log-on goes one of the ways sites have; its list and three articles need
+// the cookies the log-on leaves. The log-on page's form carries a token the post must send back.
+class MembersSite {
+public:
+    enum class Way {
+        // The answer says "Welcome" and sets the session.
+        Plain,
+        // The answer sets the session and says "You are logged in", then refreshes on to /home.
+        RefreshOn,
+        // The answer is a form of hidden fields and a "Continue" button; its post sets the session.
+        GoOnForm,
+        // The answer is a redirect, and so is the next, each setting a cookie the session needs.
+        RedirectChain,
+    };
+    MembersSite(CrawlTestServer& server, Way way) : m_way(way) {
+        server.Handle("login", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string path = CrawlTestServer::PathOf(request);
+            if (path == "/login/finish" && request.get_param_value("ticket") == "t-42") {
+                LoggedOn(response, "<html><body>Welcome, reader</body></html>");
+            } else if (path == "/login/step1") {
+                response.set_header("Set-Cookie", "step1=yes; Path=/");
+                response.status = 302;
+                response.set_header("Location", "/login/step2");
+            } else if (path == "/login/step2" &&
+                       request.get_header_value("Cookie").find("step1=yes") != std::string::npos) {
+                LoggedOn(response, "<html><body>Welcome, reader</body></html>");
+            } else if (request.get_param_value("user") == "reader" &&
+                       request.get_param_value("pass") == "secret pass" &&
+                       request.get_param_value("token") == "tok-7" &&
+                       request.get_header_value("Cookie").find("form=seen") != std::string::npos) {
+                Answer(response);
+            } else {
+                ++m_refused;
+                response.set_header("Set-Cookie", "form=seen; Path=/");
+                response.set_content(
+                    "<html><body><form method='post' action='/login'><input type='hidden' name='token' "
+                    "value='tok-7'><input name='user'><input name='pass' type='password'>"
+                    "<input type='submit' value='Log on'></form></body></html>",
+                    "text/html");
+            }
+        });
+        server.Pages("home", [](const std::string&) {
+            return std::string("<html><body>Members' home</body></html>");
+        });
+        auto guarded = [this](std::function<std::string(const std::string&)> page) {
+            return [this, page](const httplib::Request& request, httplib::Response& response) {
+                const std::string cookies = request.get_header_value("Cookie");
+                if (cookies.find("sid=ok") == std::string::npos ||
+                    (m_way == Way::RedirectChain && cookies.find("step1=yes") == std::string::npos)) {
+                    response.status = 302;
+                    response.set_header("Location", "/login");
+                    return;
+                }
+                response.set_content(page(CrawlTestServer::PathOf(request)), "text/html; charset=utf-8");
+            };
+        };
+        server.Handle("list", guarded([](const std::string&) {
+                          return std::string(
+                              "<html><body><a href='/article/1'>1</a> <a href='/article/2'>2</a> "
+                              "<a href='/article/3'>3</a></body></html>");
+                      }));
+        server.Handle("article", guarded([](const std::string& path) { return Article(path.substr(9)); }));
+    }
+    int Logons() const { return m_logons.load(); }
+    int Refused() const { return m_refused.load(); }
+
+private:
+    void LoggedOn(httplib::Response& response, const std::string& page) {
+        ++m_logons;
+        response.set_header("Set-Cookie", "sid=ok; Path=/");
+        response.set_content(page, "text/html");
+    }
+    void Answer(httplib::Response& response) {
+        switch (m_way) {
+            case Way::Plain:
+                LoggedOn(response, "<html><body>Welcome, reader</body></html>");
+                break;
+            case Way::RefreshOn:
+                LoggedOn(response,
+                         "<html><head><meta http-equiv='refresh' content='0; url=/home'></head>"
+                         "<body>You are logged in</body></html>");
+                break;
+            case Way::GoOnForm:
+                response.set_content(
+                    "<html><body><form method='post' action='/login/finish'><input type='hidden' "
+                    "name='ticket' value='t-42'><button type='submit'>Continue</button></form></body></html>",
+                    "text/html");
+                break;
+            case Way::RedirectChain:
+                response.status = 302;
+                response.set_header("Location", "/login/step1");
+                break;
+        }
+    }
+    Way m_way;
+    std::atomic<int> m_logons{0};
+    std::atomic<int> m_refused{0};
+};
+
+// Log-ons as sites have them, each with the log-on form's token sent back: the success text only on
+// a page that refreshes on counted as a failed log-on, and a page in between that asks to go on
+// (hidden fields and a button) was never submitted, so the session was never given.
+TEST_F(UserSiteRunTest, LogonsThatGoThroughPagesInBetween) {
+    struct Case {
+        const char* name;
+        MembersSite::Way way;
+        const wchar_t* success;
+    };
+    const Case cases[] = {
+        {"the answer says welcome", MembersSite::Way::Plain, L"Welcome"},
+        {"the success text on a page that refreshes on", MembersSite::Way::RefreshOn, L"You are logged in"},
+        {"a form in between that asks to go on", MembersSite::Way::GoOnForm, L"Welcome"},
+        {"cookies set along a chain of redirects", MembersSite::Way::RedirectChain, L"Welcome"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrawlTestServer server;
+        MembersSite members(server, c.way);
+        const int siteId = MakeSite(server.WUrl("/list/1"), [&c](IOXSpiderSite* site) {
+            LogonRule(site, L"secret pass");
+            site->SetProp(L"SiteLoginData", L"user=@username@&pass=@password@&token=@token@");
+            site->SetProp(L"LogonOKFlag", c.success);
+        });
+        EXPECT_EQ(RunSite(siteId), "3");
+        EXPECT_EQ(members.Logons(), 1);
+        EXPECT_EQ(Titles(), "Article 1|Article 2|Article 3") << LogTail();
+        EXPECT_EQ(NextEndLine(), "采集已完成,共采集到3条记录,失败0个页面");
+        EXPECT_EQ(sqlite3_exec(m_appDb, "DELETE FROM NEWS", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
 }
 
 // List pages chained by "下一页" links: the last links to itself and back to the first.

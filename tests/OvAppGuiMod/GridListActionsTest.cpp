@@ -353,9 +353,23 @@ TEST_F(GridListActionsTest, DeleteCountsTheRecordsLeft) {
     view.model.SetCurrentRow(0);
     EXPECT_EQ(Act(*handler, L"CallDeleteGridListItem"), L"");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 3);
-    EXPECT_EQ(view.model.GetRowCount(), 0);
     EXPECT_EQ(handler->GetRecordCount(), 3);
     EXPECT_EQ(handler->GetPageCount(), 2);
+    // The emptied page shows the records that fall on it now (it stayed empty over 3 records).
+    ASSERT_EQ(view.model.GetRowCount(), 2);
+    EXPECT_EQ(RowData(view, 0)->GetValue(L"TITLE"), L"t3");
+    EXPECT_EQ(RowData(view, 1)->GetValue(L"TITLE"), L"t4");
+
+    // The last page emptied: the page before it is shown.
+    ASSERT_TRUE(handler->ActInvoke(L"CallMoveGridListLastPage", ContextOf(201)).IsEmpty());
+    ASSERT_EQ(view.model.GetRowCount(), 1);
+    view.model.SetSelectedRows({0});
+    view.model.SetCurrentRow(0);
+    EXPECT_EQ(Act(*handler, L"CallDeleteGridListItem"), L"");
+    EXPECT_EQ(handler->GetRecordCount(), 2);
+    EXPECT_EQ(handler->GetPageCount(), 1);
+    ASSERT_EQ(view.model.GetRowCount(), 2);
+    EXPECT_EQ(RowData(view, 0)->GetValue(L"TITLE"), L"t3");
 }
 
 // After a delete the list chose nothing, and the windows that follow its clicks (the read view)

@@ -437,6 +437,33 @@ TEST_P(WordReportTest, TheDefaultReportKeepsEveryLineOfAText) {
     EXPECT_NE(text.find("first line\nsecond line\nthird line\nfourth line"), std::string::npos) << text;
 }
 
+// The default report handed a gathered body's markup over as text: the Word document showed "<p>".
+TEST_P(WordReportTest, TheDefaultReportShowsALongTextsMarkupAsParagraphs) {
+    Exec(L"CREATE TABLE ARTICLES (ID INT PRIMARY KEY, TITLE VARCHAR(50), BODY TEXT, NOTE TEXT)");
+    metadata.AddTemplate(TemplateRow(73, L"RES_ARTICLES", L"文章", L"ARTICLES"),
+                         DictRow(L"ARTICLES", L"ID", L"TITLE"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"TITLE", 0, 50),
+                          Field(3, L"BODY", 4, 0), Field(4, L"NOTE", 4, 0)});
+    Exec(
+        L"INSERT INTO ARTICLES VALUES (1, 'a <b> title', '<p>First &amp; one</p><p>Second</p>', "
+        L"'line one\nline two')");
+    exchange->SetDocConverter(&converter);
+    CString answer = exchange->ActInvoke(L"CallExportRecordsToWordReport",
+                                         Context({{L"PAM_REPORTRESID", L"73"},
+                                                  {L"PAM_OUTPUTFILEPATH", Out("articles.doc")},
+                                                  {L"PAM_LOADRECORDMETHOD", L"0"},
+                                                  {L"PAM_REPORTSQLQUERY", L"SELECT * FROM ARTICLES"}}));
+    exchange->SetDocConverter(nullptr);
+    ASSERT_EQ(answer, L"") << Utf8(answer);
+    ASSERT_FALSE(converter.htmls.empty());
+    const std::string& html = converter.htmls.back();
+    // The body's paragraphs stay paragraphs, a plain long text keeps its lines, a short text is text.
+    for (const char* part : {"First &amp; one", "Second", "line one<p>line two", "a &lt;b&gt; title"})
+        EXPECT_NE(html.find(part), std::string::npos) << part << "\n" << html;
+    EXPECT_EQ(html.find("&lt;p&gt;"), std::string::npos) << html;
+    EXPECT_EQ(html.find("&lt;/p&gt;"), std::string::npos) << html;
+}
+
 TEST_P(WordReportTest, ReadingActLeavesOutRecordsItCannotRead) {
     exchange->SetDocConverter(&converter);
     // The act answers a record for id 1 and nothing for id 2.

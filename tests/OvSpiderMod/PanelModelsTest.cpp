@@ -522,7 +522,8 @@ TEST(SiteURLItemModelTest, FilterMovesRejectedRowsToTheEnd) {
     EXPECT_EQ(bag.GetValue(L"PAM_SITEURL"), L"http://s/");
     EXPECT_EQ(bag.GetValue(L"PAM_SITENAME"), L"Site");
     EXPECT_EQ(bag.GetValue(L"PAM_SITERULE"), L"http://s/Article/1,http://s/news/3");
-    EXPECT_EQ(bag.GetCount(), 5);
+    EXPECT_EQ(bag.GetValue(L"PAM_MAXNEXTPAGE"), L"10");
+    EXPECT_EQ(bag.GetCount(), 6);
 
     model.m_nDepth = 3;
     model.Reset();
@@ -531,6 +532,28 @@ TEST(SiteURLItemModelTest, FilterMovesRejectedRowsToTheEnd) {
     EXPECT_EQ(model.GetRowCount(), 0);
     EXPECT_EQ(model.m_nDepth, 3);
     EXPECT_FALSE(model.m_strInclude.IsEmpty());
+}
+
+// A name the user typed before fetching was replaced by the page title, and lost on a failed fetch.
+TEST(SiteURLItemModelTest, TheTitleIsProposedOnlyOverANameNobodyTyped) {
+    SpiderRuleCfg::CSiteURLItemModel model;
+    COXURLArray links;
+    model.SetPage(L"First title", links);
+    EXPECT_EQ(model.m_strName, L"First title");
+    model.SetPage(L"Second title", links);  // a proposal is followed by the next one
+    EXPECT_EQ(model.m_strName, L"Second title");
+    model.m_strName = L"我的站点";
+    model.SetPage(L"Third title", links);
+    EXPECT_EQ(model.m_strName, L"我的站点");
+    model.SetPage(CString(), links);  // a failed fetch
+    EXPECT_EQ(model.m_strName, L"我的站点");
+    model.m_strName.Empty();
+    model.SetPage(L"Fourth title", links);
+    EXPECT_EQ(model.m_strName, L"Fourth title");
+    model.Reset();
+    model.m_strName = L"Fourth title";  // typed after a reset, though it reads as the old proposal
+    model.SetPage(L"Fifth title", links);
+    EXPECT_EQ(model.m_strName, L"Fourth title");
 }
 
 namespace {

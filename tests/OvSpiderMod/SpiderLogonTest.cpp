@@ -422,6 +422,38 @@ TEST_F(LogonServerTest, SuccessText) {
         EXPECT_EQ(request.method, "POST");
 }
 
+// The log-on goes on through a page in between that only asks to go on; an answer that is the
+// members' own page is not left again, even when it holds a form of hidden fields and a button
+// (a log-out) or a form to fill (a search).
+TEST_F(LogonServerTest, OnlyAPageInBetweenIsSubmitted) {
+    struct Case {
+        const char* name;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"a log-out form beside the page's links",
+         "<html><body>Welcome <a href='/news'>News</a><form action='/missing'><input type='hidden' "
+         "name='t' value='1'><input type='submit' value='Log out'></form></body></html>"},
+        {"a search form with a field to fill",
+         "<html><body>Welcome<form action='/missing'><input name='q'><button>Search</button></form>"
+         "</body></html>"},
+        {"two forms",
+         "<html><body>Welcome<form action='/missing'><button>A</button></form><form "
+         "action='/missing'><button>B</button></form></body></html>"},
+    };
+    site->SetSiteLoginData(L"u=@username@");
+    site->SetLogonOKFlag(L"Welcome");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        m_answer = row.answer;
+        CString response;
+        EXPECT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 1);
+        EXPECT_EQ(response, CString::FromUtf8(row.answer.c_str()));
+    }
+    for (const Request& request : Requests())
+        EXPECT_EQ(request.path, "/login") << request.method;
+}
+
 TEST_F(LogonServerTest, FailedFetchesAnswerZero) {
     struct Case {
         const char* name;

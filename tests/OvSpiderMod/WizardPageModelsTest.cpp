@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CrawlTestServer.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
@@ -176,13 +177,16 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestReadsTheRedirectedPage) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         CWebSiteInfoWizPageModel model;
-        model.siteName = L"typed";
         SiteFetchResult fetched = CWebSiteInfoWizPageModel::FetchSite(server.WUrl(row.path));
         EXPECT_EQ(model.ApplyFetch(fetched), 200);
         EXPECT_TRUE(model.errorText.IsEmpty());
         EXPECT_EQ(model.siteURL, server.WUrl(row.finalPath));
         EXPECT_EQ(model.encodeIndex, row.encode);
         EXPECT_EQ(model.siteName, row.name);
+        // A name the user typed was replaced by the title: it stays, the proposal does not.
+        model.siteName = L"typed";
+        model.ApplyFetch(fetched);
+        EXPECT_EQ(model.siteName, L"typed");
     }
 }
 
@@ -501,6 +505,53 @@ TEST_P(WizardPageModelsTest, FieldTestOfABrokenPatternSaysThePatternIsWrong) {
     ASSERT_EQ(values.GetSize(), 1);
     EXPECT_EQ(values[0], L"Zo\u00eb");
     EXPECT_TRUE(test.GetReason().IsEmpty());
+}
+
+// A page that names no charset is read in the site's own encoding where the user set one, and
+// guessed from its bytes only under the default: a Latin-1 site's page came out as GB18030
+// ("Caf\u00e9" as "Caf\u8305"), and a guess must not take a Big5 site's page from the
+// conversion to simplified characters that its encoding asks for.
+TEST_P(WizardPageModelsTest, FieldTestReadsAnUndeclaredPageInTheSitesEncoding) {
+    const CString french = L"<h1>Caf\u00e9 cr\u00e8me \u00e0 la fin</h1>";
+    const CString big5 = L"<h1>\u81fa\u7063\u8cc7\u8a0a\u8a31\u529f\u84cb</h1>";  // 臺灣資訊許功蓋
+    const CString japanese =
+        L"<h1>\u6771\u4eac\u3067\u65b0\u3057\u3044\u5c55\u89a7\u4f1a\u304c\u958b\u304b\u308c"
+        L"\u307e\u3057\u305f\u3002\u591a\u304f\u306e\u4eba\u304c\u8a2a\u308c\u3066\u3044"
+        L"\u307e\u3059\u3002</h1>";  // 東京で新しい展覧会が開かれました。多くの人が訪れています。
+    struct Row {
+        const char* name;
+        int encode;  // the site's encoding code
+        CString page;
+        const wchar_t* charset;
+        CString title;
+    } rows[] = {
+        {"ISO-8859-1 site", 4, french, L"windows-1252", L"Caf\u00e9 cr\u00e8me \u00e0 la fin"},
+        {"UTF-8 site", 1, french, L"windows-1252", L"Caf\uFFFD cr\uFFFDme \uFFFD la fin"},
+        {"BIG5 site: traditional to simplified", 3, big5, L"Big5",
+         L"\u53f0\u6e7e\u8d44\u8baf\u8bb8\u529f\u76d6"},
+        {"the default guesses", 0, japanese, L"EUC-JP", japanese.Mid(4, japanese.GetLength() - 9)},
+    };
+    CrawlTestServer server;
+    const Row* serving = nullptr;
+    server.Handle("p", [&](const httplib::Request&, httplib::Response& response) {
+        const CStringA bytes = COXStringEncoder::CStringToMbcs(
+            L"<html><body>" + serving->page + L"</body></html>", serving->charset);
+        response.set_content(std::string(bytes.view()), "text/html");
+    });
+    IResObject* sheet = metadata.GetResObject(50, 0, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        serving = &row;
+        SiteRulePtr site = MakeSite(L"E", server.WUrl("/p/"), 50);
+        site->SetSiteEncode(row.encode);
+        ISpiderSiteField* title = AddMarks(site.get(), L"TITLE", L"<h1>", L"</h1>");
+        CFieldTestModel test;
+        test.SetPage(CFieldTestModel::FetchTestPage(site.get(), COXURL(server.WUrl("/p/"), L"P"),
+                                                    server.WUrl("/p/"), L"P"));
+        const CStringArray values = test.TestExtractField(site.get(), title, sheet);
+        ASSERT_EQ(values.GetSize(), 1);
+        EXPECT_EQ(values[0].str(), row.title.str());
+    }
 }
 
 TEST_P(WizardPageModelsTest, FieldTestSendsPostDataOnlyWithTheLinksOwnAddress) {

@@ -658,7 +658,7 @@ CFrameWnd* COXMDIFrameWnd::CreateFrameDirect(HINSTANCE module, UINT resourceId, 
         delete object;
         return nullptr;
     }
-    auto* child = new COXChildFrame(this, actInst->GetInstname(), actInsId);
+    auto* child = new COXChildFrame(this, ActInstCaption(actInst), actInsId);
     child->SetNoClose(context.Int(L"PAM_NOCLOSE") > 0);
     COXChildView* view = child->GetView();
     if (!cell->CreateInPlace(view, resourceId, contextXml) || !cell->GetWxWindow()) {

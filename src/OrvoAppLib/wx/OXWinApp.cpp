@@ -106,13 +106,10 @@ int COXWinApp::StartAppObject(COXAppBase& app, COXWxGuiHost& host) {
     COXLegendImages::SetSource(&LegendPixels);
     app.SetGuiHost(&host);
     app.SetGlobalWinApp(dynamic_cast<CWinApp*>(wxTheApp));
-    // Chinese from the first dialog on (the first start's password); another interface language,
-    // known once the language package is read, takes the user's own.
+    // Chinese until the language package is read (the host's LanguagePackageLoaded), which
+    // comes before the logon and the first start's password.
     ApplyToolkitLanguage(true);
-    const int started = app.InitInstance();
-    if (started && !IsChineseInterface(app))
-        ApplyToolkitLanguage(false);
-    return started;
+    return app.InitInstance();
 }
 
 int COXWinApp::StopAppObject(COXAppBase& app) {

@@ -21,6 +21,7 @@
 #include "OrvoAppLib/IOXSpiderWindows.h"
 #include "OrvoAppLib/IOXWebDialogs.h"
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXMenuBuilder.h"
 #include "OrvoAppLib/wx/ModalCancel.h"
 #include "OrvoAppLib/wx/OXChildFrame.h"
@@ -28,6 +29,7 @@
 #include "OrvoAppLib/wx/OXLookStyle.h"
 #include "OrvoAppLib/wx/OXMDIFrameWnd.h"
 #include "OrvoAppLib/wx/OXNewPasswordDialog.h"
+#include "OrvoAppLib/wx/OXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -71,6 +73,17 @@ long BoxStyle(unsigned int style) {
             break;
     }
     return wxStyle;
+}
+
+int EscapeId(unsigned int style) {
+    switch (style & MB_TYPEMASK) {
+        case MB_OK:
+            return wxID_OK;
+        case MB_YESNO:
+            return wxID_NO;
+        default:
+            return wxID_CANCEL;
+    }
 }
 
 int BoxAnswer(int wxAnswer, unsigned int style) {
@@ -137,6 +150,8 @@ int COXWxGuiHost::MessageBox(HWND owner, const wchar_t* text, const wchar_t* cap
         // The generic box is a real wx dialog, so it can be closed as cancelled and driven by tests.
         wxGenericMessageDialog box(GetHandleWindow(owner), ToWx(shownText), ToWx(shownCaption),
                                    BoxStyle(style));
+        // Escape is no or cancel: without a cancel button wx takes it for the affirmative button.
+        box.SetEscapeId(EscapeId(style));
         answer = BoxAnswer(ShowModalCancellable(box, nullptr), style);
     });
     return answer;
@@ -604,6 +619,11 @@ UINT COXWxGuiHost::TrackMenuHandle(HMENU menu, CPoint screenPoint, HWND owner) {
         chosen = id == wxID_NONE ? 0 : static_cast<UINT>(id);
     });
     return chosen;
+}
+
+void COXWxGuiHost::LanguagePackageLoaded() {
+    if (auto* app = dynamic_cast<COXAppBase*>(GetAppInterface()))
+        COXWinApp::ApplyToolkitLanguage(COXWinApp::IsChineseInterface(*app));
 }
 
 void COXWxGuiHost::ApplyLookStyle(int style) {

@@ -77,6 +77,7 @@ public:
     UINT TrackPopupMenu(const COXMenuItem& menu, CPoint screenPoint, HWND owner) override;
     UINT TrackMenuHandle(HMENU menu, CPoint screenPoint, HWND owner) override;
     void ApplyLookStyle(int style) override;
+    void LanguagePackageLoaded() override;
     void TranslateWindow(
         HWND window, const std::function<CString(int controlId, const CString& text)>& translate) override;
 

@@ -98,6 +98,18 @@ IAppUtilityUi::~IAppUtilityUi() = default;
 IComObjBase::~IComObjBase() = default;
 ISysAct::~ISysAct() = default;
 ISysActInst::~ISysActInst() = default;
+
+CString ActInstCaption(ISysActInst* actInst) {
+    if (!actInst)
+        return CString();
+    CString name = actInst->GetInstname();
+    ILanguagePackage* language = GetLanguagePackage();
+    if (!language || name.IsEmpty())
+        return name;
+    CString id;
+    id.Format(L"ID_ACTINST_%d", actInst->GetActInsID());
+    return language->GetLanguageString(id.GetString(), name.GetString(), L"ACTINSTCAPTION");
+}
 ISysActMsg::~ISysActMsg() = default;
 ISysActDealer::~ISysActDealer() = default;
 ISysActInstContext::~ISysActInstContext() = default;

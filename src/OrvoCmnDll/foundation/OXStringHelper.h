@@ -203,6 +203,9 @@ public:
     // 1 for a table or column name: one or more non-empty parts joined by ".", each made of
     // letters (any script), digits, "_" and "$"; 0 for anything else.
     static int IsSQLName(const CString& name);
+    // 1 when the text can be no more than one statement: no ";", "--" or "/*" outside quoted
+    // literals and names ('...', "...", `...`), every quote closed and the brackets paired.
+    static int IsOneSQLStatement(const CString& text);
     // The bag's XML form for a log line, the value of every key whose name holds "PSWD" or
     // "PASSWORD" (any case) shown as "******"; empty text for a null bag or when writing fails.
     static CString toLogString(const COXObject* bag);

@@ -34,6 +34,29 @@ CString COXStringHelper::QuoteSQLString(const CString& value, int dbKind) {
     return quoted;
 }
 
+int COXStringHelper::IsOneSQLStatement(const CString& text) {
+    wchar_t quote = 0;
+    int depth = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const wchar_t c = text[i];
+        const wchar_t next = i + 1 < text.GetLength() ? text[i + 1] : 0;
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == L'\'' || c == L'"' || c == L'`')
+            quote = c;
+        else if (c == L';' || (c == L'-' && next == L'-') || (c == L'/' && next == L'*'))
+            return 0;
+        else if (c == L'(')
+            ++depth;
+        else if (c == L')' && --depth < 0)
+            return 0;
+    }
+    return quote == 0 && depth == 0 ? 1 : 0;
+}
+
 int COXStringHelper::IsSQLName(const CString& name) {
     if (name.IsEmpty())
         return 0;

@@ -11,28 +11,20 @@
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 
 namespace {
 
 constexpr wchar_t kDateFormat[] = L"%Y-%m-%d %H:%M:%S";
 
-// Names and markup are compared by ASCII rules.
-wchar_t AsciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
 bool IsAsciiAlpha(wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
 }
 
+// Names and markup are compared by ASCII rules.
 bool SameNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
+    return EqualsAsciiNoCase(a, b);
 }
 
 // The name after its namespace prefix.
@@ -126,33 +118,12 @@ CString CollapseBlanks(std::wstring_view text) {
     return CString(out);
 }
 
-void AppendEscaped(std::wstring& out, std::wstring_view text) {
-    for (wchar_t c : text) {
-        switch (c) {
-            case L'&':
-                out += L"&amp;";
-                break;
-            case L'<':
-                out += L"&lt;";
-                break;
-            case L'>':
-                out += L"&gt;";
-                break;
-            case L'"':
-                out += L"&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
-
 // The element's children written back as markup, element names without their prefix.
 void AppendInnerMarkup(const COXParserElement* element, std::wstring& out) {
     for (int i = 0; i < element->NumObjects(); ++i) {
         const COXParserObject* node = element->Object(i);
         if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_CDATA) {
-            AppendEscaped(out, node->GetText().view());
+            COXHtmlEntity::AppendEscaped(out, node->GetText().view());
         } else if (const COXParserElement* child = AsElement(node)) {
             const std::wstring_view name = LocalName(child->GetName());
             out += L'<';
@@ -164,7 +135,7 @@ void AppendInnerMarkup(const COXParserElement* element, std::wstring& out) {
                 out += L' ';
                 out += attribute->GetName().view();
                 out += L"=\"";
-                AppendEscaped(out, attribute->GetStringValue().view());
+                COXHtmlEntity::AppendEscaped(out, attribute->GetStringValue().view());
                 out += L'"';
             }
             out += L'>';
@@ -242,7 +213,7 @@ CString AtomMarkup(const COXParserElement* element) {
             return CString(out);
         }
         default:
-            AppendEscaped(out, OwnText(element).view());
+            COXHtmlEntity::AppendEscaped(out, OwnText(element).view());
             return CString(out);
     }
 }

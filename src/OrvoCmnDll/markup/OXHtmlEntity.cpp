@@ -132,6 +132,27 @@ void COXHtmlEntity::AppendShown(std::wstring& out, std::wstring_view text) {
     std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), L'\u00A0', L' ');
 }
 
+void COXHtmlEntity::AppendEscaped(std::wstring& out, std::wstring_view text) {
+    for (wchar_t c : text) {
+        switch (c) {
+            case L'&':
+                out += L"&amp;";
+                break;
+            case L'<':
+                out += L"&lt;";
+                break;
+            case L'>':
+                out += L"&gt;";
+                break;
+            case L'"':
+                out += L"&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
 void COXHtmlEntity::AppendDecoded(std::wstring& out, std::wstring_view text) {
     size_t i = 0;
     while (i < text.size()) {

@@ -38,6 +38,9 @@ public:
     static void AppendDecoded(std::wstring& out, std::wstring_view text);
     // Appends text that holds no reference, each no-break space as a blank.
     static void AppendShown(std::wstring& out, std::wstring_view text);
+    // Appends text as HTML or XML text or a quoted value: "&", "<", ">" and the double quote as
+    // references; "'" as it stands (HTML 4 readers leave "&apos;" as written).
+    static void AppendEscaped(std::wstring& out, std::wstring_view text);
 
     // The character a numeric reference of that code stands for, by the rules above.
     static wchar_t NumericChar(unsigned long code);

@@ -14,6 +14,7 @@
 #include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXKnownNames.h"
+#include "OrvoCmnDll/markup/OXLazyPicture.h"
 #include "OrvoPlatform/core/AsciiCase.h"
 
 namespace {
@@ -135,7 +136,8 @@ CString EscapeMarkupText(std::wstring_view raw) {
 void CutClosingLineBreaks(CString& text) {
     auto isBreak = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
     const int n = text.GetLength();
-    if (n >= 2 && isBreak(text[n - 2]))
+    // Two breaks at the end go together; a break before the last character is the value's own.
+    if (n >= 2 && isBreak(text[n - 2]) && isBreak(text[n - 1]))
         text.Truncate(n - 2);
     else if (n >= 1 && isBreak(text[n - 1]))
         text.Truncate(n - 1);
@@ -195,6 +197,7 @@ void COXHtmlParser::Reset() {
     m_bUnicodeMark = false;
     m_bLinkCharsetRead = false;
     m_strLinkCharset.Empty();
+    m_strPictureSource.Empty();
 }
 
 void COXHtmlParser::Clear() {
@@ -397,6 +400,26 @@ int COXHtmlParser::OnParsedNewStartTag(COXParserElement* element) {
             m_strBaseURL = href->GetStringValue();
             m_bBaseURL = 1;
             m_PageURL.SetURL(m_strBaseURL, CString());
+        }
+    } else if (IsNamed(name, L"picture")) {
+        m_strPictureSource.Empty();
+    } else if (IsNamed(name, L"source")) {
+        if (m_strPictureSource.IsEmpty()) {
+            m_strPictureSource =
+                OXLazyPicture::LargestCandidate(element->AttributeValue(L"data-srcset").view());
+            if (m_strPictureSource.IsEmpty())
+                m_strPictureSource =
+                    OXLazyPicture::LargestCandidate(element->AttributeValue(L"srcset").view());
+        }
+    } else if (IsNamed(name, L"img")) {
+        // The picture the page shows once loaded, not its lazy placeholder.
+        CString shown = OXLazyPicture::ShownSource(*element, m_strPictureSource);
+        m_strPictureSource.Empty();
+        if (!shown.IsEmpty()) {
+            if (COXAttribute* src = element->FindAttribute(L"src"))
+                src->SetValue(std::move(shown));
+            else
+                element->AddAttribute(L"src", shown);
         }
     }
     return 1;

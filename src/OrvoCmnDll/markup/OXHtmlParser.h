@@ -214,6 +214,8 @@ protected:
     bool m_bUnicodeMark = false;  // the text began with U+FEFF
     bool m_bLinkCharsetRead = false;
     CString m_strLinkCharset;
+    // The largest candidate of the first srcset of the open <picture>'s sources, for its IMG.
+    CString m_strPictureSource;
 
 private:
     // One open FONT with its merge over the ones below it and that merge's markup, kept up to

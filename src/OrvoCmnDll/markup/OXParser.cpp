@@ -366,8 +366,8 @@ bool COXParser::TakeQuotedValue(wchar_t quote, std::wstring_view& value) {
     if (!end)
         return false;
     const size_t length = static_cast<size_t>(end - m_pPos);
-    if (length > COXTextStore::kLongest || std::wmemchr(m_pPos, m_chLF, length) ||
-        std::wmemchr(m_pPos, m_chCR, length))
+    if (length > COXTextStore::kLongest || (m_bAttributesBreak && (std::wmemchr(m_pPos, m_chLF, length) ||
+                                                                   std::wmemchr(m_pPos, m_chCR, length))))
         return false;
     // The quote lies before the tag's ">", so the character after it is in the text.
     const wchar_t next = end[1];
@@ -496,6 +496,7 @@ int COXParser::ParseStartTag() {
     // The tag is read in place: the name and attributes come from the text itself.
     const wchar_t stop = SkipStartTag();
     const wchar_t* tagEnd = m_pPos;
+    const int tagLine = m_nLine;
     if (stop != m_chTagEnd) {
         AddPlainTextObject(TagText(afterOpen.pPos, tagEnd));
         return 0;
@@ -536,7 +537,12 @@ int COXParser::ParseStartTag() {
     {
         // Attribute values end at this tag's ">".
         m_pAttributesEnd = tagEnd;
-        ScopeGuard unbound([this] { m_pAttributesEnd = nullptr; });
+        // The scan of the tag counted its line breaks: a tag on one line has none to look for.
+        m_bAttributesBreak = tagLine != afterOpen.nLine;
+        ScopeGuard unbound([this] {
+            m_pAttributesEnd = nullptr;
+            m_bAttributesBreak = true;
+        });
         ParseAttributes(element);
     }
     RestoreBufferPos(afterClose);

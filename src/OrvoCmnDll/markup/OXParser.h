@@ -322,6 +322,8 @@ protected:
     // While ParseStartTag reads attributes: the tag's closing ">", which GetStringToken treats
     // as the end of the text; null otherwise.
     const wchar_t* m_pAttributesEnd = nullptr;
+    // False while ParseStartTag reads the attributes of a tag without line breaks.
+    bool m_bAttributesBreak = true;
     int m_nMaxElements = GetDefaultMaxElements();
     // Attributes made by the parse under way.
     int m_nAttributes = 0;

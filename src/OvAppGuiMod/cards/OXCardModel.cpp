@@ -323,27 +323,43 @@ CString COXCardModel::MakeFieldTextId(const CString& dialogCode, int fieldId) {
     return id;
 }
 
+namespace {
+
+// The language section of a card's texts: "<APP>_<dialog code>".
+CString CardSection(const CString& code) {
+    IOXWinApp* app = GetAppInterface();
+    CString section;
+    section.Format(L"%s_%s", app ? app->GetAppFileName().GetString() : L"", code.GetString());
+    section.MakeUpper();
+    return section;
+}
+
+}  // namespace
+
 void COXCardModel::TranslateDialogTexts() {
     ILanguagePackage* language = GetLanguagePackage();
     if (!m_card || !language || !language->IsLanguageEnabled())
         return;
     CString code = MakeDialogCode(m_card->GetCardCode(), m_card->GetSysCardID());
-    IOXWinApp* app = GetAppInterface();
-    CString section;
-    section.Format(L"%s_%s", app ? app->GetAppFileName().GetString() : L"", code.GetString());
-    section.MakeUpper();
-    SetCaptionText(language->GetLanguageString(L"ID_" + code + L"_TITLE", GetCaptionText(), section));
+    SetCaptionText(
+        language->GetLanguageString(L"ID_" + code + L"_TITLE", GetCaptionText(), CardSection(code)));
     for (auto& [field, control] : m_fieldToControl) {
         CString kind = GetElementClass(control);
         if (kind.CompareNoCase(L"Static") != 0 && kind.CompareNoCase(L"Button") != 0)
             continue;
-        CString id = MakeFieldTextId(code, field->GetFieldID());
-        CString current = GetElementText(control);
-        CString text = COXStringHelper::ParseINT(field->GetProp(L"NeedLangHash"))
-                           ? language->GetLanguageTextByHash(id, current, section)
-                           : language->GetLanguageString(id, current, section);
-        SetElementText(control, text);
+        SetElementText(control, FieldLanguageText(field, GetElementText(control)));
     }
+}
+
+CString COXCardModel::FieldLanguageText(ISysCardField* field, const CString& text) {
+    ILanguagePackage* language = GetLanguagePackage();
+    if (!m_card || !field || !language || !language->IsLanguageEnabled())
+        return text;
+    CString code = MakeDialogCode(m_card->GetCardCode(), m_card->GetSysCardID());
+    CString id = MakeFieldTextId(code, field->GetFieldID());
+    return COXStringHelper::ParseINT(field->GetProp(L"NeedLangHash"))
+               ? language->GetLanguageTextByHash(id, text, CardSection(code))
+               : language->GetLanguageString(id, text, CardSection(code));
 }
 
 // ---- States.

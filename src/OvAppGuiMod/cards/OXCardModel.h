@@ -51,6 +51,9 @@ public:
 
     // Language texts of the caption and the static and button elements.
     void TranslateDialogTexts();
+    // The field's text in the user's language (id MakeFieldTextId in the card's section); text
+    // itself when the language package is off or has none.
+    CString FieldLanguageText(ISysCardField* field, const CString& text);
     // "DIALOG%03d"-like code of a card without "CardCode".
     static CString MakeDialogCode(const CString& cardCode, int cardId);
     // The text id of a field ("ID_%s_00%d" keeps six digits for 1000-9999).

@@ -58,14 +58,15 @@ void COXTaskPaneModel::BuildTasksPane(int parentId, int group, int* running) {
             continue;
         int type = field->GetInputType();
         if (type == 115) {
-            int added = m_view.AddGroup(field->GetProp(L"Caption"));
+            int added = m_view.AddGroup(FieldLanguageText(field, field->GetProp(L"Caption")));
             if (field->GetFieldID() != parentId)
                 BuildTasksPane(field->GetFieldID(), added, running);
         } else if (type == 117) {
             int icon = -1;
             if (BoolProp(field, L"HASIMAGE") && IntProp(field, L"IMAGE") >= 1)
                 icon = LegendIcon(IntProp(field, L"IMAGE"));
-            int item = m_view.AddLabel(group, field->GetProp(L"Caption"), icon, BoolProp(field, L"BOLDSHOW"));
+            int item = m_view.AddLabel(group, FieldLanguageText(field, field->GetProp(L"Caption")), icon,
+                                       BoolProp(field, L"BOLDSHOW"));
             m_items[field] = {group, item};
         } else if (type == 118 && IntProp(field, L"TYPE") == 1) {
             m_view.AddSeparator(group);
@@ -76,7 +77,8 @@ void COXTaskPaneModel::BuildTasksPane(int parentId, int group, int* running) {
                 icon = LegendIcon(IntProp(field, L"NORMALIMAGE"));
             int command = GetGlobalResourceID();
             m_taskCommands[command] = field;
-            int item = m_view.AddTask(group, field->GetProp(L"Caption"), icon, command);
+            int item =
+                m_view.AddTask(group, FieldLanguageText(field, field->GetProp(L"Caption")), icon, command);
             m_items[field] = {group, item};
         } else {
             COXObject properties;

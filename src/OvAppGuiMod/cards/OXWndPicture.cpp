@@ -24,6 +24,8 @@ public:
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, &COXPictureShape::OnPaint, this);
     }
+    // A drawn shape is passed over by Tab and Shift+Tab.
+    bool AcceptsFocus() const override { return false; }
 
 private:
     wxColour Colour() const {

@@ -35,6 +35,9 @@ public:
     wxColour gradientTo = *wxWHITE;
     wxBitmap image;
 
+    // A label is passed over by Tab and Shift+Tab, as a static text is.
+    bool AcceptsFocus() const override { return false; }
+
 protected:
     wxSize DoGetBestSize() const override { return GetTextExtent(GetLabel()) + wxSize(4, 4); }
 

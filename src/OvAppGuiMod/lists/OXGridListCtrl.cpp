@@ -19,6 +19,9 @@ namespace GridListCtrl {
 COXGridListCtrl::COXGridListCtrl() = default;
 
 COXGridListCtrl::~COXGridListCtrl() {
+    // The user's widths, order and sort are kept for the next time the grid opens.
+    if (COXListHandler* list = GetHandler())
+        list->SaveDBGridUserSettings();
     // The handler goes first: it waits for its worker, whose result then finds no window.
     m_model.SetRecordListSink(nullptr);
     // The table outlives this class's members: its cells no longer ask for editors.
@@ -56,6 +59,15 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &COXGridListCtrl::OnLabelClick, this);
     Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &COXGridListCtrl::OnDoubleClick, this);
     Bind(wxEVT_GRID_CELL_LEFT_CLICK, &COXGridListCtrl::OnCellClick, this);
+    Bind(wxEVT_GRID_COL_SIZE, [this](wxGridSizeEvent& event) {
+        event.Skip();
+        m_model.SetColumnWidth(event.GetRowOrCol(), GetColSize(event.GetRowOrCol()));
+    });
+    // The moved column has its new place only once the event is done.
+    Bind(wxEVT_GRID_COL_MOVE, [this](wxGridEvent& event) {
+        event.Skip();
+        CallAfter([this] { TakeColumnOrder(); });
+    });
     auto handler = std::make_unique<COXListHandler>();
     handler->SetDispatcher(std::make_shared<CWxListDispatcher>(this));
     m_model.SetHandler(handler.get());
@@ -117,6 +129,11 @@ void COXGridListCtrl::ApplyColumns() {
     const auto& columns = m_model.GetColumns();
     for (size_t i = 0; i < columns.size(); ++i)
         SetColSize(static_cast<int>(i), columns[i].width);
+    const std::vector<int> order = m_model.GetColumnOrder();
+    if (!order.empty() && static_cast<int>(order.size()) == GetNumberCols())
+        SetColumnsOrder(wxArrayInt(order.begin(), order.end()));
+    else
+        ResetColPos();
     if (grid) {
         SetColLabelSize(grid->GetEnableHeader() ? wxGRID_AUTOSIZE : 0);
         EnableDragColMove(grid->GetMoveColumn() != 0);
@@ -125,6 +142,13 @@ void COXGridListCtrl::ApplyColumns() {
         SetSortingColumn(m_model.GetSortColumn(), m_model.IsSortAscending());
     else
         UnsetSortingColumn();
+}
+
+void COXGridListCtrl::TakeColumnOrder() {
+    std::vector<int> order;
+    for (int pos = 0; pos < GetNumberCols(); ++pos)
+        order.push_back(GetColAt(pos));
+    m_model.SetColumnOrder(order);
 }
 
 void COXGridListCtrl::SyncShape() {

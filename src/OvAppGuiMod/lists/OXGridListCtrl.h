@@ -56,6 +56,8 @@ private:
     void OnRangeSelected(wxGridRangeSelectEvent& event);
     // The grid's chosen rows handed to the model; the selection acts run when they changed.
     void TakeGridSelection();
+    // The columns' places after the user dragged one, handed to the model.
+    void TakeColumnOrder();
     void OnLabelClick(wxGridEvent& event);
     void OnDoubleClick(wxGridEvent& event);
     void OnMenu(wxCommandEvent& event);

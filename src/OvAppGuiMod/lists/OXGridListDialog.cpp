@@ -29,7 +29,7 @@ bool COXGridListDialog::Create(wxWindow* parent, const CString& contextXml) {
     COXListHandler* handler = m_container->GetListHandler();
     ISysDBGrid* grid = handler ? handler->GetSysDBGrid() : nullptr;
     if (grid && !grid->GetGridName().IsEmpty())
-        SetTitle(ToWx(grid->GetGridName()));
+        SetTitle(ToWx(GridTitleText(grid)));
     CentreOnParent();
     return true;
 }

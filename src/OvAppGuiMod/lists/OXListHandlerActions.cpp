@@ -354,6 +354,10 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
     m_view->DeleteSelectedListItem();
     countDeleted();
     tellDeleted();
+    // A page the delete emptied shows the records that fall on it now (the last page when it was
+    // the last), not an empty list over records that are left.
+    if (deleted > 0 && m_pageRead && m_recordCount > 0 && m_view->GetGridListItemCount() == 0)
+        ReadingGridListRecords(0, 1, 0);
     // The row that takes the deleted one's place is chosen, as a click chooses it, so that the
     // windows following the list (the read view) leave a record that is gone.
     const int count = m_view->GetGridListItemCount();

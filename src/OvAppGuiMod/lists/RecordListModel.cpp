@@ -18,6 +18,16 @@
 
 namespace GridListCtrl {
 
+namespace {
+
+CString WidthKey(const CString& fieldName) {
+    CString key;
+    key.Format(L"%s_WIDTH", fieldName.GetString());
+    return key;
+}
+
+}  // namespace
+
 CRecordListModel::CRecordListModel() = default;
 
 CRecordListModel::~CRecordListModel() = default;
@@ -45,6 +55,10 @@ std::vector<CGridColumn> CRecordListModel::BuildColumnPlan(ISysDBGrid* grid, COX
         column.field = field;
         column.name = field->GetFieldName();
         int width = field->GetColumnWidth();
+        CString stored;
+        if (handler && handler->GetDBGridUserSettings(WidthKey(field->GetFieldName()), stored) &&
+            !stored.IsEmpty())
+            width = COXStringHelper::ParseINT(stored);
         column.width = width < 1 || width > 1000 ? 100 : width;
         column.headerImage = handler ? handler->GetGridColumnImage(field, headers) : -1;
         if (!field->GetNotShowColText()) {
@@ -342,6 +356,52 @@ void CRecordListModel::SetSelectedRows(const std::vector<int>& rows) {
     }
 }
 
+void CRecordListModel::SetColumnWidth(int column, int width) {
+    if (column >= 0 && column < static_cast<int>(m_columns.size()) && width > 0)
+        m_columns[column].width = width;
+}
+
+std::vector<int> CRecordListModel::GetColumnOrder() const {
+    std::vector<int> order;
+    std::vector<bool> placed(m_columns.size(), false);
+    for (const CString& name : m_columnOrder) {
+        int column = -1;
+        for (size_t i = 0; i < m_columns.size() && column < 0; ++i)
+            if (!placed[i] && m_columns[i].name.CompareNoCase(name) == 0)
+                column = static_cast<int>(i);
+        if (column < 0)
+            return {};
+        placed[column] = true;
+        order.push_back(column);
+    }
+    if (order.size() != m_columns.size())
+        return {};
+    return order;
+}
+
+void CRecordListModel::SetColumnOrder(const std::vector<int>& order) {
+    m_columnOrder.clear();
+    for (int column : order)
+        if (column >= 0 && column < static_cast<int>(m_columns.size()))
+            m_columnOrder.push_back(m_columns[column].name);
+}
+
+int CRecordListModel::SaveDBGridListState() {
+    COXListHandler* handler = GetHandler();
+    if (!handler)
+        return 1;
+    for (const CGridColumn& column : m_columns)
+        if (!column.name.IsEmpty())
+            handler->SetDBGridUserSettings(WidthKey(column.name), column.width);
+    if (!m_columnOrder.empty()) {
+        CString order;
+        for (const CString& name : m_columnOrder)
+            order += (order.IsEmpty() ? L"" : L",") + name;
+        handler->SetDBGridUserSettings(L"COLUMNORDER", order);
+    }
+    return 1;
+}
+
 int CRecordListModel::GetSelectedRowData(CArray<COXObject*>& out) {
     for (int row : m_selected)
         out.Add(m_rows[row].data);
@@ -358,6 +418,14 @@ int CRecordListModel::InitializeListCtrl(ISysDBGrid* grid) {
     m_columns = BuildColumnPlan(grid, GetHandler(), GetListHeaderImages(), &m_imageColumn);
     for (size_t i = 0; i < m_columns.size(); ++i)
         MapFieldColumn(m_columns[i].field, static_cast<int>(i));
+    m_columnOrder.clear();
+    CString order;
+    if (GetHandler() && GetHandler()->GetDBGridUserSettings(L"COLUMNORDER", order)) {
+        CStringArray names;
+        COXStringHelper::Split(order, L",", names);
+        for (INT_PTR i = 0; i < names.GetSize(); ++i)
+            m_columnOrder.push_back(names[i]);
+    }
     m_choices.assign(m_columns.size(), ChoiceColumn());
     m_rowKeys.clear();
     m_groupColumn = -1;

@@ -93,6 +93,16 @@ public:
     void SetSortColumn(int column, bool ascending);
     // The header text of a column: its title with the sort marker.
     CString GetHeaderText(int column) const;
+    // A column's width as the user dragged it; kept as the setting "<field>_WIDTH" (a grid with
+    // EnableSaveRestore shows it again next time).
+    void SetColumnWidth(int column, int width);
+    // The user's order of the columns, left to right, as column indexes: from the setting
+    // "COLUMNORDER" (field names joined by ","), empty when none is kept or it does not name
+    // exactly the columns shown.
+    std::vector<int> GetColumnOrder() const;
+    void SetColumnOrder(const std::vector<int>& order);
+    // The widths and the order into the handler's user settings; 1.
+    int SaveDBGridListState() override;
     int GetImageColumn() const { return m_imageColumn; }
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
     const Row* GetRow(int index) const;
@@ -167,6 +177,8 @@ private:
     COXObject* PlaceByParentId(COXObject* data, COXObject& record);
 
     std::vector<CGridColumn> m_columns;
+    // The user's column order (field names); empty while the grid's own order stands.
+    std::vector<CString> m_columnOrder;
     int m_imageColumn = 0;
     int m_groupColumn = -1;
     int m_sortColumn = -1;

@@ -10,7 +10,9 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
 #include "OvComClient/metadata/ISysLegend.h"
+#include "OvComClient/metadata/ISysTabPage.h"
 #include "OvComClient/services/ILanguagePackage.h"
 
 namespace {
@@ -60,6 +62,33 @@ CString GetAppGuiModuleText(const wchar_t* id, const wchar_t* defaultText) {
 void ClearAppGuiModuleTexts() {
     std::lock_guard<std::mutex> guard(g_textLock);
     g_texts.ClearAll();
+}
+
+CString TabPageLabelText(ISysTabPage* page) {
+    if (!page)
+        return CString();
+    CString label = page->GetTabPageLabel();
+    CString code = page->GetTabPageCode();
+    ILanguagePackage* language = GetLanguagePackage();
+    if (code.IsEmpty() || label.IsEmpty() || !language)
+        return label;
+    return language->GetLanguageString(code.GetString(), label.GetString(), L"APPGUIMPAGE");
+}
+
+CString GridTitleText(ISysDBGrid* grid) {
+    if (!grid)
+        return CString();
+    CString name = grid->GetGridName();
+    ILanguagePackage* language = GetLanguagePackage();
+    IOXWinApp* app = GetAppInterface();
+    if (name.IsEmpty() || !language || !app)
+        return name;
+    CString tag;
+    tag.Format(grid->GetDBGridID() < 10 ? L"DBGRIDLIST00%d" : L"DBGRIDLIST0%d", grid->GetDBGridID());
+    CString section = app->GetAppFileName() + L"_" + tag;
+    section.MakeUpper();
+    return language->GetLanguageString((L"ID_" + tag + L"_TITLE").GetString(), name.GetString(),
+                                       section.GetString());
 }
 
 CString BuildModuleContext(COXObject* values, ISysActInst* actInst) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
+
 namespace HtmlReadView {
 
 namespace {
@@ -107,27 +109,6 @@ bool IsUnsafeStyle(const std::wstring& value) {
     return view.find(L"javascript:") != std::wstring::npos || view.find(L"vbscript:") != std::wstring::npos ||
            view.find(L"expression(") != std::wstring::npos ||
            view.find(L"-moz-binding") != std::wstring::npos;
-}
-
-void AppendEscaped(std::wstring& out, const std::wstring& text) {
-    for (wchar_t c : text) {
-        switch (c) {
-            case L'&':
-                out += L"&amp;";
-                break;
-            case L'<':
-                out += L"&lt;";
-                break;
-            case L'>':
-                out += L"&gt;";
-                break;
-            case L'"':
-                out += L"&quot;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
 }
 
 bool IsNameChar(wchar_t c) {
@@ -276,7 +257,7 @@ private:
         tag.attributes += name;
         if (hasValue) {
             tag.attributes += L"=\"";
-            AppendEscaped(tag.attributes, value);
+            COXHtmlEntity::AppendEscaped(tag.attributes, value);
             tag.attributes += L'"';
         }
     }
@@ -316,7 +297,7 @@ private:
 
 CString CHtmlSanitizer::EscapeText(const CString& text) {
     std::wstring out;
-    AppendEscaped(out, text.str());
+    COXHtmlEntity::AppendEscaped(out, text.str());
     return CString(out.c_str(), static_cast<int>(out.size()));
 }
 

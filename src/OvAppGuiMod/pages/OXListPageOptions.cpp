@@ -8,6 +8,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXCardWx.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvAppGuiMod/pages/MPageTabFilter.h"
 #include "OvAppGuiMod/pages/WxViewContainer.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -85,13 +86,13 @@ bool COXListPageOptions::Init(const CString& contextXml) {
                                                 : wxBitmap();
         if (icon.IsOk())
             image = m_list->GetImageList(wxIMAGE_LIST_NORMAL)->Add(icon);
-        long item = m_list->InsertItem(m_list->GetItemCount(), ToWx(page->GetTabPageLabel()), image);
+        long item = m_list->InsertItem(m_list->GetItemCount(), ToWx(TabPageLabelText(page)), image);
         auto* view = new COXMPageCellView(this, ContentRect());
         m_pages.emplace_back(page, view);
         view->LoadPageCells(page, &m_handler, GetSafeHwnd(), nullptr, i == 0);
         view->Show(i == 0);
         if (i == 0)
-            m_title = page->GetTabPageLabel();
+            m_title = TabPageLabelText(page);
         (void)item;
     }
     m_titleBar->Refresh();
@@ -106,7 +107,7 @@ COXMPageCellView* COXListPageOptions::GetView(int item) const {
 void COXListPageOptions::ShowPage(int item) {
     if (item < 0 || item >= static_cast<int>(m_pages.size()))
         return;
-    m_title = m_pages[static_cast<size_t>(item)].first->GetTabPageLabel();
+    m_title = TabPageLabelText(m_pages[static_cast<size_t>(item)].first);
     for (size_t i = 0; i < m_pages.size(); ++i)
         m_pages[i].second->Show(static_cast<int>(i) == item);
     m_titleBar->Refresh();

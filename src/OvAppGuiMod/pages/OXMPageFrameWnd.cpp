@@ -19,6 +19,7 @@
 #include "OvAppGuiMod/cards/OXCardWx.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvAppGuiMod/pages/MPageTabFilter.h"
 #include "OvAppGuiMod/pages/WxViewContainer.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -115,13 +116,13 @@ bool COXMPageTabedView::BuildTabs(const CString& contextXml) {
             if (!IsTabPageShown(page, values))
                 continue;
             auto* view = new COXMPageCellView(this, wxRect(GetClientSize()));
-            AddPage(view, ToWx(page->GetTabPageLabel()), false);
+            AddPage(view, ToWx(TabPageLabelText(page)), false);
             wxBitmap icon = page->GetLegendID() > 0
                                 ? CommonControl::LegendBitmap(page->GetLegendID(), 0, 16, 16)
                                 : wxBitmap();
             if (icon.IsOk())
                 SetPageBitmap(GetPageCount() - 1, icon);
-            m_tabs.push_back(Tab{page, view, page->GetTabPageLabel(), true});
+            m_tabs.push_back(Tab{page, view, TabPageLabelText(page), true});
             view->LoadPageCells(page, &m_handler, GetSafeHwnd(), values, first);
             if (first)
                 ResizeTargetTo(page);
@@ -696,7 +697,7 @@ void COXMPageFrameWnd::CreateOutlookPage(ISysTabPage* page, bool force) {
         auto* pane = new wxPanel(book, GetGlobalResourceID());
         pane->SetSizer(new wxBoxSizer(wxVERTICAL));
         AddOutlookPaneButtons(page, pane);
-        m_outlook->AddPage(pane, page->GetTabPageLabel(), page);
+        m_outlook->AddPage(pane, TabPageLabelText(page), page);
         m_pending[page] = true;
         return;
     }
@@ -711,7 +712,7 @@ void COXMPageFrameWnd::CreateOutlookPage(ISysTabPage* page, bool force) {
     auto* container = new COXMCellContainer(book, wxRect(rect.left, rect.top, rect.Width(), rect.Height()),
                                             GetSafeHwnd(), cell);
     m_containers[cell] = container;
-    m_outlook->AddPage(container, page->GetTabPageLabel(), page);
+    m_outlook->AddPage(container, TabPageLabelText(page), page);
     m_pending[page] = true;
     if (force || page->GetLoadDataFlag())
         CreateOutlookCell(page);

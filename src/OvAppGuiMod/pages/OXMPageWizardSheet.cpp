@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvAppGuiMod/pages/WxViewContainer.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysAct.h"
@@ -96,7 +97,7 @@ bool COXMPageWizardSheet::Build(const CString& contextXml) {
     std::vector<CString> labels;
     for (INT_PTR i = 0; i < list.GetSize(); ++i) {
         m_tabPages.push_back(list[i]);
-        labels.push_back(list[i]->GetTabPageLabel());
+        labels.push_back(TabPageLabelText(list[i]));
     }
     m_steps.Start(m_mpage->GetMPageName(), labels);
     SetTitle(ToWx(m_mpage->GetMPageName()));

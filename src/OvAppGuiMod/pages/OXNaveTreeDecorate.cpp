@@ -5,8 +5,26 @@
 #include "OvAppGuiMod/pages/OXNaveTreeHandler.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysNavTreeNode.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 namespace NaveTreeCtrl {
+
+namespace {
+
+// The node's text in the user's language, by its NodeCode; a text that is one "@name@" macro shows
+// a record's value and is taken as it is.
+CString NodeText(ISysNavTreeNode* node) {
+    CString text = node->GetNodeText();
+    const CString code = node->GetNodeCode();
+    const bool loneMacro =
+        text.GetLength() > 1 && text[0] == L'@' && text.Find(L'@', 1) == text.GetLength() - 1;
+    ILanguagePackage* language = GetLanguagePackage();
+    if (code.IsEmpty() || loneMacro || !language)
+        return text;
+    return language->GetLanguageString(code.GetString(), text.GetString(), L"APPGUIDBTREE");
+}
+
+}  // namespace
 
 BOOL COXNaveTreeHandler::DecorateTreeItem(int item, ISysNavTreeNode* node) {
     COXObject* record = GetItemRecord(item);
@@ -22,7 +40,7 @@ BOOL COXNaveTreeHandler::DecorateTreeItem(int item, ISysNavTreeNode* node) {
             record->Append(first);
     }
     if (!node->GetNodeText().IsEmpty()) {
-        CString text = node->GetNodeText();
+        CString text = NodeText(node);
         ExpandNodeMacros(item, text, CString(), nullptr);
         m_tree->SetItemText(item, text);
     }

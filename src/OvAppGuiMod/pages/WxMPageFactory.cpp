@@ -89,7 +89,7 @@ int ActInstOf(const CString& contextXml, CString& name) {
     RunActContextFrame(contextXml, [&](ISysActInstContext& context) {
         if (ISysActInst* actInst = context.GetActInst()) {
             id = actInst->GetActInsID();
-            name = actInst->GetInstname();
+            name = ActInstCaption(actInst);
         }
         return CString();
     });

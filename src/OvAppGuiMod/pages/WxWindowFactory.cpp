@@ -221,7 +221,7 @@ HWND OpenFramePage(const CGuiCreateRequest& request, const std::function<CWnd*(w
     int actInsId = 0;
     RunActContextFrame(request.contextXml, [&](ISysActInstContext& context) {
         if (ISysActInst* actInst = context.GetActInst()) {
-            caption = actInst->GetInstname();
+            caption = ActInstCaption(actInst);
             actInsId = actInst->GetActInsID();
             pageKey = PageKeyOf(context, actInst);
             // A page an act instance opens per sheet is named after its sheet ("PAM_PAGECAPTION").

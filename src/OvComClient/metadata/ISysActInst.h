@@ -52,3 +52,7 @@ public:
     // The referenced instance, or this one when there is none.
     virtual ISysActInst* GetRefActInst() { return this; }
 };
+
+// The act instance's name as the window it opens shows it: "ID_ACTINST_<id>" in section
+// "ACTINSTCAPTION" of the language package, the name itself without one; empty for null.
+CString ActInstCaption(ISysActInst* actInst);

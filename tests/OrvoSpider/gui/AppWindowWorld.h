@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -490,13 +491,27 @@ protected:
         const fs::path source(ORVO_SOURCE_DIR);
         fs::create_directories(m_folder.path() / "config");
         fs::create_symlink(source / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
-        // The language files carry the test program's name, as the configuration database does.
+        // The language files carry the test program's name, as the configuration database does, and
+        // so do their sections named after the program.
         m_programName = COXAppBase().GetAppFileName().ToUtf8().GetString();
         const std::string& name = m_programName;
+        std::string upper = name;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         fs::create_directories(m_folder.path() / "applan");
-        for (const char* language : {"chs", "enu"})
-            fs::copy_file(source / "config" / "applan" / ("OrvoSpider_" + std::string(language) + ".ini"),
-                          m_folder.path() / "applan" / (name + "_" + language + ".ini"));
+        for (const char* language : {"chs", "enu"}) {
+            std::string text =
+                FileText(source / "config" / "applan" / ("OrvoSpider_" + std::string(language) + ".ini"));
+            for (const char* head : {"\n[ORVOSPIDER_", "\n[ORVOSPIDER]"}) {
+                const std::string from(head);
+                const std::string to = "\n[" + upper + from.substr(12);
+                for (size_t at = text.find(from); at != std::string::npos;
+                     at = text.find(from, at + to.size()))
+                    text.replace(at, from.size(), to);
+            }
+            std::ofstream(m_folder.path() / "applan" / (name + "_" + language + ".ini"), std::ios::binary)
+                << text;
+        }
     }
 
     void TearDown() override {

@@ -593,6 +593,28 @@ TEST_F(RecordPagesWindowTest, TheMenuOfARightClickedRowActsOnThatRow) {
     EXPECT_EQ(StoredTitle(3), "");
 }
 
+// F5 in a record grid did nothing: a record stored meanwhile (by another client or a tool) showed
+// only once the page was opened again. F5 reads the grid's records again.
+TEST_F(RecordPagesWindowTest, F5ReadsTheGridsRecordsAgain) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetNumberRows(), 3);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+    Exec(db,
+         "INSERT INTO NEWS(RECID, NEWSTITLE, SHEETID, ATTFILECOUNT) VALUES(40, 'Stored meanwhile', 3001, 0)");
+    sqlite3_close(db);
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_F5;
+    key.SetEventObject(grid->GetGridWindow());
+    grid->GetGridWindow()->GetEventHandler()->ProcessEvent(key);
+    EXPECT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 4; })) << LogTail();
+    EXPECT_EQ(grid->GetCellValue(0, 0), "Stored meanwhile");
+}
+
 // With two pages open on one sheet (the sheet's node and 数据's 新闻记录), a record deleted in one
 // page's grid stayed in the other page's grid and read view, and a title saved from one page's
 // card kept its old text in the other. The other page's grid reads its rows again, and its read

@@ -433,7 +433,7 @@ TEST_F(SitePageWindowTest, ANewUsersNewsSiteIsGatheredIntoTheShippedChannel) {
     COXTaskPanelContainer* pane = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (pane = FindWindow<COXTaskPanelContainer>(main)) != nullptr; }))
         << DescribeWindows();
-    std::string channels, name, depth;
+    std::string channels, name, depth, paging;
     CardDriver driver([&](wxDialog* card, CWebSiteURLItemDlg* panel) {
         channels = ChannelList(card);
         TypeAddress(panel, site.Url(), true);
@@ -441,6 +441,9 @@ TEST_F(SitePageWindowTest, ANewUsersNewsSiteIsGatheredIntoTheShippedChannel) {
             return;
         name = PanelText(panel, CWebSiteURLItemDlg::kName);
         depth = PanelText(panel, CWebSiteURLItemDlg::kDepth);
+        paging = PanelText(panel, CWebSiteURLItemDlg::kNextPages);
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(panel->FindControl(CWebSiteURLItemDlg::kNextPages)))
+            edit->SetValue("3");
         Screenshot(card, L"web-news-site-channel.png");
         Click(FindButton(card, wxString::FromUTF8("确定")));
     });
@@ -449,6 +452,10 @@ TEST_F(SitePageWindowTest, ANewUsersNewsSiteIsGatheredIntoTheShippedChannel) {
     EXPECT_EQ(channels, "新闻|chosen 新闻");
     EXPECT_EQ(name, "Loopback News");
     EXPECT_EQ(depth, "2") << "the depth of a new site (user parameter SPIDERDEPTH)";
+    // The card shows the paging limit a list is followed to, and the site keeps the one typed.
+    EXPECT_EQ(paging, "10");
+    EXPECT_NE(Scalar(AppDbPath(), "SELECT SITERULE FROM SYSSPIDERSITE").find("MAXURLNEXTPAGECOUNT&gt;3&lt;"),
+              std::string::npos);
     EXPECT_TRUE(driver.boxes.empty()) << driver.boxes.front();
     const std::string channel = Scalar(AppDbPath(), "SELECT ITEMID FROM SYSITEMINFO WHERE ITEMNAME = '新闻'");
     ASSERT_FALSE(channel.empty());

@@ -395,6 +395,50 @@ TEST_F(SystemPagesWindowTest, ASheetFromTheDataMenuShowsInTheOpenSheetGrid) {
     EXPECT_TRUE(PumpUntil([&] { return RowShowing(sheets, "VIDEO") >= 0; })) << "the grid shows the sheet";
 }
 
+// A sheet made from 数据 → 新建表单 showed under 采集数据 in the navigation tree only after a
+// restart, and a sheet deleted from the sheet grid's menu stayed in the tree and in the grid.
+TEST_F(SystemPagesWindowTest, TheTreeAndTheSheetGridFollowANewAndADeletedSheet) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    auto* tree = FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(main);
+    ASSERT_NE(tree, nullptr);
+    const int sheetsNode = Child(tree, 0, L"采集数据");
+    ASSERT_NE(sheetsNode, 0);
+    tree->Expand(sheetsNode);
+    ASSERT_TRUE(PumpUntil([&] { return Child(tree, sheetsNode, L"新闻") != 0; }));
+    RunMenu(main, "数据(&D)", "表单管理(&M)");
+    GridListCtrl::COXGridListCtrl* sheets = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
+        << DescribeWindows();
+
+    DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("新建表单"); },
+                     [](wxDialog* dialog) {
+                         std::vector<wxTextCtrl*> edits = Edits(dialog);
+                         ASSERT_EQ(edits.size(), 2u);
+                         Retype(edits[0], "AUDIO");
+                         Retype(edits[1], wxString::FromUTF8("音频"));
+                         Click(FindButton(dialog, wxString::FromUTF8("创建")));
+                     });
+    RunMenu(main, "数据(&D)", "新建表单(&N)...");
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    EXPECT_TRUE(PumpUntil([&] { return Child(tree, sheetsNode, L"音频") != 0; }))
+        << "the tree shows the new sheet at once";
+    EXPECT_NE(Child(tree, sheetsNode, L"新闻"), 0);
+
+    int row = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (row = RowShowing(sheets, "AUDIO")) >= 0; }));
+    Choose(sheets, row);
+    m_host.menuAnswer = L"删除表单";
+    RightClickCell(sheets, row, 0);
+    m_host.menuAnswer.Empty();
+    ASSERT_TRUE(PumpUntil([&] {
+        return Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSSHEETINFO WHERE SHEETNAME = 'AUDIO'") == "0";
+    })) << LogTail();
+    EXPECT_TRUE(PumpUntil([&] { return RowShowing(sheets, "AUDIO") < 0; })) << "the grid drops the sheet";
+    EXPECT_TRUE(PumpUntil([&] { return Child(tree, sheetsNode, L"音频") == 0; })) << "the tree drops it";
+    EXPECT_NE(Child(tree, sheetsNode, L"新闻"), 0);
+}
+
 // The parameter card opened empty from a double click on its row, so 保存 stored whatever was
 // retyped, and the grid kept showing the old value.
 TEST_F(SystemPagesWindowTest, AParameterCardShowsItsRowAndTheGridItsSavedValue) {

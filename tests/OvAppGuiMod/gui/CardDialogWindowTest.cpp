@@ -118,6 +118,67 @@ TEST_F(CardDialogWindowTest, KeysKeepTheCardOpenAndTheButtonListEndsIt) {
     ASSERT_TRUE(PumpUntil([&] { return gone; })) << "OK ends a modeless card";
 }
 
+// Tab and Shift+Tab in a card went nowhere a user could see: the focus left the first edit box
+// and typing reached no element. They move through the elements in their order, labels skipped.
+TEST_F(CardDialogWindowTest, TabAndShiftTabMoveThroughTheCardsElements) {
+    auto element = [](const wchar_t* id, const wchar_t* name, const wchar_t* kind, const wchar_t* top,
+                      const wchar_t* left) {
+        return Row({{L"FieldID", id},
+                    {L"FieldName", name},
+                    {L"InputType", kind},
+                    {L"Caption", name},
+                    {L"Left", left},
+                    {L"Top", top},
+                    {L"Width", L"160"},
+                    {L"Height", L"28"}});
+    };
+    CSysCard* card = AddCard(
+        5, {element(L"1", L"L_NAME", L"117", L"20", L"10"), element(L"2", L"NAME", L"112", L"20", L"120"),
+            element(L"3", L"L_TITLE", L"117", L"60", L"10"), element(L"4", L"TITLE", L"112", L"60", L"120"),
+            element(L"5", L"SAVE", L"110", L"100", L"120")});
+    card->SetProp(L"Border", L"1");
+    card->SetProp(L"Width", L"320");
+    card->SetProp(L"Height", L"180");
+    ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
+    context->SetArg(L"PAM_SYSCARDID", L"5");
+    CString xml;
+    context->BuildCallerContextsXML(xml);
+    COXDialogHandler* dialog = MakeCardDialogForBorder(1);
+    ASSERT_TRUE(dialog->CreateCardDialog(frame, xml));
+    dialog->Show();
+    ASSERT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+    wxWindow* name = Widget(dialog, L"NAME");
+    wxWindow* title = Widget(dialog, L"TITLE");
+    wxWindow* ok = nullptr;
+    for (IOXWndControl* control : dialog->Model().GetControls())
+        if (control->GetElementType() == 110)
+            ok = CommonControl::WxWindowOf(control->GetAttachWnd());
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(ok, nullptr);
+    dialog->Raise();
+    name->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == name; }));
+    wxUIActionSimulator keys;
+    const struct {
+        const char* step;
+        int modifiers;
+        wxWindow* focus;
+    } steps[] = {{"Tab", wxMOD_NONE, title},
+                 {"Tab", wxMOD_NONE, ok},
+                 {"Shift+Tab", wxMOD_SHIFT, title},
+                 {"Shift+Tab", wxMOD_SHIFT, name}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        keys.Char(WXK_TAB, step.modifiers);
+        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == step.focus; }))
+            << "the focus is on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : "nothing");
+    }
+    keys.Text("abc");
+    EXPECT_TRUE(PumpUntil([&] { return dynamic_cast<wxTextCtrl*>(name)->GetValue() == "abc"; }));
+    dialog->Destroy();
+}
+
 TEST_F(CardDialogWindowTest, TheSaveButtonStoresTheTypedTitleOnceTheRequiredFieldIsFilled) {
     COXSQLBuilder builder;
     app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);

@@ -6,6 +6,7 @@
 #include <wx/timer.h>
 
 #include <chrono>
+#include <tuple>
 
 #include "GridFrameWorld.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
@@ -237,6 +238,72 @@ TEST_F(GridListWindowTest, TheSortedColumnsHeaderShowsWhichWayItIsSorted) {
     clickHeader(grid, 0);
     EXPECT_TRUE(PumpUntil([&] { return Cell(grid, 0, 0) == L"t1"; }));
     EXPECT_EQ(headers(grid), L"Title|Record");
+}
+
+// A column the user widened or dragged to another place came back at its shipped width and place
+// the next time the grid opened: the grid window kept neither. With EnableSaveRestore it keeps
+// them (and the sort) per user, as a grid opened again shows.
+TEST_F(GridListWindowTest, ColumnWidthsAndOrderTheUserSetAreKeptForTheNextOpening) {
+    AddArticles(3);
+    AddGrid(
+        1,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><MoveColumn>1</MoveColumn>"
+        "<EnableSaveRestore>1</EnableSaveRestore><SortMarker>1</SortMarker><EnableHeader>1</EnableHeader>",
+        {{"ID", "<FieldTitle>Record</FieldTitle><ColumnWidth>80</ColumnWidth>"},
+         {"TITLE", "<FieldTitle>Title</FieldTitle><ColumnWidth>120</ColumnWidth>"},
+         {"STATE", "<FieldTitle>State</FieldTitle><ColumnWidth>90</ColumnWidth>"}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    auto open = [&] {
+        COXGridContainer* container = CreateInFrame(101);
+        COXGridListCtrl* grid = container ? container->GetGridView() : nullptr;
+        if (grid)
+            PumpUntil([&] { return grid->GetNumberRows() == 3; });
+        frame->Layout();
+        PumpPending();
+        return std::make_pair(container, grid);
+    };
+    // The headers left to right with their widths: "Record 80|Title 120|State 90".
+    auto shown = [](COXGridListCtrl* grid) {
+        std::string text;
+        for (int pos = 0; pos < grid->GetNumberCols(); ++pos) {
+            int col = grid->GetColAt(pos);
+            wxString title = grid->GetColLabelValue(col).BeforeFirst(' ');
+            text += (pos ? "|" : "") + std::string(title.utf8_str()) + " " +
+                    std::to_string(grid->GetColSize(col));
+        }
+        return text;
+    };
+    auto [container, grid] = open();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(shown(grid), "Record 80|Title 120|State 90");
+
+    // The user drags the right edge of Title's header 100 pixels on, then State's header before
+    // Record: the grid resizes and tells, and tells of a move before it moves, as wxGrid does.
+    grid->SetColSize(1, 220);
+    wxGridSizeEvent sized(grid->GetId(), wxEVT_GRID_COL_SIZE, grid, 1);
+    grid->GetEventHandler()->ProcessEvent(sized);
+    wxGridEvent moving(grid->GetId(), wxEVT_GRID_COL_MOVE, grid, -1, 2);
+    grid->GetEventHandler()->ProcessEvent(moving);
+    grid->SetColPos(2, 0);
+    PumpPending();
+    const int titleWidth = 220;
+    // And sorts by Title, descending.
+    for (int i = 0; i < 2; ++i) {
+        wxGridEvent click(grid->GetId(), wxEVT_GRID_LABEL_LEFT_CLICK, grid, -1, 1);
+        grid->GetEventHandler()->ProcessEvent(click);
+    }
+    ASSERT_TRUE(PumpUntil([g = grid] { return Cell(g, 0, 1) == L"t3"; }));
+    const std::string expected = "State 90|Record 80|Title " + std::to_string(titleWidth);
+    ASSERT_EQ(shown(grid), expected);
+
+    container->Destroy();
+    PumpPending();
+    std::tie(container, grid) = open();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(shown(grid), expected);
+    EXPECT_EQ(Cell(grid, 0, 1), L"t3") << "the sort is kept too";
+    EXPECT_EQ(FromWx(grid->GetColLabelValue(1)), L"Title \u25BC");
 }
 
 // A paged grid of 1,000,000 rows opens with its first page; scrolling to row 999 keeps the GUI

@@ -654,6 +654,43 @@ TEST_P(SiteWizardWindowTest, TheFieldPageFetchesItsTestPageOnceByItself) {
     PumpPending();  // the late answer and idle event find no window
 }
 
+// A test page that failed to load left the value of the page before in the result area, as if
+// the rule had found it on the new address; the page now says the fetch failed, with the
+// server's status line, and shows no value.
+TEST_P(SiteWizardWindowTest, AFailedTestPageSaysSoAndShowsNoOldValue) {
+    SiteRulePtr site = MicroBlogSite(pages.WUrl("/article/blog"));
+    ISpiderSiteField* rule = site->AddSiteField(L"TITLE", 0, 50);
+    ASSERT_NE(rule, nullptr);
+    rule->SetExtractFieldMethod(2);
+    rule->SetExtractParam1(L"<h1>");
+    rule->SetExtractParam2(L"</h1>");
+    pages.Handle("gone", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("<html><body><h1>Not here</h1></body></html>", "text/html");
+    });
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        StepToFieldPage(sheet);
+        if (HasFatalFailure())
+            return;
+        wxWindow* field = sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD);
+        auto* result = Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kResult);
+        auto* caption = Tagged<wxStaticText>(field, CWebSiteFldExtrPage::kCaption);
+        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy(); }));
+        ASSERT_EQ(FromWx(result->GetValue()), L"Title of /article/blog");
+
+        Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestURL)->SetValue(ToWx(pages.WUrl("/gone/1")));
+        Click(field, CWebSiteFldExtrPage::kFetch);
+        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy(); }));
+        EXPECT_GE(pages.Count("/gone/1"), 1);
+        EXPECT_EQ(FromWx(result->GetValue()), L"测试页面获取失败\r\nHTTP/1.1 404 Not Found");
+        EXPECT_EQ(FromWx(caption->GetLabel()), L"测试结果=>字段值:0个");
+        EXPECT_FALSE(Tagged<wxButton>(field, CWebSiteFldExtrPage::kTest)->IsEnabled());
+        Screenshot(field, L"field-page-failed-fetch.png");
+        Click(sheet, CWebSiteWizardSheet::kCancel);
+    });
+    EXPECT_EQ(RunWizard(site.get()), 0);
+}
+
 TEST_P(SiteWizardWindowTest, AFailedFetchOnArrivalLeavesTheFieldPageUsable) {
     int port = 0;
     {
@@ -674,7 +711,9 @@ TEST_P(SiteWizardWindowTest, AFailedFetchOnArrivalLeavesTheFieldPageUsable) {
         EXPECT_TRUE(Tagged<wxButton>(field, CWebSiteFldExtrPage::kFetch)->IsEnabled());
         EXPECT_TRUE(Tagged<wxButton>(field, CWebSiteFldExtrPage::kNextLink)->IsEnabled());
         EXPECT_FALSE(Tagged<wxButton>(field, CWebSiteFldExtrPage::kTest)->IsEnabled());  // nothing held
-        EXPECT_TRUE(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kResult)->GetValue().IsEmpty());
+        // No answer came: the failure alone, without a status line.
+        EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kResult)->GetValue()),
+                  L"测试页面获取失败");
         auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
         ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
         // The next field does not try again by itself.

@@ -1,6 +1,7 @@
 #include "OvSpiderMod/engine/crawl/OXSnashHtmlParser.h"
 
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoPlatform/core/Format.h"
@@ -22,27 +23,9 @@ void BreakLine(CString& out) {
 
 // The address as text and as an attribute value.
 CString EscapeAddress(const CString& address) {
-    CString escaped;
-    for (wchar_t c : address.view()) {
-        switch (c) {
-            case L'&':
-                escaped += L"&amp;";
-                break;
-            case L'<':
-                escaped += L"&lt;";
-                break;
-            case L'>':
-                escaped += L"&gt;";
-                break;
-            case L'"':
-                escaped += L"&quot;";
-                break;
-            default:
-                escaped += c;
-                break;
-        }
-    }
-    return escaped;
+    std::wstring escaped;
+    COXHtmlEntity::AppendEscaped(escaped, address.view());
+    return CString(std::move(escaped));
 }
 
 }  // namespace

@@ -199,8 +199,11 @@ void COvWebSiteSpider::EndPendingWork() {
 
 int COvWebSiteSpider::RequestSpiderPage(const CURLItem& item) {
     BeginPendingWork();
+    // A page going alone after a log-on goes first.
+    m_sessionGate.Enter([this] { return m_nRunStatus.load() == kRunStopped; });
     if (GetHtmlFromUrlEx(item))
         return 1;
+    m_sessionGate.Leave();
     // Only counted work starts requests, so the count stays above zero here.
     m_nPendingWork.fetch_sub(1);
     return 0;
@@ -355,6 +358,7 @@ void COvWebSiteSpider::StopSpiderForExit() {
 void COvWebSiteSpider::NotifyDelayWaiters() {
     { std::lock_guard<std::mutex> guard(m_mtxDelay); }
     m_cvDelay.notify_all();
+    m_sessionGate.Wake();
 }
 
 // ---- Reports.

@@ -15,7 +15,8 @@
 // Thread safety: every public operation may be called from any thread. The locks: m_csRun (run
 // state, queue, map, record counters, the site's log-on counter), m_csThreadCount (crawl-thread
 // counts and the start of crawl threads), m_csStatusText (one status text), m_mtxSpiderStep (a
-// crawl step while it takes its address), m_csRecognition (the learning count). No lock is held
+// crawl step while it takes its address), m_csRecognition (the learning count), m_mtxPaging (the
+// list pages' places in their paging chains). No lock is held
 // across a database read, a message, a hook, a script, a request or a sleep. The run status is
 // an atomic read without a lock. No notification runs on a half-destroyed crawler: the destructor
 // stops and waits for every thread first (ShutdownHttpClient, WaitForSpiderThreads).
@@ -28,6 +29,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -41,6 +43,7 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
+#include "OvSpiderMod/engine/crawl/SessionGate.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/siterule/OXSpiderURLLog.h"
 #include "OvSpiderMod/siterule/OXSpiderXLog.h"
@@ -72,8 +75,13 @@ public:
         kFailSiteHook = 4,
         kFailStartPage = 5
     };
-    // m_nFlag of a page queued again after the site logged on again.
+    // m_nFlag of a page queued again after the site logged on again, and of a page fetched alone
+    // right after a log-on of its own (2 marks a feed's record item).
     static constexpr int kFlagLoggedOnAgain = 1;
+    static constexpr int kFlagFetchedAlone = 3;
+    // Pages fetched alone right after a log-on and still sent to the form, with no page answered
+    // between them, after which the site stops: it refuses its pages whatever the session.
+    static constexpr int kMaxRefusedAlone = 3;
     // Defaults of "SPIDERPAGEPAUSE" and "SPIDERSTOPWAIT" (ms).
     static constexpr int kDefaultPagePause = 300;
     static constexpr int kDefaultStopWait = 5000;
@@ -357,17 +365,29 @@ protected:
     // True when a page of a log-on site was sent on to the site's log-on address: its session
     // is gone.
     static bool IsSessionLostPage(IOXSpiderSite* site, const CURLItem& item);
-    // The page met the log-on form. The site is logged on again, once for the pages whose
-    // requests went out before that log-on (the log-on round a request went out in is its
-    // m_nParam), and the page is queued again under its first address, once (m_nFlag
-    // kFlagLoggedOnAgain): meeting the form again is a failure of the page, kept out of the site's
-    // URL log for a later run. When the log-on fails the site ends as a failed log-on
-    // (OnSiteLogonFailed) and the pages behind it are not counted as failed pages.
-    void OnSessionLost(IOXSpiderSite* site, CURLItem& item);
+    // The page met the log-on form. The first time, the site is logged on again, once for the
+    // pages whose requests went out before that log-on (the log-on round a request went out in is
+    // its m_nParam), and the page is queued again under its first address (m_nFlag
+    // kFlagLoggedOnAgain). The other threads' pages may use that session up before it gets
+    // there, so the second time the page goes alone (FetchAloneAfterLogon); only when it meets the
+    // form even then is it a failure of the page, kept out of the site's URL log for a later run,
+    // and kMaxRefusedAlone such pages with none answered between them stop the site. When a
+    // log-on fails the site ends as a failed log-on (OnSiteLogonFailed) and the pages behind it
+    // are not counted as failed pages. True when the page and the thread's next step were handed
+    // on (the caller takes no step of its own).
+    bool OnSessionLost(IOXSpiderSite* site, CURLItem& item);
+    // Closes the session gate, logs on and fetches the page alone on this thread, then opens the
+    // gate and handles the answer as any page's. False (nothing fetched) when the run stopped or
+    // the log-on failed.
+    bool FetchAloneAfterLogon(IOXSpiderSite* site, CURLItem& item);
     // The site ends as a failed log-on: result, reason and error text, the addresses still
     // queued dropped, the status text, the site's URL-log row (not counted as a failed page) and
-    // the run's end line told.
-    void OnSiteLogonFailed(IOXSpiderSite* site);
+    // the run's end line told. refused: the log-on passed but the site sends its pages to the
+    // form all the same, which the texts say instead.
+    void OnSiteLogonFailed(IOXSpiderSite* site, bool refused = false);
+    // A fetched or failed page after its request has left the session gate.
+    void HandleFetchedPage(CURLItem& item, CString html, CString headers, CString extra);
+    void HandleFailedPage(CURLItem& item, const CString& headers, const CString& error);
     // Posts a WM_SPIDER_URLLOG row (resultCode 1 failed, 2 done) without counting it.
     void PostURLLogRow(const CString& url, const CString& title, int level, int resultCode,
                        const CString& text);
@@ -417,6 +437,10 @@ protected:
     // Held while the site is logged on again mid-run; each such log-on counts a round.
     std::mutex m_logonAgain;
     std::atomic<int> m_nLogonRound{0};
+    // Page requests out at the server, and the one that goes alone after a log-on.
+    SpiderObjects::SessionGate m_sessionGate;
+    // Pages fetched alone and still sent to the form since a page was last answered.
+    std::atomic<int> m_nRefusedAlone{0};
     SpiderObjects::COXSpiderXLog m_strLog;
     SpiderObjects::COXSpiderURLLog m_URLLog;
     SpiderKParser::COXParserMemory m_parserMemory;
@@ -444,6 +468,11 @@ protected:
     CCriticalSection m_csRecognition;
     int m_nLearnCount GUARDED_BY(m_csRecognition) = 0;
 
+    // ---- List paging: the place of each list page of the site in its chain of next pages (the
+    // start page and any list found as a link are 0), by URL hash; emptied when a site starts.
+    BasicLock<std::mutex> m_mtxPaging;
+    std::unordered_map<std::wstring, int> m_pagingChain GUARDED_BY(m_mtxPaging);
+
     // ---- Pauses, read when a site starts.
     std::atomic<int> m_nPagePause{kDefaultPagePause};
     std::atomic<int> m_nStopWait{kDefaultStopWait};
@@ -466,6 +495,11 @@ private:
     int RequestSpiderStop(BOOL stopAll);
     // QueueSpiderURLItem to the link queue with the item's URL hash made (null: the empty hash).
     BOOL QueueHashedItem(CURLItem& item, BOOL atHead, const SpiderObjects::COXSpiderURLLog::HashBytes* hash);
+    // The next page of a list page is a list page too: item (the link) goes at the list's own
+    // level, for its links only (mode 1), while its chain of next pages stays within the site's
+    // paging limit (COvSpiderHelper::NextPageLimit). False when it is not to be queued: beyond
+    // the limit, or a page the site does not follow.
+    bool TakeNextListPage(IOXSpiderSite* site, const CURLItem& page, bool follows, CURLItem& item);
     // DoAddSpiderURLLinks over count links, linkAt filling the link at an index.
     int QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PTR count,
                        const std::function<void(INT_PTR, COXLinkList::Link&)>& linkAt, BOOL fromHook);

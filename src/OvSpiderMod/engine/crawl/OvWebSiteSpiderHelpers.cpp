@@ -30,17 +30,31 @@ bool COvWebSiteSpider::IsSessionLostPage(IOXSpiderSite* site, const CURLItem& it
     return COvSpiderHelper::IsLogonPageAddress(logon, item.m_strURL);
 }
 
-void COvWebSiteSpider::OnSessionLost(IOXSpiderSite* site, CURLItem& item) {
+bool COvWebSiteSpider::OnSessionLost(IOXSpiderSite* site, CURLItem& item) {
     const CString siteName = site->GetSiteName();
     // The page is told by the request it was asked with (a META refresh on the way went as a
     // GET without its post data), not by the log-on form's.
     item.RestoreFirstRequest();
+    const CString lost = SpiderLangText(L"ID_SPIDEHTTPCLIENT_SESSIONLOST", L"登录已失效,页面转到了登录页");
+    if (item.m_nFlag == kFlagFetchedAlone) {
+        // Alone right after a log-on of its own: the site refuses this page, not a used session.
+        if (m_nRefusedAlone.fetch_add(1) + 1 >= kMaxRefusedAlone) {
+            g_AppLogger.LogWarn(L"Spider site %s stopped: %d pages fetched right after a log-on met the form",
+                                siteName, kMaxRefusedAlone);
+            PostURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, lost);
+            OnSiteLogonFailed(site, true);
+            return false;
+        }
+        // A failure, kept out of the site's URL log so a later run fetches it again.
+        AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, lost);
+        return false;
+    }
     bool loggedOn = true;
     {
         std::lock_guard<std::mutex> hold(m_logonAgain);
         if (m_nSiteResult.load() == 0 && m_nSiteFailReason.load() == kFailLogon) {
             loggedOn = false;
-        } else if (m_nLogonRound.load() == item.m_nParam) {
+        } else if (item.m_nFlag != kFlagLoggedOnAgain && m_nLogonRound.load() == item.m_nParam) {
             // No log-on since the request went out: this page's thread logs on, the others that
             // met the form meanwhile wait here and go on with the new session.
             ShowSpiderStatusText(CString(FormatText(
@@ -57,53 +71,105 @@ void COvWebSiteSpider::OnSessionLost(IOXSpiderSite* site, CURLItem& item) {
     }
     if (!loggedOn) {
         // Behind a failed log-on: not gathered, and not a failure of the page's own.
-        PostURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
-                      SpiderLangText(L"ID_SPIDEHTTPCLIENT_SESSIONLOST", L"登录已失效,页面转到了登录页"));
-        return;
+        PostURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, lost);
+        return false;
     }
-    if (item.m_nFlag != kFlagLoggedOnAgain && m_nRunStatus.load() != kRunStopped) {
-        // Fetched once more in this run with the new session, under its first address.
-        CURLItem again(item);
-        again.m_bRedirected = 0;
-        again.m_nFlag = kFlagLoggedOnAgain;
-        if (m_URLLog.RequeueURLItem(again)) {
-            AddSpiderURLLogRow(
-                item.m_strURL, item.m_strTitle, item.m_nLevel, 2,
-                SpiderLangText(L"ID_SPIDEHTTPCLIENT_SESSIONRENEWED", L"登录已失效,重新登录后再次采集该页面"));
-            return;
-        }
+    if (m_nRunStatus.load() == kRunStopped)
+        return false;
+    if (item.m_nFlag == kFlagLoggedOnAgain) {
+        // The others' pages may have used the new session up first: this time it goes alone.
+        g_AppLogger.LogInfo(L"Spider site %s: %s met the log-on form again, fetched alone after a log-on",
+                            siteName, item.m_strURL);
+        return FetchAloneAfterLogon(site, item);
     }
-    // It met the form again with a fresh session: a failure, kept out of the site's URL log so a
-    // later run fetches it again.
-    AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
-                       SpiderLangText(L"ID_SPIDEHTTPCLIENT_SESSIONLOST", L"登录已失效,页面转到了登录页"));
+    // Fetched once more in this run with the new session, under its first address.
+    CURLItem again(item);
+    again.m_bRedirected = 0;
+    again.m_nFlag = kFlagLoggedOnAgain;
+    if (m_URLLog.RequeueURLItem(again)) {
+        AddSpiderURLLogRow(
+            item.m_strURL, item.m_strTitle, item.m_nLevel, 2,
+            SpiderLangText(L"ID_SPIDEHTTPCLIENT_SESSIONRENEWED", L"登录已失效,重新登录后再次采集该页面"));
+        return false;
+    }
+    AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, lost);
+    return false;
 }
 
-void COvWebSiteSpider::OnSiteLogonFailed(IOXSpiderSite* site) {
+bool COvWebSiteSpider::FetchAloneAfterLogon(IOXSpiderSite* site, CURLItem& item) {
+    auto stopped = [this] { return m_nRunStatus.load() == kRunStopped; };
+    // Long enough for every request out to end by its own time-out and retries.
+    const auto bound =
+        std::chrono::milliseconds(static_cast<long long>(GetSettings().reqHtmlTimeOut) * (RetryTimes() + 1));
+    if (!m_sessionGate.CloseForOne(stopped, bound))
+        return false;
+    bool loggedOn = false;
+    {
+        std::lock_guard<std::mutex> hold(m_logonAgain);
+        if (!(m_nSiteResult.load() == 0 && m_nSiteFailReason.load() == kFailLogon) && !stopped()) {
+            ShowSpiderStatusText(CString(FormatText(
+                SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONSITE", L"正在登录到采集站点:%s...").GetString(),
+                site->GetSiteName())));
+            CString response;
+            loggedOn = LogonSpiderSite(site, response) != 0;
+            if (!loggedOn)
+                OnSiteLogonFailed(site);
+            ++m_nLogonRound;
+        }
+    }
+    if (!loggedOn) {
+        m_sessionGate.Open();
+        return false;
+    }
+    CURLItem alone(item);
+    alone.m_bRedirected = 0;
+    alone.m_nFlag = kFlagFetchedAlone;
+    alone.m_nParam = m_nLogonRound.load();
+    CString html, headers, extra, error;
+    int code = 0;
+    const bool fetched = FetchHtmlFromURL(alone, html, headers, extra, error, code) != 0;
+    m_sessionGate.Open();
+    // Counted as the pending work of a request, which its handler ends.
+    BeginPendingWork();
+    if (fetched)
+        HandleFetchedPage(alone, std::move(html), std::move(headers), std::move(extra));
+    else
+        HandleFailedPage(alone, headers, error);
+    return true;
+}
+
+void COvWebSiteSpider::OnSiteLogonFailed(IOXSpiderSite* site, bool refused) {
     const CString siteName = site->GetSiteName();
     m_nSiteResult.store(0);
     m_nSiteFailReason.store(kFailLogon);
     {
         ScopedLock<CCriticalSection> guard(m_csSiteError);
-        m_strSiteError = SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONSITEFAIL", L"登录到目标站点失败");
+        m_strSiteError = refused
+                             ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONREFUSED", L"登录后页面仍转到登录页")
+                             : SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONSITEFAIL", L"登录到目标站点失败");
     }
     {
         ScopedLock<CCriticalSection> guard(m_csRun);
-        m_strRunLogonFailures += CString(
-            FormatText(SpiderLangText(L"ID_SPIDEHTTPCLIENT_RUNLOGONFAIL", L",登录到站点[%s]失败").GetString(),
-                       siteName));
+        m_strRunLogonFailures += CString(FormatText(
+            refused
+                ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_RUNLOGONREFUSED", L",登录站点[%s]后页面仍转到登录页")
+                      .GetString()
+                : SpiderLangText(L"ID_SPIDEHTTPCLIENT_RUNLOGONFAIL", L",登录到站点[%s]失败").GetString(),
+            siteName));
     }
     const int dropped = m_URLLog.DropQueuedURLItems();
     if (dropped > 0)
-        g_AppLogger.LogWarn(L"Spider site %s stopped: the log-on failed, %d addresses left", siteName,
-                            dropped);
-    ShowSpiderStatusText(CString(FormatText(
-        SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONSITEFAIL", L"登录到站点[%s]失败.").GetString(), siteName)));
+        g_AppLogger.LogWarn(
+            L"Spider site %s stopped: %s, %d addresses left", siteName,
+            refused ? L"its pages go to the log-on form after each log-on" : L"the log-on failed", dropped);
+    const CString siteText(FormatText(
+        refused ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_SITELOGONREFUSED", L"登录站点[%s]后页面仍转到登录页")
+                      .GetString()
+                : SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONSITEFAIL", L"登录到站点[%s]失败").GetString(),
+        siteName));
+    ShowSpiderStatusText(siteText + L".");
     // The site's row, not a page: the run's failed pages do not count it.
-    PostURLLogRow(site->GetSiteURL(), siteName, 0, 1,
-                  CString(FormatText(
-                      SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONSITEFAIL", L"登录到站点[%s]失败").GetString(),
-                      siteName)));
+    PostURLLogRow(site->GetSiteURL(), siteName, 0, 1, siteText);
 }
 
 int COvWebSiteSpider::MakeSiteStartItem(IOXSpiderSite* site, CURLItem& item) {

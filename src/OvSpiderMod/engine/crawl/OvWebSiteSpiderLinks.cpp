@@ -108,6 +108,9 @@ int COvWebSiteSpider::QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PT
         SpiderObjects::COXSpiderURLLog::HashBytes hash;
         // The site's link rules read once for the page.
         const COvURLActionRules rules(fromHook ? nullptr : site);
+        // A page that stored a record is an article: its next page is the article's, not a list's.
+        const PageTally* tally = CurrentPageTally();
+        const bool listPage = !fromHook && !(tally && tally->stored > 0);
         int queued = 0;
         for (INT_PTR n = 0; n < count; ++n) {
             linkAt(depthFirst ? count - 1 - n : n, link);
@@ -131,6 +134,9 @@ int COvWebSiteSpider::QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PT
             item.m_nLevel = fromHook ? 0 : page.m_nLevel + 1;
             item.m_nMode = fromHook ? 1 : rules.Action(link.url, link.title, link.nExtra, CString());
             item.m_bRedirected = 0;
+            if (listPage && COvSpiderHelper::IsNextListPageTitle(link.title) &&
+                !TakeNextListPage(site, page, rules.FollowsPage(link.url), item))
+                continue;
             if (QueueHashedItem(item, depthFirst, hashed ? &hash : nullptr))
                 ++queued;
         }
@@ -141,6 +147,34 @@ int COvWebSiteSpider::QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PT
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoAddSpiderURLLinks");
         return 0;
     }
+}
+
+bool COvWebSiteSpider::TakeNextListPage(IOXSpiderSite* site, const CURLItem& page, bool follows,
+                                        CURLItem& item) {
+    if (!follows)
+        return false;
+    const int limit = COvSpiderHelper::NextPageLimit(site);
+    const CString hash = COvSpiderHelper::MakeURLHash(item);
+    int place = 0;
+    {
+        ScopedLock hold(m_mtxPaging);
+        const auto found = m_pagingChain.find(page.m_strURLHash.str());
+        place = (found == m_pagingChain.end() ? 0 : found->second) + 1;
+        if (place <= limit)
+            m_pagingChain.emplace(hash.str(), place);
+    }
+    if (place > limit) {
+        g_AppLogger.LogInfo(
+            L"%s",
+            CString(FormatText(SpiderLangText(L"ID_SPIDEHTTPCLIENT_PAGINGLIMIT",
+                                              L"列表页:%s 已翻过%d页,达到站点的翻页上限,不再翻到下一页")
+                                   .GetString(),
+                               page.m_strURL, limit)));
+        return false;
+    }
+    item.m_nLevel = page.m_nLevel;
+    item.m_nMode = 1;
+    return true;
 }
 
 BOOL COvWebSiteSpider::QueueSpiderURLItem(CURLItem& item, BOOL toLaterQueue, BOOL atHead) {

@@ -20,6 +20,11 @@
 namespace {}  // namespace
 
 void COvWebSiteSpider::OnDownloadHtmlComplete(CURLItem& item, CString html, CString headers, CString extra) {
+    m_sessionGate.Leave();
+    HandleFetchedPage(item, std::move(html), std::move(headers), std::move(extra));
+}
+
+void COvWebSiteSpider::HandleFetchedPage(CURLItem& item, CString html, CString headers, CString extra) {
     // A page with more elements than the parsers take fails as a bad page, before anything
     // reads it.
     const int maxElements = COXParser::GetDefaultMaxElements();
@@ -27,7 +32,7 @@ void COvWebSiteSpider::OnDownloadHtmlComplete(CURLItem& item, CString html, CStr
         CString error(FormatText(L"页面元素超过%d个的上限", maxElements));
         g_AppLogger.LogWarn(L"Spider Client: %s, url:%s", error, item.m_strURL);
         html.Empty();
-        OnDownloadHtmlFail(item, headers, error);
+        HandleFailedPage(item, headers, error);
         return;
     }
     SpiderWorkScope work(*this);
@@ -67,11 +72,13 @@ void COvWebSiteSpider::OnDownloadHtmlComplete(CURLItem& item, CString html, CStr
             return;
         }
         if (IsSessionLostPage(site, item)) {
-            OnSessionLost(site, item);
             stepped = true;
-            DoSpiderSitePageHtml(item.m_nTaskID);
+            if (!OnSessionLost(site, item))
+                DoSpiderSitePageHtml(item.m_nTaskID);
             return;
         }
+        if (site->GetNeedLogin())
+            m_nRefusedAlone.store(0);
         RoutePage(site, item, html, headers);
         if (site->GetNeedMultiLogon() && site->GetNeedLogin()) {
             bool logOn = false;

@@ -255,9 +255,21 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, C
                 place = m_nLearnCount++;
             }
             const int learning = site->GetEngineFlag() == 0 && place <= 10 ? 1 : 0;
-            COvSpiderHelper::DoAutoRegWebPageHtml(site, &context, learning);
+            const int recognised = COvSpiderHelper::DoAutoRegWebPageHtml(site, &context, learning);
             g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_AUTOREGDONE",
                                                   L"采集线程:%d 已完成自动识别:%s...", item));
+            // A list, tag or error page: no article, and a record of it would hold only defaults.
+            // The page's text stands in for the body when the user asked for it.
+            const bool standIn = COvSpiderHelper::m_bRegFailUseHtml.load() != 0;
+            if ((!recognised || (!standIn && !SpiderRecognition::HoldsArticle(regValues))) &&
+                SpiderRecognition::OnlyRecognisedFields(site)) {
+                const CString text =
+                    SpiderLangText(L"ID_SPIDEHTTPCLIENT_NOARTICLE", L"页面中没有识别到文章,不保存");
+                g_AppLogger.LogInfo(L"采集线程:%d %s:%s", item.m_nTaskID, text, item.m_strURL);
+                AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2, text);
+                CountRefused();
+                return 1;
+            }
         }
         g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_EXTRACTRECORD",
                                               L"采集线程:%d 正在提取页面记录:%s...", item));

@@ -126,6 +126,11 @@ int COvWebSiteSpider::SetSpiderClientPropxy(IOXSpiderSite* site) {
 }
 
 void COvWebSiteSpider::OnDownloadHtmlFail(CURLItem& item, CString headers, CString error) {
+    m_sessionGate.Leave();
+    HandleFailedPage(item, headers, error);
+}
+
+void COvWebSiteSpider::HandleFailedPage(CURLItem& item, const CString& headers, const CString& error) {
     SpiderWorkScope work(*this);
     (void)headers;
     const bool crawlPage = item.m_nItemType == 0 || item.m_nItemType == 3;

@@ -229,6 +229,7 @@ int COvWebSiteSpider::StartWebSiteSpider() {
             }
             m_nSiteResult.store(1);
             m_nSiteFailReason.store(kFailNone);
+            m_nRefusedAlone.store(0);
             {
                 ScopedLock<CCriticalSection> guard(m_csSiteError);
                 m_strSiteError.Empty();

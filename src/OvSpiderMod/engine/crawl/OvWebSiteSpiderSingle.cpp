@@ -28,6 +28,7 @@ int COvWebSiteSpider::SpiderWebPageRecord(const wchar_t* url, const wchar_t* tit
     try {
         SinglePageClient client;
         client.SetSettings(GetSettings());
+        COvSpiderHelper::ReadPagesAsSite(client, site);
         CString address = url;
         CString page;
         CString headers;

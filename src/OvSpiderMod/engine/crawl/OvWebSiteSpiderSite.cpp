@@ -99,6 +99,10 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
             ScopedLock<CCriticalSection> guard(m_csRecognition);
             m_nLearnCount = 0;
         }
+        {
+            ScopedLock hold(m_mtxPaging);
+            m_pagingChain.clear();
+        }
         if (PFNSPIDERSITESTART hook = m_pfnSiteStart.load()) {
             if (!hook(site, HookApp()))
                 return 0;
@@ -111,6 +115,7 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
             PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 1, bag);
         }
         SetSpiderClientPropxy(site);
+        COvSpiderHelper::ReadPagesAsSite(*this, site);
         DoQueuePendingAttachments(site);
 
         CString script;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string_view>
 
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoPlatform/core/Number.h"
@@ -31,9 +32,8 @@ bool IsInlineInText(const COXParserElement* element) {
         const COXParserObject* node = parent->Object(i);
         if (node == element || !IsText(node))
             continue;
-        const CString& text = node->GetText();
-        for (int k = 0; k < text.GetLength(); ++k)
-            if (!TextChars::IsUSpace(text[k]))
+        for (const wchar_t c : node->GetTextView())
+            if (!TextChars::IsUSpace(c))
                 return true;
     }
     return false;
@@ -88,10 +88,10 @@ int TagWeight(const COXParserElement* element) {
     return 0;
 }
 
-int CountChars(const CString& text, int& commas) {
+// Texts are read where the tree keeps them, without a string of their own.
+int CountChars(std::wstring_view text, int& commas) {
     int count = 0;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const wchar_t c = text[i];
+    for (const wchar_t c : text) {
         if (TextChars::IsUSpace(c))
             continue;
         ++count;
@@ -172,24 +172,19 @@ bool IsFurnitureLine(const CString& line) {
     return false;
 }
 
-CString EscapeHtml(const CString& text) {
-    CString out;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        switch (text[i]) {
-            case L'<':
-                out += L"&lt;";
-                break;
-            case L'>':
-                out += L"&gt;";
-                break;
-            case L'&':
-                out += L"&amp;";
-                break;
-            default:
-                out += text[i];
-        }
+// Appends text to out with "<", ">" and "&" escaped; the runs between them in one step each.
+void AppendEscaped(CString& out, std::wstring_view text) {
+    std::wstring& to = out.str();
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c != L'<' && c != L'>' && c != L'&')
+            continue;
+        to.append(text.substr(from, i - from));
+        to.append(c == L'<' ? L"&lt;" : c == L'>' ? L"&gt;" : L"&amp;");
+        from = i + 1;
     }
-    return out;
+    to.append(text.substr(from));
 }
 
 }  // namespace
@@ -212,7 +207,7 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
     for (int i = 0; i < element->NumObjects(); ++i) {
         COXParserObject* node = element->Object(i);
         if (IsText(node)) {
-            const int chars = CountChars(node->GetText(), own.commas);
+            const int chars = CountChars(node->GetTextView(), own.commas);
             own.text += chars;
             own.allText += chars;
             if (link)
@@ -263,7 +258,7 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth) {
             int direct = 0, commas = 0;
             for (int k = 0; k < child->NumObjects(); ++k)
                 if (IsText(child->Object(k)))
-                    direct += CountChars(child->Object(k)->GetText(), commas);
+                    direct += CountChars(child->Object(k)->GetTextView(), commas);
             paragraph = direct >= 25 && !NameIs(child, {L"li"});
         }
         if (paragraph && stats.text >= 25) {
@@ -337,9 +332,11 @@ void COXContentScorer::WriteLine() {
         if (!m_strText.IsEmpty())
             m_strText += L"\r\n";
         m_strText += m_strLine;
-        m_strHtml += L"<p>" + EscapeHtml(m_strLine) + L"</p>\r\n";
+        m_strHtml += L"<p>";
+        AppendEscaped(m_strHtml, m_strLine.view());
+        m_strHtml += L"</p>\r\n";
         int commas = 0;
-        m_nLength += CountChars(m_strLine, commas);
+        m_nLength += CountChars(m_strLine.view(), commas);
     }
     m_strLine.Empty();
 }
@@ -356,7 +353,9 @@ void COXContentScorer::WriteImage(const COXParserElement* image) {
             return;
     }
     WriteLine();
-    m_strHtml += L"<p style=\"text-align:center;\"><img src=\"" + EscapeHtml(source) + L"\"></p>\r\n";
+    m_strHtml += L"<p style=\"text-align:center;\"><img src=\"";
+    AppendEscaped(m_strHtml, source.view());
+    m_strHtml += L"\"></p>\r\n";
 }
 
 void COXContentScorer::Write(COXParserElement* element, int depth) {
@@ -365,11 +364,11 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
     for (int i = 0; i < element->NumObjects(); ++i) {
         COXParserObject* node = element->Object(i);
         if (IsText(node)) {
-            const CString& text = node->GetText();
-            if (text.IsEmpty())
+            const std::wstring_view text = node->GetTextView();
+            if (text.empty())
                 continue;
             // The blanks the page has between the texts, none added.
-            AppendJoinedText(m_strLine, text.view(), node->HasBlankBefore(), true);
+            AppendJoinedText(m_strLine, text, node->HasBlankBefore(), true);
             continue;
         }
         if (!IsElement(node))
@@ -394,8 +393,14 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
     }
 }
 
+void COXContentScorer::ClearStats() {
+    // The map lets its nodes go (nothing is freed one by one), then the memory goes at once.
+    m_Stats = decltype(m_Stats)(&m_StatsMemory);
+    m_StatsMemory.release();
+}
+
 void COXContentScorer::MeasureBlock(COXParserElement* block) {
-    m_Stats.clear();
+    ClearStats();
     m_Chosen.clear();
     m_strText.Empty();
     m_strHtml.Empty();
@@ -407,7 +412,7 @@ void COXContentScorer::MeasureBlock(COXParserElement* block) {
 }
 
 bool COXContentScorer::Score(COXParserElement* root) {
-    m_Stats.clear();
+    ClearStats();
     m_Chosen.clear();
     m_strText.Empty();
     m_strHtml.Empty();

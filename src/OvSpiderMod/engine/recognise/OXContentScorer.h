@@ -8,6 +8,7 @@
 // the scorer; one thread at a time.
 #pragma once
 
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -69,7 +70,14 @@ private:
     bool IsFurniture(const COXParserElement* element) const;
     static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
 
-    std::unordered_map<const COXParserElement*, Stats> m_Stats;
+    // Empties the figures and frees their memory in one go.
+    void ClearStats();
+
+    // The map's nodes, one an element of the page, are taken one after the other from large
+    // blocks and freed together when the next block is measured, instead of each being a heap
+    // block of its own.
+    std::pmr::monotonic_buffer_resource m_StatsMemory;
+    std::pmr::unordered_map<const COXParserElement*, Stats> m_Stats{&m_StatsMemory};
     std::vector<COXParserElement*> m_Chosen;
     CString m_strText;
     CString m_strHtml;

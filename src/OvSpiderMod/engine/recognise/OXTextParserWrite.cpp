@@ -269,7 +269,11 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
         return 0;
     // Page furniture between the title and the end of the body is no article text, nor is
     // what the page hides.
-    if ((element->GetData() & 0x40) || (block.bTitleSeen && FurnitureAround(element, true) == element))
+    // Only an element that is furniture itself can be the outermost furniture around it: the
+    // walk up to the container is made for those alone.
+    if ((element->GetData() & 0x40) ||
+        (block.bTitleSeen && m_bMeasured && m_Measure.IsFurnitureBlock(element) &&
+         FurnitureAround(element, true) == element))
         return 0;
     _tagTextBlock copy;
     copy.CopyFrom(block);

@@ -60,12 +60,20 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
     }
 }
 
-// Words (lower-case ASCII) by their first letter.
+// Words (lower-case ASCII, the first two characters letters) by their first letter, with the
+// second letters that follow each first letter as bits.
 struct WordsByLetter {
     std::array<std::vector<const wchar_t*>, 26> lists;
+    std::array<unsigned int, 26> seconds{};
     explicit WordsByLetter(const wchar_t* const* words) {
-        for (const wchar_t* const* w = words; *w; ++w)
+        for (const wchar_t* const* w = words; *w; ++w) {
             lists[(*w)[0] - L'a'].push_back(*w);
+            seconds[(*w)[0] - L'a'] |= 1u << ((*w)[1] - L'a');
+        }
+    }
+    // Whether a word may start with the letter first followed by next.
+    bool MayStart(wchar_t first, wchar_t next) const {
+        return next >= L'a' && next <= L'z' && (seconds[first - L'a'] >> (next - L'a') & 1u);
     }
 };
 
@@ -86,13 +94,15 @@ bool WordAt(const wchar_t* text, int length, int i, const std::vector<const wcha
 // against the words that start with its character.
 void FindWords(const wchar_t* text, int length, const WordsByLetter& first, bool& inFirst,
                const WordsByLetter& second, bool& inSecond) {
-    for (int i = 0; i < length && !(inFirst && inSecond); ++i) {
+    // The last place starts no word: every word has two letters at least.
+    for (int i = 0; i + 1 < length && !(inFirst && inSecond); ++i) {
         const wchar_t c = text[i];
         if (c < L'a' || c > L'z')
             continue;
-        if (!inFirst)
+        const wchar_t next = text[i + 1];
+        if (!inFirst && first.MayStart(c, next))
             inFirst = WordAt(text, length, i, first.lists[c - L'a']);
-        if (!inSecond)
+        if (!inSecond && second.MayStart(c, next))
             inSecond = WordAt(text, length, i, second.lists[c - L'a']);
     }
 }

@@ -16,8 +16,10 @@
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXReader.h"
 #include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/AsciiCase.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
@@ -91,6 +93,25 @@ int COvSpiderHelper::HtmlToCString(int code, CString& text, const wchar_t* third
     else if (code == 3)
         text = COXStringEncoder::Big5ToGB(text);
     return 1;
+}
+
+CString COvSpiderHelper::UndeclaredCharset(int code) {
+    switch (code) {
+        case 1:
+            return L"UTF-8";
+        case 2:
+        case 3:
+            return CString::FromUtf8(GetAnsiCodePage());
+        case 4:
+            return L"ISO-8859-1";
+        default:
+            return CString();
+    }
+}
+
+void COvSpiderHelper::ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site) {
+    if (site)
+        client.SetUndeclaredCharset(UndeclaredCharset(site->GetSiteEncode()));
 }
 
 CString COvSpiderHelper::EncodeString(const wchar_t* text, int mode) {

@@ -19,6 +19,7 @@
 class COXObject;
 class COXRecordSet;
 class COXURLArray;
+class CHttpClient;
 class CURLItem;
 class IOXSpiderSite;
 class IResObject;
@@ -61,6 +62,13 @@ public:
     // Unless third is non-empty: code 2 maps traditional to simplified characters, code 3 reads
     // Big5 text misread as ANSI; other codes leave the text. 1.
     static int HtmlToCString(int code, CString& text, const wchar_t* third);
+    // The charset a page of a site with encoding code is read in when it names none and is not
+    // UTF-8 (CHttpClient::SetUndeclaredCharset): empty for 0, the default (guessed from the
+    // bytes), "UTF-8" for 1, the ANSI code page for 2 and 3 (HtmlToCString converts that text),
+    // "ISO-8859-1" for 4.
+    static CString UndeclaredCharset(int code);
+    // Sets that charset of the site's encoding on client; nothing without a site.
+    static void ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site);
     // A parameter value in encoding mode 1 (%u escapes), 3 (UTF-8 URL), 4 (ANSI URL), 5 (HTML
     // references) or 6 (double-escaped UTF-8); other modes give the text unchanged.
     static CString EncodeString(const wchar_t* text, int mode);
@@ -117,11 +125,19 @@ public:
     static int ExtractSpecialUrlBlock(IOXSpiderSite* site, CString page, CStringArray& blocks);
     // Appends the special links of the page (mark 1); 1 when the rule applied and found blocks.
     static int ExtractSpecialUrlAddr(IOXSpiderSite* site, CString pageUrl, CString page, COXURLArray& urls);
+    // Next pages followed when the site sets no MaxURLNextPageCount.
+    static constexpr int kDefaultNextPages = 10;
+    // The site's MaxURLNextPageCount, else kDefaultNextPages: the next pages of an article joined
+    // and the next pages of a list followed.
+    static int NextPageLimit(IOXSpiderSite* site);
+    // True for the text of a link to a list's next page: a next-page word (下一页, 下页, 下一頁) or
+    // the English "next" / "next page" (case, blanks and signs such as » aside).
+    static bool IsNextListPageTitle(const CString& title);
     // Appends the page's next pages by the site's next-page rule; 1 when any was added.
     static int GetHtmlNextPageURL(IOXSpiderSite* site, CString pageUrl, CString page, CString headers,
                                   int kind, COXURLArray& urls);
-    // GetHtmlNextPageURL, then fetches the listed next pages (up to MaxURLNextPageCount, else
-    // 10, fetched entries counted) and theirs; 1, or 0 when none was found or a next page leads
+    // GetHtmlNextPageURL, then fetches the listed next pages (up to NextPageLimit, fetched
+    // entries counted) and theirs; 1, or 0 when none was found or a next page leads
     // back to the page.
     static int GetHtmlPageNextPage(IOXSpiderSite* site, CString pageUrl, CString page, CString headers,
                                    int kind, COXURLArray& urls);

@@ -387,6 +387,7 @@ void RequeryPage(IOXSpiderSite* site, COXExtractContext* context, CString url, c
     base.GetAbsoluteURL(url);
     CString error;
     CHttpClient client;
+    COvSpiderHelper::ReadPagesAsSite(client, site);
     client.GetHtmlFromUrl(url, page, headers, error, requestHeaders, postData);
     COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), page, error);
     context->m_objRequeryHtmls.SetAt(hash, page);

@@ -226,6 +226,31 @@ int COvSpiderHelper::ExtractSpecialUrlAddr(IOXSpiderSite* site, CString pageUrl,
     }
 }
 
+int COvSpiderHelper::NextPageLimit(IOXSpiderSite* site) {
+    const int maximum = site ? site->GetMaxURLNextPageCount() : 0;
+    return maximum > 0 ? maximum : kDefaultNextPages;
+}
+
+bool COvSpiderHelper::IsNextListPageTitle(const CString& title) {
+    CString words;
+    for (int i = 0; i < title.GetLength(); ++i) {
+        const wchar_t c = title[i];
+        if ((c >= L'a' && c <= L'z') || c > 0x7F)
+            words += c;
+        else if (c >= L'A' && c <= L'Z')
+            words += static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    // Signs such as » and › are no words.
+    words.Remove(L'\u00BB');
+    words.Remove(L'\u203A');
+    words.Remove(L'\u00A0');
+    if (words.IsEmpty())
+        return false;
+    if (words == L"next" || words == L"nextpage" || words == L"下一頁")
+        return true;
+    return words.GetLength() >= 2 && COXHtmlParser::IsContinueNextPageURLTitle(words);
+}
+
 int COvSpiderHelper::GetHtmlNextPageURL(IOXSpiderSite* site, CString pageUrl, CString page, CString headers,
                                         int kind, COXURLArray& urls) {
     if (!site || pageUrl.IsEmpty() || page.IsEmpty() || !site->GetSpiderHtmlNextPage())
@@ -346,8 +371,7 @@ int COvSpiderHelper::GetHtmlPageNextPage(IOXSpiderSite* site, CString pageUrl, C
     try {
         if (!GetHtmlNextPageURL(site, pageUrl, page, headers, kind, urls) || urls.IsEmpty())
             return 0;
-        const int maximum = site->GetMaxURLNextPageCount();
-        const int limit = maximum > 0 ? maximum : 10;
+        const int limit = NextPageLimit(site);
         const int goOn = site->GetCheckPageURLContinue();
         CHttpClient client;
         for (INT_PTR position = 0; position < urls.GetSize(); ++position) {
@@ -470,18 +494,32 @@ COvURLActionRules::COvURLActionRules(IOXSpiderSite* site) : m_site(site) {
     }
 }
 
+bool COvURLActionRules::TakesExtension(const CString& url) const {
+    if (!m_onlyFileExt)
+        return true;
+    const CString extension = COvSpiderHelper::GetFileExtFromURL(url);
+    return extension.IsEmpty() || extension.GetLength() > 5 ||
+           std::any_of(m_extensions.begin(), m_extensions.end(),
+                       [&](const CString& entry) { return entry.CompareNoCase(extension) == 0; });
+}
+
+bool COvURLActionRules::FollowsPage(const CString& url) const {
+    if (!m_site || m_failed || url.IsEmpty())
+        return false;
+    try {
+        return TakesExtension(url) && (m_otherSites || !m_siteUrl.IsOtherServerURL(url));
+    } catch (...) {
+        return false;
+    }
+}
+
 int COvURLActionRules::Action(const CString& url, const CString& title, int specialMark,
                               const CString& pageText) const {
     if (!m_site || m_failed)
         return 0;
     try {
-        if (m_onlyFileExt) {
-            const CString extension = COvSpiderHelper::GetFileExtFromURL(url);
-            if (!extension.IsEmpty() && extension.GetLength() <= 5 &&
-                std::none_of(m_extensions.begin(), m_extensions.end(),
-                             [&](const CString& entry) { return entry.CompareNoCase(extension) == 0; }))
-                return 0;
-        }
+        if (!TakesExtension(url))
+            return 0;
         if (m_onlyExtrURL && !url.IsEmpty())
             return specialMark ? 2 : m_unmatchAction;
         if (m_typeOneWithoutFilters)

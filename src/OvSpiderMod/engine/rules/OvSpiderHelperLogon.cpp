@@ -1,6 +1,7 @@
 // Log-on, post data and check codes of the rule helpers.
 #include <exception>
 #include <set>
+#include <vector>
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
@@ -209,11 +210,121 @@ CString FindCheckCode(IOXSpiderSite* site, const wchar_t* pageURL, const wchar_t
     return CString();
 }
 
-// Fetches the item on the calling thread; 1 and the page, 0 on failure.
-int Fetch(CURLItem& item, CString& page) {
+// Fetches the item on the calling thread; 1 and the page, 0 on failure. Without followRefresh
+// a page asking for a META refresh is the answer itself.
+int Fetch(CURLItem& item, CString& page, bool followRefresh = true) {
     CHttpClient client;
+    if (!followRefresh) {
+        HttpClientSettings settings = client.GetSettings();
+        settings.followRefresh = false;
+        client.SetSettings(settings);
+    }
     page.Empty();
     return client.GetHtmlFromUrl(item, page) ? 1 : 0;
+}
+
+// Pages a log-on answer may lead on through: META refreshes and forms that only go on.
+constexpr int kMaxLogonSteps = 5;
+
+// The elements of the page named name (any case), in their order.
+std::vector<COXParserElement*> Elements(COXWhatParser& parser, const CString& page, const wchar_t* name) {
+    std::vector<COXParserElement*> found;
+    if (!parser.Parse(page.GetString(), name, L"", L""))
+        return found;
+    COXParserElement* root = parser.Root();
+    for (int i = 0; i < root->NumObjects(); ++i)
+        if (root->Object(i)->GetType() == COXParserObject::OX_ELEMENT)
+            found.push_back(static_cast<COXParserElement*>(root->Object(i)));
+    return found;
+}
+
+// A page in between that only asks to go on: its one form has nothing to fill (hidden fields and
+// buttons only) and the page no link besides. The request that submits it, as a browser does
+// with its first button, into next; false for any other page.
+bool SubmitGoOnForm(const CString& pageURL, const CString& page, CURLItem& next) {
+    COXWhatParser formParser, linkParser, inputParser, buttonParser;
+    const std::vector<COXParserElement*> forms = Elements(formParser, page, L"form");
+    if (forms.size() != 1 || !Elements(linkParser, page, L"a").empty())
+        return false;
+    CString fields;
+    auto add = [&fields](const CString& name, const CString& value) {
+        if (name.IsEmpty())
+            return;
+        if (!fields.IsEmpty())
+            fields += L"&";
+        fields += COXStringEncoder::UTF8URLEncode(name) + L"=" + COXStringEncoder::UTF8URLEncode(value);
+    };
+    bool button = false;
+    for (COXParserElement* input : Elements(inputParser, page, L"input")) {
+        CString type = input->AttributeValue(L"type");
+        type.MakeLower();
+        if (type == L"hidden") {
+            add(input->AttributeValue(L"name"), input->AttributeValue(L"value"));
+        } else if (type == L"submit" || type == L"image" || type == L"button") {
+            if (!button && type == L"submit")
+                add(input->AttributeValue(L"name"), input->AttributeValue(L"value"));
+            button = true;
+        } else {
+            return false;  // a field for the user to fill: not a page in between
+        }
+    }
+    for (COXParserElement* element : Elements(buttonParser, page, L"button")) {
+        if (!button)
+            add(element->AttributeValue(L"name"), element->AttributeValue(L"value"));
+        button = true;
+    }
+    const bool post = forms[0]->AttributeValue(L"method").CompareNoCase(L"post") == 0;
+    if (!button || (post && fields.IsEmpty()))
+        return false;
+    CString action = forms[0]->AttributeValue(L"action");
+    action.Trim();
+    const CString target = action.IsEmpty() ? pageURL : COvSpiderHelper::GetAbsoluteURL(action, pageURL);
+    next = CURLItem();
+    next.m_strReqHeaders.Format(L"Referer:%s\r\n", pageURL.GetString());
+    if (post) {
+        next.m_strURL = target;
+        next.m_strPostData = fields;
+        return true;
+    }
+    // A GET form's fields take the place of the action's query.
+    CString address = target;
+    for (const wchar_t cut : {L'#', L'?'})
+        if (const int at = address.Find(cut); at >= 0)
+            address = address.Left(at);
+    next.m_strURL = fields.IsEmpty() ? address : address + L"?" + fields;
+    return true;
+}
+
+// Posts the log-on and goes on through the pages its answer leads to (a META refresh, a form
+// that only asks to go on), kMaxLogonSteps at most. 1 when every fetch passed; found tells
+// whether success (empty: any answer) was on one of those pages; response is the last page.
+int PostLogon(CURLItem post, const CString& success, CString& response, bool& found) {
+    found = success.IsEmpty();
+    CHttpClient::VisitedMap visited;
+    CHttpClient client;
+    CURLItem item = post;
+    for (int step = 0; step < kMaxLogonSteps; ++step) {
+        CString key = item.m_strURL;
+        visited.SetAt(key.MakeLower().GetString(), 1);
+        if (!Fetch(item, response, false))
+            return 0;
+        if (!found && response.Find(success) >= 0)
+            found = true;
+        CString target;
+        CString page = response;
+        if (client.CheckHtmlIsRefresh(item.m_strURL, page, CString(), CString(), target, visited)) {
+            const CString from = item.m_strURL;
+            item = CURLItem();
+            item.m_strURL = target;
+            item.m_strReqHeaders.Format(L"Referer:%s\r\n", from.GetString());
+            continue;
+        }
+        CURLItem next;
+        if (!SubmitGoOnForm(item.m_strURL, response, next))
+            break;
+        item = next;
+    }
+    return 1;
 }
 
 IGuiHost* GuiHost() {
@@ -303,13 +414,15 @@ int LogonWebSite(IOXSpiderSite* site, CString& response) {
     post.m_strURL = target;
     post.m_strPostData = tmpl;
     post.m_strReqHeaders = referer;
-    if (!Fetch(post, response)) {
+    CString success = site->GetLogonOKFlag();
+    COXStringHelper::ReplaceParam(success, &bag, L"");
+    // The success text may be on a page in between that refreshes or asks to go on.
+    bool found = false;
+    if (!PostLogon(post, success, response, found)) {
         g_AppLogger.LogTrace(L"Logon web site %s failed\n", site->GetSiteCode().GetString());
         return 0;
     }
-    CString success = site->GetLogonOKFlag();
-    COXStringHelper::ReplaceParam(success, &bag, L"");
-    const int done = success.IsEmpty() || response.Find(success) >= 0 ? 1 : 0;
+    const int done = found ? 1 : 0;
     g_AppLogger.LogTrace(L"Logon web site %s: %d\n", site->GetSiteCode().GetString(), done);
     return done;
 }

@@ -24,6 +24,7 @@
 #include "OvSpiderMod/engine/rules/RecordPageRecognition.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderFieldFilter.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
 #include "OvSpiderMod/siterule/SysAttachmentArray.h"
 
@@ -278,6 +279,43 @@ CString RecognitionTitle(const CString& linkTitle, const CString& page) {
 
 CString PageBaseURL(const CString& page) {
     return COXRegExpression::GetFirstMatchValue(page, L"base[\\s]*href=[\\\"\\']+(.*?)[\\\"\\']+");
+}
+
+bool HoldsArticle(const COXObject& recognised) {
+    const CString body = recognised.GetValue(L"TEXTCONTENT");
+    if (body.IsEmpty())
+        return false;
+    CString lower = body;
+    lower.MakeLower();
+    if (lower.Find(L"<img") >= 0)
+        return true;
+    int characters = 0;
+    bool inTag = false;
+    for (int i = 0; i < body.GetLength() && characters < kMinArticleChars; ++i) {
+        const wchar_t c = body[i];
+        if (c == L'<')
+            inTag = true;
+        else if (c == L'>')
+            inTag = false;
+        else if (!inTag && c > L' ' && c != 0x3000 && c != 0xA0)
+            ++characters;
+    }
+    return characters >= kMinArticleChars;
+}
+
+bool OnlyRecognisedFields(IOXSpiderSite* site) {
+    if (!site)
+        return false;
+    CArray<ISpiderSiteField*>& fields = site->GetSiteFields();
+    bool any = false;
+    for (INT_PTR f = 0; f < fields.GetSize(); ++f) {
+        if (!fields[f])
+            continue;
+        if (fields[f]->GetExtractFieldMethod() != 1)
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 }  // namespace SpiderRecognition

@@ -17,8 +17,15 @@ public:
     explicit COvURLActionRules(IOXSpiderSite* site);
     // 0 skip, 1 follow, 2 follow and extract; 0 for a null site or on any failure.
     int Action(const CString& url, const CString& title, int specialMark, const CString& pageText) const;
+    // True when a page of the site may be fetched for its links: on the site's own server (unless
+    // the site goes to others) and of an extension the site takes. The address filters, which
+    // choose the records, are not asked.
+    bool FollowsPage(const CString& url) const;
 
 private:
+    // False when the site takes only some extensions and the address names another.
+    bool TakesExtension(const CString& url) const;
+
     IOXSpiderSite* m_site = nullptr;
     bool m_failed = false;
     // Extensions the site is limited to (trimmed, none empty), when it is.

@@ -69,7 +69,8 @@ CWebSiteChkCodePage::CWebSiteChkCodePage(wxWindow* parent, int key, const CStrin
     m_multiRow->Add(Label(this, 1576, L"条记录重新登录"), 0, wxALIGN_CENTER_VERTICAL);
     left->Add(m_multiRow, 0, wxBOTTOM, 4);
     auto* urlRow = Row(this, 1382, L"登录地址", m_loginURL = Box(this, kLoginURL));
-    m_params = Tagged(new wxButton(this, wxID_ANY, L"登录参数"), kParams);
+    m_params =
+        Tagged(new wxButton(this, wxID_ANY, ToWx(SiteCheckCodeText(L"RUNPARAM", L"登录参数"))), kParams);
     m_logonTest =
         Tagged(new wxButton(this, wxID_ANY, ToWx(SiteCheckCodeText(L"LOGONTEST", L"登录测试"))), kLogonTest);
     urlRow->Add(m_params, 0, wxLEFT, 4);
@@ -135,7 +136,8 @@ CWebSiteChkCodePage::CWebSiteChkCodePage(wxWindow* parent, int key, const CStrin
         m_multiLogon->SetValue(false);
         m_multiLogon->Hide();
     }
-    m_params->SetLabel(m_model.hasRunParam ? L"登录参数" : L"自动设置");
+    m_params->SetLabel(ToWx(m_model.hasRunParam ? SiteCheckCodeText(L"RUNPARAM", L"登录参数")
+                                                : SiteCheckCodeText(L"AUTOPARAM", L"自动设置")));
     m_radios[CLogonRuleModel::kGivenAddress]->SetValue(true);
 
     Bind(wxEVT_BUTTON, &CWebSiteChkCodePage::OnButton, this);

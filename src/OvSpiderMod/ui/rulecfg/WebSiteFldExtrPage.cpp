@@ -486,14 +486,18 @@ void CWebSiteFldExtrPage::StartFetchTestPage() {
         return;
     IOXSpiderSite* site = m_site;
     const COXURL link = m_test.CurrentLink();
-    m_test.SetPage(FieldTestPage());  // a failed fetch leaves only what it returned
+    m_test.SetPage(FieldTestPage());            // a failed fetch leaves only what it returned
+    ShowTestResult(CStringArray(), CString());  // no value of the page before stays in view
     // The worker reads the site's settings only; no page changes them while the wizard is busy.
     m_job.Start([site, link, url, title, this]() -> SpiderUi::CPageJob::Answer {
         FieldTestPage page = CFieldTestModel::FetchTestPage(site, link, url, title);
         return [this, page] {
             m_test.SetPage(page);
             UpdateTestButtons();
-            TestExtractField();
+            if (page.ok)
+                TestExtractField();
+            else
+                ShowTestResult(CStringArray(), m_test.FetchFailure());
         };
     });
     UpdateTestButtons();
@@ -504,15 +508,18 @@ void CWebSiteFldExtrPage::TestExtractField() {
         return;
     SaveSiteRule();
     CStringArray values = m_test.TestExtractField(m_site, m_model.GetRule(), m_sheet);
+    ShowTestResult(values, m_test.GetReason());
+    UpdateTestButtons();
+}
+
+void CWebSiteFldExtrPage::ShowTestResult(const CStringArray& values, const CString& reason) {
     m_caption->SetLabel(ToWx(CFieldTestModel::FormatCaption(m_model.extractAtt, m_test.attachments,
                                                             static_cast<int>(values.GetSize()))));
     // Without a value the result area says why.
-    m_result->ChangeValue(
-        ToWx(values.GetSize() ? CFieldTestModel::FormatResults(values) : m_test.GetReason()));
+    m_result->ChangeValue(ToWx(values.GetSize() ? CFieldTestModel::FormatResults(values) : reason));
     m_attachments->Clear();
     for (INT_PTR i = 0; i < m_test.attachmentURLs.GetSize(); ++i)
         m_attachments->Append(ToWx(m_test.attachmentURLs[i]));
-    UpdateTestButtons();
     Layout();
 }
 

@@ -88,6 +88,8 @@ public:
     void SetTestURLs(const COXURLArray& links);
     void StartFetchTestPage();
     void TestExtractField();
+    // The caption, the result area (the values, else reason) and the attachments of the last test.
+    void ShowTestResult(const CStringArray& values, const CString& reason);
     void OnViewPageSource();
     // Button 1222: the test without the re-query, then the re-query dialog on the current rule.
     void OnRequerySettings();

@@ -52,7 +52,8 @@ CWebSiteFldTrimPage::CWebSiteFldTrimPage(wxWindow* parent, int key, const CStrin
     auto* left = new wxBoxSizer(wxVERTICAL);
     m_fields = Tagged(new wxChoice(this, wxID_ANY), kFields);
     left->Add(m_fields, 0, wxEXPAND | wxBOTTOM, 4);
-    m_fieldInfo = Tagged(new wxStaticText(this, wxID_ANY, L"字段"), kFieldInfo);
+    m_fieldInfo =
+        Tagged(new wxStaticText(this, wxID_ANY, ToWx(SiteFieldTrimText(L"FIELD", L"字段"))), kFieldInfo);
     m_fieldInfo->SetForegroundColour(wxColour(200, 200, 0));
     m_fieldInfo->SetBackgroundColour(wxColour(100, 100, 150));
     left->Add(m_fieldInfo, 0, wxEXPAND | wxBOTTOM, 6);
@@ -257,7 +258,8 @@ bool CWebSiteFldTrimPage::ReadControls() {
 
 void CWebSiteFldTrimPage::ShowModel() {
     m_fields->SetSelection(m_model.fieldIndex);
-    m_fieldInfo->SetLabel(ToWx(m_model.fieldIndex >= 0 ? m_model.fieldInfo : CString(L"字段")));
+    m_fieldInfo->SetLabel(
+        ToWx(m_model.fieldIndex >= 0 ? m_model.fieldInfo : SiteFieldTrimText(L"FIELD", L"字段")));
     m_trimValue->SetValue(m_model.trimValue != 0);
     m_find->ChangeValue(ToWx(m_model.newFind));
     m_replace->ChangeValue(ToWx(m_model.newReplace));

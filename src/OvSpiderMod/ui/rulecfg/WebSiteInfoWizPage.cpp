@@ -40,8 +40,8 @@ CWebSiteInfoWizPage::CWebSiteInfoWizPage(wxWindow* parent, int key, const CStrin
     : CWizardPage(parent, key, title), m_job(this) {
     auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
     grid->AddGrowableCol(1);
-    auto row = [&](int labelId, const wchar_t* label, wxWindow* control) {
-        grid->Add(Label(this, labelId, label), 0, wxALIGN_CENTER_VERTICAL);
+    auto row = [&](int labelId, const CString& label, wxWindow* control) {
+        grid->Add(Label(this, labelId, label.GetString()), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(control, 1, wxEXPAND);
     };
     m_address = Tagged(new wxTextCtrl(this, wxID_ANY), kAddress);
@@ -50,12 +50,13 @@ CWebSiteInfoWizPage::CWebSiteInfoWizPage(wxWindow* parent, int key, const CStrin
     auto* addressRow = new wxBoxSizer(wxHORIZONTAL);
     addressRow->Add(m_address, 1, wxEXPAND | wxRIGHT, 4);
     addressRow->Add(m_test, 0);
-    grid->Add(Label(this, 0, L"站点地址"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(Label(this, 0, SiteBaseText(L"SITEURL", L"站点地址").GetString()), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(addressRow, 1, wxEXPAND);
-    row(0, L"站点名称", m_name = Tagged(new wxTextCtrl(this, wxID_ANY), kName));
-    row(0, L"站点类型", m_type = Tagged(new wxChoice(this, wxID_ANY), kType));
-    row(0, L"站点编码", m_encode = Tagged(new wxChoice(this, wxID_ANY), kEncode));
-    row(0, L"保存表单", m_sheetList = Tagged(new wxChoice(this, wxID_ANY), kSheet));
+    row(0, SiteBaseText(L"SITENAME", L"站点名称"), m_name = Tagged(new wxTextCtrl(this, wxID_ANY), kName));
+    row(0, SiteBaseText(L"SITETYPE", L"站点类型"), m_type = Tagged(new wxChoice(this, wxID_ANY), kType));
+    row(0, SiteBaseText(L"SITECODE", L"站点编码"), m_encode = Tagged(new wxChoice(this, wxID_ANY), kEncode));
+    row(0, SiteBaseText(L"SAVESHEET", L"保存表单"),
+        m_sheetList = Tagged(new wxChoice(this, wxID_ANY), kSheet));
     row(kItemLabel, L"保存频道", m_item = Tagged(new wxChoice(this, wxID_ANY), kItem));
     row(kReplyLabel, L"回贴保存", m_reply = Tagged(new wxChoice(this, wxID_ANY), kReply));
     row(kScriptLabel, L"采集脚本", m_script = Tagged(new wxTextCtrl(this, wxID_ANY), kScript));

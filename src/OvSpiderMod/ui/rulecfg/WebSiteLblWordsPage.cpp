@@ -100,7 +100,8 @@ CWebSiteLblWordsPage::CWebSiteLblWordsPage(wxWindow* parent, int key, const CStr
              wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     top->Add(m_field = Tagged(new wxChoice(this, wxID_ANY), kField), 1);
     sizer->Add(top, 0, wxEXPAND | wxALL, 6);
-    m_fieldInfo = Tagged(new wxStaticText(this, wxID_ANY, L"字段"), kFieldInfo);
+    m_fieldInfo =
+        Tagged(new wxStaticText(this, wxID_ANY, ToWx(RecordLabelText(L"FIELD", L"字段"))), kFieldInfo);
     m_fieldInfo->SetForegroundColour(wxColour(200, 200, 0));
     m_fieldInfo->SetBackgroundColour(wxColour(100, 100, 150));
     sizer->Add(m_fieldInfo, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);

@@ -40,9 +40,11 @@ CWebSitePageUrlPage::CWebSitePageUrlPage(wxWindow* parent, int key, const CStrin
     : CWizardPage(parent, key, title), m_job(this) {
     auto* entry = new wxFlexGridSizer(2, wxSize(8, 4));
     entry->AddGrowableCol(1);
-    entry->Add(Label(this, L"链接模板"), 0, wxALIGN_CENTER_VERTICAL);
+    entry->Add(Label(this, SitePageUrlsText(L"URLMODEL", L"链接模板").GetString()), 0,
+               wxALIGN_CENTER_VERTICAL);
     entry->Add(m_template = Tagged(new wxTextCtrl(this, wxID_ANY), kTemplate), 1, wxEXPAND);
-    entry->Add(Label(this, L"引用模板"), 0, wxALIGN_CENTER_VERTICAL);
+    entry->Add(Label(this, SitePageUrlsText(L"REFERMODEL", L"引用模板").GetString()), 0,
+               wxALIGN_CENTER_VERTICAL);
     entry->Add(m_reference = Tagged(new wxTextCtrl(this, wxID_ANY), kReference), 1, wxEXPAND);
     m_needPost = Tagged(new wxCheckBox(this, wxID_ANY, L"该类型页面需要提交数据"), kNeedPost);
     m_post = Tagged(
@@ -52,7 +54,8 @@ CWebSitePageUrlPage::CWebSitePageUrlPage(wxWindow* parent, int key, const CStrin
     m_action->Append(ToWx(CWebSitePageUrlPageModel::ActionText(2)));
     m_action->SetSelection(0);
     auto* actionRow = new wxBoxSizer(wxHORIZONTAL);
-    actionRow->Add(Label(this, L"链接采集动作"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    actionRow->Add(Label(this, SitePageUrlsText(L"LINKACTION", L"链接采集动作").GetString()), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     actionRow->Add(m_action, 0, wxRIGHT, 8);
     actionRow->AddStretchSpacer();
     actionRow->Add(Tagged(new wxButton(this, wxID_ANY, L"添加"), kAdd), 0, wxRIGHT, 4);

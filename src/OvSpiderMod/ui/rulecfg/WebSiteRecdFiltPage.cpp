@@ -75,8 +75,9 @@ CWebSiteRecdFiltPage::CWebSiteRecdFiltPage(wxWindow* parent, int key, const CStr
     sizer->Add(m_list, 1, wxEXPAND | wxALL, 6);
 
     auto* unmatched = new wxBoxSizer(wxHORIZONTAL);
-    unmatched->Add(new wxStaticText(this, wxID_ANY, L"不符合过滤条件的记录总是:"), 0,
-                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    unmatched->Add(
+        new wxStaticText(this, wxID_ANY, ToWx(RecordFilterText(L"UNMATCHED", L"不符合过滤条件的记录总是:"))),
+        0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     unmatched->Add(m_unmatched = SaveChoice(this, kUnmatched));
     sizer->Add(unmatched, 0, wxLEFT | wxRIGHT, 6);
 

@@ -72,6 +72,7 @@ bool CWebSiteURLItemDlg::Create(wxWindow* host, const wchar_t* contextXml) {
     SpiderUi::SetResourceId(m_fetch, kFetch);
     m_name = Edit(this, kName);
     m_depth = Edit(this, kDepth);
+    m_nextPages = Edit(this, kNextPages);
     m_include = Edit(this, kInclude);
     m_exclude = Edit(this, kExclude);
     auto* apply = new wxButton(this, wxID_ANY, ToWx(L"应用"));
@@ -98,6 +99,9 @@ bool CWebSiteURLItemDlg::Create(wxWindow* host, const wchar_t* contextXml) {
     excludeRow->Add(m_exclude, 1, wxEXPAND);
     excludeRow->Add(apply, 0, wxLEFT, 4);
     grid->Add(excludeRow, 1, wxEXPAND);
+    wxStaticText* nextPagesLabel = Label(this, kNextPagesLabel, L"列表翻页:");
+    grid->Add(nextPagesLabel, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_nextPages);
 
     m_list = new SpiderLogList::COvLogListCtrl(this, *this, false);
     m_images = std::make_unique<wxImageList>(16, 16, true, 2);
@@ -115,6 +119,8 @@ bool CWebSiteURLItemDlg::Create(wxWindow* host, const wchar_t* contextXml) {
     if (!showDepth) {
         depthLabel->Hide();
         m_depth->Hide();
+        nextPagesLabel->Hide();
+        m_nextPages->Hide();
     }
     SpiderUi::TranslateWindow(this, kWord);
     // The hint is longer than the panel is wide: it wraps at the panel's edge.
@@ -168,6 +174,9 @@ void CWebSiteURLItemDlg::ReadControls() {
     m_model.m_strName = FromWx(m_name->GetValue());
     long depth = 1;
     m_model.m_nDepth = m_depth->GetValue().ToLong(&depth) ? static_cast<int>(depth) : m_model.m_nDepth;
+    long pages = 0;
+    if (m_nextPages->GetValue().ToLong(&pages) && pages > 0)
+        m_model.m_nNextPages = static_cast<int>(pages);
     m_model.m_strInclude = FromWx(m_include->GetValue());
     m_model.m_strExclude = FromWx(m_exclude->GetValue());
 }
@@ -176,6 +185,7 @@ void CWebSiteURLItemDlg::ShowModel() {
     m_address->ChangeValue(ToWx(m_model.m_strAddress));
     m_name->ChangeValue(ToWx(m_model.m_strName));
     m_depth->ChangeValue(wxString::Format("%d", m_model.m_nDepth));
+    m_nextPages->ChangeValue(wxString::Format("%d", m_model.m_nNextPages));
     m_include->ChangeValue(ToWx(m_model.m_strInclude));
     m_exclude->ChangeValue(ToWx(m_model.m_strExclude));
     m_list->SetItemCount(m_model.GetRowCount());

@@ -37,6 +37,8 @@ public:
         kExclude = 4002,
         kApply = 5016,
         kHint = 5070,
+        kNextPages = 5071,
+        kNextPagesLabel = 5072,
         kList = 1425
     };
 
@@ -72,6 +74,7 @@ private:
     wxTextCtrl* m_address = nullptr;
     wxTextCtrl* m_name = nullptr;
     wxTextCtrl* m_depth = nullptr;
+    wxTextCtrl* m_nextPages = nullptr;
     wxTextCtrl* m_include = nullptr;
     wxTextCtrl* m_exclude = nullptr;
     wxButton* m_fetch = nullptr;

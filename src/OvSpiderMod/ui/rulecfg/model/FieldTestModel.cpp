@@ -68,6 +68,7 @@ COXURL CFieldTestModel::CurrentLink() const {
 FieldTestPage CFieldTestModel::FetchTestPage(IOXSpiderSite* site, const COXURL& link, const CString& url,
                                              const CString& title) {
     FieldTestPage page;
+    page.fetched = 1;
     page.url = url;
     page.title = title;
     page.block = link.m_strHtml;
@@ -80,6 +81,7 @@ FieldTestPage CFieldTestModel::FetchTestPage(IOXSpiderSite* site, const COXURL& 
         COvSpiderHelper::ReplaceStringBySearchParam(site, postData);
     }
     CHttpClient client;
+    COvSpiderHelper::ReadPagesAsSite(client, site);
     CString address = url;
     CString charset;
     page.ok = client.GetHtmlFromUrl(address, page.html, page.headers, charset, headers, postData) &&
@@ -96,10 +98,25 @@ FieldTestPage CFieldTestModel::FetchTestPage(IOXSpiderSite* site, const COXURL& 
 
 void CFieldTestModel::SetPage(const FieldTestPage& page) {
     m_page = page;
+    attachments = 0;
+    attachmentURLs.RemoveAll();
+    m_reason.Empty();
     m_recognised = false;
     m_recognisedArticle = false;
     m_regValues->ClearAll();
     m_regAttachments->RemoveAllAttachments();
+}
+
+CString CFieldTestModel::FetchFailure() const {
+    if (!m_page.fetched || m_page.ok)
+        return CString();
+    CString text = FieldExtractText(L"PAGEFAIL", L"测试页面获取失败");
+    const int end = m_page.headers.Find(L'\r');
+    CString status = end >= 0 ? m_page.headers.Left(end) : m_page.headers;
+    status.Trim();
+    if (!status.IsEmpty())
+        text += L"\r\n" + status;
+    return text;
 }
 
 CString CFieldTestModel::SourceText(IOXSpiderSite* site) const {

@@ -28,6 +28,7 @@ namespace SpiderRuleCfg {
 // A fetched test page: address and title as fetched, the link's block text, page text, headers
 // and the record blocks of the site's range marks.
 struct FieldTestPage {
+    int fetched = 0;  // a fetch was made (ok tells whether it gave a page)
     int ok = 0;
     CString url;
     CString title;
@@ -56,7 +57,8 @@ public:
                                        const CString& title);
     // The current link (empty when none), for FetchTestPage.
     COXURL CurrentLink() const;
-    // Takes a fetched page (the page is recognised again on the next smart test).
+    // Takes a fetched page and drops the last test's results (the page is recognised again on
+    // the next smart test).
     void SetPage(const FieldTestPage& page);
     const FieldTestPage& GetPage() const { return m_page; }
     // Whether a test of the page at this address needs a fetch first: no page is held, or the
@@ -74,6 +76,9 @@ public:
     CStringArray attachmentURLs;
     // Why the last test found no value; empty after a test that found one.
     const CString& GetReason() const { return m_reason; }
+    // What the result area says after a fetch that gave no page ("测试页面获取失败", with the
+    // response's status line when one came back); empty when no fetch failed.
+    CString FetchFailure() const;
 
     // "%d %s\r\n" lines, or the value alone, or empty.
     static CString FormatResults(const CStringArray& values);

@@ -8,7 +8,10 @@ namespace SpiderRuleCfg {
 
 void CSiteURLItemModel::SetPage(const CString& title, const COXURLArray& links) {
     m_rows.clear();
-    m_strName = title;
+    if (m_strName.IsEmpty() || m_strName == m_proposedName) {
+        m_strName = title;
+        m_proposedName = title;
+    }
     for (INT_PTR i = 0; i < links.GetSize(); ++i) {
         const COXURL* link = links.GetAt(i);
         AddRow(link->m_strURL, link->m_strTitle);
@@ -62,6 +65,7 @@ void CSiteURLItemModel::AppendIncludeWord(int row) {
 void CSiteURLItemModel::Reset() {
     m_strAddress.Empty();
     m_strName.Empty();
+    m_proposedName.Empty();
     m_rows.clear();
 }
 
@@ -72,6 +76,7 @@ CString CSiteURLItemModel::GetValueXml() const {
     bag.SetValue(L"PAM_SITERULE", m_strInclude);
     bag.SetValue(L"PAM_NOTINCWORD", m_strExclude);
     bag.SetParamValue(L"PAM_SPIDERDEPTH", m_nDepth);
+    bag.SetParamValue(L"PAM_MAXNEXTPAGE", m_nNextPages);
     return COXStringHelper::toString(&bag);
 }
 

@@ -6,6 +6,7 @@
 
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 
 class COXURLArray;
 
@@ -20,7 +21,7 @@ public:
         BOOL bRejected = FALSE;  // shown in red
     };
 
-    // A fetched page: its title becomes the name, its links the rows.
+    // A fetched page: its title becomes the name unless the user typed one, its links the rows.
     void SetPage(const CString& title, const COXURLArray& links);
     void AddRow(const CString& url, const CString& title);
     // Keeps the rows holding an include word and none of the exclude words; the others move to
@@ -42,11 +43,14 @@ public:
     CString m_strAddress;
     CString m_strName;
     int m_nDepth = 1;
+    // The list pages followed from a list page, one after another: the site's paging limit.
+    int m_nNextPages = COvSpiderHelper::kDefaultNextPages;
     CString m_strInclude;
     CString m_strExclude;
 
 private:
     std::vector<Row> m_rows;
+    CString m_proposedName;  // the last title put into the name
 };
 
 }  // namespace SpiderRuleCfg

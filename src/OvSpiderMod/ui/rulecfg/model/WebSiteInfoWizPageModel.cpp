@@ -370,7 +370,11 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
         title = parser.GetHtmlTitle();
     }
     title.Trim(L" \t\r\n");
-    siteName = title;
+    // A proposal: a name the user typed (or the site's saved name) stays.
+    if (siteName.IsEmpty() || siteName == m_proposedName) {
+        siteName = title;
+        m_proposedName = title;
+    }
     return status;
 }
 

@@ -52,10 +52,11 @@ public:
     // redirects, page, header text, charset and the status code of the header text.
     static SiteFetchResult FetchSite(const CString& url);
     // The access test's result read into the fields; answers the status code. A code below 200
-    // or above 300 sets errorText to the failure with the header text; else the name becomes the
-    // page's (or feed's) title. An address sent on to a log-on form keeps the address asked for,
-    // ticks needLogin and keeps the form's address (without the return address it carries) in
-    // logonURL, with logonNotice saying so; the address and name are left as they were.
+    // or above 300 sets errorText to the failure with the header text; else the page's (or feed's)
+    // title becomes the name, unless the name is one the user typed (not the last title proposed). An address
+    // sent on to a log-on form keeps the address asked for, ticks needLogin and keeps the form's address
+    // (without the return address it carries) in logonURL, with logonNotice saying so; the address and name
+    // are left as they were.
     int ApplyFetch(const SiteFetchResult& result);
     // The log-on form's address of a redirect to a log-on form: landed without the query pairs
     // whose value is the address asked for (or its ending, as "next=/list?page=1").
@@ -121,6 +122,7 @@ private:
     int m_sqlPos = 1;
     int m_presetSheet = 0;
     int m_presetItem = 0;
+    CString m_proposedName;  // the last title put into the name
 };
 
 // The id "ID_SITEBASEINFO_<key>" and its text in section "SPIDERCLIENT_SITEBASEINFO".

@@ -135,6 +135,7 @@ PageTestAnswer CWebSitePageUrlPageModel::TestPageURLs(IOXSpiderSite* site) {
     CURLItem item;
     COvSpiderHelper::MakeRealSiteURL(site, item);
     CHttpClient client;
+    COvSpiderHelper::ReadPagesAsSite(client, site);
     CString address = item.m_strURL;
     CString page;
     CString headers;
@@ -173,6 +174,7 @@ SiteStartPage FetchSiteStartPage(IOXSpiderSite* site) {
     if (!COvSpiderHelper::MakeSiteSpiderURLItem(site, item))
         return start;
     CHttpClient client;
+    COvSpiderHelper::ReadPagesAsSite(client, site);
     CString address = item.m_strURL;
     CString headers;
     CString charset;

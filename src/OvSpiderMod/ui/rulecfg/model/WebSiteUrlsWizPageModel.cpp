@@ -130,6 +130,7 @@ LinkFetchResult CWebSiteUrlsWizPageModel::FetchPageLinks(IOXSpiderSite* site, co
             header = item.m_strReqHeaders;
     }
     CHttpClient client;
+    COvSpiderHelper::ReadPagesAsSite(client, site);
     CString text;
     CString headers;
     CString charset;

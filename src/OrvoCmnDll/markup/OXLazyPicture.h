@@ -1,0 +1,26 @@
+// The picture a browser shows for an IMG once the page's scripts have loaded it: lazy-loading
+// pages put a placeholder (a 1x1 GIF, a data: address or nothing) in src and the real address in
+// a data attribute or a srcset, or in the srcset of a <picture>'s <source>.
+#pragma once
+
+#include <string_view>
+
+#include "OrvoPlatform/core/String.h"
+
+class COXParserElement;
+
+namespace OXLazyPicture {
+
+// The address of the largest candidate of a srcset text ("a.jpg 320w, b.jpg 640w" gives b.jpg;
+// width descriptors before densities, no descriptor counting as 1x, data: addresses skipped);
+// empty when it names none.
+CString LargestCandidate(std::wstring_view srcset);
+
+// The address the IMG shows: a lazy attribute (data-src, data-original, data-lazy-src,
+// data-actualsrc, data-url), else the picture source before it (sourceCandidate, the largest
+// candidate of the first <source> srcset), else the largest candidate of its own srcset
+// (data-srcset, data-lazy-srcset, srcset), else src.
+// Empty when src is already that address or nothing better is named.
+CString ShownSource(const COXParserElement& image, const CString& sourceCandidate);
+
+}  // namespace OXLazyPicture

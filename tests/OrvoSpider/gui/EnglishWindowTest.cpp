@@ -1,0 +1,278 @@
+// The program in English under Xvfb: the main window's menus, tool bars, status bar, task pane,
+// tabs and site grid, the navigation tree and the 系统 pages show no Chinese text but user data;
+// the parameter page shows the language and the database settings in use.
+#include <gtest/gtest.h>
+#include <wx/aui/aui.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/bookctrl.h>
+#include <wx/checkbox.h>
+#include <wx/collpane.h>
+#include <wx/dataview.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/treectrl.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppWindowWorld.h"
+#include "OrvoAppLib/wx/OXStatusBar.h"
+#include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
+
+namespace {
+
+using namespace appworld;
+
+// Whether the text holds a CJK ideograph or CJK punctuation.
+bool HasChinese(const wxString& text) {
+    for (wxUniChar c : text) {
+        const unsigned code = c.GetValue();
+        if ((code >= 0x4E00 && code <= 0x9FFF) || (code >= 0x3400 && code <= 0x4DBF) ||
+            (code >= 0x3000 && code <= 0x303F) || (code >= 0xFF00 && code <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
+class EnglishWindowTest : public AppWindowWorld {
+protected:
+    void SetUp() override {
+        AppWindowWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        SeedConfig("english-1", kTreeInPlace);
+    }
+
+    // The ini file the program reads its kept user parameters from, as a chosen language leaves it.
+    void WriteIni(const std::string& text) {
+        std::ofstream ini(m_folder.path() / (ProgramName() + ".ini"), std::ios::binary);
+        ini << text;
+    }
+
+    // Texts the user or the shipped data wrote, which no language changes: the logged-on user's
+    // name, sheet titles, channel names and the languages' own names.
+    void ReadUserData() {
+        m_userData = {wxString::FromUTF8("简体中文")};
+        for (const char* sql : {"SELECT group_concat(USERNAME, char(1)) FROM SYSUSER",
+                                "SELECT group_concat(SHEETTITLE, char(1)) FROM SYSSHEETINFO",
+                                "SELECT group_concat(ITEMNAME, char(1)) FROM SYSITEMINFO"}) {
+            const std::string values = Scalar(AppDbPath(), sql);
+            size_t start = 0;
+            while (start <= values.size()) {
+                size_t end = values.find('\x01', start);
+                if (end == std::string::npos)
+                    end = values.size();
+                if (end > start)
+                    m_userData.push_back(wxString::FromUTF8(values.substr(start, end - start)));
+                start = end + 1;
+            }
+        }
+    }
+
+    // Keeps the text when it shows Chinese that is not user data.
+    void Check(const std::string& where, const wxString& text) {
+        wxString rest = text;
+        for (const wxString& data : m_userData)
+            rest.Replace(data, wxString());
+        if (HasChinese(rest))
+            m_chinese.push_back(where + ": " + std::string(text.utf8_str()));
+    }
+
+    void CheckMenu(const std::string& where, wxMenu* menu) {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSeparator())
+                continue;
+            Check(where, item->GetItemLabelText());
+            Check(where + " tip", item->GetHelp());
+            if (wxMenu* sub = item->GetSubMenu())
+                CheckMenu(where + " > " + std::string(item->GetItemLabelText().utf8_str()), sub);
+        }
+    }
+
+    void CheckTree(const std::string& where, wxTreeCtrl* tree, const wxTreeItemId& item) {
+        if (!item.IsOk())
+            return;
+        if (item != tree->GetRootItem() || !tree->HasFlag(wxTR_HIDE_ROOT))
+            Check(where, tree->GetItemText(item));
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+             child = tree->GetNextChild(item, cookie))
+            CheckTree(where, tree, child);
+    }
+
+    // Every caption the window and its children show: titles, labels, tool items and their tips,
+    // column headers, tab labels, tree items and the docked panes' captions.
+    void CheckWindows(wxWindow* root) {
+        Walk(root, [&](wxWindow* window) {
+            if (!window->IsShown())
+                return;
+            const std::string kind(wxString(window->GetClassInfo()->GetClassName()).utf8_str());
+            if (auto* top = dynamic_cast<wxTopLevelWindow*>(window))
+                Check(kind + " title", top->GetTitle());
+            if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(window))
+                Check(kind + " title", child->GetTitle());
+            if (dynamic_cast<wxButton*>(window) || dynamic_cast<wxStaticText*>(window) ||
+                dynamic_cast<wxCheckBox*>(window) || dynamic_cast<wxStaticBox*>(window) ||
+                dynamic_cast<wxCollapsiblePane*>(window))
+                Check(kind, window->GetLabel());
+            if (auto* tools = dynamic_cast<wxAuiToolBar*>(window)) {
+                for (size_t i = 0; i < tools->GetToolCount(); ++i) {
+                    wxAuiToolBarItem* item = tools->FindToolByIndex(static_cast<int>(i));
+                    if (!item)
+                        continue;
+                    Check(kind, item->GetLabel());
+                    Check(kind + " tip", item->GetShortHelp());
+                }
+            }
+            if (auto* grid = dynamic_cast<wxGrid*>(window); grid && grid->GetColLabelSize() > 0)
+                for (int col = 0; col < grid->GetNumberCols(); ++col)
+                    Check(kind + " header", grid->GetColLabelValue(col));
+            if (auto* view = dynamic_cast<wxDataViewCtrl*>(window))
+                for (unsigned col = 0; col < view->GetColumnCount(); ++col)
+                    Check(kind + " header", view->GetColumn(col)->GetTitle());
+            if (auto* list = dynamic_cast<wxListCtrl*>(window); list && list->InReportView()) {
+                for (int col = 0; col < list->GetColumnCount(); ++col) {
+                    wxListItem column;
+                    column.SetMask(wxLIST_MASK_TEXT);
+                    list->GetColumn(col, column);
+                    Check(kind + " header", column.GetText());
+                }
+            }
+            if (auto* book = dynamic_cast<wxBookCtrlBase*>(window))
+                for (size_t page = 0; page < book->GetPageCount(); ++page)
+                    Check(kind + " tab", book->GetPageText(page));
+            if (auto* tree = dynamic_cast<wxTreeCtrl*>(window))
+                CheckTree(kind, tree, tree->GetRootItem());
+            if (auto* frame = dynamic_cast<wxFrame*>(window)) {
+                if (wxMenuBar* bar = frame->GetMenuBar()) {
+                    for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+                        const wxString label = bar->GetMenuLabelText(i);
+                        // 视图's 语言 lists each language by its own name.
+                        Check("menu", label);
+                        CheckMenu("menu " + std::string(label.utf8_str()), bar->GetMenu(i));
+                    }
+                }
+                if (wxAuiManager* docks = wxAuiManager::GetManager(frame)) {
+                    wxAuiPaneInfoArray& panes = docks->GetAllPanes();
+                    for (size_t i = 0; i < panes.GetCount(); ++i)
+                        Check("docked pane", panes[i].caption);
+                }
+            }
+        });
+    }
+
+    // Opens the page of the 系统 node named text and waits until its grid shows a row.
+    void OpenSystemPage(NaveTreeCtrl::COXNaveTreeCtrl* tree, int system, const CString& text,
+                        const char* row) {
+        int node = 0;
+        ASSERT_TRUE(PumpUntil([&] { return (node = Child(tree, system, text)) != 0; }))
+            << text.ToUtf8().GetString();
+        tree->SelectItem(node);
+        ASSERT_TRUE(PumpUntil([&] { return FindGridShowing(row) != nullptr; }))
+            << text.ToUtf8().GetString() << ": " << DescribeWindows();
+    }
+
+    std::string Faults() const {
+        std::string text;
+        for (const std::string& each : m_chinese)
+            text += "\n  " + each;
+        return text;
+    }
+
+    std::vector<wxString> m_userData;
+    std::vector<std::string> m_chinese;
+};
+
+// In English the navigation tree's nodes, the task pane's groups and tasks, the tool bar's words
+// and tips, the status bar, the page tabs and the headers of the site grid and the 系统 grids were
+// still Chinese: they had no language id, or the window never looked theirs up.
+TEST_F(EnglishWindowTest, InEnglishTheWindowsShowNoChineseButUserData) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    ReadUserData();
+    ASSERT_NE(main->GetMenuBar()->FindMenu("File"), wxNOT_FOUND) << "the menus speak English";
+
+    CheckWindows(main);
+    COXStatusBar* status = main->GetOXStatusBar();
+    ASSERT_NE(status, nullptr);
+    for (int i = 0; i < status->GetPaneCount(); ++i) {
+        Check("status pane", wxString::FromUTF8(status->GetPane(i)->text.ToUtf8().GetString()));
+        Check("status pane tip", wxString::FromUTF8(status->GetPane(i)->tip.ToUtf8().GetString()));
+    }
+
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    for (const char* top : {"Gathering Sites", "Gathered Data", "Attachments", "Gathering Logs", "System"})
+        EXPECT_NE(Child(tree, 0, CString::FromUtf8(top)), 0) << top;
+    const int system = Child(tree, 0, L"System");
+    ASSERT_NE(system, 0);
+    tree->Expand(system);
+    OpenSystemPage(tree, system, L"Users", "admin");
+    OpenSystemPage(tree, system, L"Roles", "ROLE_ADMIN");
+    OpenSystemPage(tree, system, L"Parameters", "POSTPUBLISHURL");
+    OpenSystemPage(tree, system, L"Tables", "SYSAPPPARAM");
+    WalkAll([&](wxWindow* window) {
+        if (window->IsTopLevel())
+            CheckWindows(window);
+    });
+    Screenshot(main, L"english-main.png");
+    EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
+}
+
+// The site wizard's pages read their texts by the page's word and control ids, which no language
+// file held, so File → New Site opened a Chinese wizard in English.
+TEST_F(EnglishWindowTest, InEnglishTheSiteWizardShowsNoChinese) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    ReadUserData();
+    DriveDialog wizard(
+        [](wxDialog* dialog) { return dynamic_cast<SpiderRuleCfg::CWebSiteWizardSheet*>(dialog) != nullptr; },
+        [&](wxDialog* dialog) {
+            CheckWindows(dialog);
+            Screenshot(dialog, L"english-site-wizard.png");
+        });
+    wxMenuBar* bar = main->GetMenuBar();
+    const int item = bar->FindMenuItem("File", "New Site...");
+    ASSERT_NE(item, wxNOT_FOUND);
+    wxCommandEvent click(wxEVT_MENU, item);
+    click.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return wizard.done; })) << DescribeWindows();
+    EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
+}
+
+// 系统参数 listed each parameter's stored row, so a language or database chosen in the windows
+// (kept in the ini file, which the program reads) showed the shipped value instead of the one in use.
+TEST_F(EnglishWindowTest, TheParameterPageShowsTheLanguageAndDatabaseSettingsInUse) {
+    WriteIni("[APP]\nLANGUAGE=English\n[AppDB]\nDBHost=db.example.test\nDBUserName=reader\n");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    const int system = Child(tree, 0, L"System");
+    ASSERT_NE(system, 0);
+    tree->Expand(system);
+    OpenSystemPage(tree, system, L"Parameters", "POSTPUBLISHURL");
+    GridListCtrl::COXGridListCtrl* params = FindGridShowing("LANGUAGE");
+    ASSERT_NE(params, nullptr);
+    auto valueOf = [&](const char* name) {
+        const int row = RowShowing(params, name);
+        for (int col = 0; row >= 0 && col + 1 < params->GetNumberCols(); ++col)
+            if (params->GetCellValue(row, col) == name)
+                return std::string(params->GetCellValue(row, col + 1).utf8_str());
+        return std::string("(no row)");
+    };
+    EXPECT_EQ(valueOf("LANGUAGE"), "English");
+    EXPECT_EQ(valueOf("DBHost"), "db.example.test");
+    EXPECT_EQ(valueOf("DBUserName"), "reader");
+}
+
+}  // namespace
