@@ -153,10 +153,14 @@ bool COvSpiderServer::KeepStatements(OpenLog& log) {
     log.update[0] = accessor->PrepareStatement(L"UPDATE SPIDERURLLOG SET SPIDERFLAG=2 WHERE URLHASH=?");
     log.update[1] = accessor->PrepareStatement(
         L"UPDATE SPIDERURLLOG SET SPIDERFLAG=1,FAILEDCOUNT=FAILEDCOUNT+1 WHERE URLHASH=?");
-    return log.count && log.insert[0] && log.insert[1] && log.update[0] && log.update[1];
+    if (log.count && log.insert[0] && log.insert[1] && log.update[0] && log.update[1])
+        return true;
+    // All or none: a save runs them once the count is there.
+    ReleaseStatements(log);
+    return false;
 }
 
-void COvSpiderServer::ReleaseLog(OpenLog& log) {
+void COvSpiderServer::ReleaseStatements(OpenLog& log) {
     IDbStatement** const statements[] = {&log.count, &log.insert[0], &log.insert[1], &log.update[0],
                                          &log.update[1]};
     for (IDbStatement** statement : statements) {
@@ -164,6 +168,11 @@ void COvSpiderServer::ReleaseLog(OpenLog& log) {
             (*statement)->Release();
         *statement = nullptr;
     }
+}
+
+void COvSpiderServer::ReleaseLog(OpenLog& log) {
+    // The statements before the accessor whose connection they run on.
+    ReleaseStatements(log);
     if (log.accessor) {
         log.accessor->Close();
         log.accessor->Release();

@@ -91,9 +91,11 @@ private:
         IDbStatement* insert[2] = {};
         IDbStatement* update[2] = {};
     };
-    // The log's statements kept; false when one cannot be kept.
+    // The log's statements kept; false, with none kept, when one cannot be kept.
     static bool KeepStatements(OpenLog& log);
-    // The log's statements and accessor closed and released.
+    // The log's statements released and emptied.
+    static void ReleaseStatements(OpenLog& log);
+    // The log's statements, then its accessor, closed and released.
     static void ReleaseLog(OpenLog& log);
     // The open log of the code, closed and removed; nothing when it is not open.
     void DropLog(const CString& code) REQUIRES(m_logLock);

@@ -1,6 +1,7 @@
 // The per-site URL logs: creation, the known-hash rule, paging, migration and clearing.
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "SpiderServerWorld.h"
@@ -314,6 +315,34 @@ TEST_P(UrlLogTest, AnOutcomeIsStoredAsTheRowThatCarriesIt) {
               "done|http://a/1|One|1|2|0|19;failed|http://a/2|Two|3|1|2|19;odd flag|||12345|1|1|19;"
               "twice|http://a/3?q='x'|It's 中文|-2|1|1|19");
     EXPECT_EQ(Known(L"bare"), Known(L"bag"));
+}
+
+// The server outlives every test and releases at exit the logs still open. Logs closed and opened
+// again, one of them left open: the program ends cleanly at once, and also after the world has
+// closed its logs and unloaded the database module whose accessors and statements they hold.
+TEST_P(UrlLogTest, LogsClosedAndOpenedAgainLetTheProgramEndCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool tornDown : {false, true}) {
+        SCOPED_TRACE(tornDown ? "the world torn down before the exit" : "a log open at the exit");
+        EXPECT_EXIT(
+            {
+                for (int round = 0; round < 2; ++round) {
+                    for (const wchar_t* code : {L"one", L"two"}) {
+                        CStringArray known;
+                        if (server->OpenSpiderSiteLog(code, known, nullptr, 0, nullptr, nullptr) != 1 ||
+                            Save(code, UrlRow(L"h", round + 1)) != 1)
+                            std::exit(2);
+                        if (round == 0)
+                            server->CloseSpiderSiteLog(code, nullptr);
+                    }
+                }
+                server->CloseSpiderSiteLog(L"one", nullptr);
+                if (tornDown)
+                    TearDown();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, UrlLogTest, ::testing::Values(Engine::SQLite), EngineName);
