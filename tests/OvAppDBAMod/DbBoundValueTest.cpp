@@ -311,23 +311,34 @@ TEST_P(DbBoundValueTest, KeptStatementsRunAsTheBoundStatementOfTheirText) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbBoundValueTest, AllEngines(), EngineName);
 
-// A kept statement whose connection was destroyed fails its runs instead of reaching the gone
-// connection, and can still be released.
-TEST(DbKeptStatement, OutlivingItsConnectionFailsCleanly) {
+// A kept statement whose connection or accessor was destroyed fails its runs instead of reaching
+// the gone one, and can still be released; one released before leaves the others running.
+template <class Owner>
+void KeptStatementOutlivesIts(const char* name) {
+    SCOPED_TRACE(name);
     ScratchFolder folder;
     DBCONNINFO info;
     info.DatabaseType = 4;
     info.DBFilePath = folder / L"kept.db";
-    auto db = std::make_unique<COXDBConnection>();
-    db->SetConnInfo(info);
+    auto owner = std::make_unique<Owner>();
+    owner->SetConnInfo(info);
     CString error;
-    ASSERT_EQ(db->ExecuteSQL(L"CREATE TABLE T(A TEXT)", &error, nullptr), 1);
-    IDbStatement* insert = db->PrepareStatement(L"INSERT INTO T VALUES(?)");
+    ASSERT_EQ(owner->ExecuteSQL(L"CREATE TABLE T(A TEXT)", &error, nullptr), 1);
+    IDbStatement* insert = owner->PrepareStatement(L"INSERT INTO T VALUES(?)");
+    IDbStatement* count = owner->PrepareStatement(L"SELECT COUNT(*) FROM T");
+    ASSERT_TRUE(insert && count);
     ASSERT_EQ(insert->Execute(Values({L"a"}), &error, nullptr), 1) << Utf8(error);
-    db.reset();
-    EXPECT_EQ(insert->Execute(Values({L"b"}), &error, nullptr), 0);
+    count->Release();
+    ASSERT_EQ(insert->Execute(Values({L"b"}), &error, nullptr), 1) << Utf8(error);
+    owner.reset();
+    EXPECT_EQ(insert->Execute(Values({L"c"}), &error, nullptr), 0);
     EXPECT_EQ(error, L"The statement's connection is closed");
     insert->Release();
+}
+
+TEST(DbKeptStatement, OutlivingItsConnectionFailsCleanly) {
+    KeptStatementOutlivesIts<COXDBConnection>("connection");
+    KeptStatementOutlivesIts<COXDataAccessor>("accessor");
 }
 
 TEST(DbBoundValueAccessor, ForwardsUnderItsLock) {
