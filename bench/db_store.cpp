@@ -1,19 +1,20 @@
 // Record store benchmark: 100,000 records of 8 text columns (ASCII and Chinese values) inserted
-// into a SQLite file in a temporary folder. Ours: COXDBConnection's bound ExecuteSQL of one
-// "INSERT INTO NEWS VALUES(?,?,?,?,?,?,?,?)" per record (wide values, converted by the
-// connection), inside BeginTransaction / Commit every 1,000 records, SQL logging off. The peer:
+// into a SQLite file in a temporary folder. Ours: COXDBConnection's "INSERT INTO NEWS
+// VALUES(?,?,?,?,?,?,?,?)" kept by the caller (PrepareStatement) and run with each record's values
+// (wide values, converted by the connection), inside BeginTransaction / Commit every 1,000
+// records, SQL logging off; beside it, the bound ExecuteSQL of the same text, which finds its
+// statement in the connection's cache each record. The peer:
 // the SQLite C API on another file of the same layout, settings and open flags (synchronous off on
 // both, so that commits do not wait for the disk; no connection mutex on either), handed the same
 // wide records and converting each record's values to UTF-8 with the same converter, one prepared
 // INSERT, sqlite3_bind_text of the UTF-8 values, step and reset per record, "BEGIN" / "COMMIT"
 // every 1,000 records. Shown beside, not in the ratio: the same peer handed records already in
-// UTF-8. Each round starts from a table emptied through the side's own connection (not timed) and
-// stores every record on each side, the sides taking turns block by block (a transaction each),
-// the one that opens a block moving on by one each block; each side's best round by the processor
-// time of its thread counts (the wall time shown beside). Every file must
-// end with the same rows, value for value. Prints records/s of each and "ratio: X" last: the
-// peer's time over ours (higher is better).
-// Usage: bench_db_store [records] [rounds]
+// UTF-8, and ours by the statement's text. Each round starts from a table emptied through the side's own
+// connection (not timed) and stores every record on each side, the sides taking turns block by block (a
+// transaction each), the one that opens a block moving on by one each block; each side's best round by the
+// processor time of its thread counts (the wall time shown beside). Every file must end with the same rows,
+// value for value. Prints records/s of each and "ratio: X" last: the peer's time over ours (higher is
+// better). Usage: bench_db_store [records] [rounds]
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -126,8 +127,24 @@ bool StorePeer(PeerFile& file, Block block, Values values) {
     });
 }
 
-// Ours: the connection's bound ExecuteSQL, one transaction for the block.
-[[gnu::noinline]] bool StoreOurs(COXDBConnection& db, Block block, const std::vector<CStringArray>& records) {
+// Ours: the INSERT kept by the caller (PrepareStatement), run with each record's values, one
+// transaction for the block.
+[[gnu::noinline]] bool StoreOurs(COXDBConnection& db, IDbStatement& insert, Block block,
+                                 const std::vector<CStringArray>& records) {
+    IDbTransaction* const transaction = db.BeginTransaction();
+    if (!transaction)
+        return false;
+    for (size_t r = block.first; r < block.last; ++r) {
+        if (!insert.Execute(records[r], nullptr, nullptr))
+            return false;
+    }
+    return transaction->Commit() != 0;
+}
+
+// Ours by the statement's text: the bound ExecuteSQL, which finds the statement in the
+// connection's cache each record (shown beside).
+[[gnu::noinline]] bool StoreOursByText(COXDBConnection& db, Block block,
+                                       const std::vector<CStringArray>& records) {
     static const CString insert = CString::FromUtf8(kInsert);
     IDbTransaction* const transaction = db.BeginTransaction();
     if (!transaction)
@@ -155,7 +172,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make a temporary folder\n");
         return 1;
     }
-    const std::string oursPath = folder + "/ours.db";
+    const std::string oursPaths[2] = {folder + "/ours.db", folder + "/ours-text.db"};
 
     // The application's records in wide text, and the same in UTF-8 for the peer shown beside.
     std::vector<std::vector<std::string>> utf8Records;
@@ -176,42 +193,50 @@ int main(int argc, char** argv) {
         ok =
             SQLiteCheck(sqlite3_open_v2(path.c_str(), &peers[i].db, openFlags, nullptr), peers[i].db, "open");
     }
-    COXDBConnection ours;
-    DBCONNINFO info;
-    info.DatabaseType = 4;
-    info.DBFilePath = CString::FromUtf8(oursPath);
-    ours.SetConnInfo(info);
-    ours.SetLogSQL(0);
-    ok = ok && ours.Connect(nullptr) != 0;
-    // The same settings on every file: no flush to disk at each commit, so that the figures
-    // measure the code rather than the disk.
-    ok = ok && ours.ExecuteSQL(L"PRAGMA synchronous=OFF", nullptr, nullptr) != 0;
+    // Ours twice: with the INSERT kept by the caller, and by its text (shown beside).
+    COXDBConnection ours[2];
+    for (int i = 0; i < 2; ++i) {
+        DBCONNINFO info;
+        info.DatabaseType = 4;
+        info.DBFilePath = CString::FromUtf8(oursPaths[i]);
+        ours[i].SetConnInfo(info);
+        ours[i].SetLogSQL(0);
+        ok = ok && ours[i].Connect(nullptr) != 0;
+        // The same settings on every file: no flush to disk at each commit, so that the figures
+        // measure the code rather than the disk.
+        ok = ok && ours[i].ExecuteSQL(L"PRAGMA synchronous=OFF", nullptr, nullptr) != 0;
+    }
+    IDbStatement* const insert = ours[0].PrepareStatement(CString::FromUtf8(kInsert));
     for (PeerFile& peer : peers)
         ok = ok && SQLiteCheck(sqlite3_exec(peer.db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr),
                                peer.db, "pragma");
 
-    // Sides: ours, the peer on wide records, the peer on UTF-8 records. A round stores every record
-    // on each side, the sides taking turns block by block (a transaction each), the one opening a
-    // block moving on by one each block, so that a busier spell of the machine falls on every side
-    // alike. Each side's best round by processor time, and its best wall time.
-    bench::ThreadTimes best[3];
+    // Sides: ours, the peer on wide records, the peer on UTF-8 records, ours by the statement's
+    // text. A round stores every record on each side, the sides taking turns block by block (a
+    // transaction each), the one opening a block moving on by one each block, so that a busier
+    // spell of the machine falls on every side alike. Each side's best round by processor time, and
+    // its best wall time.
+    constexpr size_t kSides = 4;
+    bench::ThreadTimes best[kSides];
     for (bench::ThreadTimes& side : best)
         side = {1e9, 1e9};
     const size_t blocks = (static_cast<size_t>(count) + kBlock - 1) / kBlock;
     for (int round = 0; ok && round < rounds; ++round) {
-        ok = ResetTable(ours) && ResetTable(peers[0].db) && ResetTable(peers[1].db);
-        bench::ThreadTimes spent[3];
+        ok = ResetTable(ours[0]) && ResetTable(ours[1]) && ResetTable(peers[0].db) && ResetTable(peers[1].db);
+        bench::ThreadTimes spent[kSides];
         for (size_t b = 0; ok && b < blocks; ++b) {
             const Block block{b * kBlock, std::min(static_cast<size_t>(count), (b + 1) * kBlock)};
-            for (size_t turn = 0; ok && turn < 3; ++turn) {
-                const size_t side = (static_cast<size_t>(round) + b + turn) % 3;
+            for (size_t turn = 0; ok && turn < kSides; ++turn) {
+                const size_t side = (static_cast<size_t>(round) + b + turn) % kSides;
                 const bench::ThreadTimes times = bench::TimeThread([&] {
                     if (side == 0)
-                        ok = StoreOurs(ours, block, records);
+                        ok = StoreOurs(ours[0], *insert, block, records);
                     else if (side == 1)
                         ok = StorePeerWide(peers[0], block, records);
-                    else
+                    else if (side == 2)
                         ok = StorePeerUtf8(peers[1], block, utf8Records);
+                    else
+                        ok = StoreOursByText(ours[1], block, records);
                 });
                 spent[side].wall += times.wall;
                 spent[side].processor += times.processor;
@@ -219,38 +244,45 @@ int main(int argc, char** argv) {
         }
         for (PeerFile& peer : peers)
             peer.EndRound();
-        for (int side = 0; side < 3; ++side) {
+        for (size_t side = 0; side < kSides; ++side) {
             best[side].wall = std::min(best[side].wall, spent[side].wall);
             best[side].processor = std::min(best[side].processor, spent[side].processor);
         }
     }
-    // Our file read by a connection of its own, as the peers' files are.
-    sqlite3* oursAdmin = nullptr;
-    ok = ok &&
-         SQLiteCheck(sqlite3_open_v2(oursPath.c_str(), &oursAdmin, openFlags, nullptr), oursAdmin, "open");
+    // Our files read by connections of their own, as the peers' files are.
+    sqlite3* oursAdmin[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i)
+        ok = ok && SQLiteCheck(sqlite3_open_v2(oursPaths[i].c_str(), &oursAdmin[i], openFlags, nullptr),
+                               oursAdmin[i], "open");
     int status = 1;
-    const std::string digests[3] = {ok ? Digest(oursAdmin) : "", ok ? Digest(peers[0].db) : "",
-                                    ok ? Digest(peers[1].db) : ""};
-    if (!ok || digests[0].empty() || digests[0] != digests[1] || digests[0] != digests[2]) {
-        std::fprintf(stderr, "stores differ or failed: ours %s, peer %s, peer on UTF-8 %s\n",
-                     digests[0].c_str(), digests[1].c_str(), digests[2].c_str());
+    const std::string digests[kSides] = {ok ? Digest(oursAdmin[0]) : "", ok ? Digest(peers[0].db) : "",
+                                         ok ? Digest(peers[1].db) : "", ok ? Digest(oursAdmin[1]) : ""};
+    if (!ok || digests[0].empty() || digests[0] != digests[1] || digests[0] != digests[2] ||
+        digests[0] != digests[3]) {
+        std::fprintf(stderr, "stores differ or failed: ours %s, peer %s, peer on UTF-8 %s, ours by text %s\n",
+                     digests[0].c_str(), digests[1].c_str(), digests[2].c_str(), digests[3].c_str());
     } else {
         std::printf("SQLite files: %d records of %d text columns (%s), a transaction per %d\n", count,
                     kColumns, digests[0].c_str(), kBlock);
-        const char* const names[3] = {
-            "bound ExecuteSQL:                     ", "SQLite C API, prepared INSERT:        ",
-            "the same handed UTF-8 (no conversion):"};
+        const char* const names[kSides] = {
+            "kept statement (PrepareStatement):    ", "SQLite C API, prepared INSERT:        ",
+            "the same handed UTF-8 (no conversion):", "bound ExecuteSQL (found by its text): "};
         std::printf("best of %d rounds            processor time                 wall time\n", rounds);
-        for (int side = 0; side < 3; ++side)
+        for (size_t side = 0; side < kSides; ++side)
             std::printf("%s %8.1f ms %10.0f records/s %8.1f ms\n", names[side], best[side].processor * 1e3,
                         count / best[side].processor, best[side].wall * 1e3);
         std::printf("ratio by wall time: %.2f\n", best[1].wall / best[0].wall);
         std::printf("ratio against the peer handed UTF-8: %.2f\n", best[2].processor / best[0].processor);
+        std::printf("ratio of the bound ExecuteSQL: %.2f\n", best[1].processor / best[3].processor);
         std::printf("ratio: %.2f\n", best[1].processor / best[0].processor);
         status = 0;
     }
-    ours.Close();
-    sqlite3_close(oursAdmin);
+    if (insert)
+        insert->Release();
+    for (int i = 0; i < 2; ++i) {
+        ours[i].Close();
+        sqlite3_close(oursAdmin[i]);
+    }
     for (PeerFile& peer : peers)
         sqlite3_close(peer.db);
     std::error_code ec;

@@ -89,17 +89,18 @@ public:
         return m_server.OpenSpiderSiteLog(m_code, hashes, nullptr, 0, nullptr, nullptr) != 0;
     }
 
-    // Each outcome's row made as the gathering makes it (COXSpiderURLLog::SetURLItemSpiderFlag: the
-    // thread's row, its texts set from wide text and its numbers as numbers).
+    // Each outcome handed over as the gathering hands it (COXSpiderURLLog::SetURLItemSpiderFlag: its
+    // texts viewed, its numbers as numbers; the facade passes it to the server as it is).
     [[gnu::noinline]] bool Save(const std::vector<Outcome>& outcomes, Stretch stretch) {
         for (size_t i = stretch.first; i < stretch.last; ++i) {
             const Outcome& outcome = outcomes[i];
-            m_row.SetAt(L"URLHASH", outcome.hash);
-            m_row.SetAt(L"URLADDR", outcome.url);
-            m_row.SetAt(L"URLTITLE", outcome.title);
-            m_row.SetParamValue(L"URLLEVEL", outcome.level);
-            m_row.SetParamValue(L"SPIDERFLAG", outcome.flag);
-            if (!m_server.SaveSpiderSiteURLLog(m_code, &m_row, nullptr))
+            SPIDERURLOUTCOME saved;
+            saved.hash = outcome.hash.view();
+            saved.url = outcome.url.view();
+            saved.title = outcome.title.view();
+            saved.level = outcome.level;
+            saved.flag = outcome.flag;
+            if (!m_server.SaveSpiderSiteURLOutcome(m_code, saved, nullptr))
                 return false;
         }
         return true;
@@ -124,7 +125,6 @@ public:
 private:
     ISpiderServer& m_server;
     CString m_code;
-    COXObject m_row;
     CStringArray m_hashes;
 };
 

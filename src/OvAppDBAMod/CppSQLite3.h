@@ -128,6 +128,12 @@ public:
     void Reset();
     // Finalises the statement; a non-zero result throws.
     void Release();
+    // Hands the statement to the caller, who finalises it; this one is left without one.
+    sqlite3_stmt* Take() {
+        sqlite3_stmt* const stmt = m_stmt;
+        m_stmt = nullptr;
+        return stmt;
+    }
 
 private:
     sqlite3* m_db = nullptr;

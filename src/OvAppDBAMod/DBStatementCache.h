@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,20 +76,10 @@ class DBBoundValues {
 public:
     void Assign(const CStringArray& values) {
         const CString* const first = values.GetData();
-        const CString* const last = first + values.GetSize();
-        std::size_t room = 0;
-        for (const CString* value = first; value != last; ++value)
-            room += value->view().size() * 4;
-        if (m_bytes.size() < room)
-            m_bytes.resize(room);
-        m_views.resize(static_cast<std::size_t>(last - first));
-        char* p = m_bytes.data();
-        std::string_view* view = m_views.data();
-        for (const CString* value = first; value != last; ++value, ++view) {
-            char* const start = p;
-            p = WriteWideAsUtf8(p, value->view());
-            *view = std::string_view(start, static_cast<std::size_t>(p - start));
-        }
+        Convert(first, first + values.GetSize());
+    }
+    void Assign(std::span<const std::wstring_view> values) {
+        Convert(values.data(), values.data() + values.size());
     }
     std::size_t Size() const { return m_views.size(); }
     std::string_view operator[](std::size_t i) const { return m_views[i]; }
@@ -96,6 +87,25 @@ public:
     const std::string_view* Views() const { return m_views.data(); }
 
 private:
+    static std::wstring_view View(const CString& value) { return value.view(); }
+    static std::wstring_view View(std::wstring_view value) { return value; }
+    template <class Value>
+    void Convert(const Value* first, const Value* last) {
+        std::size_t room = 0;
+        for (const Value* value = first; value != last; ++value)
+            room += View(*value).size() * 4;
+        if (m_bytes.size() < room)
+            m_bytes.resize(room);
+        m_views.resize(static_cast<std::size_t>(last - first));
+        char* p = m_bytes.data();
+        std::string_view* view = m_views.data();
+        for (const Value* value = first; value != last; ++value, ++view) {
+            char* const start = p;
+            p = WriteWideAsUtf8(p, View(*value));
+            *view = std::string_view(start, static_cast<std::size_t>(p - start));
+        }
+    }
+
     std::string m_bytes;
     std::vector<std::string_view> m_views;
 };

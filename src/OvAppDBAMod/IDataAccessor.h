@@ -19,6 +19,7 @@ class COXField;
 class COXObject;
 class COXRecordSet;
 struct EXESQLITEM;
+class IDbStatement;
 
 class IDataAccessor {
 public:
@@ -75,4 +76,7 @@ public:
                                  CString* error) = 0;
     virtual int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
                             int pageSize, int* pageCount, int* recordCount, CString* error) = 0;
+    // A statement kept for its caller, as IDbConnection gives it; each of its runs takes the
+    // accessor's lock. Released before the accessor is.
+    virtual IDbStatement* PrepareStatement(const wchar_t* sql) = 0;
 };

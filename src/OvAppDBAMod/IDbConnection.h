@@ -10,6 +10,9 @@
 // The destructors are defined in the common library, so each type has one identity in the process.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 #include "OvAppDBAMod/DBConnInfo.h"
@@ -19,6 +22,26 @@ class COXObject;
 class COXRecordSet;
 class IDataReader;
 class IDbConnection;
+
+// A statement its caller prepares once and runs many times, so that a run neither finds it by its
+// text nor reads its values from a bag: its "?" placeholders take the values of each run, in
+// order, each bound as text, and each run reports to the SQL log as the bound ExecuteSQL does. On
+// SQLite it stays prepared while its connection is open and is prepared again at its first run
+// after a reconnect; the other engines run it by its text. Made by PrepareStatement; used by one
+// thread at a time, as its connection, and released (Release) before its connection is.
+class IDbStatement {
+public:
+    virtual ~IDbStatement();
+    // Deletes the statement.
+    virtual void Release() = 0;
+    // As ExecuteSQL with values: 1, or 0 with the text in error; affected (may be null) receives
+    // the number of rows changed.
+    virtual int Execute(std::span<const std::wstring_view> values, CString* error, int* affected) = 0;
+    virtual int Execute(const CStringArray& values, CString* error, int* affected) = 0;
+    // The first column of the first row as an integer into *value (0 without a row or for a value
+    // that is not a number): 1, or 0 with the text in error and *value unchanged.
+    virtual int ReadInteger(std::span<const std::wstring_view> values, long long* value, CString* error) = 0;
+};
 
 // One item of a batch; a value.
 struct EXESQLITEM {
@@ -174,4 +197,7 @@ public:
     // with a limit clause, the other engines by skipping the rows before the page).
     virtual int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
                             int pageSize, int* pageCount, int* recordCount, CString* error) = 0;
+    // The statement kept for its caller (IDbStatement), owned by the caller; null for an empty
+    // statement. Nothing runs yet: a statement that cannot be prepared fails its runs.
+    virtual IDbStatement* PrepareStatement(const wchar_t* sql) = 0;
 };

@@ -6,6 +6,7 @@
 #include "OvAppDBAMod/DBMySqlLink.h"
 #include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/DBText.h"
+#include "OvAppDBAMod/OXDBStatement.h"
 #include "OvAppDBAMod/OXDBTranscation.h"
 #include "OvAppDBAMod/OXOdbcConnection.h"
 #include "OvAppDBAMod/OXSQLDialect.h"
@@ -35,10 +36,14 @@ COXDBConnection::~COXDBConnection() {
     Close();
     ClearStatements();
     CloseMySql();
+    for (COXDBStatement* statement : m_prepared)
+        statement->Detach();
 }
 
 void COXDBConnection::ClearStatements() {
     m_sqliteStatements->Clear();
+    for (COXDBStatement* statement : m_prepared)
+        statement->Finalise();
     for (SQLite3::CppSQLite3Statement& step : m_sqliteSteps)
         step = SQLite3::CppSQLite3Statement();
     m_mysql->statements.Clear();

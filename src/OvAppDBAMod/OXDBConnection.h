@@ -33,6 +33,7 @@
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvAppDBAMod/OXWebDBClient.h"
 
+class COXDBStatement;
 class COXDBTranscation;
 class COXOdbcConnection;
 struct MySqlLink;
@@ -127,6 +128,7 @@ public:
                          CString* error) override;
     int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
                     int pageSize, int* pageCount, int* recordCount, CString* error) override;
+    IDbStatement* PrepareStatement(const wchar_t* sql) override;
 
     // The SQL log hook every statement reports to once: "执行SQL成功: SQL : %s" (success, SQL
     // logging on) or "执行SQL错误:[%s] SQL: %s" (failure) to g_SQLLogger.
@@ -135,6 +137,7 @@ public:
     void OnExecuteSQL(const wchar_t* sql, int success, const wchar_t* error);
 
 private:
+    friend class COXDBStatement;
     friend class COXDBTranscation;
 
     // The probe's statement runs with its failure logged as an answer; see OnExecuteSQL. On
@@ -252,6 +255,9 @@ private:
     std::unique_ptr<DBStatementCache<SQLite3::CppSQLite3Statement>> m_sqliteStatements;
     // BEGIN, COMMIT and ROLLBACK on SQLite, each prepared on its first use.
     SQLite3::CppSQLite3Statement m_sqliteSteps[3];
+    // The statements kept for callers (PrepareStatement), finalised with the cached ones and
+    // detached when the connection is destroyed.
+    std::vector<COXDBStatement*> m_prepared;
     // The values of the statement being run, reused from one statement to the next.
     std::unique_ptr<DBBoundValues> m_boundValues;
     // The MariaDB client handle, initialised afresh at every connect.

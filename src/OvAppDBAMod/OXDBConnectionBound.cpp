@@ -5,6 +5,15 @@
 #include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "OvAppDBAMod/OXDBConnection.h"
+#include "OvAppDBAMod/OXDBStatement.h"
+
+IDbStatement* COXDBConnection::PrepareStatement(const wchar_t* sql) {
+    if (!sql || !*sql)
+        return nullptr;
+    auto statement = std::make_unique<COXDBStatement>(*this, sql);
+    m_prepared.push_back(statement.get());
+    return statement.release();
+}
 
 int COXDBConnection::ExecuteSQL(const wchar_t* sql, const CStringArray& values, CString* error,
                                 int* affected) {

@@ -1,5 +1,8 @@
 #include "OvAppDBAMod/OXDataAccessor.h"
 
+#include <algorithm>
+#include <memory>
+
 IMPLEMENT_DYNCREATE(COXDataAccessor, CObject)
 
 namespace {
@@ -27,7 +30,68 @@ void GuardedVoid(CCriticalSection& lock, Call call) {
 
 }  // namespace
 
-COXDataAccessor::~COXDataAccessor() = default;
+// A statement of the accessor's connection: each run takes the accessor's lock, as every
+// operation of the accessor does. Once the accessor is gone its runs fail (the connection's
+// statement was finalised and detached with the connection) and a release touches no lock.
+class COXDataAccessor::KeptStatement final : public IDbStatement {
+public:
+    KeptStatement(COXDataAccessor& owner, IDbStatement* statement)
+        : m_owner(&owner), m_statement(statement) {}
+    void Release() override {
+        if (COXDataAccessor* const owner = m_owner) {
+            GuardedVoid(owner->m_lock, [&]() NO_THREAD_SAFETY_ANALYSIS {
+                std::erase(owner->m_kept, this);
+                m_statement->Release();
+            });
+        } else {
+            m_statement->Release();
+        }
+        delete this;
+    }
+    int Execute(std::span<const std::wstring_view> values, CString* error, int* affected) override {
+        return Run([&] { return m_statement->Execute(values, error, affected); });
+    }
+    int Execute(const CStringArray& values, CString* error, int* affected) override {
+        return Run([&] { return m_statement->Execute(values, error, affected); });
+    }
+    int ReadInteger(std::span<const std::wstring_view> values, long long* value, CString* error) override {
+        return Run([&] { return m_statement->ReadInteger(values, value, error); });
+    }
+    // The accessor is being destroyed.
+    void Detach() { m_owner = nullptr; }
+
+private:
+    template <class Call>
+    int Run(Call call) {
+        return m_owner ? Guarded(m_owner->m_lock, 0, call) : call();
+    }
+
+    COXDataAccessor* m_owner;
+    IDbStatement* const m_statement;
+};
+
+COXDataAccessor::~COXDataAccessor() {
+    ScopedLock<CCriticalSection> hold(m_lock);
+    for (KeptStatement* statement : m_kept)
+        statement->Detach();
+}
+
+IDbStatement* COXDataAccessor::PrepareStatement(const wchar_t* sql) {
+    return Guarded(m_lock, static_cast<IDbStatement*>(nullptr),
+                   [&]() NO_THREAD_SAFETY_ANALYSIS -> IDbStatement* {
+                       IDbStatement* const statement = m_connection.PrepareStatement(sql);
+                       if (!statement)
+                           return nullptr;
+                       try {
+                           auto kept = std::make_unique<KeptStatement>(*this, statement);
+                           m_kept.push_back(kept.get());
+                           return kept.release();
+                       } catch (...) {
+                           statement->Release();
+                           return nullptr;
+                       }
+                   });
+}
 
 void COXDataAccessor::Release() {
     try {

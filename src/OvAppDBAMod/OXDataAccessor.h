@@ -7,6 +7,8 @@
 // a statement of one thread never lands inside another thread's batch transaction.
 #pragma once
 
+#include <vector>
+
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/RuntimeClass.h"
 #include "OrvoPlatform/core/Sync.h"
@@ -69,8 +71,13 @@ public:
                          CString* error) override;
     int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
                     int pageSize, int* pageCount, int* recordCount, CString* error) override;
+    IDbStatement* PrepareStatement(const wchar_t* sql) override;
 
 private:
+    class KeptStatement;
+
     CCriticalSection m_lock;
     COXDBConnection m_connection GUARDED_BY(m_lock);
+    // The statements handed out and not yet released, cut off from the accessor when it goes.
+    std::vector<KeptStatement*> m_kept GUARDED_BY(m_lock);
 };

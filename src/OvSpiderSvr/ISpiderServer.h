@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
@@ -17,6 +18,17 @@ struct SNASHHTMLITEM {
     int nSaveFlag = 0;     // non-zero: write the page to a file
     CString strSnashPath;  // in: the folder; out: the file written
     CString strSnashHtml;  // the page source
+};
+
+// A fetched page's outcome for its site's URL log as the gathering has it: the texts of the URL-log
+// row (URLHASH, URLADDR, URLTITLE), viewed for the call only, and its level and flag as numbers
+// (flag 2 handled, 1 failed).
+struct SPIDERURLOUTCOME {
+    std::wstring_view hash;
+    std::wstring_view url;
+    std::wstring_view title;
+    int level = 0;
+    int flag = 0;
 };
 
 // Consulted before a record is inserted; 0 cancels the insert.
@@ -52,6 +64,9 @@ public:
                                   int* pageSize, int* pageCount) = 0;
     virtual int CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) = 0;
     virtual int SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) = 0;
+    // The same outcome without a row: what SaveSpiderSiteURLLog stores for the row that carries it.
+    virtual int SaveSpiderSiteURLOutcome(const wchar_t* siteCode, const SPIDERURLOUTCOME& outcome,
+                                         CString* err) = 0;
     virtual int ResetSpiderWebSite(const wchar_t* ids, int userId, CString* err) = 0;
     virtual int EnableSpiderWebSite(const wchar_t* ids, int enable, int userId, CString* err) = 0;
     virtual int SetSiteSpiderStatus(int siteId, int status, int userId, CString* err) = 0;

@@ -19,6 +19,7 @@
 #include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/DBConnInfo.h"
 #include "OvAppDBAMod/IDataAccessor.h"
+#include "OvAppDBAMod/IDbConnection.h"
 #include "OvComClient/services/ILanguagePackage.h"
 
 namespace {
@@ -40,6 +41,21 @@ const CString* RowText(const COXObject& row, const wchar_t* upperKey) {
 
 const wchar_t* TextOrEmpty(const CString* text) {
     return text ? text->GetString() : L"";
+}
+
+// The number's decimal digits written into room (16 characters), without the formatter.
+std::wstring_view DecimalText(int number, wchar_t* room) {
+    wchar_t* const end = room + 16;
+    wchar_t* p = end;
+    unsigned long long magnitude =
+        number < 0 ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+    do {
+        *--p = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (number < 0)
+        *--p = L'-';
+    return std::wstring_view(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace
@@ -116,14 +132,52 @@ COvSpiderServer::~COvSpiderServer() {
 
 void COvSpiderServer::CloseAllLogs() {
     ScopedLock<CMutex> lock(m_logLock);
-    for (auto& [code, accessor] : m_logs) {
-        if (accessor) {
-            accessor->Close();
-            accessor->Release();
-        }
-    }
+    for (auto& [code, log] : m_logs)
+        ReleaseLog(log);
     m_logs.clear();
     m_logPages.clear();
+}
+
+bool COvSpiderServer::KeepStatements(OpenLog& log) {
+    if (log.count)
+        return true;
+    IDataAccessor* const accessor = log.accessor;
+    log.count =
+        accessor->PrepareStatement(L"SELECT COUNT(1) AS RECORDCOUNT  FROM SPIDERURLLOG WHERE URLHASH=?");
+    log.insert[0] = accessor->PrepareStatement(
+        L"INSERT INTO SPIDERURLLOG(URLHASH,URLADDR,URLTITLE,URLLEVEL,SPIDERTIME,SPIDERFLAG,FAILEDCOUNT) "
+        L"VALUES(?,?,?,?,?,2,0)");
+    log.insert[1] = accessor->PrepareStatement(
+        L"INSERT INTO SPIDERURLLOG(URLHASH,URLADDR,URLTITLE,URLLEVEL,SPIDERTIME,SPIDERFLAG,FAILEDCOUNT) "
+        L"VALUES(?,?,?,?,?,1,1)");
+    log.update[0] = accessor->PrepareStatement(L"UPDATE SPIDERURLLOG SET SPIDERFLAG=2 WHERE URLHASH=?");
+    log.update[1] = accessor->PrepareStatement(
+        L"UPDATE SPIDERURLLOG SET SPIDERFLAG=1,FAILEDCOUNT=FAILEDCOUNT+1 WHERE URLHASH=?");
+    if (log.count && log.insert[0] && log.insert[1] && log.update[0] && log.update[1])
+        return true;
+    // All or none: a save runs them once the count is there.
+    ReleaseStatements(log);
+    return false;
+}
+
+void COvSpiderServer::ReleaseStatements(OpenLog& log) {
+    IDbStatement** const statements[] = {&log.count, &log.insert[0], &log.insert[1], &log.update[0],
+                                         &log.update[1]};
+    for (IDbStatement** statement : statements) {
+        if (*statement)
+            (*statement)->Release();
+        *statement = nullptr;
+    }
+}
+
+void COvSpiderServer::ReleaseLog(OpenLog& log) {
+    // The statements before the accessor whose connection they run on.
+    ReleaseStatements(log);
+    if (log.accessor) {
+        log.accessor->Close();
+        log.accessor->Release();
+        log.accessor = nullptr;
+    }
 }
 
 IDataAccessor* COvSpiderServer::NewAccessor(const CString& path) {
@@ -149,12 +203,9 @@ void COvSpiderServer::DropLog(const CString& code) {
     auto found = m_logs.find(code.GetString());
     if (found == m_logs.end())
         return;
-    IDataAccessor* accessor = found->second;
+    OpenLog log = found->second;
     m_logs.erase(found);
-    if (accessor) {
-        accessor->Close();
-        accessor->Release();
-    }
+    ReleaseLog(log);
 }
 
 int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& hashes, CString* err,
@@ -193,9 +244,10 @@ int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& ha
             return 1;
         }
         COXAppUtility::CreateDerectory(GetAppFolder() + L"/applog");
-        IDataAccessor*& accessor = m_logs[code.GetString()];
-        if (!accessor)
-            accessor = NewAccessor(path);
+        OpenLog& log = m_logs[code.GetString()];
+        if (!log.accessor)
+            log.accessor = NewAccessor(path);
+        IDataAccessor* const accessor = log.accessor;
         if (!accessor)
             return 0;
         bool exists = COXAppUtility::IsExistFile(path) != 0;
@@ -211,6 +263,8 @@ int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& ha
             g_AppLogger.LogError(L"Create spider site :%s url log file error:%s", code, created);
             return 0;
         }
+        if (!KeepStatements(log))
+            return 0;
         if (!exists)
             return 1;
         if (!accessor->IsTableHasField(L"SPIDERURLLOG", L"FAILEDCOUNT", nullptr)) {
@@ -270,53 +324,44 @@ int COvSpiderServer::CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) {
 }
 
 int COvSpiderServer::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) {
+    if (!row)
+        return 0;
+    // The row's texts are read in place (its keys are upper-case already).
+    SPIDERURLOUTCOME outcome;
+    if (const CString* hash = RowText(*row, L"URLHASH"))
+        outcome.hash = hash->view();
+    if (const CString* url = RowText(*row, L"URLADDR"))
+        outcome.url = url->view();
+    if (const CString* title = RowText(*row, L"URLTITLE"))
+        outcome.title = title->view();
+    outcome.level = COXStringHelper::ParseINT(TextOrEmpty(RowText(*row, L"URLLEVEL")));
+    outcome.flag = COXStringHelper::ParseINT(TextOrEmpty(RowText(*row, L"SPIDERFLAG")));
+    return SaveSpiderSiteURLOutcome(siteCode, outcome, err);
+}
+
+int COvSpiderServer::SaveSpiderSiteURLOutcome(const wchar_t* siteCode, const SPIDERURLOUTCOME& outcome,
+                                              CString* err) {
     const std::wstring_view code = siteCode ? siteCode : L"";
     ScopedLock<CMutex> lock(m_logLock);
     try {
-        if (code.empty() || !row)
+        if (code.empty() || outcome.hash.empty())
             return 0;
         auto found = m_logs.find(code);
-        if (found == m_logs.end() || !found->second)
+        if (found == m_logs.end() || !found->second.count)
             return 0;
-        IDataAccessor* accessor = found->second;
-        // The row's texts are read in place (its keys are upper-case already) and copied once,
-        // into the statement's values.
-        const CString* hash = RowText(*row, L"URLHASH");
-        if (!hash || hash->IsEmpty())
-            return 0;
-        const int flag = COXStringHelper::ParseINT(TextOrEmpty(RowText(*row, L"SPIDERFLAG")));
-        CStringArray& key = m_saveKey;
-        key.SetSize(1);
-        key[0] = *hash;
-        // A count that fails to read leaves no number behind: the hash is taken as new.
-        if (CString* last = m_saveCount.PLookup(L"RECORDCOUNT"))
-            last->Empty();
-        accessor->ReadRecord(L"SELECT COUNT(1) AS RECORDCOUNT  FROM SPIDERURLLOG WHERE URLHASH=?", key,
-                             &m_saveCount, nullptr);
-        if (COXStringHelper::ParseINT(TextOrEmpty(RowText(m_saveCount, L"RECORDCOUNT"))) > 0) {
-            const wchar_t* sql =
-                flag == 2 ? L"UPDATE SPIDERURLLOG SET SPIDERFLAG=2 WHERE URLHASH=?"
-                          : L"UPDATE SPIDERURLLOG SET SPIDERFLAG=1,FAILEDCOUNT=FAILEDCOUNT+1 WHERE URLHASH=?";
-            return accessor->ExecuteSQL(sql, key, err, nullptr);
-        }
-        CStringArray& values = m_saveValues;
-        values.SetSize(5);
-        values[0] = *hash;
-        for (int i : {1, 2}) {
-            if (const CString* text = RowText(*row, i == 1 ? L"URLADDR" : L"URLTITLE"))
-                values[i] = *text;
-            else
-                values[i].Empty();
-        }
-        values[3] =
-            COXStringHelper::toString(COXStringHelper::ParseINT(TextOrEmpty(RowText(*row, L"URLLEVEL"))));
-        values[4] = COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S");
-        const wchar_t* sql = flag == 2
-                                 ? L"INSERT INTO SPIDERURLLOG(URLHASH,URLADDR,URLTITLE,URLLEVEL,SPIDERTIME,"
-                                   L"SPIDERFLAG,FAILEDCOUNT) VALUES(?,?,?,?,?,2,0)"
-                                 : L"INSERT INTO SPIDERURLLOG(URLHASH,URLADDR,URLTITLE,URLLEVEL,SPIDERTIME,"
-                                   L"SPIDERFLAG,FAILEDCOUNT) VALUES(?,?,?,?,?,1,1)";
-        return accessor->ExecuteSQL(sql, values, err, nullptr);
+        const OpenLog& log = found->second;
+        const int kind = outcome.flag == 2 ? 0 : 1;
+        const std::wstring_view key[] = {outcome.hash};
+        // A count that fails to read leaves the hash taken as new.
+        long long rows = 0;
+        log.count->ReadInteger(key, &rows, nullptr);
+        if (rows > 0)
+            return log.update[kind]->Execute(key, err, nullptr);
+        wchar_t level[16];
+        const CString now = COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S");
+        const std::wstring_view values[] = {outcome.hash, outcome.url, outcome.title,
+                                            DecimalText(outcome.level, level), now.view()};
+        return log.insert[kind]->Execute(values, err, nullptr);
     } catch (...) {
         if (err)
             *err = FormatText(L"Save spider site:%s url log unknown error.", CString(code)).c_str();

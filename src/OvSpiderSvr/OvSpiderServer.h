@@ -19,6 +19,7 @@
 #include "OvSpiderSvr/ISpiderServer.h"
 
 class IDataAccessor;
+class IDbStatement;
 class IResObject;
 
 // The module parameter store: the text under the name, empty when nothing was stored.
@@ -64,6 +65,8 @@ public:
                           int* pageSize, int* pageCount) override;
     int CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) override;
     int SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) override;
+    int SaveSpiderSiteURLOutcome(const wchar_t* siteCode, const SPIDERURLOUTCOME& outcome,
+                                 CString* err) override;
     int ResetSpiderWebSite(const wchar_t* ids, int userId, CString* err) override;
     int EnableSpiderWebSite(const wchar_t* ids, int enable, int userId, CString* err) override;
     int SetSiteSpiderStatus(int siteId, int status, int userId, CString* err) override;
@@ -79,6 +82,21 @@ private:
     CString ReadSite(int siteId, int resPos, int userId, CString* err, std::wstring& chain);
     int DeleteSites(const wchar_t* ids, int execPos, CString* err);
     int UpdateSites(const CString& ids, COXObject& values, const wchar_t* format, CString* err);
+    // An open URL log: its accessor and the statements a save runs, prepared at the log's first
+    // open and kept with the accessor (prepared again after it reconnects).
+    struct OpenLog {
+        IDataAccessor* accessor = nullptr;
+        IDbStatement* count = nullptr;
+        // Flag 2 (handled), then flag 1 (failed).
+        IDbStatement* insert[2] = {};
+        IDbStatement* update[2] = {};
+    };
+    // The log's statements kept; false, with none kept, when one cannot be kept.
+    static bool KeepStatements(OpenLog& log);
+    // The log's statements released and emptied.
+    static void ReleaseStatements(OpenLog& log);
+    // The log's statements, then its accessor, closed and released.
+    static void ReleaseLog(OpenLog& log);
     // The open log of the code, closed and removed; nothing when it is not open.
     void DropLog(const CString& code) REQUIRES(m_logLock);
     static IDataAccessor* NewAccessor(const CString& path);
@@ -86,15 +104,10 @@ private:
     CMutex m_logLock;
     CMutex m_recordLock;
     // By site code; found by the caller's text without a copy of it.
-    std::map<std::wstring, IDataAccessor*, std::less<>> m_logs GUARDED_BY(m_logLock);
+    std::map<std::wstring, OpenLog, std::less<>> m_logs GUARDED_BY(m_logLock);
     // By site code: the known hashes read for a remote client's first page, from which its later
     // pages are cut; dropped with the last page or the log.
     std::map<std::wstring, std::vector<CString>, std::less<>> m_logPages GUARDED_BY(m_logLock);
-    // Room a URL outcome's save fills anew each time (the hash, the insert's values and the row its
-    // count is read into), kept so that a save takes no memory for them once they have grown.
-    CStringArray m_saveKey GUARDED_BY(m_logLock);
-    CStringArray m_saveValues GUARDED_BY(m_logLock);
-    COXObject m_saveCount GUARDED_BY(m_logLock);
     uintptr_t m_serverParam = 0;
     SPIDERRECORDCALLBACK m_recordHook = nullptr;
     SPIDERRECORDNOTIFY m_recordNotify = nullptr;

@@ -4,6 +4,7 @@
 
 #include "DbTestSupport.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppDBAMod/OXDataAccessor.h"
 #include "common/AppLogCapture.h"
 
@@ -218,7 +219,127 @@ TEST_P(DbBoundValueTest, BoundReadsGiveTheTextsOfPlainReads) {
     });
 }
 
+// A statement kept by its caller runs as the bound statement of its text does: the same values
+// stored, the same failures and log lines, and it survives a failure, a closed connection and its
+// table made again (on SQLite its prepared statement is finalised with the connection's and
+// prepared again at its next run).
+TEST_P(DbBoundValueTest, KeptStatementsRunAsTheBoundStatementOfTheirText) {
+    struct Deleter {
+        void operator()(IDbStatement* statement) const { statement->Release(); }
+    };
+    using Kept = std::unique_ptr<IDbStatement, Deleter>;
+    Kept insert(m_db->PrepareStatement(m_insert));
+    Kept count(m_db->PrepareStatement(L"SELECT COUNT(*) FROM " + m_table + L" WHERE NOTE=?"));
+    Kept name(m_db->PrepareStatement(L"SELECT NAME FROM " + m_table + L" WHERE ID=?"));
+    ASSERT_TRUE(insert && count && name);
+    EXPECT_EQ(m_db->PrepareStatement(L""), nullptr);
+
+    struct Row {
+        const char* name;
+        CString value;
+    } rows[] = {
+        {"quote", L"O'Brien's"}, {"chinese", L"中文标题：测试"},
+        {"emoji", L"A😀"},        {"injection", L"x'); DROP TABLE " + m_table + L"; --"},
+        {"empty", L""},          {"long", CString(L'长', 3000)},
+    };
+    int id = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CString key = COXStringHelper::toString(++id);
+        CString error;
+        int affected = -1;
+        // Views and arrays of values alike.
+        if (id % 2) {
+            const std::wstring_view values[] = {key.view(), row.value.view(), row.value.view()};
+            ASSERT_EQ(insert->Execute(values, &error, &affected), 1) << Utf8(error);
+        } else {
+            ASSERT_EQ(insert->Execute(Values({key, row.value, row.value}), &error, &affected), 1)
+                << Utf8(error);
+        }
+        EXPECT_EQ(affected, 1);
+        long long found = -1;
+        const std::wstring_view note[] = {row.value.view()};
+        ASSERT_EQ(count->ReadInteger(note, &found, &error), 1) << Utf8(error);
+        EXPECT_EQ(found, 1);
+        COXObject stored;
+        ASSERT_EQ(
+            m_db->ReadRecord(L"SELECT NAME FROM " + m_table + L" WHERE ID=?", Values({key}), &stored, &error),
+            1);
+        EXPECT_TRUE(stored.GetValue(L"NAME") == row.value);
+    }
+    EXPECT_EQ(Rows(), id);
+
+    // A text read as an integer, and no row at all: 0.
+    long long read = -1;
+    const std::wstring_view first[] = {L"1"}, missing[] = {L"99"};
+    CString error;
+    ASSERT_EQ(name->ReadInteger(first, &read, &error), 1) << Utf8(error);
+    EXPECT_EQ(read, 0);
+    read = -1;
+    ASSERT_EQ(name->ReadInteger(missing, &read, &error), 1) << Utf8(error);
+    EXPECT_EQ(read, 0);
+
+    // Failures: too few values, a key taken twice; the statement runs again afterwards.
+    AppLogCapture sqlLog(3, g_SQLLogger);
+    EXPECT_EQ(insert->Execute(Values({L"50", L"a"}), &error, nullptr), 0);
+    EXPECT_EQ(error, L"The statement has 3 placeholders but 2 values were given");
+    EXPECT_EQ(insert->Execute(Values({L"1", L"secret-a", L"b"}), &error, nullptr), 0);
+    EXPECT_GE(error.Find(IsMySql() ? L"Duplicate entry" : L"UNIQUE constraint failed"), 0) << Utf8(error);
+    ASSERT_EQ(insert->Execute(Values({L"51", L"a", L"b"}), &error, nullptr), 1) << Utf8(error);
+    std::vector<CString> lines = sqlLog.WideLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].Find(L"ERROR\t执行SQL错误:[The statement has 3"), 0) << Utf8(lines[0]);
+    EXPECT_EQ(lines[1].Find(L"ERROR\t执行SQL错误:["), 0) << Utf8(lines[1]);
+    EXPECT_GE(lines[1].Find(L"SQL: " + m_insert), 0) << Utf8(lines[1]);
+    EXPECT_LT(lines[1].Find(L"secret"), 0) << Utf8(lines[1]);
+    EXPECT_EQ(lines[2], L"INFO\t执行SQL成功: SQL : " + m_insert);
+
+    // Closed, then the table made again with another layout.
+    m_db->Close();
+    ASSERT_EQ(insert->Execute(Values({L"52", L"after close", L""}), &error, nullptr), 1) << Utf8(error);
+    Exec(L"DROP TABLE " + m_table);
+    Exec(L"CREATE TABLE " + m_table + L"(EXTRA INT, NOTE TEXT, NAME VARCHAR(20), ID INT)");
+    ASSERT_EQ(insert->Execute(Values({L"53", L"remade", L"n"}), &error, nullptr), 1) << Utf8(error);
+    COXObject row;
+    ASSERT_EQ(
+        m_db->ReadRecord(L"SELECT NAME FROM " + m_table + L" WHERE ID=?", Values({L"53"}), &row, &error), 1);
+    EXPECT_EQ(row.GetValue(L"NAME"), L"remade");
+    const std::wstring_view notes[] = {L"n"};
+    ASSERT_EQ(count->ReadInteger(notes, &read, &error), 1) << Utf8(error);
+    EXPECT_EQ(read, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbBoundValueTest, AllEngines(), EngineName);
+
+// A kept statement whose connection or accessor was destroyed fails its runs instead of reaching
+// the gone one, and can still be released; one released before leaves the others running.
+template <class Owner>
+void KeptStatementOutlivesIts(const char* name) {
+    SCOPED_TRACE(name);
+    ScratchFolder folder;
+    DBCONNINFO info;
+    info.DatabaseType = 4;
+    info.DBFilePath = folder / L"kept.db";
+    auto owner = std::make_unique<Owner>();
+    owner->SetConnInfo(info);
+    CString error;
+    ASSERT_EQ(owner->ExecuteSQL(L"CREATE TABLE T(A TEXT)", &error, nullptr), 1);
+    IDbStatement* insert = owner->PrepareStatement(L"INSERT INTO T VALUES(?)");
+    IDbStatement* count = owner->PrepareStatement(L"SELECT COUNT(*) FROM T");
+    ASSERT_TRUE(insert && count);
+    ASSERT_EQ(insert->Execute(Values({L"a"}), &error, nullptr), 1) << Utf8(error);
+    count->Release();
+    ASSERT_EQ(insert->Execute(Values({L"b"}), &error, nullptr), 1) << Utf8(error);
+    owner.reset();
+    EXPECT_EQ(insert->Execute(Values({L"c"}), &error, nullptr), 0);
+    EXPECT_EQ(error, L"The statement's connection is closed");
+    insert->Release();
+}
+
+TEST(DbKeptStatement, OutlivingItsConnectionFailsCleanly) {
+    KeptStatementOutlivesIts<COXDBConnection>("connection");
+    KeptStatementOutlivesIts<COXDataAccessor>("accessor");
+}
 
 TEST(DbBoundValueAccessor, ForwardsUnderItsLock) {
     ScratchFolder folder;
@@ -237,6 +358,13 @@ TEST(DbBoundValueAccessor, ForwardsUnderItsLock) {
     COXRecordSet rows;
     ASSERT_EQ(facade.ReadQueryRecords(L"SELECT A FROM T WHERE A<>?", Values({L"x"}), &rows, &error), 1);
     EXPECT_EQ(rows.GetCount(), 1);
+    IDbStatement* count = facade.PrepareStatement(L"SELECT COUNT(*) FROM T WHERE A=?");
+    ASSERT_NE(count, nullptr);
+    long long found = -1;
+    const std::wstring_view value[] = {L"it's"};
+    ASSERT_EQ(count->ReadInteger(value, &found, &error), 1) << Utf8(error);
+    EXPECT_EQ(found, 1);
+    count->Release();
 }
 
 }  // namespace

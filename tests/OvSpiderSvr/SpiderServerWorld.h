@@ -131,10 +131,21 @@ protected:
              Field(9, L"SMODE", 2, 0), Field(10, L"CFLAG", 2, 0), Field(11, L"FSIZE", 2, 0)});
     }
     void TearDown() override {
-        if (server)
-            for (const wchar_t* code : {L"s1", L"s2", L"old", L"big", L"c3", L"c5"})
-                server->CloseSpiderSiteLog(code, nullptr);
+        CloseOpenLogs();
         RemoteWorld::TearDown();
+    }
+    // Every URL log of the folder closed: the server outlives the test, but the accessors and
+    // statements of its open logs belong to the database module, which the world unloads.
+    void CloseOpenLogs() {
+        std::error_code failed;
+        if (!server || !std::filesystem::is_directory(AppLog(""), failed))
+            return;
+        for (const auto& entry : std::filesystem::directory_iterator(AppLog(""), failed)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("site_") && name.ends_with(".log"))
+                server->CloseSpiderSiteLog(CString::FromUtf8(name.substr(5, name.size() - 9).c_str()),
+                                           nullptr);
+        }
     }
 
     // The parameters of "CallInitializeSpiderAtt" naming the attachment sheet (template 60) and

@@ -1,6 +1,7 @@
 // The per-site URL logs: creation, the known-hash rule, paging, migration and clearing.
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "SpiderServerWorld.h"
@@ -260,6 +261,88 @@ TEST_P(UrlLogTest, AClearThatCannotEmptyALogFailsNamingTheSite) {
     EXPECT_NE(err.Find(L"c3"), -1) << Utf8(err);
     EXPECT_EQ(FileScalar(AppLog("site_c5.log"), "SELECT COUNT(*) FROM SPIDERURLLOG"), "0")
         << "the others are cleared";
+}
+
+// The gathering hands the server an outcome without a row; it must store what the row that
+// carries it stores, through a reopen of the log and a reconnect of its file.
+TEST_P(UrlLogTest, AnOutcomeIsStoredAsTheRowThatCarriesIt) {
+    struct Case {
+        const wchar_t* hash;
+        const wchar_t* url;
+        const wchar_t* title;
+        int level;
+        int flag;
+    } cases[] = {
+        {L"done", L"http://a/1", L"One", 1, 2},   {L"failed", L"http://a/2", L"Two", 3, 1},
+        {L"failed", L"http://a/2", L"Two", 3, 1}, {L"twice", L"http://a/3?q='x'", L"It's 中文", -2, 2},
+        {L"twice", L"http://a/3", L"", 0, 1},     {L"odd flag", L"", L"", 12345, 0},
+    };
+    for (const wchar_t* code : {L"bag", L"bare"}) {
+        CStringArray none;
+        ASSERT_EQ(server->OpenSpiderSiteLog(code, none, nullptr, 0, nullptr, nullptr), 1);
+    }
+    int step = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.hash));
+        if (++step == 4) {
+            // Closed and opened again: the kept statements go with the log and come back.
+            for (const wchar_t* code : {L"bag", L"bare"}) {
+                ASSERT_EQ(server->CloseSpiderSiteLog(code, nullptr), 1);
+                CStringArray known;
+                ASSERT_EQ(server->OpenSpiderSiteLog(code, known, nullptr, 0, nullptr, nullptr), 1);
+            }
+        }
+        COXObject row = Row({{L"URLHASH", c.hash},
+                             {L"URLADDR", c.url},
+                             {L"URLTITLE", c.title},
+                             {L"URLLEVEL", COXStringHelper::toString(c.level)},
+                             {L"SPIDERFLAG", COXStringHelper::toString(c.flag)}});
+        ASSERT_EQ(server->SaveSpiderSiteURLLog(L"bag", &row, nullptr), 1);
+        SPIDERURLOUTCOME outcome{c.hash, c.url, c.title, c.level, c.flag};
+        ASSERT_EQ(server->SaveSpiderSiteURLOutcome(L"bare", outcome, nullptr), 1);
+    }
+    SPIDERURLOUTCOME nameless{L"", L"http://a/", L"t", 1, 2};
+    EXPECT_EQ(server->SaveSpiderSiteURLOutcome(L"bare", nameless, nullptr), 0);
+    SPIDERURLOUTCOME unopened{L"h", L"http://a/", L"t", 1, 2};
+    EXPECT_EQ(server->SaveSpiderSiteURLOutcome(L"shut", unopened, nullptr), 0);
+
+    const char* rows =
+        "SELECT group_concat(URLHASH||'|'||URLADDR||'|'||URLTITLE||'|'||URLLEVEL||'|'||SPIDERFLAG||'|'||"
+        "FAILEDCOUNT||'|'||LENGTH(SPIDERTIME), ';') FROM (SELECT * FROM SPIDERURLLOG ORDER BY URLHASH)";
+    const std::string stored = FileScalar(AppLog("site_bare.log"), rows);
+    EXPECT_EQ(stored, FileScalar(AppLog("site_bag.log"), rows));
+    EXPECT_EQ(stored,
+              "done|http://a/1|One|1|2|0|19;failed|http://a/2|Two|3|1|2|19;odd flag|||12345|1|1|19;"
+              "twice|http://a/3?q='x'|It's 中文|-2|1|1|19");
+    EXPECT_EQ(Known(L"bare"), Known(L"bag"));
+}
+
+// The server outlives every test and releases at exit the logs still open. Logs closed and opened
+// again, one of them left open: the program ends cleanly at once, and also after the world has
+// closed its logs and unloaded the database module whose accessors and statements they hold.
+TEST_P(UrlLogTest, LogsClosedAndOpenedAgainLetTheProgramEndCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool tornDown : {false, true}) {
+        SCOPED_TRACE(tornDown ? "the world torn down before the exit" : "a log open at the exit");
+        EXPECT_EXIT(
+            {
+                for (int round = 0; round < 2; ++round) {
+                    for (const wchar_t* code : {L"one", L"two"}) {
+                        CStringArray known;
+                        if (server->OpenSpiderSiteLog(code, known, nullptr, 0, nullptr, nullptr) != 1 ||
+                            Save(code, UrlRow(L"h", round + 1)) != 1)
+                            std::exit(2);
+                        if (round == 0)
+                            server->CloseSpiderSiteLog(code, nullptr);
+                    }
+                }
+                server->CloseSpiderSiteLog(L"one", nullptr);
+                if (tornDown)
+                    TearDown();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, UrlLogTest, ::testing::Values(Engine::SQLite), EngineName);

@@ -58,6 +58,7 @@ public:
     int UpdateResRecord(int, int, COXObject*, CString*) override { return 0; }
     int DeleteResRecord(int, int, CString*) override { return 0; }
     int ExecuteSQL(const wchar_t*, const CStringArray&, CString*, int*) override { return 0; }
+    IDbStatement* PrepareStatement(const wchar_t*) override { return nullptr; }
     int ReadRecord(const wchar_t*, const CStringArray&, COXObject*, CString*) override { return 0; }
     int ReadQueryRecords(const wchar_t*, const CStringArray&, COXRecordSet*, CString*) override { return 0; }
 };

@@ -10,6 +10,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/IAppUtilityUi.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/ImageList.h"
 #include "OvAppDBAMod/IAccessJetEngine.h"
 #include "OvAppDBAMod/IAdoCvsFile.h"
@@ -145,6 +146,7 @@ IAdoExcelSheet::~IAdoExcelSheet() = default;
 IAdoCvsFile::~IAdoCvsFile() = default;
 IDataReader::~IDataReader() = default;
 IDbConnection::~IDbConnection() = default;
+IDbStatement::~IDbStatement() = default;
 IDbTransaction::~IDbTransaction() = default;
 IDbConsumer::~IDbConsumer() = default;
 IGuiClientObject::~IGuiClientObject() = default;
@@ -166,6 +168,17 @@ IPowerServer::~IPowerServer() = default;
 ISQLServer::~ISQLServer() = default;
 IDataExchange::~IDataExchange() = default;
 ISpiderObject::~ISpiderObject() = default;
+
+int ISpiderObject::SaveSpiderSiteURLOutcome(const wchar_t* siteCode, const SPIDERURLOUTCOME& outcome,
+                                            CString* err) {
+    COXObject row;
+    row.SetAt(L"URLHASH", CString(outcome.hash));
+    row.SetAt(L"URLADDR", CString(outcome.url));
+    row.SetAt(L"URLTITLE", CString(outcome.title));
+    row.SetParamValue(L"URLLEVEL", outcome.level);
+    row.SetParamValue(L"SPIDERFLAG", outcome.flag);
+    return SaveSpiderSiteURLLog(siteCode, &row, err);
+}
 // The program hands attachment lists to record-check scripts and makes site rules by class id.
 ISpiderAttachmentArray::~ISpiderAttachmentArray() = default;
 IOXSpiderSite::~IOXSpiderSite() = default;

@@ -7,6 +7,7 @@
 
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
+#include "OvSpiderSvr/ISpiderServer.h"
 
 class COXObject;
 class COXRecordSet;
@@ -114,6 +115,10 @@ public:
         (void)siteCode, (void)row, (void)err;
         return 0;
     }
+    // Stores one outcome as the row that carries it; by default the row is made and handed to
+    // SaveSpiderSiteURLLog (the common library holds the body).
+    virtual int SaveSpiderSiteURLOutcome(const wchar_t* siteCode, const SPIDERURLOUTCOME& outcome,
+                                         CString* err);
     virtual int ResetSpiderWebSite(const wchar_t* ids, CString* err) {
         (void)ids, (void)err;
         return 0;

@@ -582,19 +582,19 @@ int COXSpiderURLLog::SetURLItemSpiderFlag(const wchar_t* hash, const wchar_t* ur
         CString text(hash ? hash : L"");
         HashBytes bytes{};
         bool isBytes = ToBytes(text, bytes);
-        // Each page thread keeps its row: once its texts have room, a logged address takes no
-        // memory for it.
-        thread_local COXObject row;
-        row.SetAt(L"URLHASH", text);
-        row.SetAt(L"URLADDR", url ? url : L"");
-        row.SetAt(L"URLTITLE", title ? title : L"");
-        row.SetParamValue(L"URLLEVEL", level);
-        row.SetParamValue(L"SPIDERFLAG", flag);
+        // The outcome goes to the facade as it is: the facade makes a row of it only for a remote
+        // server.
+        SPIDERURLOUTCOME outcome;
+        outcome.hash = text.view();
+        outcome.url = url ? url : L"";
+        outcome.title = title ? title : L"";
+        outcome.level = level;
+        outcome.flag = flag;
 
         ScopedLock<CCriticalSection> hold(m_lock);
         AddMarks(text, bytes, isBytes, kKnown | kRun);
         ISpiderObject* facade = Facade();
-        return facade ? facade->SaveSpiderSiteURLLog(m_siteCode, &row, nullptr) : 0;
+        return facade ? facade->SaveSpiderSiteURLOutcome(m_siteCode, outcome, nullptr) : 0;
     } catch (...) {
         g_AppLogger.LogError(L"Set spider url spider flag take place unknown error.");
         return 0;

@@ -55,6 +55,9 @@ public:
                           int* pageSize, int* pageCount) override;
     int CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) override;
     int SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) override;
+    // Locally the outcome goes to the server as it is; remotely as the row that carries it.
+    int SaveSpiderSiteURLOutcome(const wchar_t* siteCode, const SPIDERURLOUTCOME& outcome,
+                                 CString* err) override;
     int ResetSpiderWebSite(const wchar_t* ids, CString* err) override;
     int EnableSpiderWebSite(const wchar_t* ids, int enable, CString* err) override;
     int SetSiteSpiderStatus(int siteId, int status, CString* err) override;

@@ -317,6 +317,23 @@ int CWebSpiderObject::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* r
     }
 }
 
+int CWebSpiderObject::SaveSpiderSiteURLOutcome(const wchar_t* siteCode, const SPIDERURLOUTCOME& outcome,
+                                               CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->SaveSpiderSiteURLOutcome(siteCode, outcome, err) : 0;
+        }
+        return ISpiderObject::SaveSpiderSiteURLOutcome(siteCode, outcome, err);
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:SaveSpiderSiteURLLog");
+        return 0;
+    }
+}
+
 CString CWebSpiderObject::ServerXLogPath(const CString& siteCode) {
     if (!IsSiteFileCode(siteCode))
         return CString();

@@ -1,0 +1,162 @@
+// COXDBStatement: a statement kept for its caller. A run on SQLite binds the values, steps and
+// resets the statement it holds, without the connection's frame (the connection check, the
+// statement found by its text, the frame's call) between two runs.
+#include "OvAppDBAMod/OXDBStatement.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvAppDBAMod/DBStatementCache.h"
+#include "OvAppDBAMod/DBText.h"
+#include "OvAppDBAMod/IDataReader.h"
+#include "OvAppDBAMod/OXDBConnection.h"
+
+namespace {
+
+std::size_t Count(const CStringArray& values) {
+    return static_cast<std::size_t>(values.GetSize());
+}
+std::size_t Count(std::span<const std::wstring_view> values) {
+    return values.size();
+}
+
+// The values as the bound ExecuteSQL of the other engines takes them.
+const CStringArray& AsArray(const CStringArray& values, CStringArray&) {
+    return values;
+}
+const CStringArray& AsArray(std::span<const std::wstring_view> values, CStringArray& room) {
+    room.SetSize(static_cast<INT_PTR>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        room[static_cast<INT_PTR>(i)] = CString(values[i]);
+    return room;
+}
+
+}  // namespace
+
+COXDBStatement::COXDBStatement(COXDBConnection& connection, const wchar_t* sql)
+    : m_connection(&connection), m_sql(sql) {}
+
+COXDBStatement::~COXDBStatement() {
+    Finalise();
+}
+
+void COXDBStatement::Release() {
+    if (m_connection)
+        std::erase(m_connection->m_prepared, this);
+    delete this;
+}
+
+void COXDBStatement::Finalise() {
+    sqlite3_finalize(m_sqlite);
+    m_sqlite = nullptr;
+}
+
+int COXDBStatement::Execute(std::span<const std::wstring_view> values, CString* error, int* affected) {
+    return Run(values, error, affected, nullptr);
+}
+
+int COXDBStatement::Execute(const CStringArray& values, CString* error, int* affected) {
+    return Run(values, error, affected, nullptr);
+}
+
+int COXDBStatement::ReadInteger(std::span<const std::wstring_view> values, long long* value, CString* error) {
+    long long read = 0;
+    const int ok = Run(values, error, nullptr, &read);
+    if (ok && value)
+        *value = read;
+    return ok;
+}
+
+template <class Values>
+int COXDBStatement::Run(const Values& values, CString* error, int* affected, long long* integer) {
+    COXDBConnection* const connection = m_connection;
+    // Prepared only while the connection's SQLite database is open.
+    if (!m_sqlite || Count(values) != static_cast<std::size_t>(m_parameters))
+        return RunFramed(values, error, affected, integer);
+    try {
+        if (error)
+            error->Empty();
+        connection->m_boundValues->Assign(values);
+        CString text;
+        if (!StepSQLite(text, affected, integer))
+            return Failed(text, error);
+        if (connection->m_logSQL)
+            connection->OnExecuteSQL(m_sql, 1, nullptr);
+        return 1;
+    } catch (...) {
+        CString text = L"ExecuteSQL Unknown Error";
+        return Failed(text, error);
+    }
+}
+
+int COXDBStatement::StepSQLite(CString& text, int* affected, long long* integer) {
+    sqlite3_stmt* const statement = m_sqlite;
+    const std::string_view* const values = m_connection->m_boundValues->Views();
+    int rc = SQLITE_OK;
+    for (int i = 0; rc == SQLITE_OK && i < m_parameters; ++i)
+        rc = sqlite3_bind_text(statement, i + 1, values[i].data(), static_cast<int>(values[i].size()),
+                               SQLITE_STATIC);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (integer) {
+            *integer = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+            if (rc == SQLITE_ROW)
+                rc = SQLITE_DONE;
+        }
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(statement);
+    }
+    if (rc == SQLITE_DONE) [[likely]] {
+        if (affected)
+            *affected = sqlite3_changes(sqlite3_db_handle(statement));
+        // The bindings stay: every run binds each value anew.
+        sqlite3_reset(statement);
+        return 1;
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    text = DBText::FromEngine(sqlite3_errmsg(sqlite3_db_handle(statement)));
+    return 0;
+}
+
+int COXDBStatement::Failed(CString& text, CString* error) {
+    m_connection->OnExecuteSQL(m_sql, 0, text);
+    if (error)
+        *error = text;
+    return 0;
+}
+
+template <class Values>
+int COXDBStatement::RunFramed(const Values& values, CString* error, int* affected, long long* integer) {
+    COXDBConnection* const connection = m_connection;
+    if (!connection) {
+        if (error)
+            *error = L"The statement's connection is closed";
+        return 0;
+    }
+    if (connection->m_info.DatabaseType != 4) {
+        CStringArray room;
+        const CStringArray& array = AsArray(values, room);
+        if (!integer)
+            return connection->ExecuteSQL(m_sql, array, error, affected);
+        IDataReader* reader = connection->ExecuteBoundReader(m_sql, array, error);
+        if (!reader)
+            return 0;
+        *integer = reader->MoveNext() ? COXStringHelper::ParseLONGLONG(reader->GetFieldValue(0)) : 0;
+        reader->Release();
+        return 1;
+    }
+    return connection->RunStatement(m_sql, error, [&](CString& text) {
+        if (!m_sqlite) {
+            m_sqlite = connection->m_sqlite.PrepareStatement(m_sql.ToUtf8().GetString(), &text).Take();
+            m_parameters = sqlite3_bind_parameter_count(m_sqlite);
+        }
+        if (Count(values) != static_cast<std::size_t>(m_parameters)) {
+            text = PlaceholderMismatchText(m_parameters, Count(values));
+            return 0;
+        }
+        connection->m_boundValues->Assign(values);
+        return StepSQLite(text, affected, integer);
+    });
+}

@@ -1,0 +1,59 @@
+// COXDBStatement: the statement a connection keeps for its caller (IDbStatement). On SQLite it
+// holds its own prepared statement, outside the connection's cache of statements found by text,
+// and a run binds, steps and resets it in one short path; the connection finalises it before its
+// database closes, and the next run prepares it again (through the connection's statement frame,
+// which also connects on demand). The other engines run it through the bound ExecuteSQL and
+// ExecuteReader by its text. Internal to the module; used by its connection's thread only.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <span>
+#include <string_view>
+
+#include "OrvoPlatform/core/String.h"
+#include "OvAppDBAMod/IDbConnection.h"
+
+class COXDBConnection;
+
+class COXDBStatement final : public IDbStatement {
+public:
+    COXDBStatement(COXDBConnection& connection, const wchar_t* sql);
+    COXDBStatement(const COXDBStatement&) = delete;
+    COXDBStatement& operator=(const COXDBStatement&) = delete;
+    ~COXDBStatement() override;
+
+    void Release() override;
+    int Execute(std::span<const std::wstring_view> values, CString* error, int* affected) override;
+    int Execute(const CStringArray& values, CString* error, int* affected) override;
+    int ReadInteger(std::span<const std::wstring_view> values, long long* value, CString* error) override;
+
+    // Finalises the SQLite statement; before the connection's database closes.
+    void Finalise();
+    // The connection is gone: every later run fails.
+    void Detach() {
+        Finalise();
+        m_connection = nullptr;
+    }
+
+private:
+    // One run: values (a CStringArray or views) bound, then run to its end (integer null) or its
+    // first row read into *integer.
+    template <class Values>
+    int Run(const Values& values, CString* error, int* affected, long long* integer);
+    // The run on the prepared SQLite statement, the values converted already: 1, or 0 with the
+    // engine's text (the statement reset and its bindings cleared).
+    int StepSQLite(CString& text, int* affected, long long* integer);
+    // A run that does not take the short path: not connected or not prepared yet, another engine,
+    // or the values not as many as the placeholders; through the connection's statement frame.
+    template <class Values>
+    [[gnu::cold, gnu::noinline]] int RunFramed(const Values& values, CString* error, int* affected,
+                                               long long* integer);
+    // The short path's failure reported and handed out.
+    [[gnu::cold, gnu::noinline]] int Failed(CString& text, CString* error);
+
+    COXDBConnection* m_connection;
+    CString m_sql;
+    sqlite3_stmt* m_sqlite = nullptr;
+    int m_parameters = 0;
+};
