@@ -158,6 +158,14 @@ public:
     // 1 when another application object holds the lock of this application folder and name;
     // the lock is held until this object is destroyed.
     virtual int IsHasSameAppInstance();
+    // Asks for the program to start again once it has exited (a language change); the request is
+    // process-wide, so it outlives the application object. Thread-safe.
+    static void RequestRestart();
+    static bool IsRestartRequested();
+    // Starts the program again in this process with the same arguments and application folder:
+    // called after the application object is gone (its lock released, its databases closed).
+    // Every descriptor above stderr is closed on the way. Answers only when the exec failed: errno.
+    static int RestartProgram(char* const argv[]);
     // The workspace step of start-up: the user's look style ("APPSKINSTYLE", else the system's,
     // stored as the user's) applied; 1.
     virtual int InitBCGPWorkSpaceParam();

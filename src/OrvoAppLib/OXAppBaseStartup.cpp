@@ -4,6 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -223,6 +226,33 @@ int COXAppBase::SaveLanguagePackage() {
 
 void COXAppBase::ApplicationExcerptionExit(const wchar_t*, const wchar_t*) {
     ExitApplicationModule();
+}
+
+namespace {
+
+std::atomic<bool> gRestartRequested{false};
+
+}  // namespace
+
+void COXAppBase::RequestRestart() {
+    gRestartRequested.store(true, std::memory_order_release);
+}
+
+bool COXAppBase::IsRestartRequested() {
+    return gRestartRequested.load(std::memory_order_acquire);
+}
+
+int COXAppBase::RestartProgram(char* const argv[]) {
+    // The folder is named, so a program found through a link still opens the folder it ran on.
+    setenv("ORVO_APP_DIR", GetAppFolder().ToUtf8().GetString(), 1);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (fd > 2)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    execv("/proc/self/exe", argv);
+    return errno;
 }
 
 int COXAppBase::IsHasSameAppInstance() {

@@ -136,6 +136,7 @@ int COXMainFrameHandler::RouteCommand(UINT id) {
             CString restart = LanguageText(L"ID_APPMAINFRAME_REBOOTAPP",
                                            L"切换语言包后需要重启才能生效,是否现在重启？", L"APPMAINFRAME");
             if (View().MessageBox(IOXFrameView::kQuestionBox, restart.GetString())) {
+                COXAppBase::RequestRestart();
                 if (m_pApp)
                     m_pApp->BeforeQuitAppalition();
                 View().CloseFrame();

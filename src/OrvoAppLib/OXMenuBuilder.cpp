@@ -55,6 +55,17 @@ CString Caption(ISysMenuNode& node) {
     return language->GetLanguageString(id.GetString(), text.GetString(), section.GetString());
 }
 
+// The node's tip: the language file's "<caption id>_T", else the stored tip.
+CString Tip(ISysMenuNode& node) {
+    CString text = node.GetNodeTip();
+    ILanguagePackage* language = GetLanguagePackage();
+    if (!language)
+        return text;
+    CString id = COXMenuBuilder::CaptionId(node.GetMenuID(), node.GetNodeID(), node.GetNodeCode()) + L"_T";
+    CString section = COXMenuBuilder::CaptionSection(node.GetMenuID());
+    return language->GetLanguageString(id.GetString(), text.GetString(), section.GetString());
+}
+
 // The items of the language menu; 1 when any was added.
 int CreateLanguageMenu(COXMenuItem& menu, MENUCONTEXT& context) {
     ILanguagePackage* language = GetLanguagePackage();
@@ -147,6 +158,7 @@ int COXMenuBuilder::CreatePopupMenuNode(COXMenuItem& menu, MENUCONTEXT& context,
         } else if (!node->GetSubNodes().IsEmpty() || type == COXMenuItem::kPopup) {
             item.nKind = COXMenuItem::kPopup;
             item.strText = Caption(*node);
+            item.strTip = Tip(*node);
             CreatePopupMenuNode(item, context, node->GetSubNodes(), mode);
         } else if (type == COXMenuItem::kCommand) {
             UINT id = 0;
@@ -157,6 +169,7 @@ int COXMenuBuilder::CreatePopupMenuNode(COXMenuItem& menu, MENUCONTEXT& context,
             item.nKind = COXMenuItem::kCommand;
             item.nCmdID = id;
             item.strText = Caption(*node);
+            item.strTip = Tip(*node);
             item.bBasicCommand = node->GetBasicCommand() ? 1 : 0;
             item.bCheckable = (node->GetCheckControl() && !node->GetCheckExpress().IsEmpty()) ||
                                       (node->GetRadioControl() && !node->GetRadioExpress().IsEmpty())

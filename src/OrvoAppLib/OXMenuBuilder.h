@@ -23,6 +23,8 @@ struct COXMenuItem {
     int nKind = kPopup;
     UINT nCmdID = 0;
     CString strText;
+    // The node's tip in the language in use, shown in the status bar while the item is highlighted.
+    CString strTip;
     // The legend of the command's image; 0 for none.
     int nLegendID = 0;
     int bBasicCommand = 0;

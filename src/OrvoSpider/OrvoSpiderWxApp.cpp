@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
     }
     KeepMemoryForPages();
     int code = wxEntry(argc, argv);
+    if (code == 0 && COXAppBase::IsRestartRequested()) {
+        const int error = COXAppBase::RestartProgram(argv);
+        std::fprintf(stderr, "OrvoSpider: the restart failed: %s\n", std::strerror(error));
+        return 1;
+    }
     if (code != 0)
         std::fprintf(stderr, "OrvoSpider: start-up failed; the log is in %s/applog.\n",
                      GetAppFolder().ToUtf8().GetString());

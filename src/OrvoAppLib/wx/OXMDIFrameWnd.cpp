@@ -52,7 +52,7 @@ wxMenuItem* MakeCommand(wxMenu* menu, const COXMenuItem& item) {
     // A node's radio expression marks its item as a check mark does: the nodes are no wx group.
     wxItemKind kind = item.bRadioGroup ? wxITEM_RADIO : item.bCheckable ? wxITEM_CHECK : wxITEM_NORMAL;
     auto* entry =
-        new wxMenuItem(menu, static_cast<int>(item.nCmdID), ToWx(item.strText), wxEmptyString, kind);
+        new wxMenuItem(menu, static_cast<int>(item.nCmdID), ToWx(item.strText), ToWx(item.strTip), kind);
     if (item.nLegendID > 0 && kind == wxITEM_NORMAL) {
         wxBitmap image = COXLegendImages::GetIcon(item.nLegendID, 16, 16).IsOk()
                              ? wxBitmap(COXLegendImages::GetIcon(item.nLegendID, 16, 16))
@@ -73,7 +73,7 @@ void AppendMenuItems(wxMenu* menu, const COXMenuItem& parent) {
             case 2: {
                 auto* sub = new wxMenu;
                 AppendMenuItems(sub, item);
-                menu->AppendSubMenu(sub, ToWx(item.strText));
+                menu->AppendSubMenu(sub, ToWx(item.strText), ToWx(item.strTip));
                 break;
             }
             default:
@@ -392,6 +392,16 @@ void COXMDIFrameWnd::OnPageChanged(wxAuiNotebookEvent& event) {
     child->GetView()->SendRelayInitInst();
     if (child->GetActInsId() > 0)
         m_handler->ShowOrHideCellControlBar(child->GetActInsId());
+}
+
+void COXMDIFrameWnd::DoGiveHelp(const wxString& text, bool show) {
+    // The bar draws its own panes, so the frame's status text would never be seen.
+    if (!m_statusBar)
+        return;
+    if (show)
+        m_statusBar->ShowMenuHelp(FromWx(text));
+    else
+        m_statusBar->HideMenuHelp();
 }
 
 int COXMDIFrameWnd::HasStatusBar() {

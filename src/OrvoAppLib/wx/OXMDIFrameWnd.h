@@ -99,6 +99,10 @@ public:
     // Shows the menu tree as a popup menu at the screen point; the chosen id or 0.
     static UINT TrackMenu(wxWindow* owner, const COXMenuItem& menu, wxPoint screenPoint);
 
+protected:
+    // A highlighted menu item's tip shows in the status bar until the menu closes.
+    void DoGiveHelp(const wxString& text, bool show) override;
+
 private:
     int CreateMenuBar();
     int CreateFrameStatusBar();

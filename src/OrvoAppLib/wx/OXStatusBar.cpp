@@ -98,6 +98,34 @@ void COXStatusBar::SetPaneText(int position, const CString& text) {
     }
 }
 
+void COXStatusBar::ShowMenuHelp(const CString& text) {
+    m_menuHelp = text;
+    m_showingHelp = true;
+    Refresh();
+}
+
+void COXStatusBar::HideMenuHelp() {
+    if (!m_showingHelp)
+        return;
+    m_showingHelp = false;
+    m_menuHelp.Empty();
+    Refresh();
+}
+
+int COXStatusBar::HelpPane() const {
+    for (size_t i = 0; i < m_panes.size(); ++i)
+        if (m_panes[i].stretch && !m_panes[i].gauge)
+            return static_cast<int>(i);
+    return 0;
+}
+
+CString COXStatusBar::GetShownText(int position) const {
+    const Pane* pane = GetPane(position);
+    if (!pane)
+        return CString();
+    return m_showingHelp && position == HelpPane() ? m_menuHelp : pane->text;
+}
+
 void COXStatusBar::SetPaneColours(int position, const wxColour& text, const wxColour& background) {
     if (Pane* pane = PaneAt(position)) {
         pane->textColour = text;
@@ -206,6 +234,7 @@ void COXStatusBar::OnPaint(wxPaintEvent&) {
         int align = pane.align == 1   ? wxALIGN_CENTER_HORIZONTAL
                     : pane.align == 2 ? wxALIGN_RIGHT
                                       : wxALIGN_LEFT;
-        dc.DrawLabel(wxControl::EscapeMnemonics(ToWx(pane.text)), inner, align | wxALIGN_CENTER_VERTICAL);
+        dc.DrawLabel(wxControl::EscapeMnemonics(ToWx(GetShownText(static_cast<int>(i)))), inner,
+                     align | wxALIGN_CENTER_VERTICAL);
     }
 }

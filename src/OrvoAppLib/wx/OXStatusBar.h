@@ -52,6 +52,12 @@ public:
     void SetPaneColours(int position, const wxColour& text, const wxColour& background);
     void SetPaneLegend(int position, int legendId);
     void SetPaneTip(int position, const CString& tip);
+    // While a menu item is highlighted its tip takes the place of the first stretching pane's text
+    // (the first pane's when none stretches); hiding it shows the pane's own text again.
+    void ShowMenuHelp(const CString& text);
+    void HideMenuHelp();
+    // The text the pane shows now.
+    CString GetShownText(int position) const;
     void StartProgress(int position, int rangeMax, const wxColour& bar);
     void SetProgress(int position, int value);
     void EndProgress(int position);
@@ -63,5 +69,9 @@ private:
     void OnMotion(wxMouseEvent& event);
     void PlaceGauges();
 
+    int HelpPane() const;
+
     std::vector<Pane> m_panes;
+    CString m_menuHelp;
+    bool m_showingHelp = false;
 };

@@ -14,7 +14,9 @@
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,10 @@
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/OXBBSTempl.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
+#include "common/ChildTest.h"
 
 namespace {
 
@@ -227,26 +232,198 @@ TEST_F(EnglishWindowTest, InEnglishTheWindowsShowNoChineseButUserData) {
 }
 
 // The site wizard's pages read their texts by the page's word and control ids, which no language
-// file held, so File → New Site opened a Chinese wizard in English.
-TEST_F(EnglishWindowTest, InEnglishTheSiteWizardShowsNoChinese) {
+// file held, so File → New Site opened a Chinese wizard in English; the search-site page and the
+// forum pages (template rules, board rules) kept about twenty Chinese labels and headers after that.
+TEST_F(EnglishWindowTest, InEnglishEveryPageOfTheSiteWizardShowsNoChinese) {
     WriteIni("[APP]\nLANGUAGE=English\n");
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
     ReadUserData();
-    DriveDialog wizard(
-        [](wxDialog* dialog) { return dynamic_cast<SpiderRuleCfg::CWebSiteWizardSheet*>(dialog) != nullptr; },
-        [&](wxDialog* dialog) {
-            CheckWindows(dialog);
-            Screenshot(dialog, L"english-site-wizard.png");
-        });
-    wxMenuBar* bar = main->GetMenuBar();
-    const int item = bar->FindMenuItem("File", "New Site...");
-    ASSERT_NE(item, wxNOT_FOUND);
-    wxCommandEvent click(wxEVT_MENU, item);
-    click.SetEventObject(main);
-    main->GetEventHandler()->ProcessEvent(click);
-    ASSERT_TRUE(PumpUntil([&] { return wizard.done; })) << DescribeWindows();
+    // A page that tells something on arrival says it in a box, which must speak English too.
+    BoxAnswers boxes;
+    int walked = 0;
+    // Shows each page the wizard holds in turn and checks what it shows.
+    auto walkPages = [&](const std::string& mode, const wchar_t* shot) {
+        return DriveDialog(
+            [](wxDialog* dialog) {
+                return dynamic_cast<SpiderRuleCfg::CWebSiteWizardSheet*>(dialog) != nullptr;
+            },
+            [&, mode, shot](wxDialog* dialog) {
+                auto* sheet = dynamic_cast<SpiderRuleCfg::CWebSiteWizardSheet*>(dialog);
+                for (int key = 0; key < SpiderRuleCfg::WIZKEY_COUNT; ++key) {
+                    if (!sheet->FindPage(key))
+                        continue;
+                    sheet->ShowWizardPage(key);
+                    PumpPending();
+                    CheckWindows(dialog);
+                    for (std::string& fault : m_chinese)
+                        if (fault.rfind("[", 0) != 0)
+                            fault = "[" + mode + " page " + std::to_string(key) + "] " + fault;
+                    ++walked;
+                }
+                Screenshot(dialog, shot);
+            });
+    };
+    {
+        auto wizard = walkPages("new site", L"english-site-wizard.png");
+        wxMenuBar* bar = main->GetMenuBar();
+        const int item = bar->FindMenuItem("File", "New Site...");
+        ASSERT_NE(item, wxNOT_FOUND);
+        wxCommandEvent click(wxEVT_MENU, item);
+        click.SetEventObject(main);
+        main->GetEventHandler()->ProcessEvent(click);
+        ASSERT_TRUE(PumpUntil([&] { return wizard.done; })) << DescribeWindows();
+    }
+    EXPECT_GT(walked, SpiderRuleCfg::WIZKEY_SCRIPT - SpiderRuleCfg::WIZKEY_PROXY)
+        << "the site's pages were walked";
+
+    // The search-site and the forum template wizards, as their acts open them.
+    SpiderObjects::COXBBSTempl templ;
+    const struct {
+        const char* name;
+        int mode;
+        SpiderObjects::COXBBSTempl* templ;
+        const wchar_t* shot;
+    } modes[] = {{"search site", SpiderRuleCfg::SITEWIZ_SEARCHSITE, nullptr, L"english-search-wizard.png"},
+                 {"forum template", SpiderRuleCfg::SITEWIZ_BBSTEMPL, &templ, L"english-forum-wizard.png"}};
+    for (const auto& row : modes) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<IOXSpiderSite, void (*)(IOXSpiderSite*)> site(
+            dynamic_cast<IOXSpiderSite*>(m_app->CreateRuntimeObj(6001)), [](IOXSpiderSite* s) {
+                if (s)
+                    s->Release();
+            });
+        ASSERT_NE(site, nullptr);
+        walked = 0;
+        auto wizard = walkPages(row.name, row.shot);
+        m_host.RunSiteWizard(site.get(), row.templ, row.mode, 1, 1, L"", L"", 0, 0);
+        EXPECT_TRUE(wizard.done);
+        EXPECT_GT(walked, 0);
+    }
+    for (const std::string& text : boxes.texts)
+        Check("message box", wxString::FromUTF8(text));
     EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
+}
+
+struct MenuTipRow {
+    const char* name;
+    const char* ini;
+    const char* menu;
+    const char* item;
+    const char* tip;
+};
+
+class MenuTipTest : public EnglishWindowTest, public ::testing::WithParamInterface<MenuTipRow> {};
+
+// The menu items carried no help text, so highlighting one showed nothing in the status bar; the
+// bar draws its own panes, so the frame's status text would not have shown either.
+TEST_P(MenuTipTest, AHighlightedMenuItemShowsItsTipInTheStatusBarInTheLanguageInUse) {
+    const MenuTipRow& row = GetParam();
+    WriteIni(row.ini);
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    wxMenuBar* bar = main->GetMenuBar();
+    const int id = bar->FindMenuItem(wxString::FromUTF8(row.menu), wxString::FromUTF8(row.item));
+    ASSERT_NE(id, wxNOT_FOUND) << row.item;
+    EXPECT_EQ(std::string(bar->FindItem(id)->GetHelp().utf8_str()), row.tip);
+    COXStatusBar* status = main->GetOXStatusBar();
+    ASSERT_NE(status, nullptr);
+    std::vector<std::string> before;
+    for (int i = 0; i < status->GetPaneCount(); ++i)
+        before.push_back(status->GetShownText(i).ToUtf8().GetString());
+
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, id,
+                          bar->GetMenu(bar->FindMenu(wxString::FromUTF8(row.menu))));
+    highlight.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(highlight);
+    bool shown = false;
+    for (int i = 0; i < status->GetPaneCount(); ++i)
+        shown = shown || std::string(status->GetShownText(i).ToUtf8().GetString()) == row.tip;
+    EXPECT_TRUE(shown) << "the tip is in the status bar";
+    Screenshot(main, CString::FromUtf8((std::string("menu-tip-") + row.name + ".png").c_str()).GetString());
+
+    wxMenuEvent close(wxEVT_MENU_CLOSE, wxID_ANY, highlight.GetMenu());
+    close.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(close);
+    for (int i = 0; i < status->GetPaneCount(); ++i)
+        EXPECT_EQ(status->GetShownText(i).ToUtf8().GetString(), before[static_cast<size_t>(i)])
+            << "pane " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, MenuTipTest,
+    ::testing::Values(MenuTipRow{"English", "[APP]\nLANGUAGE=English\n", "File", "New Site...",
+                                 "Make a new gathering site with the wizard"},
+                      MenuTipRow{"Chinese", "", "文件(&F)", "新建站点(&N)...", "用向导新建一个采集站点"}),
+    [](const ::testing::TestParamInfo<MenuTipRow>& info) { return std::string(info.param.name); });
+
+// The start the restart test runs in a child process on the folder ORVO_RESTART_FOLDER: it notes
+// the language it speaks and its pid in the folder's "restart-marks"; speaking Chinese it switches
+// to English through 视图 → 语言, answers yes to both questions and, once the application is gone,
+// restarts as the program's main does.
+TEST_F(EnglishWindowTest, DISABLED_RestartChild) {
+    const char* folder = std::getenv("ORVO_RESTART_FOLDER");
+    if (!folder)
+        GTEST_SKIP() << "run by TheRestartAfterALanguageChangeStartsTheProgramAgainInTheNewLanguage";
+    setenv("ORVO_APP_DIR", folder, 1);
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    wxMenuBar* bar = main->GetMenuBar();
+    const bool english = bar->FindMenu("File") != wxNOT_FOUND;
+    std::ofstream(fs::path(folder) / "restart-marks", std::ios::app)
+        << (english ? "English " : "Chinese ") << getpid() << "\n";
+    if (english)
+        return;
+    const int item = bar->FindMenuItem(wxString::FromUTF8("视图(&V)"), "English");
+    ASSERT_NE(item, wxNOT_FOUND);
+    HWND handle = m_app->GetMainWindow();
+    {
+        BoxAnswers yes;
+        wxCommandEvent click(wxEVT_MENU, item);
+        click.SetEventObject(main);
+        main->GetEventHandler()->ProcessEvent(click);
+        ASSERT_EQ(yes.texts.size(), 2u) << "the change and the restart are asked";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return GetHandleWindow(handle) == nullptr; })) << "the main window closes";
+    ASSERT_TRUE(COXAppBase::IsRestartRequested());
+    COXWinApp::StopAppObject(*m_app);
+    m_started = false;
+    m_app.reset();
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (size_t start = 0, end; start < line.size(); start = end + 1) {
+        end = line.find('\0', start);
+        if (end == std::string::npos)
+            end = line.size();
+        args.push_back(line.substr(start, end - start));
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    // The exec runs no destructor: this start's own scratch folder goes now.
+    std::error_code ignored;
+    fs::remove_all(m_folder.path(), ignored);
+    FAIL() << "the restart failed: " << std::strerror(COXAppBase::RestartProgram(argv.data()));
+}
+
+// "Restart now" after a language change only closed the program; it now starts again in the
+// same process (the same pid) with the same arguments, after the application released the
+// folder's lock, and the new start speaks the new language.
+TEST_F(EnglishWindowTest, TheRestartAfterALanguageChangeStartsTheProgramAgainInTheNewLanguage) {
+    const std::string folder = m_folder.path().string();
+    const pid_t child = orvo_test::StartChildTest("EnglishWindowTest.DISABLED_RestartChild",
+                                                  {"ORVO_RESTART_FOLDER=" + folder});
+    ASSERT_GT(child, 0);
+    // Bounded only against a hang: two starts of the program.
+    const int status =
+        orvo_test::WaitChildTest(child, std::chrono::steady_clock::now() + std::chrono::minutes(3));
+    const std::string marks = FileText(m_folder.path() / "restart-marks");
+    EXPECT_EQ(status, 0) << marks << LogTail();
+    const std::string pid = std::to_string(child);
+    EXPECT_EQ(marks, "Chinese " + pid + "\nEnglish " + pid + "\n") << LogTail();
+    EXPECT_NE(FileText(m_folder.path() / (ProgramName() + ".ini")).find("English"), std::string::npos);
 }
 
 // 系统参数 listed each parameter's stored row, so a language or database chosen in the windows

@@ -26,8 +26,16 @@ constexpr const wchar_t* kWord = L"BBSFORUMRULE";
 
 using SpiderUi::Tagged;
 
-wxStaticText* Label(wxWindow* parent, int id, const wchar_t* text) {
-    return Tagged(new wxStaticText(parent, wxID_ANY, text), id);
+wxStaticText* Label(wxWindow* parent, int id, const CString& text) {
+    return Tagged(new wxStaticText(parent, wxID_ANY, ToWx(text)), id);
+}
+
+CString ForumRuleText(const wchar_t* key, const wchar_t* defaultText) {
+    return ForumPageText(L"BBSFORUMRULE", key, defaultText);
+}
+
+CString MatchForumText(const wchar_t* key, const wchar_t* defaultText) {
+    return ForumPageText(L"MATCHBBSFORUM", key, defaultText);
 }
 
 // The dialog's text controls and the rule keys they edit, in the dialog's order.
@@ -73,7 +81,7 @@ CBBSForumListCtrl::CBBSForumListCtrl(wxWindow* parent, std::function<void()> onS
         if (GetSelectedItemCount() == 0)
             return;
         wxMenu menu;
-        menu.Append(kSetTestChannel, ToWx(ForumPageText(kWord, L"SETTESTBBSURL", L"设为测试论坛频道")));
+        menu.Append(kSetTestChannel, ToWx(ForumRuleText(L"SETTESTBBSURL", L"设为测试论坛频道")));
         PopupMenu(&menu);
     });
     Bind(
@@ -95,8 +103,8 @@ void CBBSForumListCtrl::MarkTestRow(long row) {
 }
 
 CMatchItemDlg::CMatchItemDlg(wxWindow* parent, const COXObject& rule)
-    : wxDialog(parent, wxID_ANY, L"频道提取规则", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    : wxDialog(parent, wxID_ANY, ToWx(MatchForumText(L"TITLE", L"频道提取规则")), wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     for (int i = 0; i < 10; ++i) {
         const long style = kTextKeys[i].multiLine ? wxTE_MULTILINE : 0;
         m_texts[i] =
@@ -105,48 +113,56 @@ CMatchItemDlg::CMatchItemDlg(wxWindow* parent, const COXObject& rule)
                    kTextKeys[i].id);
     }
     for (int i = 0; i < 4; ++i) {
-        m_flags[i] = Tagged(new wxCheckBox(this, wxID_ANY, L"包含"), kFlagKeys[i].id);
+        m_flags[i] = Tagged(new wxCheckBox(this, wxID_ANY, ToWx(MatchForumText(L"INCLUDE", L"包含"))),
+                            kFlagKeys[i].id);
         m_flags[i]->SetValue(COXStringHelper::ParseINT(rule.GetValue(RuleKey(kFlagKeys[i].key))) != 0);
     }
-    m_absolute = Tagged(new wxRadioButton(this, wxID_ANY, L"自动将相对链接地址转换成绝对地址",
-                                          wxDefaultPosition, wxDefaultSize, wxRB_GROUP),
-                        kAbsolute);
+    m_absolute =
+        Tagged(new wxRadioButton(this, wxID_ANY,
+                                 ToWx(MatchForumText(L"ABSOLUTEURL", L"自动将相对链接地址转换成绝对地址")),
+                                 wxDefaultPosition, wxDefaultSize, wxRB_GROUP),
+               kAbsolute);
     m_byTemplate =
-        Tagged(new wxRadioButton(this, wxID_ANY, L"按模板对提取出的链接地址进行转换"), kByTemplate);
+        Tagged(new wxRadioButton(this, wxID_ANY,
+                                 ToWx(MatchForumText(L"URLBYMODEL", L"按模板对提取出的链接地址进行转换"))),
+               kByTemplate);
     if (COXStringHelper::ParseINT(rule.GetValue(RuleKey(kAbsoluteMethodKey))) == 1)
         m_byTemplate->SetValue(true);
     else
         m_absolute->SetValue(true);
 
     // One row of marks: prefix (with its flag), suffix (with its flag), and for the block the value.
-    auto marks = [this](const wchar_t* caption, int preFix, wxCheckBox* incPreFix, int subFix,
+    auto marks = [this](const CString& caption, int preFix, wxCheckBox* incPreFix, int subFix,
                         wxCheckBox* incSubFix) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(Label(this, 0, caption), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-        row->Add(Label(this, 0, L"前标识"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        row->Add(Label(this, 0, MatchForumText(L"PREFIX", L"前标识")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+                 4);
         row->Add(m_texts[preFix], 1, wxRIGHT, 4);
         if (incPreFix)
             row->Add(incPreFix, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-        row->Add(Label(this, 0, L"后标识"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        row->Add(Label(this, 0, MatchForumText(L"SUBFIX", L"后标识")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+                 4);
         row->Add(m_texts[subFix], 1, wxRIGHT, 4);
         if (incSubFix)
             row->Add(incSubFix, 0, wxALIGN_CENTER_VERTICAL);
         return row;
     };
-    auto* block = marks(L"提取链接块", 0, nullptr, 1, nullptr);
-    block->Add(Label(this, 0, L"包含"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    auto* block = marks(MatchForumText(L"LINKBLOCK", L"提取链接块"), 0, nullptr, 1, nullptr);
+    block->Add(Label(this, 0, MatchForumText(L"INCLUDE", L"包含")), 0,
+               wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
     block->Add(m_texts[2], 1);
     auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
     grid->AddGrowableCol(1);
-    grid->Add(Label(this, 0, L"链接模板:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(Label(this, 0, MatchForumText(L"URLMODEL", L"链接模板:")), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_texts[7], 1, wxEXPAND);
-    grid->Add(Label(this, 0, L"请求头:"));
+    grid->Add(Label(this, 0, MatchForumText(L"REQUESTHEADER", L"请求头:")));
     grid->Add(m_texts[8], 1, wxEXPAND);
-    grid->Add(Label(this, 0, L"提交数据:"));
+    grid->Add(Label(this, 0, MatchForumText(L"POSTDATA", L"提交数据:")));
     grid->Add(m_texts[9], 1, wxEXPAND);
 
-    auto* ok = Tagged(new wxButton(this, wxID_OK, L"确定"), 1);
-    auto* cancel = Tagged(new wxButton(this, wxID_CANCEL, L"取消"), 2);
+    auto* ok = Tagged(new wxButton(this, wxID_OK, ToWx(MatchForumText(L"OK", L"确定"))), 1);
+    auto* cancel = Tagged(new wxButton(this, wxID_CANCEL, ToWx(MatchForumText(L"CANCEL", L"取消"))), 2);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
     buttons->Add(ok, 0, wxRIGHT, 6);
@@ -154,8 +170,10 @@ CMatchItemDlg::CMatchItemDlg(wxWindow* parent, const COXObject& rule)
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(block, 0, wxEXPAND | wxALL, 8);
-    sizer->Add(marks(L"链接标题提取", 3, m_flags[0], 4, m_flags[1]), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    sizer->Add(marks(L"链接地址提取", 5, m_flags[2], 6, m_flags[3]), 0, wxEXPAND | wxALL, 8);
+    sizer->Add(marks(MatchForumText(L"LINKTITLE", L"链接标题提取"), 3, m_flags[0], 4, m_flags[1]), 0,
+               wxEXPAND | wxLEFT | wxRIGHT, 8);
+    sizer->Add(marks(MatchForumText(L"LINKURL", L"链接地址提取"), 5, m_flags[2], 6, m_flags[3]), 0,
+               wxEXPAND | wxALL, 8);
     sizer->Add(m_absolute, 0, wxLEFT | wxRIGHT, 8);
     sizer->Add(m_byTemplate, 0, wxALL, 8);
     sizer->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
@@ -179,33 +197,36 @@ CBBSItemMatchRule::CBBSItemMatchRule(wxWindow* parent, int key, const CString& t
     m_rules = Tagged(new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 100),
                                     wxLC_REPORT | wxLC_HRULES | wxLC_VRULES),
                      kRules);
-    const wchar_t* const ruleColumns[3][2] = {{L"MATCHITEMPREFIX", L"前标识符"},
-                                              {L"MATCHITEMSUBFIX", L"后标识符"},
-                                              {L"MATCHITEMKEYWORD", L"匹配字符"}};
-    for (const auto& column : ruleColumns)
-        m_rules->AppendColumn(ToWx(ForumPageText(kWord, column[0], column[1])), wxLIST_FORMAT_LEFT, 130);
+    for (const CString& column :
+         {ForumRuleText(L"MATCHITEMPREFIX", L"前标识符"), ForumRuleText(L"MATCHITEMSUBFIX", L"后标识符"),
+          ForumRuleText(L"MATCHITEMKEYWORD", L"匹配字符")})
+        m_rules->AppendColumn(ToWx(column), wxLIST_FORMAT_LEFT, 130);
     auto* ruleButtons = new wxBoxSizer(wxHORIZONTAL);
     ruleButtons->AddStretchSpacer();
-    ruleButtons->Add(Tagged(new wxButton(this, wxID_ANY, L"添加"), kAdd), 0, wxRIGHT, 4);
-    ruleButtons->Add(Tagged(new wxButton(this, wxID_ANY, L"修改"), kModify), 0, wxRIGHT, 4);
-    ruleButtons->Add(Tagged(new wxButton(this, wxID_ANY, L"删除"), kDelete));
+    ruleButtons->Add(Tagged(new wxButton(this, wxID_ANY, ToWx(ForumRuleText(L"ADD", L"添加"))), kAdd), 0,
+                     wxRIGHT, 4);
+    ruleButtons->Add(Tagged(new wxButton(this, wxID_ANY, ToWx(ForumRuleText(L"MODIFY", L"修改"))), kModify),
+                     0, wxRIGHT, 4);
+    ruleButtons->Add(Tagged(new wxButton(this, wxID_ANY, ToWx(ForumRuleText(L"DELETE", L"删除"))), kDelete));
 
-    m_count = Label(this, kCount, L"频道识别效果:");
+    m_count = Label(this, kCount, ForumRuleText(L"CHANNELCOUNT", L"频道识别效果:"));
     m_channels = Tagged(new CBBSForumListCtrl(this, [this] { SetTestChannel(); }), kChannels);
     m_images = std::make_unique<wxImageList>(16, 16, true, 1);
     m_images->Add(SpiderLogList::SmallImage(21));
     m_channels->SetImageList(m_images.get(), wxIMAGE_LIST_SMALL);
-    m_channels->AppendColumn(ToWx(ForumPageText(kWord, L"BBSITEMNAME", L"论坛频道名称")), wxLIST_FORMAT_LEFT,
-                             150);
-    m_channels->AppendColumn(ToWx(ForumPageText(kWord, L"BBSITEMURL", L"论坛频道地址")), wxLIST_FORMAT_LEFT,
-                             250);
+    m_channels->AppendColumn(ToWx(ForumRuleText(L"BBSITEMNAME", L"论坛频道名称")), wxLIST_FORMAT_LEFT, 150);
+    m_channels->AppendColumn(ToWx(ForumRuleText(L"BBSITEMURL", L"论坛频道地址")), wxLIST_FORMAT_LEFT, 250);
     auto* testButtons = new wxBoxSizer(wxHORIZONTAL);
     testButtons->AddStretchSpacer();
-    testButtons->Add(Tagged(new wxButton(this, wxID_ANY, L"查看源码"), kViewSource), 0, wxRIGHT, 4);
-    testButtons->Add(Tagged(new wxButton(this, wxID_ANY, L"提取测试"), kTest));
+    testButtons->Add(
+        Tagged(new wxButton(this, wxID_ANY, ToWx(ForumRuleText(L"VIEWHTML", L"查看源码"))), kViewSource), 0,
+        wxRIGHT, 4);
+    testButtons->Add(
+        Tagged(new wxButton(this, wxID_ANY, ToWx(ForumRuleText(L"EXTRACTTEST", L"提取测试"))), kTest));
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(Label(this, 0, L"设置提取论坛频道规则:"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    sizer->Add(Label(this, 0, ForumRuleText(L"RULES", L"设置提取论坛频道规则:")), 0, wxLEFT | wxRIGHT | wxTOP,
+               8);
     sizer->Add(m_rules, 1, wxEXPAND | wxALL, 8);
     sizer->Add(ruleButtons, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     sizer->Add(m_count, 0, wxLEFT | wxRIGHT | wxTOP, 8);

@@ -24,8 +24,16 @@ enum { kAddRule, kModifyRule, kDeleteRule };
 
 using SpiderUi::Tagged;
 
-wxStaticText* Label(wxWindow* parent, int id, const wchar_t* text) {
-    return Tagged(new wxStaticText(parent, wxID_ANY, text), id);
+wxStaticText* Label(wxWindow* parent, int id, const CString& text) {
+    return Tagged(new wxStaticText(parent, wxID_ANY, ToWx(text)), id);
+}
+
+CString TemplRuleText(const wchar_t* key, const wchar_t* defaultText) {
+    return ForumPageText(L"BBSTEMPLRULE", key, defaultText);
+}
+
+CString MatchTemplText(const wchar_t* key, const wchar_t* defaultText) {
+    return ForumPageText(L"MATCHBBSTEMPL", key, defaultText);
 }
 
 wxTextCtrl* MultiLine(wxWindow* parent, int id) {
@@ -37,11 +45,10 @@ wxListCtrl* RuleList(wxWindow* parent, int id) {
     auto* list = Tagged(new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 90),
                                        wxLC_REPORT | wxLC_HRULES | wxLC_VRULES),
                         id);
-    const wchar_t* const keys[3][2] = {{L"MATCHTEMPLPREFIX", L"前标识符"},
-                                       {L"MATCHTEMPLSUBFIX", L"后标识符"},
-                                       {L"MATCHTEMPLKEYWORD", L"匹配字符"}};
-    for (const auto& key : keys)
-        list->AppendColumn(ToWx(ForumPageText(kWord, key[0], key[1])), wxLIST_FORMAT_LEFT, 130);
+    for (const CString& column :
+         {TemplRuleText(L"MATCHTEMPLPREFIX", L"前标识符"), TemplRuleText(L"MATCHTEMPLSUBFIX", L"后标识符"),
+          TemplRuleText(L"MATCHTEMPLKEYWORD", L"匹配字符")})
+        list->AppendColumn(ToWx(column), wxLIST_FORMAT_LEFT, 130);
     return list;
 }
 
@@ -62,18 +69,18 @@ std::vector<long> SelectedRows(wxListCtrl* list) {
 }  // namespace
 
 CMatchRuleDlg::CMatchRuleDlg(wxWindow* parent, const COXMatch& rule)
-    : wxDialog(parent, wxID_ANY, L"模板规则", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    : wxDialog(parent, wxID_ANY, ToWx(MatchTemplText(L"TITLE", L"模板规则")), wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
     grid->AddGrowableCol(1);
-    grid->Add(Label(this, 0, L"前缀标识符:"));
+    grid->Add(Label(this, 0, MatchTemplText(L"PREFIX", L"前缀标识符:")));
     grid->Add(m_preFix = MultiLine(this, kPreFix), 1, wxEXPAND);
-    grid->Add(Label(this, 0, L"后缀标识符:"));
+    grid->Add(Label(this, 0, MatchTemplText(L"SUBFIX", L"后缀标识符:")));
     grid->Add(m_subFix = MultiLine(this, kSubFix), 1, wxEXPAND);
-    grid->Add(Label(this, 0, L"匹配结果:"));
+    grid->Add(Label(this, 0, MatchTemplText(L"MATCHVALUE", L"匹配结果:")));
     grid->Add(m_matchValue = MultiLine(this, kMatchValue), 1, wxEXPAND);
-    auto* ok = Tagged(new wxButton(this, wxID_OK, L"确定"), 1);
-    auto* cancel = Tagged(new wxButton(this, wxID_CANCEL, L"取消"), 2);
+    auto* ok = Tagged(new wxButton(this, wxID_OK, ToWx(MatchTemplText(L"OK", L"确定"))), 1);
+    auto* cancel = Tagged(new wxButton(this, wxID_CANCEL, ToWx(MatchTemplText(L"CANCEL", L"取消"))), 2);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
     buttons->Add(ok, 0, wxRIGHT, 6);
@@ -101,41 +108,49 @@ CBBSTemplMatchRule::CBBSTemplMatchRule(wxWindow* parent, int key, const CString&
     auto* grid = new wxFlexGridSizer(4, wxSize(8, 6));
     grid->AddGrowableCol(1);
     grid->AddGrowableCol(3);
-    auto field = [&](int labelId, const wchar_t* label, wxTextCtrl* edit) {
+    auto field = [&](int labelId, const CString& label, wxTextCtrl* edit) {
         grid->Add(Label(this, labelId, label), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(edit, 1, wxEXPAND);
         return edit;
     };
-    m_name = field(0, L"模板名称:", Tagged(new wxTextCtrl(this, wxID_ANY), kName));
-    m_poweredBy = field(0, L"出版商:", Tagged(new wxTextCtrl(this, wxID_ANY), kPoweredBy));
-    m_version = field(5058, L"版本:", Tagged(new wxTextCtrl(this, wxID_ANY), kVersion));
-    m_testURL = field(0, L"测试地址:", Tagged(new wxTextCtrl(this, wxID_ANY), kTestURL));
-    m_user = field(5062, L"测试账号:", Tagged(new wxTextCtrl(this, wxID_ANY), kUser));
+    m_name =
+        field(0, TemplRuleText(L"TEMPLNAME", L"模板名称:"), Tagged(new wxTextCtrl(this, wxID_ANY), kName));
+    m_poweredBy =
+        field(0, TemplRuleText(L"POWEREDBY", L"出版商:"), Tagged(new wxTextCtrl(this, wxID_ANY), kPoweredBy));
+    m_version =
+        field(5058, TemplRuleText(L"VERSION", L"版本:"), Tagged(new wxTextCtrl(this, wxID_ANY), kVersion));
+    m_testURL =
+        field(0, TemplRuleText(L"TESTURL", L"测试地址:"), Tagged(new wxTextCtrl(this, wxID_ANY), kTestURL));
+    m_user =
+        field(5062, TemplRuleText(L"TESTUSER", L"测试账号:"), Tagged(new wxTextCtrl(this, wxID_ANY), kUser));
     m_password = field(
-        5061, L"密码:",
+        5061, TemplRuleText(L"PASSWORD", L"密码:"),
         Tagged(new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD),
                kPassword));
 
     auto buttonRow = [this](int add, int modify, int remove) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->AddStretchSpacer();
-        row->Add(Tagged(new wxButton(this, wxID_ANY, L"添加"), add), 0, wxRIGHT, 4);
-        row->Add(Tagged(new wxButton(this, wxID_ANY, L"修改"), modify), 0, wxRIGHT, 4);
-        row->Add(Tagged(new wxButton(this, wxID_ANY, L"删除"), remove));
+        row->Add(Tagged(new wxButton(this, wxID_ANY, ToWx(TemplRuleText(L"ADD", L"添加"))), add), 0, wxRIGHT,
+                 4);
+        row->Add(Tagged(new wxButton(this, wxID_ANY, ToWx(TemplRuleText(L"MODIFY", L"修改"))), modify), 0,
+                 wxRIGHT, 4);
+        row->Add(Tagged(new wxButton(this, wxID_ANY, ToWx(TemplRuleText(L"DELETE", L"删除"))), remove));
         return row;
     };
     m_listA = RuleList(this, kListA);
     m_listB = RuleList(this, kListB);
     auto* test = new wxBoxSizer(wxHORIZONTAL);
     test->AddStretchSpacer();
-    test->Add(Tagged(new wxButton(this, wxID_ANY, L"测试"), kTest));
+    test->Add(Tagged(new wxButton(this, wxID_ANY, ToWx(TemplRuleText(L"TEST", L"测试"))), kTest));
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(grid, 0, wxEXPAND | wxALL, 8);
-    sizer->Add(Label(this, 0, L"模板匹配规则[*]"), 0, wxLEFT | wxRIGHT, 8);
+    sizer->Add(Label(this, 0, TemplRuleText(L"RULESA", L"模板匹配规则[*]")), 0, wxLEFT | wxRIGHT, 8);
     sizer->Add(m_listA, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     sizer->Add(buttonRow(kAddA, kModifyA, kDeleteA), 0, wxEXPAND | wxALL, 8);
-    sizer->Add(Label(this, 0, L"除了符合上述规则外，还要符合以下规则:"), 0, wxLEFT | wxRIGHT, 8);
+    sizer->Add(Label(this, 0, TemplRuleText(L"RULESB", L"除了符合上述规则外，还要符合以下规则:")), 0,
+               wxLEFT | wxRIGHT, 8);
     sizer->Add(m_listB, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     sizer->Add(buttonRow(kAddB, kModifyB, kDeleteB), 0, wxEXPAND | wxALL, 8);
     sizer->Add(test, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
@@ -254,7 +269,7 @@ void CBBSTemplMatchRule::TestTemplate() {
         return;
     ReadControls();
     if (m_model.testURL.IsEmpty()) {
-        ShowPageBox(L"请输入论坛地址", MB_OK | MB_ICONERROR);
+        ShowPageBox(TemplRuleText(L"INPUTBBSURL", L"请输入论坛地址"), MB_OK | MB_ICONERROR);
         return;
     }
     const CString address = m_model.testURL;
@@ -265,11 +280,11 @@ void CBBSTemplMatchRule::TestTemplate() {
         const CString answer = page.ok ? CForumMatchTest::Test(page.text, rulesA, rulesB) : CString();
         return [this, answer] {
             if (answer.IsEmpty())
-                ShowPageBox(L"打开论坛网页失败", MB_OK | MB_ICONERROR);
+                ShowPageBox(TemplRuleText(L"OPENBBSFAILED", L"打开论坛网页失败"), MB_OK | MB_ICONERROR);
             else if (answer == CForumMatchTest::kMatched)
-                ShowPageBox(answer, MB_OK | MB_ICONINFORMATION);
+                ShowPageBox(TemplRuleText(L"MATCHED", L"符合论坛匹配规则"), MB_OK | MB_ICONINFORMATION);
             else
-                ShowPageBox(answer, MB_OK | MB_ICONERROR);
+                ShowPageBox(TemplRuleText(L"NOTMATCHED", L"不符合论坛匹配规则"), MB_OK | MB_ICONERROR);
         };
     });
 }

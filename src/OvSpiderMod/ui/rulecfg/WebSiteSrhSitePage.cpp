@@ -25,8 +25,8 @@ constexpr const wchar_t* kWord = L"SRCHSITECFG";
 using SpiderUi::Tagged;
 using Model = CWebSiteSrhSitePageModel;
 
-wxStaticText* Label(wxWindow* parent, int id, const wchar_t* text) {
-    return Tagged(new wxStaticText(parent, wxID_ANY, text), id);
+wxStaticText* Label(wxWindow* parent, int id, const CString& text) {
+    return Tagged(new wxStaticText(parent, wxID_ANY, ToWx(text)), id);
 }
 
 void ShowTagged(wxWindow* parent, int id, bool show) {
@@ -56,43 +56,52 @@ CWebSiteSrhSitePage::CWebSiteSrhSitePage(wxWindow* parent, int key, const CStrin
     : CWizardPage(parent, key, title) {
     auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
     grid->AddGrowableCol(1);
-    auto row = [&](int labelId, const wchar_t* label, wxWindow* control) {
+    auto row = [&](int labelId, const CString& label, wxWindow* control) {
         grid->Add(Label(this, labelId, label), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(control, 1, wxEXPAND);
     };
-    row(0, L"搜索引擎地址:", m_engineURL = Tagged(new wxTextCtrl(this, wxID_ANY), kEngineURL));
-    row(0, L"搜索引擎名称:", m_name = Tagged(new wxTextCtrl(this, wxID_ANY), kName));
-    row(0, L"内容保存表单:", m_sheetList = Tagged(new wxChoice(this, wxID_ANY), kSheet));
-    row(kReplyLabel, L"回贴保存表单:", m_reply = Tagged(new wxChoice(this, wxID_ANY), kReply));
-    row(0, L"搜索查询模板:", m_query = Tagged(new wxTextCtrl(this, wxID_ANY), kQuery));
-    row(0, L"搜索请求头:",
+    row(0, SrchSiteText(L"ENGINEURL", L"搜索引擎地址:"),
+        m_engineURL = Tagged(new wxTextCtrl(this, wxID_ANY), kEngineURL));
+    row(0, SrchSiteText(L"ENGINENAME", L"搜索引擎名称:"),
+        m_name = Tagged(new wxTextCtrl(this, wxID_ANY), kName));
+    row(0, SrchSiteText(L"CONTENTSHEET", L"内容保存表单:"),
+        m_sheetList = Tagged(new wxChoice(this, wxID_ANY), kSheet));
+    row(kReplyLabel, SrchSiteText(L"REPLYSHEET", L"回贴保存表单:"),
+        m_reply = Tagged(new wxChoice(this, wxID_ANY), kReply));
+    row(0, SrchSiteText(L"QUERYMODEL", L"搜索查询模板:"),
+        m_query = Tagged(new wxTextCtrl(this, wxID_ANY), kQuery));
+    row(0, SrchSiteText(L"REQUESTHEADER", L"搜索请求头:"),
         m_header = Tagged(
             new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 48), wxTE_MULTILINE),
             kHeader));
 
-    auto box = [this](int id, const wchar_t* text) {
-        return Tagged(new wxCheckBox(this, wxID_ANY, text), id);
+    auto box = [this](int id, const CString& text) {
+        return Tagged(new wxCheckBox(this, wxID_ANY, ToWx(text)), id);
     };
     auto* boxes = new wxBoxSizer(wxHORIZONTAL);
-    boxes->Add(m_login = box(kLogin, L"该网站需要登录"), 0, wxRIGHT, 12);
-    boxes->Add(m_needScript = box(kNeedScript, L"需要使用脚本"), 0, wxRIGHT, 12);
-    boxes->Add(m_postData = box(kPostData, L"需要提交访问数据"));
+    boxes->Add(m_login = box(kLogin, SrchSiteText(L"NEEDLOGON", L"该网站需要登录")), 0, wxRIGHT, 12);
+    boxes->Add(m_needScript = box(kNeedScript, SrchSiteText(L"NEEDSCRIPT", L"需要使用脚本")), 0, wxRIGHT, 12);
+    boxes->Add(m_postData = box(kPostData, SrchSiteText(L"NEEDPOSTDATA", L"需要提交访问数据")));
     auto* delayRow = new wxBoxSizer(wxHORIZONTAL);
-    delayRow->Add(m_delay = box(kDelay, L"启用延时采集策略"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    delayRow->Add(Label(this, kDelayLabel, L"延时"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    delayRow->Add(m_delay = box(kDelay, SrchSiteText(L"USEDELAY", L"启用延时采集策略")), 0,
+                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    delayRow->Add(Label(this, kDelayLabel, SrchSiteText(L"DELAY", L"延时")), 0,
+                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     delayRow->Add(m_delaySeconds = Tagged(new wxTextCtrl(this, wxID_ANY), kDelaySeconds), 0, wxRIGHT, 4);
-    delayRow->Add(Label(this, kDelayUnit, L"秒"), 0, wxALIGN_CENTER_VERTICAL);
+    delayRow->Add(Label(this, kDelayUnit, SrchSiteText(L"SECONDS", L"秒")), 0, wxALIGN_CENTER_VERTICAL);
 
     auto* entry = new wxFlexGridSizer(4, wxSize(6, 4));
     entry->AddGrowableCol(1);
     entry->AddGrowableCol(3);
-    entry->Add(Label(this, 0, L"搜索参数名称:"), 0, wxALIGN_CENTER_VERTICAL);
+    entry->Add(Label(this, 0, SrchSiteText(L"PARAMNAMELABEL", L"搜索参数名称:")), 0, wxALIGN_CENTER_VERTICAL);
     entry->Add(m_paramName = Tagged(new wxTextCtrl(this, wxID_ANY), kParamName), 1, wxEXPAND);
-    entry->Add(Label(this, 0, L"参数编码方式:"), 0, wxALIGN_CENTER_VERTICAL);
+    entry->Add(Label(this, 0, SrchSiteText(L"ENCODEMTHDLABEL", L"参数编码方式:")), 0,
+               wxALIGN_CENTER_VERTICAL);
     entry->Add(m_method = Tagged(new wxChoice(this, wxID_ANY), kMethod), 1, wxEXPAND);
-    entry->Add(Label(this, 0, L"参数备选选项:"), 0, wxALIGN_CENTER_VERTICAL);
+    entry->Add(Label(this, 0, SrchSiteText(L"PARAMOPTIONSLABEL", L"参数备选选项:")), 0,
+               wxALIGN_CENTER_VERTICAL);
     entry->Add(m_options = Tagged(new wxTextCtrl(this, wxID_ANY), kOptions), 1, wxEXPAND);
-    entry->Add(Label(this, 0, L"使用选项:"), 0, wxALIGN_CENTER_VERTICAL);
+    entry->Add(Label(this, 0, SrchSiteText(L"OPTIONUSELABEL", L"使用选项:")), 0, wxALIGN_CENTER_VERTICAL);
     auto* useRow = new wxBoxSizer(wxHORIZONTAL);
     useRow->Add(m_optionUse = Tagged(new wxChoice(this, wxID_ANY), kOptionUse), 1, wxRIGHT, 6);
     useRow->Add(IconButton(this, kAdd, L"+", 23), 0, wxRIGHT, 2);
@@ -104,16 +113,15 @@ CWebSiteSrhSitePage::CWebSiteSrhSitePage(wxWindow* parent, int key, const CStrin
     m_grid->HideRowLabels();
     m_grid->SetSelectionMode(wxGrid::wxGridSelectRows);
     const struct {
-        const wchar_t* key;
-        const wchar_t* text;
+        CString text;
         int width;
-    } columns[Model::kColumns] = {{L"PARAMNAME", L"参数名称", 100},
-                                  {L"ENCODEMTHD", L"编码方式", 100},
-                                  {L"TESTDATA", L"测试数据", 100},
-                                  {L"ENCODERESULT", L"编码结果", 160},
-                                  {L"PARAMOPTIONS", L"备选选项", 160}};
+    } columns[Model::kColumns] = {{SrchSiteText(L"PARAMNAME", L"参数名称"), 100},
+                                  {SrchSiteText(L"ENCODEMTHD", L"编码方式"), 100},
+                                  {SrchSiteText(L"TESTDATA", L"测试数据"), 100},
+                                  {SrchSiteText(L"ENCODERESULT", L"编码结果"), 160},
+                                  {SrchSiteText(L"PARAMOPTIONS", L"备选选项"), 160}};
     for (int column = 0; column < Model::kColumns; ++column) {
-        m_grid->SetColLabelValue(column, ToWx(SrchSiteText(columns[column].key, columns[column].text)));
+        m_grid->SetColLabelValue(column, ToWx(columns[column].text));
         m_grid->SetColSize(column, columns[column].width);
     }
 

@@ -123,7 +123,8 @@ CString CBBSItemMatchRuleModel::ApplyTest(const ChannelTest& test) {
 
 CString CBBSItemMatchRuleModel::CountText() const {
     CString text;
-    text.Format(L"共从该论坛中提取出:%d频道", static_cast<int>(channels.size()));
+    text.Format(ForumPageText(L"BBSFORUMRULE", L"CHANNELTOTAL", L"共从该论坛中提取出:%d频道").GetString(),
+                static_cast<int>(channels.size()));
     return text;
 }
 
