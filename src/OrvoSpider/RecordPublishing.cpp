@@ -16,6 +16,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXExportFileName.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -430,14 +431,19 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                 GetSpiderLangText(L"ID_OVSPIDER_ZIPEXPORTTITLE", L"打包导出%d条记录及其附件").GetString(),
                 count)
                 .c_str();
+        IComClientObject* metadata = GetClientObject();
+        IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
+        CString sheetName = sheet ? sheet->GetSysResName() : CString();
+        if (sheetName.IsEmpty() && sheet)
+            sheetName = sheet->GetTableName();
         CString target;
         if (!host ||
-            host->ChooseFileToSave(title, L"压缩文件(*.zip)|*.zip|所有文件(*.*)|*.*||", L"", target) != 1 ||
+            host->ChooseFileToSave(title, L"压缩文件(*.zip)|*.zip|所有文件(*.*)|*.*||",
+                                   DatedExportFileName(sheetName, L".zip"), target) != 1 ||
             target.IsEmpty())
             return CString();
         if (PathExtension(PathFileName(target)).IsEmpty())
             target += L".zip";
-        IComClientObject* metadata = GetClientObject();
         CString error;
         IResObject* attachments =
             metadata ? metadata->GetResObjectByCode(L"RES_SYSATTACHMENT", 0, &error) : nullptr;

@@ -84,6 +84,9 @@ public:
     // Runs the act instances of the comma-separated list with the arguments and the calling
     // context, under the context name "CTX_SPIDERCLIENT"; the application's answer, 0 without one.
     int RunActInstIDs(const wchar_t* actInstIds, COXObject* args, ISysActInstContext* caller);
+    // Asks whether the registered sheet goes, naming it and the records it holds: 1 on Yes (and
+    // for a sheet the register lacks, which the delete refuses itself), 0 on No or Escape.
+    static int AskDeleteSheet(HWND parent, int sheetId);
 
     // The record check of the crawler's hook, by the record's sheet and its script
     // "<application folder>/script/<table name>.lua" (SpiderRecordCheck.cpp). Non-zero keeps the

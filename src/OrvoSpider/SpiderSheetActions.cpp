@@ -1,4 +1,4 @@
-// Gathering sheets: creating and deleting a sheet, removing a field from a sheet and its table.
+// Gathering sheets: creating and deleting a sheet (asked first), removing a field from a sheet and its table.
 #include <chrono>
 #include <thread>
 
@@ -13,6 +13,7 @@
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 
@@ -33,6 +34,40 @@ CString ResultDoc(const wchar_t* value) {
 constexpr wchar_t kNoFacade[] = L"GUID_OVSPIDEROBJECT not found";
 
 }  // namespace
+
+int CSpiderClientExp::AskDeleteSheet(HWND parent, int sheetId) {
+    ILanguagePackage* language = GetLanguagePackage();
+    if (!language)
+        return 1;  // no one to ask: the caller's call decides
+    CString title, table;
+    int records = -1;
+    if (ISQLClient* sql = GetSQLClient(); sql && sheetId > 0) {
+        CStringArray values;
+        values.Add(COXStringHelper::toString(sheetId));
+        COXObject row;
+        if (sql->ReadQueryRecord(L"SELECT SHEETNAME, SHEETTITLE FROM SYSSHEETINFO WHERE SHEETID=?", values,
+                                 &row, 1, nullptr)) {
+            table = row.GetValue(L"SHEETNAME");
+            title = row.GetValue(L"SHEETTITLE");
+        }
+        // The table name comes from the register: it goes into the statement only as a plain name.
+        if (COXStringHelper::IsSQLName(table))
+            records = sql->ReadIntegerField(CString(L"SELECT COUNT(*) AS N FROM ") + table, L"N", 1, nullptr);
+    }
+    if (table.IsEmpty())
+        return 1;  // no such sheet: the delete says so
+    CString name = title.IsEmpty() ? table : title;
+    CString question;
+    if (records >= 0)
+        question.Format(GetSpiderLangText(L"ID_OVSPIDER_ASKDELETESHEET",
+                                          L"您确实想要删除表单“%s”吗？它的 %d 条记录将一并删除，不能恢复。"),
+                        name.GetString(), records);
+    else
+        question.Format(GetSpiderLangText(L"ID_OVSPIDER_ASKDELETESHEETNOCOUNT",
+                                          L"您确实想要删除表单“%s”吗？它的记录将一并删除，不能恢复。"),
+                        name.GetString());
+    return language->ShowQuestionBox(parent, L"%s", question) == IDYES ? 1 : 0;
+}
 
 CString CSpiderClientExp::CallAddNewSpiderSheet(const wchar_t* paramsXml) {
     return RunActionFrame(paramsXml, [](ISysActInstContext& context) -> CString {
@@ -64,6 +99,8 @@ CString CSpiderClientExp::CallDeleteSpiderSheet(const wchar_t* paramsXml) {
         if (!facade)
             return ErrorDoc(kNoFacade);
         int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
+        if (!AskDeleteSheet(context.GetCurWnd(), sheetId))
+            return ResultDoc(L"0");
         CString error;
         if (!facade->DeleteSpiderSheet(sheetId, &error))
             return ErrorDoc(error);

@@ -7,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
@@ -39,6 +40,35 @@ bool ReadActionTemplate(ISysActInstContext& context, const wchar_t* fixedKey, co
         answer.Empty();
         return false;
     }
+    return true;
+}
+
+CString ExportName(IResObject* res) {
+    if (!res)
+        return CString();
+    CString name = res->GetSysResName();
+    return name.IsEmpty() ? res->GetTableName() : name;
+}
+
+bool IsDateColumn(ISysTableField* field) {
+    if (!field)
+        return false;
+    if (field->GetFieldType() == 1)
+        return true;
+    const CString name = field->GetFieldName();
+    return field->GetFieldType() == 0 &&
+           (name.CompareNoCase(L"ADDDATETIME") == 0 || name.CompareNoCase(L"UPDDATETIME") == 0 ||
+            name.CompareNoCase(L"PUBDATETIME") == 0);
+}
+
+bool StoredDateText(const CString& cell, CString& stored) {
+    CString text(cell);
+    text.Trim();
+    COleDateTime date;
+    // A clock time alone reads as a day of 1899: no date to store.
+    if (text.IsEmpty() || !date.ParseDateTime(text.GetString()) || date.GetYear() < 1900)
+        return false;
+    stored = date.Format(text.Find(L':') >= 0 ? L"%Y-%m-%d %H:%M:%S" : L"%Y-%m-%d");
     return true;
 }
 

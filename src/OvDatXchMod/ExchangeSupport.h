@@ -39,6 +39,18 @@ struct ActionTemplate {
 bool ReadActionTemplate(ISysActInstContext& context, const wchar_t* fixedKey, const wchar_t* dynamicKey,
                         ActionTemplate& out, CString& answer);
 
+// The name an export of the template's records is offered under: the template's name, else its
+// table's; empty without a template.
+CString ExportName(IResObject* res);
+
+// Whether a cell goes into a date column: a date-time field, or one of the text columns the
+// program writes its dates into (ADDDATETIME, UPDDATETIME, PUBDATETIME).
+bool IsDateColumn(ISysTableField* field);
+// The cell's date in the one form the program stores: "%Y-%m-%d %H:%M:%S", or "%Y-%m-%d" for a
+// date without a clock time ("2026-1-5" -> "2026-01-05"); false, with stored untouched, for text
+// that is no date with a year.
+bool StoredDateText(const CString& cell, CString& stored);
+
 // A job's progress window through the GUI host (made and updated by the host on its thread).
 class JobProgress {
 public:

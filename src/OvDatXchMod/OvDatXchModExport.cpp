@@ -7,6 +7,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXExportFileName.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -478,7 +479,10 @@ CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
             GetModuleText(L"ID_DATXCHMODULE_XLSXFILTER", L"Excel工作簿(*.xlsx)|*.xlsx;"),
             GetModuleText(L"ID_DATXCHMODULE_EXCELFILTER", L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||"));
         CString path;
-        if (!host || !host->ChooseFileToSave(L"", filter, L"", path) || path.IsEmpty())
+        if (!host ||
+            !host->ChooseFileToSave(L"", filter, DatedExportFileName(ExportName(target.res), L".xlsx"),
+                                    path) ||
+            path.IsEmpty())
             return CString();
         path = WithExportExtension(path);
         int fieldFilter = context.GetIntParam(L"PAM_EXPORTFIELDFILTER", 1);

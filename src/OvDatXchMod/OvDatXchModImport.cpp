@@ -157,6 +157,7 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
             if (!progress.Step())
                 break;
             COXObject record;
+            CString badDate;
             fieldMap.ForEach([&](const CString& fieldName, const CString& headerName) {
                 CString columnText;
                 if (headerName.IsEmpty() || !headers.Lookup(headerName, columnText))
@@ -168,8 +169,20 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
                 if (cell.IsEmpty())
                     return;
                 ISysTableField* field = fields->GetFieldByName(fieldName);
+                // Dates are stored in the program's one form, so they sort and compare as dates.
+                if (IsDateColumn(field) && !StoredDateText(cell, cell) && field->GetFieldType() == 1) {
+                    badDate = fieldName + L"=" + cell;
+                    return;
+                }
                 record.SetAt(fieldName, field ? values.Value(field, cell) : cell);
             });
+            if (!badDate.IsEmpty()) {
+                // A date-time column takes no other text: the row is not stored rather than dated now.
+                ++failed;
+                g_AppLogger.LogWarn(L"Import from %s: row %d was not inserted: %s is no date",
+                                    path.GetString(), row, badDate.GetString());
+                continue;
+            }
             if (record.GetCount() == 0)
                 continue;
             record.Append(presets);

@@ -2,6 +2,7 @@
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXExportFileName.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
@@ -9,6 +10,7 @@
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvDatXchMod/ExchangeSupport.h"
@@ -48,7 +50,9 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
                 JoinFilters(GetModuleText(L"ID_DATXCHMODULE_WORDFILEFILTER",
                                           L"Word文件(*.doc)|*.doc;|所有文件(*.*)|*.*;||"),
                             GetModuleText(L"ID_DATXCHMODULE_WORDXFILTER", L"Word文档(*.docx)|*.docx;"));
-            if (!host || !host->ChooseFileToSave(L"", filter, L"", outputPath)) {
+            IResObject* res = client ? client->GetResObject(resId, resPosition, nullptr) : nullptr;
+            if (!host || !host->ChooseFileToSave(L"", filter, DatedExportFileName(ExportName(res), L".docx"),
+                                                 outputPath)) {
                 COXXMLResult result;
                 result.AddRootParam(L"PAM_RESULT", L"0");
                 return result.GetDoc();

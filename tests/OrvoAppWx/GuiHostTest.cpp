@@ -1,6 +1,7 @@
 // The wx GUI host: questions from workers are asked on the GUI thread, answered as the user chose,
 // and answered cancelled when their wait is cancelled at exit (also while the box is on screen).
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <thread>
@@ -9,12 +10,17 @@
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
 
+#include <wx/generic/msgdlgg.h>
+
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoPlatform/gui/GuiThread.h"
+#include "OrvoPlatform/gui/WxText.h"
 #include "WxTestSupport.h"
+#include "common/ScratchFolder.h"
 
 namespace {
 
@@ -175,6 +181,61 @@ TEST_F(GuiHostTest, SaveQuestionAsksBeforeOverwritingAndCancelAnswersZero) {
     EXPECT_TRUE(hook.onGui);
     EXPECT_TRUE(hook.overwritePrompt);
     EXPECT_EQ(path, L"untouched");
+}
+
+// A name typed without an extension took the chosen filter's (report -> report.xlsx) after the
+// chooser had asked about "report" only, so an existing report.xlsx was replaced without a word. The
+// host asks about the name with its extension; No goes back to the chooser.
+TEST_F(GuiHostTest, ANameGivenTheFiltersExtensionIsAskedAboutBeforeItIsReplaced) {
+    ScratchFolder folder;
+    std::ofstream(folder.path() / "report.xlsx") << "kept";
+    const wxString typed = wxString::FromUTF8((folder.path() / "report").string());
+    struct ReplaceHook : AnswerHook {
+        ReplaceHook(wxString typed, int boxAnswer)
+            : AnswerHook(wxID_CANCEL), typed(typed), boxAnswer(boxAnswer) {}
+        int Enter(wxDialog* dialog) override {
+            if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog)) {
+                boxes.push_back(box->GetMessage());
+                return boxAnswer;
+            }
+            auto* chooser = static_cast<wxFileDialog*>(dialog);
+            chooser->SetPath(typed);
+            // GTK's chooser answers the path once it has read the folder.
+            PumpUntil([&] { return !chooser->GetPath().empty(); });
+            pathAnswered = chooser->GetPath();
+            return ++choosers > 1 ? wxID_CANCEL : wxID_OK;  // the second time the user gives up
+        }
+        wxString typed;
+        int boxAnswer;
+        int choosers = 0;
+        wxString pathAnswered;
+        std::vector<wxString> boxes;
+    };
+    const struct {
+        const char* name;
+        int boxAnswer;
+        int chosen;
+        int choosers;
+    } rows[] = {{"no: the chooser again", wxID_NO, 0, 2}, {"yes: replaced", wxID_YES, 1, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReplaceHook hook(typed, row.boxAnswer);
+        CString path;
+        EXPECT_EQ(host.ChooseFileToSave(L"Save", L"Excel|*.xlsx||", L"", path), row.chosen);
+        EXPECT_EQ(hook.choosers, row.choosers) << hook.pathAnswered;
+        ASSERT_EQ(hook.boxes.size(), 1u);
+        EXPECT_NE(hook.boxes[0].Find("report.xlsx"), wxNOT_FOUND) << hook.boxes[0];
+        EXPECT_EQ(path, row.chosen ? FromWx(typed) + L".xlsx" : CString());
+    }
+    // A name that no file has is not asked about.
+    ReplaceHook fresh(wxString::FromUTF8((folder.path() / "new").string()), wxID_NO);
+    CString path;
+    EXPECT_EQ(host.ChooseFileToSave(L"Save", L"Excel|*.xlsx||", L"", path), 1);
+    EXPECT_TRUE(fresh.boxes.empty());
+    std::ifstream kept(folder.path() / "report.xlsx");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "kept");
 }
 
 // The file chooser reads the files of the folder it shows, and closing what it read drops the

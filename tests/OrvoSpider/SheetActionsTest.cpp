@@ -119,12 +119,38 @@ TEST_F(SheetActionsTest, NewSheetGetsItsTableAndTellsOnlyTheRegisteredCardBag) {
         return Call(L"CallLoadGridFromSpiderSheet", {{L"PAM_SPIDERSHEETID", sheet}});
     };
     EXPECT_NE(grid(sheetId).Find(L"ID_TABLE_S1_TITLE"), -1);
+    host.questionAnswer = IDYES;
     EXPECT_EQ(Result(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", sheetId}})), L"1");
     EXPECT_NE(grid(CString::FromUtf8(Scalar("SELECT SHEETID FROM SYSSHEETINFO WHERE SHEETNAME='S2'"))), L"");
     EXPECT_EQ(grid(sheetId), L"") << "a deleted sheet's grid is not handed out again";
     EXPECT_FALSE(HasTable("S1"));
     EXPECT_EQ(ErrorText(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", L"0"}})),
               L"没有选择待删除的表单");
+}
+
+// 删除表单 dropped a sheet with every record it held without a question. It asks now, naming the
+// sheet and its records; No (and Escape, which answers No) keeps the sheet, its table and records.
+TEST_F(SheetActionsTest, DeletingASheetAsksWithItsNameAndRecordCount) {
+    AddNewsLikeSheet();
+    StartSheets();
+    Sql(m_appDb, "INSERT INTO T10(RECID, TITLE, AUTHOR, SOURCE) VALUES(2, 'b', 'c', 'd')");
+    const CString question = L"您确实想要删除表单“表单十”吗？它的 2 条记录将一并删除，不能恢复。";
+    const struct {
+        const char* name;
+        int answer;
+        const wchar_t* result;
+        bool kept;
+    } rows[] = {{"no", IDNO, L"0", true}, {"yes", IDYES, L"1", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t asked = host.Boxes().size();
+        host.questionAnswer = row.answer;
+        EXPECT_EQ(Result(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", L"10"}})), row.result);
+        ASSERT_EQ(host.Boxes().size(), asked + 1);
+        EXPECT_EQ(host.Boxes().back().text, question);
+        EXPECT_EQ(HasTable("T10"), row.kept);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSSHEETINFO WHERE SHEETID=10"), row.kept ? "1" : "0");
+    }
 }
 
 TEST_F(SheetActionsTest, FieldRemovalRefusalsInOrder) {

@@ -304,12 +304,21 @@ TEST_F(GridListActionsTest, DeleteAsksSkipsUnsavedRowsAndReportsFailures) {
     ResetServiceCaches();
     TestListView view;
     auto handler = MakeHandler(view, 101);
-    view.model.SetSelectedRows({0});
+    // The question says how many rows are chosen (it did not); No deletes nothing.
+    const struct {
+        std::vector<int> chosen;
+        const wchar_t* question;
+    } asks[] = {{{3, 0, 2}, L"您确实想要删除所有选中的记录吗？\n选中的记录：3 条"},
+                {{0}, L"您确实想要删除所有选中的记录吗？\n选中的记录：1 条"}};
     host.questionAnswer = IDNO;
-    Act(*handler, L"CallDeleteGridListItem", {{L"DELETETIP", L"1"}});
-    EXPECT_EQ(host.Boxes().back().text, L"您确实想要删除所有选中的记录吗？");
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 5);
-    EXPECT_EQ(view.model.GetRowCount(), 5);
+    for (const auto& ask : asks) {
+        SCOPED_TRACE(ask.chosen.size());
+        view.model.SetSelectedRows(ask.chosen);
+        Act(*handler, L"CallDeleteGridListItem", {{L"DELETETIP", L"1"}});
+        EXPECT_EQ(host.Boxes().back().text, ask.question);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 5);
+        EXPECT_EQ(view.model.GetRowCount(), 5);
+    }
 
     // The permission of a list action run directly on the list.
     size_t boxes = host.Boxes().size();

@@ -89,6 +89,43 @@ TEST_P(ExcelImportTest, RowsBecomeRecordsWithLookedUpCodes) {
     EXPECT_NE(after[0].args.GetValue(L"PAM_RESINSTPROPS").Find(L"later-1"), -1);
 }
 
+// Dates typed without leading zeros ("2026-1-5") were stored as typed, so in a date column they
+// sorted as text before "2026-01-05 08:00:00". A date column stores the one form the program writes;
+// other text columns keep the cell; a date-time column refuses a row whose cell is no date rather
+// than storing the time of the import.
+TEST_P(ExcelImportTest, DatesAreStoredInTheProgramsOneForm) {
+    Exec(
+        L"CREATE TABLE DATED (ID INT PRIMARY KEY, PUBDATETIME VARCHAR(30), SHOTAT DATETIME, NOTE "
+        L"VARCHAR(30))");
+    metadata.AddTemplate(TemplateRow(72, L"RES_DATED", L"日期", L"DATED"), DictRow(L"DATED", L"ID", L"NOTE"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"PUBDATETIME", 0, 30),
+                          Field(3, L"SHOTAT", 1, 0), Field(4, L"NOTE", 0, 30)});
+    const struct {
+        const char* name;
+        const char* published;
+        const char* shot;
+        const wchar_t* stored;  // PUBDATETIME|SHOTAT|NOTE, null: no row
+    } rows[] = {
+        {"day and month without zeros", "2026-1-5", "2026-1-5", L"2026-01-05|2026-01-05 00:00:00|2026-1-5"},
+        {"slashes and a clock time", "2026/1/5 8:03", "2026/12/31 23:59:59",
+         L"2026-01-05 08:03:00|2026-12-31 23:59:59|2026-1-5"},
+        {"the stored form already", "2026-01-05 08:03:00", "2026-01-05",
+         L"2026-01-05 08:03:00|2026-01-05 00:00:00|2026-1-5"},
+        {"no date in a text column", "去年", "2026-1-5", L"去年|2026-01-05 00:00:00|2026-1-5"},
+        {"no date in a date-time column", "2026-1-5", "明天", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Exec(L"DELETE FROM DATED");
+        auto path = OutPath("dates.xlsx");
+        WriteWorkbook(path, {{"s", {{"Published", "Shot", "Note"}, {row.published, row.shot, "2026-1-5"}}}});
+        Import(path, "s", {{L"PUBDATETIME", L"Published"}, {L"SHOTAT", L"Shot"}, {L"NOTE", L"Note"}},
+               {{L"PAM_IMPORT_RESID", L"72"}});
+        EXPECT_EQ(Rows(L"SELECT PUBDATETIME, SHOTAT, NOTE FROM DATED", {L"PUBDATETIME", L"SHOTAT", L"NOTE"}),
+                  row.stored ? row.stored : L"");
+    }
+}
+
 TEST_P(ExcelImportTest, PresetValuesReplaceCellsButMakeNoRow) {
     auto path = OutPath("preset.xlsx");
     WriteWorkbook(path, {{"s", {{"Name", "Tags"}, {"a", "t1"}, {"", ""}, {"b", "t2"}}}});

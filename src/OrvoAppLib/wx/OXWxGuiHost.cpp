@@ -37,6 +37,7 @@
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxImageList.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 namespace {
 
@@ -97,6 +98,21 @@ int BoxAnswer(int wxAnswer, unsigned int style) {
         default:
             return COXWxGuiHost::CancelledAnswer(style);
     }
+}
+
+// Whether the file of that path is to be replaced: a Yes/No question over the chooser, Escape No.
+bool AskReplace(wxWindow* parent, const CString& path) {
+    ILanguagePackage* language = GetLanguagePackage();
+    CString format = language ? language->GetLanguageString(L"ID_APPMAINFRAME_REPLACEFILE",
+                                                            L"文件“%s”已存在。要替换它吗？", L"APPMAINFRAME")
+                              : CString(L"文件“%s”已存在。要替换它吗？");
+    CString text;
+    text.Format(format, path.GetString());
+    auto* top = dynamic_cast<wxTopLevelWindow*>(parent);
+    wxGenericMessageDialog box(parent, ToWx(text), top ? top->GetTitle() : wxString(),
+                               BoxStyle(MB_YESNO | MB_ICONQUESTION));
+    box.SetEscapeId(EscapeId(MB_YESNO));
+    return BoxAnswer(ShowModalCancellable(box, nullptr), MB_YESNO) == IDYES;
 }
 
 }  // namespace
@@ -320,10 +336,19 @@ int COXWxGuiHost::ChooseFileToSave(const wchar_t* title, const wchar_t* filter, 
             return;
         wxFileDialog dialog(GetHandleWindow(m_mainWindow.load()), ToWx(shownTitle), StartFolder(), ToWx(name),
                             ToWx(wildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (ShowModalCancellable(dialog, nullptr) == wxID_OK) {
-            path = WithFilterExtension(FromWx(dialog.GetPath()), wildcard, dialog.GetFilterIndex());
-            chosen = path.IsEmpty() ? 0 : 1;
+        while (ShowModalCancellable(dialog, nullptr) == wxID_OK) {
             KeepFolderOf(dialog.GetPath(), false);
+            CString named = WithFilterExtension(FromWx(dialog.GetPath()), wildcard, dialog.GetFilterIndex());
+            // The chooser asked about the name typed; a file of the name with the extension added
+            // is asked about here, and No goes back to the chooser.
+            if (named != FromWx(dialog.GetPath()) && wxFileExists(ToWx(named)) &&
+                !AskReplace(GetHandleWindow(m_mainWindow.load()), named)) {
+                dialog.SetPath(ToWx(named));
+                continue;
+            }
+            path = named;
+            chosen = path.IsEmpty() ? 0 : 1;
+            break;
         }
     });
     return chosen;

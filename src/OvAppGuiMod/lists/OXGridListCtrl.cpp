@@ -162,19 +162,25 @@ void COXGridListCtrl::OnRowsAdded() {
     m_model.RebuildDisplay();
     if (m_shownCols != static_cast<int>(m_model.GetColumns().size()))
         ApplyColumns();
-    // Rows the handler chose (kept over a read again) are shown as they are; the grid's own
-    // cursor on new rows does not replace them.
+    // Rows the handler chose (kept over a read again) are shown as they are, where they were on
+    // screen; the grid's own cursor on new rows does not replace them.
     const bool chosen = !m_model.GetSelectedRows().empty();
     m_applyingSelection = chosen;
     SyncShape();
     m_applyingSelection = false;
-    if (chosen)
+    if (chosen) {
         ApplyModelSelection(false);
+        if (m_clearedView.y >= 0)
+            Scroll(m_clearedView);
+    }
+    m_clearedView = wxPoint(-1, -1);
 }
 
 void COXGridListCtrl::OnRowsCleared() {
     if (m_popup)
         m_popup->Dismiss();
+    // A read again clears the rows first: the rows it adds back are shown from the same place.
+    m_clearedView = GetViewStart();
     SyncShape();
 }
 

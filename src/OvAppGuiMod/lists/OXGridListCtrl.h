@@ -78,6 +78,7 @@ private:
     int m_shownRows = 0;
     int m_shownCols = 0;
     bool m_applyingSelection = false;
+    wxPoint m_clearedView{-1, -1};  // the scroll position when the rows were last cleared
     CRecordListModel m_model;
     // Destroyed before the model: it waits for its worker and frees the rows.
     std::unique_ptr<COXListHandler> m_handler;

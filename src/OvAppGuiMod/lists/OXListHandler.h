@@ -347,6 +347,10 @@ private:
     bool RowResource(COXObject* row, int& resId, int& resPos, int& exePos, bool overridePos);
     // The row's record id: "PAM_RESINSTID", else the key field's value.
     int RowRecordId(COXObject* row, int resId, int resPos, CString* keyField);
+    // Gives a row read by the grid's own statement, which selects no PAM_RESID or PAM_RESINSTID,
+    // the grid's template and the record id of its key field, so that a read again finds the row
+    // (its choice kept) as it finds the rows of a statement made from the template.
+    void AddRowIds(COXObject& row);
     void MoveAndNotify(int moved);
     std::unordered_map<COXObject*, int> m_rowRegistry;
     COXObject* m_popupRow = nullptr;

@@ -275,17 +275,22 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
     if (!p.ok || !m_grid || !m_view)
         return CString();
     ILanguagePackage* language = GetLanguagePackage();
+    CArray<COXObject*> rows;
+    m_view->GetSelectedRowData(rows);
     if (p.Int(L"DELETETIP")) {
         CString code = p.Text(L"PAM_DELETETIPMSGCODE");
         CString question = code.IsEmpty()
                                ? ListText(L"ID_DBGRIDLIST_DELETERECORD", L"您确实想要删除所有选中的记录吗？")
                                : ListText(code, p.Text(L"PAM_DELETETIPMSGTEXT"));
+        // The question says how many rows go.
+        CString count;
+        count.Format(ListText(L"ID_DBGRIDLIST_DELETECOUNT", L"选中的记录：%d 条"),
+                     static_cast<int>(rows.GetSize()));
+        question += L"\n" + count;
         if (!language || language->ShowQuestionBox(GetHandlerWnd(), L"%s", question) != IDYES)
             return CString();
     }
     CString onDelete = p.Text(L"PAM_ONDELETEACTINSIDS");
-    CArray<COXObject*> rows;
-    m_view->GetSelectedRowData(rows);
     ISQLClient* sql = GetSQLClient();
     // The records deleted leave the count (and the page count) the list shows; the other windows
     // showing them are told.

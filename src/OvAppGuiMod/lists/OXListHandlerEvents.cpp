@@ -534,6 +534,16 @@ int COXListHandler::RowRecordId(COXObject* row, int resId, int resPos, CString* 
     return id;
 }
 
+void COXListHandler::AddRowIds(COXObject& row) {
+    if (!m_grid || IsNavNodeTreeList() || m_grid->GetSysResID() < 1 || !row.GetValue(L"PAM_RESID").IsEmpty())
+        return;
+    const int id = RowRecordId(&row, m_grid->GetSysResID(), m_grid->GetResAtPos(), nullptr);
+    if (id < 1)
+        return;
+    row.SetAt(L"PAM_RESID", COXStringHelper::toString(m_grid->GetSysResID()));
+    row.SetAt(L"PAM_RESINSTID", COXStringHelper::toString(id));
+}
+
 void COXListHandler::OnDBGridListBegindrag(CPoint screenPoint, CPoint clientPoint) {
     if (!m_grid || !m_grid->GetEnableDrag() || !m_view)
         return;

@@ -197,8 +197,10 @@ int COXListHandler::CreateDBGridListRecordRows(COXRecordSet& rows, int added, in
         SetupTreeListNodeRecords(nullptr, 0, rows);
     } else {
         for (int i = 0; i < rows.GetCount(); ++i) {
-            if (COXObject* row = rows.GetAt(i))
+            if (COXObject* row = rows.GetAt(i)) {
+                AddRowIds(*row);
                 CreateListItemRecordRow(*row, added, select);
+            }
         }
     }
     m_creatingRows = 0;

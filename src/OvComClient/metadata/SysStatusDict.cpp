@@ -4,6 +4,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 CSysStatusDict::~CSysStatusDict() {
     DeleteItems();
@@ -39,6 +40,15 @@ int CSysStatusDict::LoadItems(COXRecordSet* rows) {
         COXObject parsed;
         if (!document.IsEmpty() && COXStringHelper::ParseProperty(document, &parsed, 0)) {
             row.Append(parsed);
+            // A name with a text id shows in the user's language.
+            CString code = parsed.GetValue(L"STATUSCODE");
+            ILanguagePackage* language = code.IsEmpty() ? nullptr : GetLanguagePackage();
+            if (language) {
+                CString section = parsed.GetValue(L"STATUSSECTION");
+                row.SetAt(L"STATUSNAME", language->GetLanguageString(
+                                             code, row.GetValue(L"STATUSNAME"),
+                                             section.IsEmpty() ? L"APPSTATUSDICT" : section.GetString()));
+            }
             CString expression = parsed.GetValue(L"ENABLEEXPR");
             if (COXStringHelper::ParseINT(parsed.GetValue(L"ENABLECTRL")) && !expression.IsEmpty() &&
                 COXStringHelper::CalcBOOLExpress(expression, runtime) == 0)

@@ -17,7 +17,8 @@ public:
     // Deletes the items held so far. Each row whose STATUSPROP document enables control
     // (ENABLECTRL nonzero) with an ENABLEEXPR that evaluates to 0 against the run-time
     // parameters is left out; an expression that fails to evaluate keeps the row. The kept rows,
-    // merged with their STATUSPROP pairs, become the items; 1.
+    // merged with their STATUSPROP pairs, become the items; a STATUSCODE there names the language
+    // text (section STATUSSECTION, else "APPSTATUSDICT") that replaces STATUSNAME; 1.
     int LoadItems(COXRecordSet* rows) override;
     int GetReturnField() override { return Int(L"ReturnField"); }
     int GetCalcByExpr() override { return Int(L"CalcByExpr"); }

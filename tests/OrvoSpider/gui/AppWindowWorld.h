@@ -144,6 +144,25 @@ public:
     std::vector<std::string> texts;
 };
 
+// Answers every message box with Yes or No, keeping its text.
+class QuestionAnswers : public wxModalDialogHook {
+public:
+    explicit QuestionAnswers(bool yes) : m_yes(yes) { Register(); }
+    ~QuestionAnswers() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        texts.push_back(std::string(box->GetMessage().utf8_str()));
+        return m_yes ? wxID_YES : wxID_NO;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<std::string> texts;
+
+private:
+    bool m_yes;
+};
+
 // The button labelled `label` under root.
 inline wxButton* FindButton(wxWindow* root, const wxString& label) {
     wxButton* found = nullptr;
@@ -273,6 +292,7 @@ class AppTestHost : public COXWxGuiHost {
 public:
     int ChooseFileToSave(const wchar_t* title, const wchar_t* filter, const wchar_t* defaultName,
                          CString& path) override {
+        offered.push_back(defaultName ? defaultName : L"");
         if (refuseFiles) {
             asked.push_back(L"save");
             return 0;
@@ -321,6 +341,7 @@ public:
     }
     CString saveAnswer;
     int saveAsked = 0;
+    std::vector<CString> offered;  // the name each save question offered
     CString openAnswer;
     CString folderAnswer;
     CString menuAnswer;

@@ -37,6 +37,7 @@
 #include "OrvoAppLib/wx/OXBCGPToolBar.h"
 #include "OrvoAppLib/wx/OXChildFrame.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/core/OleDateTime.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/lists/OXSearchRecordDlg.h"
@@ -423,25 +424,6 @@ TEST_F(RecordPagesWindowTest, EachRecordPagesReadViewFollowsItsOwnGrid) {
     }
 }
 
-// Answers every message box with Yes or No, keeping its text.
-class QuestionAnswers : public wxModalDialogHook {
-public:
-    explicit QuestionAnswers(bool yes) : m_yes(yes) { Register(); }
-    ~QuestionAnswers() override { Unregister(); }
-    int Enter(wxDialog* dialog) override {
-        auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog);
-        if (!box)
-            return wxID_NONE;
-        texts.push_back(std::string(box->GetMessage().utf8_str()));
-        return m_yes ? wxID_YES : wxID_NO;
-    }
-    void Exit(wxDialog*) override {}
-    std::vector<std::string> texts;
-
-private:
-    bool m_yes;
-};
-
 // A record page could not delete its records. 删除记录 in the grid's menu and 删除 on the tool
 // bar ask first; No deletes nothing; Yes deletes the chosen records from the sheet with their
 // attachments' rows and stored files (not those of a record of the same id in another sheet), and
@@ -473,7 +455,10 @@ TEST_F(RecordPagesWindowTest, TheGridsMenuAndToolBarDeleteTheChosenRecordsWithTh
     COXBCGPToolBar* tools = ShownToolBar(2);
     ASSERT_NE(tools, nullptr);
     auto count = [&](const std::string& sql) { return Scalar(AppDbPath(), sql); };
-    const std::string question = "您确实想要删除所有选中的记录吗？";
+    // The question counts the chosen records.
+    auto question = [](int chosen) {
+        return "您确实想要删除所有选中的记录吗？\n选中的记录：" + std::to_string(chosen) + " 条";
+    };
     // The page bar above the grid counts the records.
     auto* pageText = dynamic_cast<wxStaticText*>(grid->GetParent()->FindWindow(GridListCtrl::kPageTextId));
     ASSERT_NE(pageText, nullptr);
@@ -489,7 +474,7 @@ TEST_F(RecordPagesWindowTest, TheGridsMenuAndToolBarDeleteTheChosenRecordsWithTh
         RightClickCell(grid, 2, 0);
         m_host.menuAnswer.Empty();
         ASSERT_TRUE(PumpUntil([&] { return !no.texts.empty(); })) << LogTail();
-        EXPECT_EQ(no.texts[0], question);
+        EXPECT_EQ(no.texts[0], question(1));
     }
     PumpSettled();
     EXPECT_EQ(grid->GetNumberRows(), 3);
@@ -503,7 +488,7 @@ TEST_F(RecordPagesWindowTest, TheGridsMenuAndToolBarDeleteTheChosenRecordsWithTh
         RightClickCell(grid, 2, 0);
         m_host.menuAnswer.Empty();
         ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; })) << LogTail();
-        EXPECT_EQ(yes.texts, std::vector<std::string>{question});
+        EXPECT_EQ(yes.texts, std::vector<std::string>{question(1)});
     }
     PumpSettled();
     EXPECT_EQ(RowShowing(grid, wxString::FromUTF8("城市绿道年底全线贯通")), -1);
@@ -528,7 +513,7 @@ TEST_F(RecordPagesWindowTest, TheGridsMenuAndToolBarDeleteTheChosenRecordsWithTh
         QuestionAnswers yes(true);
         ClickTool(tools, remove);
         ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 0; })) << LogTail();
-        EXPECT_EQ(yes.texts, std::vector<std::string>{question});
+        EXPECT_EQ(yes.texts, std::vector<std::string>{question(2)});
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM NEWS"), "0");
     EXPECT_EQ(count("SELECT GROUP_CONCAT(ATTID) FROM SYSATTACHMENT"), "2") << LogTail();
@@ -588,7 +573,7 @@ TEST_F(RecordPagesWindowTest, TheMenuOfARightClickedRowActsOnThatRow) {
         key.SetEventObject(grid->GetGridWindow());
         grid->GetGridWindow()->GetEventHandler()->ProcessEvent(key);
         ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; })) << LogTail();
-        EXPECT_EQ(yes.texts, std::vector<std::string>{"您确实想要删除所有选中的记录吗？"});
+        EXPECT_EQ(yes.texts, std::vector<std::string>{"您确实想要删除所有选中的记录吗？\n选中的记录：1 条"});
     }
     EXPECT_EQ(StoredTitle(3), "");
 }
@@ -747,6 +732,35 @@ TEST_F(RecordPagesWindowTest, EveryItemOfTheGridsMenuOpensWhatItNames) {
         EXPECT_NE(opened.find(row.opens), std::string::npos) << opened;
     }
     m_host.menuAnswer.Empty();
+}
+
+// The save questions of the exports offered no name, so every export began with typing one: each
+// offers the sheet's name and today's date with its own extension.
+TEST_F(RecordPagesWindowTest, TheExportsOfferTheSheetsNameAndTodaysDate) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    const CString today = COleDateTime::GetCurrentTime().Format(L"%Y-%m-%d");
+    const struct {
+        const char* item;
+        const wchar_t* extension;
+    } exports[] = {{"导出到 Excel", L".xlsx"}, {"导出 Word 报表", L".docx"}, {"打包导出", L".zip"}};
+    OpenedLog log(m_host);
+    for (const auto& each : exports) {
+        SCOPED_TRACE(each.item);
+        Choose(grid, 0);
+        PumpSettled();
+        log.Begin();
+        m_host.offered.clear();
+        m_host.menuAnswer = CString::FromUtf8(each.item);
+        RightClickCell(grid, 0, 0);
+        m_host.menuAnswer.Empty();
+        EXPECT_NE(log.Opened().find("save"), std::string::npos);
+        ASSERT_EQ(m_host.offered.size(), 1u);
+        EXPECT_EQ(m_host.offered[0], L"新闻-" + today + each.extension);
+    }
 }
 
 // The record tool bar's buttons have a text and no picture: a bar without labels once drew them as

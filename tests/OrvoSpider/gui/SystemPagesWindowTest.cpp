@@ -110,6 +110,14 @@ protected:
         main->GetEventHandler()->ProcessEvent(click);
     }
 
+    // The column whose header shows the title; -1 when none does.
+    static int ColumnTitled(wxGrid* grid, const char* title) {
+        for (int col = 0; col < grid->GetNumberCols(); ++col)
+            if (grid->GetColLabelValue(col) == wxString::FromUTF8(title))
+                return col;
+        return -1;
+    }
+
     NaveTreeCtrl::COXNaveTreeCtrl* m_tree = nullptr;
 
     static std::vector<wxTextCtrl*> Edits(wxWindow* root) {
@@ -372,6 +380,92 @@ TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
     }
 }
 
+// Enter in the 新建表单 and 新建字段 cards did nothing: the user had to reach for 创建 or 添加. And the
+// field grid showed each field's type as its code (0-4) and 列表显示 as 0 or 1.
+TEST_F(SystemPagesWindowTest, EnterMakesTheSheetAndTheFieldAndTheFieldGridNamesTheirTypes) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(3052);  // 表单管理
+    GridListCtrl::COXGridListCtrl* sheets = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
+        << DescribeWindows();
+    // Enter as wx hands it to a dialog, the focus in the card's last edit box.
+    auto pressEnter = [](wxDialog* dialog, wxTextCtrl* focus) {
+        focus->SetFocus();
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_RETURN;
+        key.SetEventObject(dialog);
+        dialog->GetEventHandler()->ProcessEvent(key);
+    };
+    bool closed = false;
+    ASSERT_TRUE(InCardOfMenu(
+        sheets, 0, "新建表单...", "新建表单",
+        [&](wxDialog* dialog) {
+            std::vector<wxTextCtrl*> edits = Edits(dialog);
+            ASSERT_EQ(edits.size(), 2u);
+            Retype(edits[0], "PHOTO");
+            Retype(edits[1], wxString::FromUTF8("图片"));
+            pressEnter(dialog, edits[1]);
+        },
+        closed))
+        << DescribeWindows();
+    EXPECT_TRUE(closed) << "Enter makes the sheet and closes the card";
+    ASSERT_FALSE(Scalar(AppDbPath(), "SELECT SHEETID FROM SYSSHEETINFO WHERE SHEETNAME = 'PHOTO'").empty());
+    int row = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (row = RowShowing(sheets, "PHOTO")) >= 0; }));
+
+    Choose(sheets, row);
+    m_host.menuAnswer = L"字段";
+    RightClickCell(sheets, row, 0);
+    m_host.menuAnswer.Empty();
+    GridListCtrl::COXGridListCtrl* fields = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (fields = FindGridShowing("URLHASH")) != nullptr; }))
+        << DescribeWindows();
+    ASSERT_TRUE(InCardOfMenu(
+        fields, 0, "新建字段", "新建字段",
+        [&](wxDialog* dialog) {
+            std::vector<wxTextCtrl*> edits = Edits(dialog);
+            ASSERT_EQ(edits.size(), 3u);
+            const char* values[] = {"SHOTAT", "拍摄时间", "30"};
+            for (size_t i = 0; i < edits.size(); ++i)
+                Retype(edits[i], wxString::FromUTF8(values[i]));
+            auto* types = FindWindow<wxChoice>(dialog);
+            ASSERT_NE(types, nullptr);
+            types->SetStringSelection(wxString::FromUTF8("日期时间型"));
+            wxCommandEvent chosen(wxEVT_CHOICE, types->GetId());
+            chosen.SetEventObject(types);
+            chosen.SetInt(types->GetSelection());
+            types->GetEventHandler()->ProcessEvent(chosen);
+            pressEnter(dialog, edits[2]);
+        },
+        closed))
+        << DescribeWindows();
+    EXPECT_TRUE(closed) << "Enter adds the field and closes the card";
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT type FROM pragma_table_info('PHOTO') WHERE name = 'SHOTAT'"),
+              "DATETIME");
+
+    // The field grid names the types and says 是 or 否 for 列表显示.
+    const int typeCol = ColumnTitled(fields, "类型"), listCol = ColumnTitled(fields, "列表显示");
+    ASSERT_GE(typeCol, 0);
+    ASSERT_GE(listCol, 0);
+    const struct {
+        const char* field;
+        const char* type;
+        const char* listed;
+    } shown[] = {{"RECID", "整型", "否"}, {"URLADDR", "字符型", "是"}, {"SHOTAT", "日期时间型", nullptr}};
+    ASSERT_TRUE(PumpUntil([&] { return RowShowing(fields, "SHOTAT") >= 0; }));
+    for (const auto& field : shown) {
+        SCOPED_TRACE(field.field);
+        const int at = RowShowing(fields, field.field);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(std::string(fields->GetCellValue(at, typeCol).utf8_str()), field.type);
+        if (field.listed) {
+            EXPECT_EQ(std::string(fields->GetCellValue(at, listCol).utf8_str()), field.listed);
+        }
+    }
+    Screenshot(main, L"field-grid-type-names.png");
+}
+
 // 数据 → 新建表单 made the sheet, but an open 表单管理 page kept its old rows: only the same card
 // opened from the sheet grid's own menu told the grid.
 TEST_F(SystemPagesWindowTest, ASheetFromTheDataMenuShowsInTheOpenSheetGrid) {
@@ -427,10 +521,30 @@ TEST_F(SystemPagesWindowTest, TheTreeAndTheSheetGridFollowANewAndADeletedSheet) 
 
     int row = -1;
     ASSERT_TRUE(PumpUntil([&] { return (row = RowShowing(sheets, "AUDIO")) >= 0; }));
-    Choose(sheets, row);
-    m_host.menuAnswer = L"删除表单";
-    RightClickCell(sheets, row, 0);
-    m_host.menuAnswer.Empty();
+    // 删除表单 asks first, naming the sheet and its records (it deleted them without a word): No
+    // keeps the sheet, Yes deletes it.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db,
+             "INSERT INTO AUDIO(RECID, URLADDR) VALUES(1, 'http://127.0.0.1/a'), (2, 'http://127.0.0.1/b')");
+        sqlite3_close(db);
+    }
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        QuestionAnswers answers(yes);
+        Choose(sheets, row);
+        m_host.menuAnswer = L"删除表单";
+        RightClickCell(sheets, row, 0);
+        m_host.menuAnswer.Empty();
+        ASSERT_TRUE(PumpUntil([&] { return !answers.texts.empty(); })) << LogTail();
+        EXPECT_EQ(answers.texts[0], "您确实想要删除表单“音频”吗？它的 2 条记录将一并删除，不能恢复。");
+        PumpSettled();
+        if (!yes) {
+            EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM AUDIO"), "2");
+            EXPECT_GE(RowShowing(sheets, "AUDIO"), 0);
+        }
+    }
     ASSERT_TRUE(PumpUntil([&] {
         return Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSSHEETINFO WHERE SHEETNAME = 'AUDIO'") == "0";
     })) << LogTail();
@@ -475,6 +589,44 @@ TEST_F(SystemPagesWindowTest, AParameterCardShowsItsRowAndTheGridItsSavedValue) 
             saved = saved || params->GetCellValue(now, col) == "6000";
         return saved;
     })) << "the grid shows the saved value";
+}
+
+// After 保存 in a parameter's card the grid went back to its first row, so the user lost the place
+// of the parameter just changed: the saved row stays chosen, the cursor on it, and in view.
+TEST_F(SystemPagesWindowTest, TheSavedParametersRowStaysChosenAndInView) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(125);  // 系统参数
+    GridListCtrl::COXGridListCtrl* params = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("RMTCONNECTTIMEOUTMS")) != nullptr; }))
+        << DescribeWindows();
+    // The grid's window a few rows high, so that the last rows are out of view at the top.
+    params->SetSize(wxSize(400, 6 * params->GetDefaultRowSize()));
+    PumpSettled();
+    const wxString name = "RMTCONNECTTIMEOUTMS";
+    const int row = RowShowing(params, name);
+    ASSERT_GT(row, 10);
+    params->MakeCellVisible(row, 0);
+    DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
+                     [&](wxDialog* dialog) {
+                         std::vector<wxTextCtrl*> edits = Edits(dialog);
+                         ASSERT_EQ(edits.size(), 2u);
+                         Retype(edits[1], "7000");
+                         Click(FindButton(dialog, wxString::FromUTF8("保存")));
+                     });
+    DoubleClickRow(params, row);
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    ASSERT_TRUE(PumpUntil([&] {
+        const int now = RowShowing(params, name);
+        return now >= 0 && params->GetCellValue(now, 1) == "7000";
+    })) << "the grid shows the saved value";
+    PumpSettled();
+    const int now = RowShowing(params, name);
+    EXPECT_EQ(params->GetGridCursorRow(), now);
+    const wxArrayInt chosen = params->GetSelectedRows();
+    EXPECT_EQ(chosen.size(), 1u);
+    EXPECT_TRUE(chosen.size() == 1 && chosen[0] == now) << "chosen: " << (chosen.empty() ? -1 : chosen[0]);
+    EXPECT_TRUE(params->IsVisible(now, 0, false)) << "the row is in view";
 }
 
 // 定时采集 needed the user parameter "AUTOSPIDERTIMER" 1, and the parameter card saved the row only,
