@@ -74,6 +74,11 @@ public:
     // Stores the client-wide proxy; an empty host or a port <= 0 clears all four (port 0). The
     // fifth text is ignored.
     void SetHttpClientProxy(CString host, int port, CString user, CString password, CString unused);
+    // The user and password that answer a 401 of the origin of siteURL (its scheme, host and
+    // port), Basic or Digest as the server asks, in place of that origin's earlier ones; requests
+    // to other origins, also those a redirect leads to, go without them. An empty user removes
+    // the origin's; an address without a host changes nothing.
+    void SetServerLogon(const CString& siteURL, const CString& user, const CString& password);
     // A PEM file of further certificate authorities trusted for HTTPS besides the system store
     // (null or empty: the system store only).
     void SetTrustedCAFile(const wchar_t* path);

@@ -40,15 +40,19 @@ public:
         if (colon == std::string::npos)
             return;
         std::string name = Trim(line.substr(0, colon));
-        if (name.empty())
+        // A name that is no HTTP token would make the server refuse the request.
+        if (name.empty() || !std::all_of(name.begin(), name.end(), IsTokenChar))
             return;
         std::string value = Trim(line.substr(colon + 1));
+        if (std::any_of(value.begin(), value.end(), IsControl))
+            return;
         std::string key = name;
         std::transform(key.begin(), key.end(), key.begin(), AsciiLower<char>);
         auto it = std::find_if(m_lines.begin(), m_lines.end(),
                                [&](const auto& entry) { return entry.first == key; });
-        // An empty value removes the name, libcurl's own header included ("Name:").
-        std::string text = value.empty() ? name + ":" : line;
+        // An empty value removes the name, libcurl's own header included ("Name:"). A line
+        // starting with a blank would go out as the previous line's continuation.
+        std::string text = value.empty() ? name + ":" : line.substr(line.find_first_not_of(" \t"));
         if (it != m_lines.end())
             it->second = text;
         else
@@ -80,12 +84,51 @@ public:
     }
 
 private:
+    static bool IsTokenChar(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > 0x20 && u < 0x7F && !std::strchr("\"(),/:;<=>?@[\\]{}", c);
+    }
+    // Controls other than the tab; bytes above 0x7F are the value's own.
+    static bool IsControl(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t') || u == 0x7F;
+    }
     static std::string Trim(const std::string& s) {
         size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
         return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
     }
     std::vector<std::pair<std::string, std::string>> m_lines;  // lower-case name, line
 };
+
+// An origin as the client writes it: scheme, host and a port other than the scheme's own.
+std::string OriginText(bool secure, const wchar_t* server, INTERNET_PORT port) {
+    std::string origin = secure ? "https://" : "http://";
+    origin += WideToUtf8(server);
+    if (port != (secure ? 443 : 80))
+        origin += ":" + std::to_string(port);
+    return origin;
+}
+
+// The address libcurl went to, without the user and password it shows there after a redirect
+// when a server log-on was set: no address the client hands on carries them.
+CString EffectiveAddress(const char* url) {
+    std::string text(url);
+    const size_t scheme = text.find("://");
+    if (scheme != std::string::npos) {
+        const size_t start = scheme + 3;
+        const size_t end = text.find_first_of("/?#", start);
+        const size_t at = text.rfind('@', end == std::string::npos ? text.size() : end);
+        if (at != std::string::npos && at >= start)
+            text.erase(start, at + 1 - start);
+    }
+    return CString(Utf8ToWide(text));
+}
+
+// libcurl counts the request it sends again to answer a 401 as a redirect: only another address
+// is one.
+bool IsRedirected(const char* effective, const std::string& asked) {
+    return EffectiveAddress(effective) != CString(Utf8ToWide(asked));
+}
 
 // The object's bytes for the request line: UTF-8 with controls, blanks and bytes above 0x7E
 // written as "%XX".
@@ -317,13 +360,22 @@ int CHttpClient::OpenInternetRequestConnection(CHttpRequestContext* context, con
     if (!context || !context->m_pTransfer || !server || !*server || port == 0)
         return 0;
     context->m_nPhase = 1;
-    const bool secure = context->m_bSecure != 0;
-    std::string origin = secure ? "https://" : "http://";
-    origin += WideToUtf8(server);
-    if (port != (secure ? 443 : 80))
-        origin += ":" + std::to_string(port);
-    context->m_pTransfer->origin = std::move(origin);
+    context->m_pTransfer->origin = OriginText(context->m_bSecure != 0, server, port);
     return 1;
+}
+
+void CHttpClient::SetServerLogon(const CString& siteURL, const CString& user, const CString& password) {
+    CString url = siteURL, server, object;
+    INTERNET_PORT port = 0;
+    DWORD serviceType = 0;
+    if (!ParseURL(url, server, object, port, serviceType))
+        return;
+    const CString origin(Utf8ToWide(OriginText(serviceType == AFX_INET_SERVICE_HTTPS, server, port)));
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    auto& logons = m_settings.serverLogons;
+    std::erase_if(logons, [&origin](const auto& logon) { return logon.origin.CompareNoCase(origin) == 0; });
+    if (!user.IsEmpty())
+        logons.push_back({origin, user, password});
 }
 
 int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t* object) {
@@ -408,6 +460,18 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
         context->m_nPhase = 2;
         t.url = t.origin + EscapeObject(object);
         curl_easy_setopt(handle, CURLOPT_URL, t.url.c_str());
+        // The server's log-on answers a 401 of its own origin: more than one method lets libcurl
+        // ask first without it, and it goes to no other host a redirect leads to.
+        const CString origin(Utf8ToWide(t.origin));
+        for (const auto& logon : context->m_settings.serverLogons) {
+            if (logon.origin.CompareNoCase(origin) != 0)
+                continue;
+            // libcurl keeps copies of its own.
+            curl_easy_setopt(handle, CURLOPT_USERNAME, WideToUtf8(logon.user.view()).c_str());
+            curl_easy_setopt(handle, CURLOPT_PASSWORD, WideToUtf8(logon.password.view()).c_str());
+            curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+            break;
+        }
         if (t.post) {
             curl_easy_setopt(handle, CURLOPT_POST, 1L);
             curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
@@ -439,8 +503,8 @@ int CHttpClient::PerformInternetRequest(CHttpRequestContext* context) {
     curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);
     char* effective = nullptr;
     if (redirects > 0 && curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
-        effective) {
-        context->m_urlItem.m_strURL = CString(Utf8ToWide(effective));
+        effective && IsRedirected(effective, t.url)) {
+        context->m_urlItem.m_strURL = EffectiveAddress(effective);
         context->m_urlItem.m_bRedirected = 1;
     }
 
@@ -490,8 +554,9 @@ int CHttpClient::OnResponseHeaders(CHttpRequestContext* context) {
     char* effective = nullptr;
     CURL* session = static_cast<CURL*>(context->m_hSession);
     if (curl_easy_getinfo(session, CURLINFO_REDIRECT_COUNT, &redirects) == CURLE_OK && redirects > 0 &&
-        curl_easy_getinfo(session, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
-        context->m_urlItem.m_strURL = CString(Utf8ToWide(effective));
+        curl_easy_getinfo(session, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective &&
+        IsRedirected(effective, t.url)) {
+        context->m_urlItem.m_strURL = EffectiveAddress(effective);
         context->m_urlItem.m_bRedirected = 1;
     }
     // Bytes beyond ASCII in a header (a file name in Content-Disposition) are UTF-8 where they

@@ -5,6 +5,8 @@
 // itself.
 #pragma once
 
+#include <vector>
+
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
@@ -17,6 +19,17 @@ struct HttpClientSettings {
     int proxyPort = 0;
     CString proxyUser;
     CString proxyPassword;
+
+    // The log-ons of servers, one an origin: the user and password answer a 401 (Basic or
+    // Digest) of that origin only ("http://host", "https://host:8443": scheme, host and port as
+    // the client writes them; CHttpClient::SetServerLogon), are never sent to another origin,
+    // are in no address and are never logged.
+    struct ServerLogon {
+        CString origin;
+        CString user;
+        CString password;
+    };
+    std::vector<ServerLogon> serverLogons;
 
     // A PEM file of further trusted certificates, checked besides the system store (empty: none).
     CString trustedCAFile;

@@ -221,4 +221,112 @@ TEST(HttpRedirectedPost, KeepsMethodAndBodyOn307And308AndBecomesGetOtherwise) {
     }
 }
 
+// A server's log-on: the user and password answer a 401 of the site's own origin only. A
+// request to another origin, also one a redirect leads to, never carries them, nor does the
+// address; a wrong password ends with the server's 401 after one answer to it.
+TEST(HttpServerLogon, AnswersA401OfTheSiteOriginOnly) {
+    const std::string basic = "Basic cmVhZGVyOnNlY3JldCDkuK0=";  // "reader:secret 中" in UTF-8
+    auto members = [basic](const RawRequest& request) {
+        if (request.Header("Authorization") != basic)
+            return RawResponse("401 Unauthorized", {"WWW-Authenticate: Basic realm=\"members\""}, "no");
+        return RawResponse("200 OK", {"Content-Type: text/html"}, "members: " + request.body);
+    };
+    RawHttpServer other{[](const RawRequest& request) {
+        return request.Header("Authorization").empty()
+                   ? RawResponse("401 Unauthorized", {"WWW-Authenticate: Basic realm=\"other\""}, "no")
+                   : RawResponse("200 OK", {}, "leaked");
+    }};
+    RawHttpServer site{[&](const RawRequest& request) {
+        if (request.RequestLine().find(" /away") != std::string::npos)
+            return RawResponse("302 Found", {"Location: " + other.Url("/taken")}, "");
+        if (request.RequestLine().find(" /moved") != std::string::npos)
+            return RawResponse("302 Found", {"Location: /list"}, "");
+        return members(request);
+    }};
+
+    struct Case {
+        const char* name;
+        std::string url;
+        const wchar_t* password;
+        const wchar_t* post;
+        int ok;
+        const char* text;
+        int siteRequests;
+    };
+    const Case cases[] = {
+        {"a page of the site", site.Url("/list"), L"secret 中", L"", 1, "members: ", 2},
+        {"a form posted to the site", site.Url("/form"), L"secret 中", L"a=1", 1, "members: a=1", 2},
+        {"a redirect within the site", site.Url("/moved"), L"secret 中", L"", 1, "members: ", 3},
+        {"a wrong password", site.Url("/list"), L"wrong", L"", 0, "", 2},
+        {"another origin", other.Url("/page"), L"secret 中", L"", 0, "", 0},
+        {"a redirect to another origin", site.Url("/away"), L"secret 中", L"", 0, "", 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const size_t siteBefore = site.Requests().size();
+        RecordingClient client;
+        client.SetServerLogon(Wide(site.Url("/start/")), L"reader", row.password);
+        CURLItem item;
+        item.m_strURL = Wide(row.url);
+        item.m_strPostData = row.post;
+        RecordingClient::Outcome outcome = client.Page(item);
+        EXPECT_EQ(outcome.ok, row.ok) << outcome.error.ToUtf8().GetString();
+        if (row.ok) {
+            EXPECT_EQ(outcome.text, Wide(row.text));
+        } else {
+            EXPECT_NE(outcome.error.Find(L"401"), -1) << outcome.error.ToUtf8().GetString();
+        }
+        EXPECT_EQ(item.m_strURL.Find(L"secret"), -1);
+        // The request sent again with the log-on is no redirect.
+        if (row.ok) {
+            EXPECT_EQ(item.m_bRedirected, row.url.find("/moved") != std::string::npos ? 1 : 0);
+        }
+        const std::vector<RawRequest> seen = site.Requests();
+        ASSERT_EQ(seen.size() - siteBefore, static_cast<size_t>(row.siteRequests));
+        // Asked without the log-on first: it answers the server's 401.
+        if (row.siteRequests > 0) {
+            EXPECT_EQ(seen[siteBefore].Header("Authorization"), "");
+        }
+        for (size_t i = siteBefore; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i].head.find("secret"), std::string::npos);
+        if (row.siteRequests == 2 && row.post[0]) {
+            EXPECT_EQ(seen.back().body, "a=1");
+        }
+    }
+    for (const RawRequest& request : other.Requests())
+        EXPECT_EQ(request.Header("Authorization"), "") << request.RequestLine();
+    EXPECT_FALSE(other.Requests().empty());
+
+    // One log-on an origin: a later one replaces it, an empty user removes it, and an address
+    // without a host changes nothing.
+    RecordingClient client;
+    client.SetServerLogon(Wide(site.Url("/a")), L"first", L"1");
+    client.SetServerLogon(Wide(other.Url("/b")), L"other", L"2");
+    client.SetServerLogon(Wide(site.Url("/c")), L"second", L"3");
+    client.SetServerLogon(L"", L"reader", L"4");
+    client.SetServerLogon(L"ftp://h/", L"reader", L"5");
+    std::vector<CString> users;
+    for (const auto& logon : client.GetSettings().serverLogons)
+        users.push_back(logon.user);
+    EXPECT_EQ(users, (std::vector<CString>{L"other", L"second"}));
+    client.SetServerLogon(Wide(other.Url("/")), L"", L"");
+    EXPECT_EQ(client.GetSettings().serverLogons.size(), 1u);
+}
+
+// Header lines that would break the request are left out: a name that is no token, a value with
+// a control character; a line that starts with a blank is sent without it, not as the previous
+// line's continuation.
+TEST_F(HttpRequestAsReceived, LinesThatWouldBreakTheRequestAreLeftOut) {
+    CURLItem item = Item("/h");
+    item.m_strReqHeaders = L"X-Good: 1\r\n  X-Indented: 2\r\nBad Name: 3\r\nX-Nul: a\x01b\r\nX-Last: 4\r\n";
+    RawRequest request = Send(item);
+    EXPECT_EQ(request.Header("X-Good"), "1");
+    EXPECT_EQ(request.Header("X-Indented"), "2");
+    EXPECT_EQ(request.Header("X-Last"), "4");
+    EXPECT_EQ(request.head.find("Bad Name"), std::string::npos);
+    EXPECT_EQ(request.CountHeader("X-Nul"), 0);
+    for (const std::string& line : request.HeaderLines())
+        EXPECT_TRUE(!line.empty() && line[0] != ' ' && line[0] != '\t') << line;
+}
+
 }  // namespace

@@ -683,6 +683,113 @@ TEST_F(UserSiteRunTest, LogonsThatGoThroughPagesInBetween) {
     }
 }
 
+// A members' site behind the server's own log-on (401 with "WWW-Authenticate: Basic"): nothing
+// was gathered. The site's user and password answer it, and neither the addresses nor the
+// program's log show them.
+TEST_F(UserSiteRunTest, ASiteBehindTheServersOwnLogonIsGathered) {
+    CrawlTestServer server;
+    std::atomic<int> refused{0}, wrong{0};
+    // "reader:secret pass"
+    const std::string expected = "Basic cmVhZGVyOnNlY3JldCBwYXNz";
+    auto guarded = [&](std::function<std::string(const std::string&)> page) {
+        return [&, page](const httplib::Request& request, httplib::Response& response) {
+            const std::string answer = request.get_header_value("Authorization");
+            if (answer != expected) {
+                ++(answer.empty() ? refused : wrong);
+                response.status = 401;
+                response.set_header("WWW-Authenticate", "Basic realm=\"members\"");
+                response.set_content("<html><body>Members only</body></html>", "text/html");
+                return;
+            }
+            response.set_content(page(CrawlTestServer::PathOf(request)), "text/html; charset=utf-8");
+        };
+    };
+    server.Handle("list", guarded([](const std::string&) {
+                      return std::string(
+                          "<html><body><a href='/article/1'>1</a> <a href='/article/2'>2</a></body></html>");
+                  }));
+    server.Handle("article", guarded([](const std::string& path) { return Article(path.substr(9)); }));
+    const int siteId = MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) {
+        site->SetProp(L"NeedLogin", L"1");
+        site->SetProp(L"SiteLoginURL", L"/list/1");
+        site->SetProp(L"LogonUser", L"reader");
+        site->SetProp(L"LogonPswd", L"secret pass");
+        site->SetProp(L"LogonOKFlag", L"");
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article 1|Article 2") << LogTail();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(refused.load(), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS WHERE URLADDR LIKE '%secret%'"), "0");
+    EXPECT_EQ(LogText().find("secret"), std::string::npos);
+}
+
+// Two-page articles behind a cookie session of two pages, one crawl thread: the second page of
+// an article met the log-on form after the session ended, was fetched past the session gate with
+// no new log-on, and the article was stored without it. It is fetched again after a log-on.
+TEST_F(UserSiteRunTest, ASecondPageBehindAnEndedSessionIsFetchedAfterALogon) {
+    m_app.SetAppUserParam(L"MAXSPIDERCOUNT", L"1");
+    CrawlTestServer server;
+    std::atomic<int> logons{0}, left{0};
+    server.Handle("login", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.method == "POST" && request.get_param_value("user") == "reader" &&
+            request.get_param_value("pass") == "secret pass") {
+            left = 2;
+            response.set_header("Set-Cookie", "sid=s" + std::to_string(++logons) + "; Path=/");
+            response.set_content("<html><body>Welcome, reader</body></html>", "text/html");
+            return;
+        }
+        response.set_content(
+            "<html><body><form method='post' action='/login'><input name='user'><input name='pass' "
+            "type='password'></form></body></html>",
+            "text/html");
+    });
+    auto guarded = [&](std::function<std::string(const std::string&)> page) {
+        return [&, page](const httplib::Request& request, httplib::Response& response) {
+            if (request.get_header_value("Cookie").find("sid=s" + std::to_string(logons.load())) ==
+                    std::string::npos ||
+                left-- <= 0) {
+                response.status = 302;
+                response.set_header("Location", "/login");
+                return;
+            }
+            response.set_content(page(CrawlTestServer::PathOf(request)), "text/html; charset=utf-8");
+        };
+    };
+    server.Handle("list", guarded([](const std::string&) {
+                      return std::string(
+                          "<html><body><a href='/article/1'>1</a> <a href='/article/2'>2</a> "
+                          "<a href='/article/3'>3</a></body></html>");
+                  }));
+    server.Handle("article", guarded([](const std::string& path) {
+                      const std::string n = path.substr(9);
+                      return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Article " +
+                             n + "</h1><div class=\"body\"><p>Part one of " + n +
+                             ".</p></div><a href='/more/" + n + "'>下一页</a></body></html>";
+                  }));
+    server.Handle(
+        "more", guarded([](const std::string& path) {
+            return "<html><head><meta charset=\"utf-8\"></head><body><div class=\"body\"><p>Part two "
+                   "of " +
+                   path.substr(6) + ".</p></div></body></html>";
+        }));
+    const int siteId = MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) {
+        LogonRule(site, L"secret pass");
+        site->SetSpiderHtmlNextPage(1);
+        site->GetSiteFields()[1]->SetCombinNextPage(1);
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article 1|Article 2|Article 3") << LogTail();
+    for (int n = 1; n <= 3; ++n) {
+        const std::string part = "'%Part two of " + std::to_string(n) + ".%'";
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS WHERE NEWSCONTENT LIKE " + part), "1")
+            << n << "\n"
+            << Scalar("SELECT GROUP_CONCAT(NEWSCONTENT, '|') FROM NEWS") << "\n"
+            << LogTail();
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS WHERE NEWSCONTENT LIKE '%form%'"), "0");
+}
+
 // List pages chained by "下一页" links: the last links to itself and back to the first.
 TEST_F(UserSiteRunTest, NextPageLinksAreFollowedOnceEachThroughALoop) {
     CrawlTestServer server;

@@ -278,6 +278,7 @@ protected:
         std::string path;
         std::string referer;
         std::string body;
+        httplib::Headers headers;
     };
 
     void SetUp() override {
@@ -285,8 +286,8 @@ protected:
         UnsetProxyEnvironment();
         auto record = [this](const httplib::Request& request) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_requests.push_back(
-                {request.method, request.path, request.get_header_value("Referer"), request.body});
+            m_requests.push_back({request.method, request.path, request.get_header_value("Referer"),
+                                  request.body, request.headers});
         };
         m_server.Get("/login", [record](const httplib::Request& request, httplib::Response& response) {
             record(request);
@@ -302,6 +303,16 @@ protected:
             record(request);
             response.set_content("<html><img src=\"/img/code.png?n=1\"><p>code: 4711 end</p></html>",
                                  "text/html");
+        });
+        // A log-on behind the server's own: 401 until the Basic answer of "用户 1" and "pw" comes.
+        m_server.Get("/basic", [record](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            if (request.get_header_value("Authorization") != "Basic 55So5oi3IDE6cHc=") {
+                response.status = 401;
+                response.set_header("WWW-Authenticate", "Basic realm=\"members\"");
+                return;
+            }
+            response.set_content("<html>Welcome</html>", "text/html");
         });
         m_server.Get("/missing", [record](const httplib::Request& request, httplib::Response& response) {
             record(request);
@@ -540,6 +551,69 @@ TEST_F(LogonServerTest, ManualLogonAsksTheHost) {
     }
     EXPECT_EQ(host.manualAddress, Url("/login?x=1"));
     EXPECT_TRUE(Requests().empty());
+}
+
+// The site's log-on header lines go with the requests of its log-on (the log-on page and the
+// post), their placeholders filled; a site's own Referer line is the referrer. A value with a
+// line break leaves its line out instead of adding a header line of its own.
+TEST_F(LogonServerTest, HeaderLinesGoWithTheLogonRequests) {
+    struct Case {
+        const char* name;
+        const wchar_t* user;
+        const char* encodedUser;
+        bool nameLine;
+    };
+    const Case cases[] = {
+        // The test server reads the %XX escapes of a header value back.
+        {"plain values", L"用户 1", "用户+1", true},
+        {"a line break in the user name", L"r\r\nX-Injected: 1", "r\r\nX-Injected:+1", false},
+    };
+    site->SetSiteLoginRequest(
+        L"X-Client: orvo\r\nX-User: @utf8url(username)@\nX-Name: @username@\rX-Sid: @sid@\r\n\r\n"
+        L"Referer: http://127.0.0.1/own\r\n");
+    site->SetSiteLoginData(L"u=@username@&token=@token@");
+    AddParam(L"sid", 1, L"sid=", L";");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const size_t before = Requests().size();
+        site->SetLogonUser(row.user);
+        CString response;
+        ASSERT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 1);
+        const std::vector<Request> requests = Requests();
+        ASSERT_EQ(requests.size() - before, 2u);
+        for (size_t i = before; i < requests.size(); ++i) {
+            const Request& request = requests[i];
+            SCOPED_TRACE(request.method);
+            EXPECT_EQ(request.headers.count("X-Client"), 1u);
+            EXPECT_EQ(request.headers.count("X-Injected"), 0u);
+            EXPECT_EQ(request.headers.count("X-Name"), row.nameLine ? 1u : 0u);
+            ASSERT_EQ(request.headers.count("X-User"), 1u);
+            EXPECT_EQ(request.headers.find("X-User")->second, row.encodedUser);
+            ASSERT_EQ(request.headers.count("X-Sid"), 1u);
+        }
+        // The log-on page is read before the page's values are known; the post has them.
+        EXPECT_EQ(requests[before].headers.find("X-Sid")->second, "@sid@");
+        EXPECT_EQ(requests[before + 1].headers.find("X-Sid")->second, "abc123");
+        EXPECT_EQ(requests[before + 1].referer, "http://127.0.0.1/own");
+    }
+}
+
+// A log-on address behind the server's own log-on (401, Basic): the site's user and password
+// answer it, after a first request without them.
+TEST_F(LogonServerTest, TheServersOwnLogonIsAnswered) {
+    site->SetSiteLoginURL(L"basic");
+    site->SetSiteLoginData(L"");
+    site->SetLogonOKFlag(L"Welcome");
+    CString response;
+    ASSERT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 1);
+    EXPECT_EQ(response, L"<html>Welcome</html>");
+    const std::vector<Request> requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].headers.count("Authorization"), 0u);
+    EXPECT_EQ(requests[1].headers.count("Authorization"), 1u);
+
+    site->SetLogonPswd(L"wrong");
+    EXPECT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 0);
 }
 
 }  // namespace

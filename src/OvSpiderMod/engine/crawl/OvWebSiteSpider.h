@@ -166,6 +166,7 @@ public:
     virtual void OnSpiderRunStarted();
     // The current site (owned by the crawler), or null.
     virtual IOXSpiderSite* GetCurrentSpiderSite();
+    int FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CString& page) override;
     // Takes the next due site of the queue as the current site; 1, or 0 with none left.
     virtual int GetNextSpiderWebSite();
     // Ends the current site and starts the next; 0 when the run has finished.
@@ -380,6 +381,9 @@ protected:
     // gate and handles the answer as any page's. False (nothing fetched) when the run stopped or
     // the log-on failed.
     bool FetchAloneAfterLogon(IOXSpiderSite* site, CURLItem& item);
+    // The gate closed, the site logged on and item fetched alone into page, the gate opened
+    // again; false when stopped, the log-on failed or the fetch failed.
+    bool LogonAndFetchAlone(IOXSpiderSite* site, CURLItem& item, CString& page);
     // The site ends as a failed log-on: result, reason and error text, the addresses still
     // queued dropped, the status text, the site's URL-log row (not counted as a failed page) and
     // the run's end line told. refused: the log-on passed but the site sends its pages to the

@@ -138,6 +138,61 @@ bool COvWebSiteSpider::FetchAloneAfterLogon(IOXSpiderSite* site, CURLItem& item)
     return true;
 }
 
+bool COvWebSiteSpider::LogonAndFetchAlone(IOXSpiderSite* site, CURLItem& item, CString& page) {
+    auto stopped = [this] { return m_nRunStatus.load() == kRunStopped; };
+    const auto bound =
+        std::chrono::milliseconds(static_cast<long long>(GetSettings().reqHtmlTimeOut) * (RetryTimes() + 1));
+    if (!m_sessionGate.CloseForOne(stopped, bound))
+        return false;
+    bool loggedOn = false;
+    {
+        std::lock_guard<std::mutex> hold(m_logonAgain);
+        if (!(m_nSiteResult.load() == 0 && m_nSiteFailReason.load() == kFailLogon) && !stopped()) {
+            CString response;
+            loggedOn = LogonSpiderSite(site, response) != 0;
+            if (!loggedOn)
+                OnSiteLogonFailed(site);
+            ++m_nLogonRound;
+        }
+    }
+    CString headers, extra, error;
+    int code = 0;
+    const bool fetched = loggedOn && FetchHtmlFromURL(item, page, headers, extra, error, code) != 0;
+    m_sessionGate.Open();
+    return fetched;
+}
+
+int COvWebSiteSpider::FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CString& page) {
+    if (!site || site != GetCurrentSpiderSite() || m_nRunStatus.load() != kRunRunning)
+        return -1;
+    try {
+        CURLItem request(item);
+        CString headers, extra, error;
+        int code = 0;
+        m_sessionGate.Enter([this] { return m_nRunStatus.load() == kRunStopped; });
+        bool fetched = FetchHtmlFromURL(request, page, headers, extra, error, code) != 0;
+        m_sessionGate.Leave();
+        if (fetched && IsSessionLostPage(site, request)) {
+            // The session ended: the page goes alone, right after a log-on of its own.
+            g_AppLogger.LogInfo(L"Spider site %s: %s met the log-on form, fetched alone after a log-on",
+                                site->GetSiteName(), item.m_strURL);
+            request = item;
+            fetched = LogonAndFetchAlone(site, request, page) && !IsSessionLostPage(site, request);
+        }
+        if (!fetched) {
+            // Never the log-on form in place of the page.
+            page.Empty();
+            return 0;
+        }
+        item = request;
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in FetchRunSitePage");
+        page.Empty();
+        return 0;
+    }
+}
+
 void COvWebSiteSpider::OnSiteLogonFailed(IOXSpiderSite* site, bool refused) {
     const CString siteName = site->GetSiteName();
     m_nSiteResult.store(0);

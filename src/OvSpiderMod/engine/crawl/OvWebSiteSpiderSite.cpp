@@ -16,6 +16,7 @@
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
+#include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
@@ -116,7 +117,9 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
         }
         SetSpiderClientPropxy(site);
         COvSpiderHelper::ReadPagesAsSite(*this, site);
-        DoQueuePendingAttachments(site);
+        // The site's files answer a 401 of its server as its pages do.
+        if (COvWebDownloader* downloader = GetWebDownloader())
+            COvSpiderHelper::AnswerSiteServerLogon(*downloader, site);
 
         CString script;
         if (site->GetSpiderMethod() == 2) {
@@ -162,6 +165,8 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
             siteName)));
         CString response;
         if (LogonSpiderSite(site, response)) {
+            // Files left by an earlier run, once the site's session is open.
+            DoQueuePendingAttachments(site);
             CURLItem item;
             item.m_nTaskID = 1;
             item.m_nLevel = 1;

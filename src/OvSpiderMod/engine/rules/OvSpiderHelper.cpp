@@ -110,8 +110,18 @@ CString COvSpiderHelper::UndeclaredCharset(int code) {
 }
 
 void COvSpiderHelper::ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site) {
-    if (site)
-        client.SetUndeclaredCharset(UndeclaredCharset(site->GetSiteEncode()));
+    if (!site)
+        return;
+    client.SetUndeclaredCharset(UndeclaredCharset(site->GetSiteEncode()));
+    AnswerSiteServerLogon(client, site);
+}
+
+void COvSpiderHelper::AnswerSiteServerLogon(CHttpClient& client, IOXSpiderSite* site) {
+    if (!site)
+        return;
+    const bool logon = site->GetNeedLogin() != 0;
+    client.SetServerLogon(site->GetSiteURL(), logon ? site->GetLogonUser() : CString(),
+                          logon ? site->GetLogonPswd() : CString());
 }
 
 CString COvSpiderHelper::EncodeString(const wchar_t* text, int mode) {

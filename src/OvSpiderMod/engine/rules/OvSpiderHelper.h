@@ -67,8 +67,12 @@ public:
     // bytes), "UTF-8" for 1, the ANSI code page for 2 and 3 (HtmlToCString converts that text),
     // "ISO-8859-1" for 4.
     static CString UndeclaredCharset(int code);
-    // Sets that charset of the site's encoding on client; nothing without a site.
+    // Sets that charset of the site's encoding on client, and AnswerSiteServerLogon; nothing
+    // without a site.
     static void ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site);
+    // The site's log-on user and password (NeedLogin) answer a 401 of its start address's
+    // origin on client (CHttpClient::SetServerLogon); without NeedLogin that origin has none.
+    static void AnswerSiteServerLogon(CHttpClient& client, IOXSpiderSite* site);
     // A parameter value in encoding mode 1 (%u escapes), 3 (UTF-8 URL), 4 (ANSI URL), 5 (HTML
     // references) or 6 (double-escaped UTF-8); other modes give the text unchanged.
     static CString EncodeString(const wchar_t* text, int mode);

@@ -210,10 +210,11 @@ CString FindCheckCode(IOXSpiderSite* site, const wchar_t* pageURL, const wchar_t
     return CString();
 }
 
-// Fetches the item on the calling thread; 1 and the page, 0 on failure. Without followRefresh
-// a page asking for a META refresh is the answer itself.
-int Fetch(CURLItem& item, CString& page, bool followRefresh = true) {
+// Fetches the item on the calling thread as a page of the site; 1 and the page, 0 on failure.
+// Without followRefresh a page asking for a META refresh is the answer itself.
+int Fetch(IOXSpiderSite* site, CURLItem& item, CString& page, bool followRefresh = true) {
     CHttpClient client;
+    COvSpiderHelper::ReadPagesAsSite(client, site);
     if (!followRefresh) {
         HttpClientSettings settings = client.GetSettings();
         settings.followRefresh = false;
@@ -296,9 +297,11 @@ bool SubmitGoOnForm(const CString& pageURL, const CString& page, CURLItem& next)
 }
 
 // Posts the log-on and goes on through the pages its answer leads to (a META refresh, a form
-// that only asks to go on), kMaxLogonSteps at most. 1 when every fetch passed; found tells
-// whether success (empty: any answer) was on one of those pages; response is the last page.
-int PostLogon(CURLItem post, const CString& success, CString& response, bool& found) {
+// that only asks to go on), kMaxLogonSteps at most, each with the log-on's header lines after
+// its referrer. 1 when every fetch passed; found tells whether success (empty: any answer) was
+// on one of those pages; response is the last page.
+int PostLogon(IOXSpiderSite* site, CURLItem post, const CString& lines, const CString& success,
+              CString& response, bool& found) {
     found = success.IsEmpty();
     CHttpClient::VisitedMap visited;
     CHttpClient client;
@@ -306,7 +309,7 @@ int PostLogon(CURLItem post, const CString& success, CString& response, bool& fo
     for (int step = 0; step < kMaxLogonSteps; ++step) {
         CString key = item.m_strURL;
         visited.SetAt(key.MakeLower().GetString(), 1);
-        if (!Fetch(item, response, false))
+        if (!Fetch(site, item, response, false))
             return 0;
         if (!found && response.Find(success) >= 0)
             found = true;
@@ -317,12 +320,14 @@ int PostLogon(CURLItem post, const CString& success, CString& response, bool& fo
             item = CURLItem();
             item.m_strURL = target;
             item.m_strReqHeaders.Format(L"Referer:%s\r\n", from.GetString());
+            item.m_strReqHeaders += lines;
             continue;
         }
         CURLItem next;
         if (!SubmitGoOnForm(item.m_strURL, response, next))
             break;
         item = next;
+        item.m_strReqHeaders += lines;
     }
     return 1;
 }
@@ -339,7 +344,7 @@ CString ReadCheckCode(IOXSpiderSite* site, const CString& referer) {
     item.m_strURL = site->GetCheckCodeAtURL();
     item.m_strReqHeaders = referer;
     CString page;
-    if (!Fetch(item, page))
+    if (!Fetch(site, item, page))
         return CString();
     const CString found = COvSpiderHelper::DoGetCheckCodeURL(site, item.m_strURL, page);
     if (site->GetCheckCodeType() != 0 || found.IsEmpty())
@@ -349,6 +354,44 @@ CString ReadCheckCode(IOXSpiderSite* site, const CString& referer) {
     if (!host || host->AskCheckCode(found, L"", referer, L"", code) != 1)
         return CString();
     return code;
+}
+
+// The user and password placeholders of the log-on texts.
+void PutLogonPlaceholders(IOXSpiderSite* site, COXObject& bag) {
+    const CString user = site->GetLogonUser();
+    const CString password = site->GetLogonPswd();
+    bag.SetAt(L"username", user);
+    bag.SetAt(L"password", password);
+    bag.SetAt(L"utf8url(username)", COXStringEncoder::UTF8URLEncode(user));
+    bag.SetAt(L"md5(password)", DataEncrypt::COXDataEncrypt::EncryptStringByMd5(password));
+    bag.SetAt(L"base64(password)", DataEncrypt::COXDataEncrypt::EncryptStringByBase64(password));
+}
+
+// The site's log-on header lines, each ended by CR LF, with their placeholders filled from bag.
+// A line that a filled value would break in two (a line break in it) is left out, so no value
+// adds a header line of its own; its text is not logged, it may hold the password.
+CString LogonHeaderLines(IOXSpiderSite* site, COXObject& bag) {
+    CString text = site->GetSiteLoginRequest();
+    text.Replace(L"\r\n", L"\n");
+    text.Replace(L'\r', L'\n');
+    CStringArray lines;
+    COXStringHelper::Split(text, L"\n", lines);
+    CString headers;
+    for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
+        CString line = lines[i];
+        line.Trim();
+        if (line.IsEmpty())
+            continue;
+        COXStringHelper::ReplaceParam(line, &bag, L"");
+        if (line.FindOneOf(L"\r\n") >= 0) {
+            g_AppLogger.LogWarn(
+                L"Logon web site %s: header line %d left out, a value in it holds a line break\n",
+                site->GetSiteCode().GetString(), static_cast<int>(i + 1));
+            continue;
+        }
+        headers += line + L"\r\n";
+    }
+    return headers;
 }
 
 int LogonWebSite(IOXSpiderSite* site, CString& response) {
@@ -379,10 +422,12 @@ int LogonWebSite(IOXSpiderSite* site, CString& response) {
 
     CArray<IExtractURLParam*>& params = site->GetExtrLogonParams();
     response.Empty();
+    PutLogonPlaceholders(site, bag);
     if (params.GetSize() > 0 || COvSpiderHelper::IsNeedPreGetPostDataAtHtml(tmpl)) {
         CURLItem page;
         page.m_strURL = address;
-        if (!Fetch(page, response))
+        page.m_strReqHeaders = LogonHeaderLines(site, bag);
+        if (!Fetch(site, page, response))
             return 0;
     }
     for (INT_PTR i = 0; i < params.GetSize(); ++i) {
@@ -397,13 +442,7 @@ int LogonWebSite(IOXSpiderSite* site, CString& response) {
                 param->GetIncludePreFix(), param->GetIncludeSubFix());
         bag.SetAt(param->GetParamName(), value);
     }
-    const CString user = site->GetLogonUser();
-    const CString password = site->GetLogonPswd();
-    bag.SetAt(L"username", user);
-    bag.SetAt(L"password", password);
-    bag.SetAt(L"utf8url(username)", COXStringEncoder::UTF8URLEncode(user));
-    bag.SetAt(L"md5(password)", DataEncrypt::COXDataEncrypt::EncryptStringByMd5(password));
-    bag.SetAt(L"base64(password)", DataEncrypt::COXDataEncrypt::EncryptStringByBase64(password));
+    PutLogonPlaceholders(site, bag);
 
     CString target = address;
     COXStringHelper::ReplaceParam(tmpl, &bag, L"");
@@ -413,12 +452,13 @@ int LogonWebSite(IOXSpiderSite* site, CString& response) {
     CURLItem post;
     post.m_strURL = target;
     post.m_strPostData = tmpl;
-    post.m_strReqHeaders = referer;
+    const CString lines = LogonHeaderLines(site, bag);
+    post.m_strReqHeaders = referer + lines;
     CString success = site->GetLogonOKFlag();
     COXStringHelper::ReplaceParam(success, &bag, L"");
     // The success text may be on a page in between that refreshes or asks to go on.
     bool found = false;
-    if (!PostLogon(post, success, response, found)) {
+    if (!PostLogon(site, post, lines, success, response, found)) {
         g_AppLogger.LogTrace(L"Logon web site %s failed\n", site->GetSiteCode().GetString());
         return 0;
     }
