@@ -129,6 +129,29 @@ CString UnconvertedValue(IResObject* res, COXObject* record) {
     return CString();
 }
 
+// Two values of a field as a save writes them: a number left empty is written as 0, so an empty
+// read and a stored 0 (another client saved the record unchanged) are the same.
+bool SameStoredValue(int fieldType, const CString& read, const CString& stored) {
+    if (read == stored)
+        return true;
+    if (fieldType != 2 && fieldType != 3)
+        return false;
+    auto number = [](const CString& text, double& value) {
+        CString trimmed = text;
+        trimmed.Trim();
+        if (trimmed.IsEmpty()) {
+            value = 0;
+            return true;
+        }
+        wchar_t* end = nullptr;
+        value = std::wcstod(trimmed.GetString(), &end);
+        return end && *end == 0;
+    };
+    double a = 0;
+    double b = 0;
+    return number(read, a) && number(stored, b) && a == b;
+}
+
 // A write unit of the service for one operation: rolled back unless committed.
 class WriteUnitScope {
 public:
@@ -386,7 +409,7 @@ bool COvAppSQLServer::StillAsRead(IResObject* res, int instId, int resPosition, 
         CString before;
         CString now;
         if (field->GetLogicFlag() || !read.Lookup(field->GetFieldName(), before) ||
-            !stored.Lookup(field->GetFieldName(), now) || before == now)
+            !stored.Lookup(field->GetFieldName(), now) || SameStoredValue(field->GetFieldType(), before, now))
             continue;
         g_AppLogger.LogInfo(L"Record %d of %s changed since it was read: field %s", instId,
                             res->GetTableName().GetString(), field->GetFieldName().GetString());
