@@ -160,6 +160,7 @@ public:
         (void)resId, (void)instId, (void)record, (void)resPosition, (void)userId, (void)error, (void)failCode;
         return 0;
     }
+    // failCode 4 (kChangedSinceRead): the record's read values no longer match the stored row.
     virtual int UpdateResTableRecord(int resId, int instId, COXObject* record, int resPosition, int userId,
                                      CString* error, int* failCode) {
         (void)resId, (void)instId, (void)record, (void)resPosition, (void)userId, (void)error, (void)failCode;

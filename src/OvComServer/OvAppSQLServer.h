@@ -164,6 +164,11 @@ public:
     int GetBusyCount(int key);
 
 private:
+    // Inside a write unit: the stored row of instId (locked on MariaDB) against the values it was
+    // read with (a property document); false with the message when one the template stores
+    // differs or the row is gone.
+    bool StillAsRead(IResObject* res, int instId, int resPosition, const CString& readValues, CString& text);
+
     // A reserved block: the next id to hand out and the first id after the block.
     struct TableFlowID {
         int nNextID = 0;

@@ -18,6 +18,7 @@
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/ISQLBuilder.h"
+#include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/OvAppSQLServer.h"
 #include "OvComServer/OvComServer.h"
@@ -126,6 +127,29 @@ CString UnconvertedValue(IResObject* res, COXObject* record) {
         }
     }
     return CString();
+}
+
+// Two values of a field as a save writes them: a number left empty is written as 0, so an empty
+// read and a stored 0 (another client saved the record unchanged) are the same.
+bool SameStoredValue(int fieldType, const CString& read, const CString& stored) {
+    if (read == stored)
+        return true;
+    if (fieldType != 2 && fieldType != 3)
+        return false;
+    auto number = [](const CString& text, double& value) {
+        CString trimmed = text;
+        trimmed.Trim();
+        if (trimmed.IsEmpty()) {
+            value = 0;
+            return true;
+        }
+        wchar_t* end = nullptr;
+        value = std::wcstod(trimmed.GetString(), &end);
+        return end && *end == 0;
+    };
+    double a = 0;
+    double b = 0;
+    return number(read, a) && number(stored, b) && a == b;
 }
 
 // A write unit of the service for one operation: rolled back unless committed.
@@ -288,7 +312,7 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
 }
 
 int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* record, int resPosition,
-                                          int userId, CString* error, int*) {
+                                          int userId, CString* error, int* failCode) {
     auto fail = [&](const CString& text) {
         if (error)
             *error = text;
@@ -308,6 +332,22 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
         text = UnconvertedValue(res, record);
         if (!text.IsEmpty())
             return fail(text);
+        // A record sent with the values it was read with is written only while the row still
+        // holds them: the comparison and the update run in one write unit.
+        CString readValues;
+        const bool checkRead = record->Lookup(kReadValuesKey, readValues);
+        if (checkRead)
+            record->RemoveKey(kReadValuesKey);
+        WriteUnitScope unit(*this);
+        if (checkRead) {
+            if (!unit.Open(&text))
+                return fail(text);
+            if (!StillAsRead(res, instId, resPosition, readValues, text)) {
+                if (failCode)
+                    *failCode = kChangedSinceRead;
+                return fail(text);
+            }
+        }
         int found = 0;
         if (CheckDuplicateFields(res, record, FALSE, &found, &text) && found > 0)
             return fail(text);
@@ -329,6 +369,9 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
         if (res->GetTableDict()->GetLogupdateFlag())
             if (IPowerServer* power = GetPowerServer())
                 power->WriteUpdateDataLog(res, instId, userId, record);
+        text.Empty();
+        if (checkRead && !unit.Commit(&text))
+            return fail(text);
         FillUpdatedRecordRefTexts(res, record, error);
         return TRUE;
     } catch (...) {
@@ -338,6 +381,43 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
             *error = text;
         return FALSE;
     }
+}
+
+bool COvAppSQLServer::StillAsRead(IResObject* res, int instId, int resPosition, const CString& readValues,
+                                  CString& text) {
+    COXObject read;
+    read.FromXML(readValues);
+    const CString key = KeyFieldOf(res);
+    COXObject stored;
+    CString sql;
+    sql.Format(L"SELECT %s FROM %s WHERE %s = %d", key.GetString(), res->GetTableName().GetString(),
+               key.GetString(), instId);
+    // The lock keeps other writers off the row until the update commits.
+    if (EngineKind(this) == 3)
+        sql += L" FOR UPDATE";
+    const bool there = ReadQueryRecord(sql, &stored, -1, &text) && !stored.GetValue(key).IsEmpty() &&
+                       ReadTableRecord(res->GetSYSRESID(), instId, resPosition, &stored, -1, &text) &&
+                       !stored.GetValue(key).IsEmpty();
+    if (!there) {
+        text = LoadModuleString(L"ID_SQLSERVER_RECORDGONE", L"记录已不存在，可能已被其他用户删除");
+        return false;
+    }
+    ISysTableFields* fields = res->GetTableFields();
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
+        ISysTableField* field = list->GetAt(i);
+        CString before;
+        CString now;
+        if (field->GetLogicFlag() || !read.Lookup(field->GetFieldName(), before) ||
+            !stored.Lookup(field->GetFieldName(), now) || SameStoredValue(field->GetFieldType(), before, now))
+            continue;
+        g_AppLogger.LogInfo(L"Record %d of %s changed since it was read: field %s", instId,
+                            res->GetTableName().GetString(), field->GetFieldName().GetString());
+        text =
+            LoadModuleString(L"ID_SQLSERVER_RECORDCHANGED", L"记录在读取后已被其他用户修改，本次修改未保存");
+        return false;
+    }
+    return true;
 }
 
 int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition, int userId,

@@ -149,6 +149,7 @@ COvSQLICEServer::COvSQLICEServer() {
     m_actions.Add(L"DeleteResTableRecord", 22, &COvSQLICEServer::DeleteResTableRecord, Gate::Session);
     m_actions.Add(L"CheckIsHasRecord", 23, &COvSQLICEServer::CheckIsHasRecord, Gate::Session);
     m_actions.Add(L"CheckRecordIsValid", 24, &COvSQLICEServer::CheckRecordIsValid, Gate::Session);
+    m_actions.Add(L"CreateColumnIndex", 25, &COvSQLICEServer::CreateColumnIndex, Gate::Admin);
 }
 
 void COvSQLICEServer::GetActionNames(CStringArray& names) {
@@ -208,6 +209,18 @@ CString COvSQLICEServer::CreateTableField(COXXMLParam& params, const RemoteCalle
                                   params.GetIntParam(L"FIELDTYPE"), params.GetIntParam(L"FIELDLEN"),
                                   caller.userId, &error),
         error);
+}
+
+CString COvSQLICEServer::CreateColumnIndex(COXXMLParam& params, const RemoteCaller& caller) {
+    CString table = params.GetStringParam(L"TABLENAME");
+    CString field = params.GetStringParam(L"FIELDNAME");
+    if (!OvServer::AreSQLNames({table, field}))
+        return OvServer::BadNameDoc(table + L"].[" + field);
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    return Answer(service->CreateColumnIndex(table, field, caller.userId, &error), error);
 }
 
 CString COvSQLICEServer::RenameTableName(COXXMLParam& params, const RemoteCaller& caller) {
@@ -542,7 +555,7 @@ CString COvSQLICEServer::UpdateResTableRecord(COXXMLParam& params, const RemoteC
     int failCode = 0;
     if (!service->UpdateResTableRecord(resId, params.GetIntParam(L"PAM_RESINSTID"), &record, resPosition,
                                        caller.userId, &error, &failCode))
-        return Error(error);
+        return Error(error, failCode);
     COXXMLResult document;
     document.AddRootParam(L"PAM_RESULT", L"1");
     document.AddRootParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(&record));

@@ -1,5 +1,5 @@
 // COvSQLICEServer: the remote face of the SQL service, registered under "GUID_OVSQLICESERVER".
-// Answers the service's 25 actions by name (any case) with the result and error documents the
+// Answers the service's 26 actions by name (any case) with the result and error documents the
 // clients read; an action it does not serve answers empty text. Every action needs the session
 // of a remote logon ("PAM_SESSIONTOKEN"). Records by template are checked by the permission
 // tables for the session's user, as in process; structure changes, records of the permission and
@@ -45,6 +45,7 @@ private:
     CString ReadQueryPageRecords(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString AddNewResTableRecord(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString UpdateResTableRecord(COXXMLParam& params, const OvServer::RemoteCaller& caller);
+    CString CreateColumnIndex(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString DeleteResTableRecord(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString CheckIsHasRecord(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString CheckRecordIsValid(COXXMLParam& params, const OvServer::RemoteCaller& caller);

@@ -233,8 +233,12 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
             text.Format(OvIce::ModuleText(L"ID_ICECLIENT_NOSERVER", L"无法连接通信服务器 %s：%s").GetString(),
                         route->endpoint.GetString(), failure.GetString());
             g_AppLogger.LogError(L"%s", text.GetString());
-            if (IOXWinApp* app = GetAppInterface())
+            if (IOXWinApp* app = GetAppInterface()) {
                 app->ShowPopupMesage(text);
+                // The main window says so until the server answers again (the status bar).
+                app->PostMDIMainFrameHandle(app->GetAppSysParam(L"RMTOUTAGEACTINSTIDS", L"").GetString(),
+                                            nullptr);
+            }
         }
         return 0;
     }
@@ -248,9 +252,14 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
             m_impl->failing.store(false, std::memory_order_relaxed);
             m_impl->failedCalls = 0;
         }
-        if (recovered > 0)
+        if (recovered > 0) {
             g_AppLogger.LogInfo(L"remote server %s reachable again after %d failed calls",
                                 route->endpoint.GetString(), recovered);
+            // The status bar again, and the lists that kept their rows read them again.
+            if (IOXWinApp* app = GetAppInterface())
+                app->PostMDIMainFrameHandle(app->GetAppSysParam(L"RMTREACHEDACTINSTIDS", L"").GetString(),
+                                            nullptr);
+        }
     }
     answer = CString::FromUtf8(reply);
     return 1;

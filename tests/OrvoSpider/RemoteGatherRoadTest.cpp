@@ -7,11 +7,8 @@
 // fills. Before, records stored through the server lost URLADDR, SITEID, URLHASH and USERID (the
 // templates were read from "SysTableDict"), the server's database had no users until a direct
 // client uploaded them, and a gatherer's session could neither read a template nor run the acts.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include "OrvoAppLib/OXConfigSeeder.h"
 #include "OrvoAppLib/OXFirstStartPassword.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -46,6 +42,7 @@
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "common/ChildTest.h"
 #include "common/ComSvrProcess.h"
+#include "common/ComSvrSeed.h"
 #include "common/MariaDBSession.h"
 #include "common/MariaDBTestServer.h"
 #include "common/ScopedAppDir.h"
@@ -55,6 +52,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using orvo_test::Exec;
+using orvo_test::FreePort;
+using orvo_test::SeedConfig;
 
 constexpr int kArticles = 30;
 constexpr int kHeldFrom = 11;  // articles from here wait until the server was killed and is back
@@ -72,57 +72,6 @@ const char kEnvMode[] = "ORVO_ROAD_MODE";  // "make" (with the pages' address) o
 const char kEnvPages[] = "ORVO_ROAD_PAGES";
 const char kEnvSite[] = "ORVO_ROAD_SITE";
 const char kEnvOut[] = "ORVO_ROAD_OUT";
-
-bool Exec(sqlite3* db, const std::string& sql) {
-    char* message = nullptr;
-    int status = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-    if (status != SQLITE_OK)
-        ADD_FAILURE() << sql << ": " << (message ? message : "");
-    sqlite3_free(message);
-    return status == SQLITE_OK;
-}
-
-// Makes the configuration database "<folder>/config/<name>.dll" from the shipped scripts copied
-// into the folder, then runs the statements on it.
-bool SeedConfig(const fs::path& folder, const std::string& name, const std::string& statements) {
-    const char* modules = std::getenv("ORVO_MODULE_DIR");
-    if (!modules)
-        return false;
-    std::error_code failed;
-    fs::create_directories(folder / "config", failed);
-    fs::copy(fs::path(modules) / "config" / "cfgdb", folder / "config" / "cfgdb", fs::copy_options::recursive,
-             failed);
-    if (failed)
-        return false;
-    const std::string file = (folder / "config" / (name + ".dll")).string();
-    CString error;
-    if (!COXConfigSeeder::EnsureConfigDatabase(
-            CString::FromUtf8(file).GetString(),
-            CString::FromUtf8((folder / "config" / "cfgdb").string()).GetString(), &error)) {
-        ADD_FAILURE() << error.ToUtf8().GetString();
-        return false;
-    }
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK && Exec(db, statements);
-    sqlite3_close(db);
-    return ok;
-}
-
-// A port on 127.0.0.1 free at the moment of asking.
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
 
 class RemoteGatherRoadTest : public ::testing::Test {
 protected:

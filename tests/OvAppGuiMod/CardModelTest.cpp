@@ -7,7 +7,9 @@
 #include "OvAppGuiMod/cards/CardWindowLayout.h"
 #include "OvAppGuiMod/cards/OXCardModel.h"
 #include "OvAppGuiMod/cards/OXWndControl.h"
+#include "OvComClient/services/ISQLClient.h"
 #include "OvComClient/services/OXSQLBuilder.h"
+#include "common/FakeGuiHost.h"
 
 using namespace AutoCardDialog;
 
@@ -466,4 +468,84 @@ TEST(CardWindowLayoutTest, FramesPlacementsAndAnchors) {
     EXPECT_EQ(y, 100);
     GetAnchorPoint(12, x, y);
     EXPECT_EQ(x, -1);
+}
+
+namespace {
+
+// The application SQL service as far as a card's record goes: one stored row, which an update
+// sent with the values it was read with writes only while they are still the stored ones.
+class StoredRowService : public FakeSQLService {
+public:
+    int ReadBatchQuery(CArray<EXESQLITEM*>*, COXObject* out, int, CString*) override {
+        out->Append(stored);
+        return 1;
+    }
+    int UpdateResTableRecord(int, int, COXObject* record, int, int, CString* error, int* failCode) override {
+        sent.push_back(*record);
+        COXObject read;
+        read.FromXML(record->GetValue(kReadValuesKey));
+        if (read.GetValue(L"TITLE") != stored.GetValue(L"TITLE")) {
+            *error = L"记录在读取后已被其他用户修改，本次修改未保存";
+            *failCode = kChangedSinceRead;
+            return 0;
+        }
+        stored.SetAt(L"TITLE", record->GetValue(L"TITLE"));
+        return 1;
+    }
+
+    COXObject stored;
+    std::vector<COXObject> sent;
+};
+
+}  // namespace
+
+// A save refused since another user changed the record says so and offers the stored record: no
+// keeps what was typed, yes shows the stored values, whose save then goes through.
+TEST_F(CardModelTest, ASaveOverAnotherUsersChangeOffersTheStoredRecord) {
+    StoredRowService rows;
+    app.RegisterInterface(L"GUID_OVAPPSQLSERVER", &rows);
+    COXSQLBuilder builder;
+    app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);
+    FakeGuiHost host;
+    app.SetGuiHost(&host);
+    rows.stored = Row({{L"ID", L"7"}, {L"TITLE", L"read"}});
+    COXObject key = FieldRow(1, L"ID", 2);
+    key.SetAt(L"PrimaryFlag", L"1");
+    metadata.AddTemplate(40, L"ITEMS", L"ITEMS", L"ID", {key, FieldRow(2, L"TITLE", 0, 80)});
+    CSysCard* card = AddCard(12, {Field(1, L"ID", 112), Field(2, L"TITLE", 112)});
+    card->SetProp(L"SysResID", L"40");
+    card->SetProp(L"SQLExePos", L"1");
+    AddAct(70, L"CallCollectCardFieldsValue");
+    AddAct(71, L"CallSaveResRecord", L"<PAM_ONLYUPDATE>1</PAM_ONLYUPDATE>");
+    auto model = Open(12, CString(), 0,
+                      {{L"PAM_CARDCREATEFLAG", L"4"}, {L"PAM_RESID", L"40"}, {L"PAM_RESINSTID", L"7"}});
+    IOXWndControl* title = (*model->FindControls(L"TITLE"))[0];
+    ASSERT_EQ(title->GetControlValue(), L"read");
+
+    rows.stored.SetAt(L"TITLE", L"theirs");  // another user's save
+    title->SetControlValue(L"mine");
+    for (int answer : {IDNO, IDYES}) {
+        host.questionAnswer = answer;
+        const size_t asked = host.Boxes().size();
+        EXPECT_FALSE(Run(*model, L"70,71")) << "the card stays open";
+        ASSERT_EQ(host.Boxes().size(), asked + 1);
+        const FakeGuiHost::Box box = host.Boxes().back();
+        EXPECT_EQ(box.style & MB_TYPEMASK, MB_YESNO);
+        EXPECT_EQ(box.text.Find(L"记录在读取后已被其他用户修改，本次修改未保存"), 0);
+        EXPECT_NE(box.text.Find(L"是否重新读取该记录"), -1);
+        EXPECT_TRUE(model->messages.empty()) << "one box, no second error";
+        EXPECT_EQ(rows.stored.GetValue(L"TITLE"), L"theirs") << "nothing written";
+        EXPECT_EQ(title->GetControlValue(), answer == IDNO ? L"mine" : L"theirs");
+    }
+    // The stored record shown, the next save goes through, and so does one right after it.
+    for (const wchar_t* typed : {L"mine again", L"mine once more"}) {
+        title->SetControlValue(typed);
+        EXPECT_TRUE(Run(*model, L"70,71"));
+        EXPECT_EQ(rows.stored.GetValue(L"TITLE"), typed);
+    }
+    ASSERT_FALSE(rows.sent.empty());
+    COXObject read;
+    read.FromXML(rows.sent.back().GetValue(kReadValuesKey));
+    EXPECT_EQ(read.GetValue(L"TITLE"), L"mine again") << "the save was sent with the values last read";
+    app.SetGuiHost(nullptr);
 }

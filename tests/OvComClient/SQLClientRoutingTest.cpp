@@ -256,6 +256,30 @@ TEST_F(SQLClientTest, FailedRemoteStatements) {
     }
 }
 
+// While the server stays away (a grid reading again every thirty seconds) one line tells it, until
+// a call is answered; the next outage is told again.
+TEST_F(SQLClientTest, UnansweredCallsAreLoggedOncePerOutage) {
+    SetMethod(1);
+    RegisterTransport();
+    COXSQLClient client;
+    const CString unanswered = L"ERROR\tExecuteSQL:DELETE FROM t but no response";
+    for (int outage = 1; outage <= 2; ++outage) {
+        transport.answers[L"ExecuteSQL"] = L"";
+        AppLogCapture log(3);
+        for (int call = 0; call < 3; ++call)
+            EXPECT_EQ(client.ExecuteSQL(L"DELETE FROM t", 1, nullptr, nullptr), 0);
+        COXXMLResult answered;
+        answered.AddRootParam(L"PAM_RESULT", L"1");
+        transport.answers[L"ExecuteSQL"] = answered.GetDoc();
+        EXPECT_EQ(client.ExecuteSQL(L"DELETE FROM t", 1, nullptr, nullptr), 1);
+        std::vector<CString> errors;
+        for (const CString& line : log.WideLines())
+            if (line.Find(L"ERROR\t") == 0)
+                errors.push_back(line);
+        EXPECT_EQ(errors, std::vector<CString>{unanswered}) << "outage " << outage;
+    }
+}
+
 TEST_F(SQLClientTest, MalformedRowsFailTheRead) {
     SetMethod(1);
     RegisterTransport();

@@ -25,7 +25,8 @@
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
 
-// The application double: popup messages are recorded.
+// The application double: popup messages and the act instances posted to the main window are
+// recorded.
 class PopupApp : public FakeWinApp {
 public:
     void ShowPopupMesage(const wchar_t* text) override {
@@ -36,10 +37,21 @@ public:
         std::lock_guard<std::mutex> lock(popupLock);
         return popups;
     }
+    // The act instance lists handed to the main window (empty ones run nothing and are left out).
+    void PostMDIMainFrameHandle(const wchar_t* actInstIds, COXObject*) override {
+        std::lock_guard<std::mutex> lock(popupLock);
+        if (actInstIds && *actInstIds)
+            posted.push_back(CString(actInstIds));
+    }
+    std::vector<CString> Posted() {
+        std::lock_guard<std::mutex> lock(popupLock);
+        return posted;
+    }
 
 private:
     std::mutex popupLock;
     std::vector<CString> popups;
+    std::vector<CString> posted;
 };
 
 // A dispatcher that records each call and answers through a function (by default it echoes the

@@ -200,6 +200,33 @@ TEST_F(RoundTrip, OutageIsReportedOnceAndItsEnd) {
     EXPECT_EQ(app.Popups().size(), 1u);
 }
 
+// The outage's start and its end run the act instances the system parameters name, once each: the
+// status bar says the server cannot be reached, then 就绪, and the site grid reads again.
+TEST_F(RoundTrip, OutageAndItsEndRunTheirActInstancesOnce) {
+    app.sys.SetAt(L"RMTOUTAGEACTINSTIDS", L"8700");
+    app.sys.SetAt(L"RMTREACHEDACTINSTIDS", L"40,1061");
+    int port = StartServer();
+    clientSettings.connectTimeoutMs = 2000;
+    clientSettings.retryIntervals = L"0";
+    client.UseSettings(clientSettings);
+    CString sent = Document({{L"PAM_N", L"1"}});
+    EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Echo", sent), sent);
+    EXPECT_TRUE(app.Posted().empty());
+
+    server.StopServer();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Echo", sent), L"");
+    EXPECT_EQ(app.Posted(), std::vector<CString>{L"8700"});
+
+    serverSettings.port = port;
+    server.UseSettings(serverSettings);
+    CString error;
+    ASSERT_EQ(server.StartServer(&error), 1) << error.ToUtf8().GetString();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Echo", sent), sent);
+    EXPECT_EQ(app.Posted(), (std::vector<CString>{L"8700", L"40,1061"}));
+}
+
 // Calls of many threads that fail at once, over several connections, make one report; the
 // first success after the outage counts every one of them.
 TEST_F(RoundTrip, OutageOfManyThreadsIsReportedOnce) {

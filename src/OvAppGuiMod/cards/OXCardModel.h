@@ -80,6 +80,11 @@ public:
     BOOL CheckCardFieldValueValid(CString* error);
     CString GetFieldDisplayName(ISysCardField* field) const;
     CString GetRecordGoneText() const;
+    // Reads the saved record again as the one the next save compares with; empty when it fails.
+    void RereadSavedRecord(int resId, int recordId, int resPosition);
+    // A save refused for a change since the read: says so, offers the stored record and reads it
+    // into the card on yes.
+    void OfferReload(const CString& error, int resId, int recordId, int resPosition);
 
     // Message 5145: the values of all elements as a property document. 5146: the elements filled
     // from one; text that does not parse changes nothing (0).
@@ -211,6 +216,10 @@ private:
     int m_cardCreateFlag = 0;
     int m_recordResId = 0;      // the template of the record last read from a table, 0 for none
     CString m_recordReadError;  // why the card's record could not be read; a save refuses with it
+    // The record as last read or saved, sent with its save so that a change made since by
+    // another user is refused; empty for none.
+    COXObject m_readRecord;
+    int m_readPosition = 1;
     int m_timerId = 0;
     int m_timerDealCount = 0;
     int m_timerTickCount = 0;

@@ -1,6 +1,7 @@
 // The card's values: presets, filling and collecting the elements, loading and saving the record.
 #include <set>
 
+#include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -163,6 +164,7 @@ CString COXCardModel::GetRecordGoneText() const {
 BOOL COXCardModel::LoadCardRecord(int resId, int recordId, int position, int resPosition,
                                   const CString& properties) {
     m_recordReadError.Empty();
+    m_readRecord.ClearAll();
     if (resId <= 0 || recordId <= 0) {
         if (!properties.IsEmpty()) {
             COXObject source(m_presets);
@@ -194,6 +196,8 @@ BOOL COXCardModel::LoadCardRecord(int resId, int recordId, int position, int res
     }
     m_recordReadError.Empty();
     m_recordResId = resId;
+    m_readRecord = record;
+    m_readPosition = position;
     COXObject source(m_presets);
     source.Append(record);
     FillCardFieldValues(&source);
@@ -339,6 +343,7 @@ CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
             return ErrorDoc(tip);
         };
         int code = 0;
+        const int readId = COXStringHelper::ParseINT(m_readRecord.GetValue(keyField));
         if (!onlyUpdate && recordId < 1) {
             recordId = 0;
             if (!sql->AddNewResTableRecord(resId, &recordId, &record, m_card->GetSQLExePos(), resPosition,
@@ -351,13 +356,23 @@ CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
                     control->SetControlValue(m_values.GetValue(keyField));
             GridListCtrl::PublishRecordChange(
                 {GridListCtrl::RecordChange::Kind::Changed, resId, resPosition, {recordId}}, nullptr);
+            m_readPosition = m_card->GetSQLExePos();
+            RereadSavedRecord(resId, recordId, resPosition);
             return ResultDoc(L"1");
         }
         if (recordId <= 0)
             return ResultDoc(L"0");
+        if (readId == recordId)
+            record.SetAt(kReadValuesKey, m_readRecord.ToXML());
         if (!sql->UpdateResTableRecord(resId, recordId, &record, m_card->GetSQLExePos(), resPosition, &error,
-                                       &code))
-            return refused(code);
+                                       &code)) {
+            if (code != kChangedSinceRead)
+                return refused(code);
+            OfferReload(error, resId, recordId, resPosition);
+            return ResultDoc(L"0");
+        }
+        if (readId == recordId)
+            RereadSavedRecord(resId, recordId, resPosition);
         // The other windows showing the record (another page's grid and read view) show it saved.
         GridListCtrl::PublishRecordChange(
             {GridListCtrl::RecordChange::Kind::Changed, resId, resPosition, {recordId}}, nullptr);
@@ -366,6 +381,28 @@ CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
         g_AppLogger.LogError(L"CallSaveResRecord failed:%s", CurrentExceptionText().GetString());
         return ErrorDoc(L"");
     }
+}
+
+void COXCardModel::RereadSavedRecord(int resId, int recordId, int resPosition) {
+    m_readRecord.ClearAll();
+    ISQLClient* sql = GetSQLClient();
+    COXObject record;
+    if (sql && sql->ReadResTableRecord(resId, recordId, m_readPosition, resPosition, &record, nullptr))
+        m_readRecord = record;
+}
+
+void COXCardModel::OfferReload(const CString& error, int resId, int recordId, int resPosition) {
+    CString text =
+        error + L"\n" +
+        GetAppGuiModuleText(L"IDS_CARDDIALOG_RELOADCHANGED", L"是否重新读取该记录？（您的修改将放弃）");
+    IOXWinApp* app = GetAppInterface();
+    IGuiHost* host = app ? app->GetGuiHost() : nullptr;
+    ILanguagePackage* language = GetLanguagePackage();
+    const CString caption = language ? language->GetAppTitle() : CString();
+    if (!host || host->MessageBox(m_window, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    ResetCardFieldValues();
+    LoadCardRecord(resId, recordId, m_readPosition, resPosition, CString());
 }
 
 CString COXCardModel::CallSaveAppProperty(const wchar_t*) {

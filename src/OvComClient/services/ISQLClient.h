@@ -21,6 +21,10 @@ class COXObject;
 class COXRecordSet;
 struct EXESQLITEM;
 
+// A record save's read values and the refusal when the stored row changed since they were read.
+inline constexpr const wchar_t* kReadValuesKey = L"PAM_READVALUES";
+inline constexpr int kChangedSinceRead = 4;
+
 class ISQLClient : public IComObjBase {
 public:
     ~ISQLClient() override;
@@ -108,6 +112,9 @@ public:
     // empty, 0 another failure.
     virtual int AddNewResTableRecord(int resId, int* recordId, COXObject* record, int position,
                                      int resPosition, CString* error, int* errorCode) = 0;
+    // A record that carries the values it was read with under kReadValuesKey (a property document)
+    // is saved only while the stored row still holds them; else errorCode is kChangedSinceRead and
+    // nothing is written.
     virtual int UpdateResTableRecord(int resId, int recordId, COXObject* record, int position,
                                      int resPosition, CString* error, int* errorCode) = 0;
     virtual int DeleteResTableRecord(int resId, int recordId, int position, int resPosition,

@@ -121,10 +121,17 @@ int COXSQLClient::CallRemote(const wchar_t* action, const CString& params, COXXM
     answer = RemoteInvoke(action, params.GetString());
     CString reason;
     if (answer.IsEmpty()) {
-        if (!log.noResponse.IsEmpty())
-            g_AppLogger.LogError(L"%s", log.noResponse);
+        // The transport reports the outage itself; one line here until a call is answered again.
+        const bool first = !m_unanswered.exchange(true);
+        if (!log.noResponse.IsEmpty()) {
+            if (first)
+                g_AppLogger.LogError(L"%s", log.noResponse);
+            else
+                g_AppLogger.LogDebug(L"%s", log.noResponse);
+        }
         return 0;
     }
+    m_unanswered = false;
     COXXMLReturnError status(answer.GetString());
     if (!status.IsSuccessed())
         reason = status.GetErrorString();

@@ -179,6 +179,8 @@ private:
     std::atomic<int> m_connMethod{-1};
     // The application database's kind as last answered, and a digest of the service's connection
     // settings it was answered for (0 for the transport): other settings are another database.
+    // A call went unanswered (the server away): later ones log no line until one is answered.
+    std::atomic<bool> m_unanswered{false};
     CCriticalSection m_dbTypeLock;
     int m_dbType GUARDED_BY(m_dbTypeLock) = -1;
     size_t m_dbTypeSettings GUARDED_BY(m_dbTypeLock) = 0;

@@ -93,8 +93,7 @@ int COXSQLClient::IsTableHasField(const wchar_t* table, const wchar_t* field, in
         ResultOf);
 }
 
-// The index operations are served on this process's connections; the communication server
-// offers none.
+// The index list is read on this process's connections; the communication server offers none.
 template <class OnAccessor, class OnService>
 int COXSQLClient::LocalTableOperation(const wchar_t* operation, int position, CString* error,
                                       OnAccessor onAccessor, OnService onService) {
@@ -118,12 +117,17 @@ int COXSQLClient::GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, i
 }
 
 int COXSQLClient::CreateFieldIndex(const wchar_t* table, const wchar_t* field, int position, CString* error) {
-    return LocalTableOperation(
-        L"CreateFieldIndex", position, error,
+    return TableOperation(
+        L"CreateColumnIndex", table, position, error,
         [&](IDataAccessor& accessor) { return accessor.CreateColumnIndex(table, field, error); },
         [&](ISQLServer& service, int userId) {
             return service.CreateColumnIndex(table, field, userId, error);
-        });
+        },
+        [&](COXXMLParam& request) {
+            request.SetStringParam(L"TABLENAME", table);
+            request.SetStringParam(L"FIELDNAME", field);
+        },
+        ResultOf);
 }
 
 int COXSQLClient::CreateTableField(const wchar_t* table, const wchar_t* field, int fieldType, int fieldLen,
@@ -367,6 +371,8 @@ int COXSQLClient::UpdateResTableRecord(int resId, int recordId, COXObject* recor
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
+                // The process's own databases: nothing else writes them.
+                record->RemoveKey(kReadValuesKey);
                 IDataAccessor* accessor = AccessorOf(route);
                 return accessor ? accessor->UpdateResRecord(resId, recordId, record, error) : 0;
             }

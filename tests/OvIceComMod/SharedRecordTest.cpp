@@ -1,0 +1,278 @@
+// Two users on one application database through OrvoComSvr as a process of its own, over a MariaDB
+// database: a record both read and both change keeps the first save, and the second, sent with the
+// values it was read with, is refused with a message and writes nothing (before, the last save
+// won and the first user's change was lost without a word). Values as MariaDB stores them read
+// back equal, so a record nobody else changed saves. A checked field's index asked by a remote
+// client is made on the server's database (before, the client answered that the index operation
+// is not served).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "IceWorld.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXXMLReader.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComClient/services/OXSQLClient.h"
+#include "common/ComSvrProcess.h"
+#include "common/ComSvrSeed.h"
+#include "common/MariaDBSession.h"
+#include "common/MariaDBTestServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kAdminPassword[] = "shared-admin-pass";
+constexpr int kNews = 3001;  // the shipped news template, table NEWS
+const CString kChanged = L"记录在读取后已被其他用户修改，本次修改未保存";
+
+class SharedRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gOXWinApp = &app;
+        std::string reason;
+        const int found = TestServer::Find(mysql, reason);
+        if (found == 0)
+            GTEST_SKIP() << reason;
+        ASSERT_EQ(found, 1) << reason;
+        const std::string home = MariaDB::Narrow(mysql.database);
+        ASSERT_TRUE(admin.Connect(mysql, home));
+        database = home + "_" + std::to_string(getpid()) + "_shared";
+        ASSERT_TRUE(admin.Run("DROP DATABASE IF EXISTS " + database));
+        ASSERT_TRUE(admin.Run("CREATE DATABASE " + database + " CHARACTER SET utf8mb4"));
+
+        const fs::path serverFolder = folder.path() / "server";
+        server = std::make_unique<ComSvrProcess>(serverFolder);
+        std::string error;
+        ASSERT_TRUE(server->LinkModules(error)) << error;
+        const int port = orvo_test::FreePort();
+        ASSERT_GT(port, 0);
+        std::ostringstream rows;
+        rows << "UPDATE SYSAPPPARAM SET PARAMVALUE='" << port
+             << "' WHERE PARAMNAME='RMTSERVERPORT' AND PARAMTYPE=0;"
+             << "UPDATE SYSAPPPARAM SET PARAMVALUE='3' WHERE PARAMNAME='DatabaseType';"
+             << "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='RMTADMINUSERS';"
+             << "INSERT INTO SYSAPPPARAM VALUES(189,'RMTADMINUSERS','admin',0,0,0,189,0,'');";
+        int id = 190;
+        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"DBHost", MariaDB::Narrow(mysql.host)},
+                 {"DatabasePort", std::to_string(mysql.port)},
+                 {"DatabaseName", database},
+                 {"DBUserName", MariaDB::Narrow(mysql.user)},
+                 {"DBUserPswd", MariaDB::Narrow(mysql.password)}}) {
+            rows << "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='" << name << "';"
+                 << "INSERT INTO SYSAPPPARAM VALUES(" << id << ",'" << name << "','" << value << "',1,0,101,"
+                 << id << ",0,'');";
+            ++id;
+        }
+        ASSERT_TRUE(orvo_test::SeedConfig(serverFolder, "OrvoComSvr", rows.str()));
+        setenv("ORVO_ADMIN_PASSWORD", kAdminPassword, 1);
+        const bool started = server->Start();
+        unsetenv("ORVO_ADMIN_PASSWORD");
+        ASSERT_TRUE(started) << server->Output();
+        ASSERT_TRUE(db.Connect(mysql, database));
+
+        COXIceSettings settings;
+        settings.port = port;
+        settings.connectTimeoutMs = 5000;
+        settings.retryIntervals = L"0";
+        network.UseSettings(settings);
+        // Two users at two desks: two sessions.
+        first = Logon();
+        second = Logon();
+        ASSERT_FALSE(first.IsEmpty());
+        ASSERT_FALSE(second.IsEmpty());
+        ASSERT_NE(first, second);
+        app.SetAppUserParam(L"AppDBConnMthd", L"1");
+        app.RegisterInterface(L"GUID_OVICECOMCLIENT", &network);
+        gIceComClient = nullptr;
+    }
+    void TearDown() override {
+        SetRemoteSessionToken(L"");
+        gIceComClient = nullptr;
+        network.Shutdown();
+        server.reset();
+        if (!database.empty() && admin.Connect(mysql, MariaDB::Narrow(mysql.database)))
+            admin.Run("DROP DATABASE IF EXISTS " + database);
+        gOXWinApp = nullptr;
+    }
+
+    CString Call(const wchar_t* service, const wchar_t* action, COXXMLParam& document) {
+        CString answer;
+        network.Invoke(answer, service, action, document.GetXML(), 0);
+        return answer;
+    }
+    CString Logon() {
+        COXObject info;
+        info.SetAt(L"PAM_LOGONNAME", L"admin");
+        info.SetAt(L"PAM_LOGONPSWD", CString::FromUtf8(kAdminPassword));
+        info.SetAt(L"PAM_MACHINENAME", L"desk");
+        info.SetAt(L"PAM_CLIENTVER", L"1.0");
+        COXXMLParam document;
+        document.SetStringParam(L"PAM_LOGONINFO", COXStringHelper::toString(&info));
+        const CString answer = Call(L"GUID_POWERICESERVER", L"LogonAppServer", document);
+        COXObject user;
+        if (COXXMLReturnError(answer.GetString()).IsSuccessed())
+            user.FromXML(answer);
+        EXPECT_FALSE(user.GetValue(L"PAM_SESSIONTOKEN").IsEmpty()) << answer.ToUtf8().GetString();
+        return user.GetValue(L"PAM_SESSIONTOKEN");
+    }
+
+    // The news record as the session reads it (the statement a client's read sends).
+    COXObject Read(const CString& token, int recordId) {
+        COXXMLParam document;
+        document.SetStringParam(L"PAM_SESSIONTOKEN", token);
+        document.SetIntParam(L"PAM_RESID", kNews);
+        document.SetIntParam(L"PAM_RESINSTID", recordId);
+        document.SetIntParam(L"PAM_RESPOSITION", 0);
+        CString answer;
+        network.Invoke(answer, L"GUID_OVSQLICESERVER", L"ReadTableRecord", document.GetXML(), 0);
+        COXMarkup markup;
+        markup.SetDoc(answer);
+        COXXMLReader reader(&markup, L"RECORD", 0);
+        COXObject record;
+        if (!reader.End())
+            reader.FillToPropertys(&record);
+        EXPECT_EQ(record.GetValue(L"RECID"), COXStringHelper::toString(recordId))
+            << answer.ToUtf8().GetString();
+        return record;
+    }
+
+    struct Saved {
+        bool ok = false;
+        int code = 0;
+        CString error;
+    };
+    // Saves the changes over the record as read; without read values when asRead is null.
+    Saved Save(const CString& token, int recordId, const COXObject* asRead,
+               std::initializer_list<std::pair<const wchar_t*, CString>> changes) {
+        COXObject record;
+        if (asRead)
+            record.Append(*asRead);
+        for (const auto& [field, value] : changes)
+            record.SetAt(field, value);
+        if (asRead)
+            record.SetAt(kReadValuesKey, asRead->ToXML());
+        SetRemoteSessionToken(token);
+        Saved saved;
+        saved.ok = sql.UpdateResTableRecord(kNews, recordId, &record, 1, 0, &saved.error, &saved.code) == 1;
+        return saved;
+    }
+
+    std::string Stored(const std::string& column, int recordId) {
+        return db.Scalar("SELECT " + column + " FROM NEWS WHERE RECID=" + std::to_string(recordId));
+    }
+
+    ScratchFolder folder;
+    PopupApp app;
+    TestServer mysql;
+    MariaDB admin;
+    MariaDB db;
+    std::string database;
+    std::unique_ptr<ComSvrProcess> server;
+    COXIceComClient network;
+    COXSQLClient sql;
+    CString first;
+    CString second;
+};
+
+TEST_F(SharedRecordTest, TheSecondSaveOfARecordChangedSinceItWasReadIsRefusedAndWritesNothing) {
+    ASSERT_TRUE(
+        db.Run("INSERT INTO NEWS(RECID, NEWSTITLE, NEWSCONTENT, NEWSAUTHOR) "
+               "VALUES(11, 'Stored title', 'Stored body', 'Reporter')"));
+    const COXObject readByFirst = Read(first, 11);
+    const COXObject readBySecond = Read(second, 11);
+    EXPECT_EQ(readByFirst.GetValue(L"NEWSTITLE"), L"Stored title");
+
+    Saved saved = Save(second, 11, &readBySecond, {{L"NEWSTITLE", L"Second's title"}});
+    ASSERT_TRUE(saved.ok) << saved.error.ToUtf8().GetString() << "\n" << server->Output();
+    saved = Save(first, 11, &readByFirst, {{L"NEWSCONTENT", L"First's body"}, {L"NEWSAUTHOR", L"First"}});
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.code, kChangedSinceRead);
+    EXPECT_EQ(saved.error, kChanged);
+    EXPECT_EQ(Stored("NEWSTITLE", 11), "Second's title") << "the first save is kept";
+    EXPECT_EQ(Stored("NEWSCONTENT", 11), "Stored body") << "nothing of the refused save is written";
+    EXPECT_EQ(Stored("NEWSAUTHOR", 11), "Reporter");
+
+    // Read again, the same change saves, and a save right after it (read again) saves too.
+    COXObject again = Read(first, 11);
+    saved = Save(first, 11, &again, {{L"NEWSCONTENT", L"First's body"}});
+    EXPECT_TRUE(saved.ok) << saved.error.ToUtf8().GetString();
+    again = Read(first, 11);
+    saved = Save(first, 11, &again, {{L"NEWSAUTHOR", L"First"}});
+    EXPECT_TRUE(saved.ok) << saved.error.ToUtf8().GetString();
+    EXPECT_EQ(Stored("NEWSTITLE", 11), "Second's title");
+    EXPECT_EQ(Stored("NEWSCONTENT", 11), "First's body");
+    EXPECT_EQ(Stored("NEWSAUTHOR", 11), "First");
+
+    // A record deleted since it was read is not written back either.
+    ASSERT_TRUE(db.Run("DELETE FROM NEWS WHERE RECID=11"));
+    saved = Save(second, 11, &readBySecond, {{L"NEWSTITLE", L"Back"}});
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.code, kChangedSinceRead);
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM NEWS"), "0");
+
+    // A save without the values it was read with (a record written by an act) is written as before.
+    ASSERT_TRUE(db.Run("INSERT INTO NEWS(RECID, NEWSTITLE) VALUES(12, 'Twelve')"));
+    saved = Save(second, 12, nullptr, {{L"NEWSTITLE", L"Twelve changed"}});
+    EXPECT_TRUE(saved.ok) << saved.error.ToUtf8().GetString();
+    EXPECT_EQ(Stored("NEWSTITLE", 12), "Twelve changed");
+}
+
+// What MariaDB stores reads back equal to what the read answered, so a record nobody changed saves.
+TEST_F(SharedRecordTest, ARecordNobodyChangedSavesWhateverItsValuesHold) {
+    const struct {
+        const char* name;
+        const char* columns;  // the stored columns, as an INSERT's values after RECID
+    } cases[] = {
+        {"line breaks", "'Title', 'one\\r\\ntwo\\nthree\\r', 'a'"},
+        {"blanks around", "'  Title  ', ' body\\t', ' '"},
+        {"markup and quotes", "'<b>T</b> &amp; \"q\"', '<p class=\\'x\\'>&lt;</p>', '&'"},
+        {"emoji and CJK", "'标题 😀', '正文 𠀀 ｆｕｌｌ', '作者'"},
+        {"empty and NULL", "'', NULL, NULL"},
+    };
+    // Another user saved the record unchanged: the numbers left empty are written as 0 then.
+    ASSERT_TRUE(db.Run("INSERT INTO NEWS(RECID, NEWSTITLE) VALUES(20, 'Numbers left empty')"));
+    const COXObject readEmpty = Read(first, 20);
+    const COXObject readBySecond = Read(second, 20);
+    ASSERT_TRUE(Save(second, 20, &readBySecond, {}).ok);
+    EXPECT_EQ(Stored("SITEID", 20), "0");
+    const Saved savedEmpty = Save(first, 20, &readEmpty, {{L"NEWSKEYWORDS", L"kept"}});
+    EXPECT_TRUE(savedEmpty.ok) << savedEmpty.error.ToUtf8().GetString();
+    int recordId = 20;
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        ++recordId;
+        ASSERT_TRUE(
+            db.Run("INSERT INTO NEWS(RECID, NEWSTITLE, NEWSCONTENT, NEWSAUTHOR, SITEID, ADDDATETIME) "
+                   "VALUES(" +
+                   std::to_string(recordId) + ", " + one.columns + ", 7, '2026-12-15 08:09:10')"));
+        const COXObject read = Read(first, recordId);
+        const Saved saved = Save(first, recordId, &read, {{L"NEWSKEYWORDS", L"kept"}});
+        EXPECT_TRUE(saved.ok) << saved.error.ToUtf8().GetString();
+        EXPECT_EQ(Stored("NEWSKEYWORDS", recordId), "kept");
+    }
+}
+
+// A remote client's index on a checked field is made on the server's database.
+TEST_F(SharedRecordTest, AnIndexAskedByARemoteClientIsMadeOnTheServersDatabase) {
+    const std::string indexes = "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA='" +
+                                database + "' AND TABLE_NAME='NEWS' AND COLUMN_NAME='NEWSAUTHOR'";
+    ASSERT_EQ(db.Scalar(indexes), "0");
+    SetRemoteSessionToken(first);
+    CString error;
+    EXPECT_EQ(sql.CreateFieldIndex(L"NEWS", L"NEWSAUTHOR", 1, &error), 1) << error.ToUtf8().GetString();
+    EXPECT_EQ(db.Scalar(indexes), "1");
+    // Names that are not SQL names never reach a statement.
+    EXPECT_EQ(sql.CreateFieldIndex(L"NEWS", L"NEWSAUTHOR) ; DROP TABLE NEWS --", 1, &error), 0);
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='" + database +
+                        "' AND TABLE_NAME='NEWS'"),
+              "1");
+}
+
+}  // namespace
