@@ -477,6 +477,8 @@ namespace {
 class StoredRowService : public FakeSQLService {
 public:
     int ReadBatchQuery(CArray<EXESQLITEM*>*, COXObject* out, int, CString*) override {
+        if (readFails)
+            return 0;
         out->Append(stored);
         return 1;
     }
@@ -495,6 +497,7 @@ public:
 
     COXObject stored;
     std::vector<COXObject> sent;
+    bool readFails = false;
 };
 
 }  // namespace
@@ -524,6 +527,15 @@ TEST_F(CardModelTest, ASaveOverAnotherUsersChangeOffersTheStoredRecord) {
 
     rows.stored.SetAt(L"TITLE", L"theirs");  // another user's save
     title->SetControlValue(L"mine");
+    // Yes while the stored record cannot be read (the server gone): what was typed stays.
+    rows.readFails = true;
+    host.questionAnswer = IDYES;
+    EXPECT_FALSE(Run(*model, L"70,71"));
+    EXPECT_EQ(title->GetControlValue(), L"mine");
+    ASSERT_EQ(model->messages.size(), 1u);
+    EXPECT_EQ(model->messages[0].Find(L"记录未能重新读取"), 0) << model->messages[0].GetString();
+    model->messages.clear();
+    rows.readFails = false;
     for (int answer : {IDNO, IDYES}) {
         host.questionAnswer = answer;
         const size_t asked = host.Boxes().size();

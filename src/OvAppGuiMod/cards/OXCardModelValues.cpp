@@ -401,6 +401,18 @@ void COXCardModel::OfferReload(const CString& error, int resId, int recordId, in
     const CString caption = language ? language->GetAppTitle() : CString();
     if (!host || host->MessageBox(m_window, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    // Read before the fields are emptied: a failed read (the server gone) keeps what was typed.
+    ISQLClient* sql = GetSQLClient();
+    COXObject stored;
+    CString readError;
+    if (!sql || !sql->ReadResTableRecord(resId, recordId, m_readPosition, resPosition, &stored, &readError)) {
+        CString failed =
+            GetAppGuiModuleText(L"IDS_CARDDIALOG_RELOADFAILED", L"记录未能重新读取，您的修改仍保留在卡片中");
+        if (!readError.IsEmpty())
+            failed += L"\n" + readError;
+        ShowMessage(failed);
+        return;
+    }
     ResetCardFieldValues();
     LoadCardRecord(resId, recordId, m_readPosition, resPosition, CString());
 }
