@@ -384,6 +384,10 @@ protected:
     // The gate closed, the site logged on and item fetched alone into page, the gate opened
     // again; false when stopped, the log-on failed or the fetch failed.
     bool LogonAndFetchAlone(IOXSpiderSite* site, CURLItem& item, CString& page);
+    // Closes the session gate for one page and logs the site on again (unless its log-on failed
+    // already or the run stopped); false when the gate did not close. loggedOn: the log-on went
+    // through. The gate stays closed for the caller to open.
+    bool CloseGateAndLogOn(IOXSpiderSite* site, bool& loggedOn);
     // The site ends as a failed log-on: result, reason and error text, the addresses still
     // queued dropped, the status text, the site's URL-log row (not counted as a failed page) and
     // the run's end line told. refused: the log-on passed but the site sends its pages to the

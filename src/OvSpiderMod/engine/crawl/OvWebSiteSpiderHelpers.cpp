@@ -96,27 +96,32 @@ bool COvWebSiteSpider::OnSessionLost(IOXSpiderSite* site, CURLItem& item) {
     return false;
 }
 
-bool COvWebSiteSpider::FetchAloneAfterLogon(IOXSpiderSite* site, CURLItem& item) {
+bool COvWebSiteSpider::CloseGateAndLogOn(IOXSpiderSite* site, bool& loggedOn) {
     auto stopped = [this] { return m_nRunStatus.load() == kRunStopped; };
     // Long enough for every request out to end by its own time-out and retries.
     const auto bound =
         std::chrono::milliseconds(static_cast<long long>(GetSettings().reqHtmlTimeOut) * (RetryTimes() + 1));
+    loggedOn = false;
     if (!m_sessionGate.CloseForOne(stopped, bound))
         return false;
-    bool loggedOn = false;
-    {
-        std::lock_guard<std::mutex> hold(m_logonAgain);
-        if (!(m_nSiteResult.load() == 0 && m_nSiteFailReason.load() == kFailLogon) && !stopped()) {
-            ShowSpiderStatusText(CString(FormatText(
-                SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONSITE", L"正在登录到采集站点:%s...").GetString(),
-                site->GetSiteName())));
-            CString response;
-            loggedOn = LogonSpiderSite(site, response) != 0;
-            if (!loggedOn)
-                OnSiteLogonFailed(site);
-            ++m_nLogonRound;
-        }
+    std::lock_guard<std::mutex> hold(m_logonAgain);
+    if (!(m_nSiteResult.load() == 0 && m_nSiteFailReason.load() == kFailLogon) && !stopped()) {
+        ShowSpiderStatusText(CString(FormatText(
+            SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONSITE", L"正在登录到采集站点:%s...").GetString(),
+            site->GetSiteName())));
+        CString response;
+        loggedOn = LogonSpiderSite(site, response) != 0;
+        if (!loggedOn)
+            OnSiteLogonFailed(site);
+        ++m_nLogonRound;
     }
+    return true;
+}
+
+bool COvWebSiteSpider::FetchAloneAfterLogon(IOXSpiderSite* site, CURLItem& item) {
+    bool loggedOn = false;
+    if (!CloseGateAndLogOn(site, loggedOn))
+        return false;
     if (!loggedOn) {
         m_sessionGate.Open();
         return false;
@@ -139,22 +144,9 @@ bool COvWebSiteSpider::FetchAloneAfterLogon(IOXSpiderSite* site, CURLItem& item)
 }
 
 bool COvWebSiteSpider::LogonAndFetchAlone(IOXSpiderSite* site, CURLItem& item, CString& page) {
-    auto stopped = [this] { return m_nRunStatus.load() == kRunStopped; };
-    const auto bound =
-        std::chrono::milliseconds(static_cast<long long>(GetSettings().reqHtmlTimeOut) * (RetryTimes() + 1));
-    if (!m_sessionGate.CloseForOne(stopped, bound))
-        return false;
     bool loggedOn = false;
-    {
-        std::lock_guard<std::mutex> hold(m_logonAgain);
-        if (!(m_nSiteResult.load() == 0 && m_nSiteFailReason.load() == kFailLogon) && !stopped()) {
-            CString response;
-            loggedOn = LogonSpiderSite(site, response) != 0;
-            if (!loggedOn)
-                OnSiteLogonFailed(site);
-            ++m_nLogonRound;
-        }
-    }
+    if (!CloseGateAndLogOn(site, loggedOn))
+        return false;
     CString headers, extra, error;
     int code = 0;
     const bool fetched = loggedOn && FetchHtmlFromURL(item, page, headers, extra, error, code) != 0;
