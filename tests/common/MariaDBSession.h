@@ -20,6 +20,8 @@ public:
             mysql_close(m_db);
     }
     bool Connect(const TestServer& server, const std::string& database) {
+        if (m_db)
+            mysql_close(m_db);  // connected again: the earlier handle goes
         m_db = mysql_init(nullptr);
         return m_db && mysql_real_connect(m_db, Narrow(server.host).c_str(), Narrow(server.user).c_str(),
                                           Narrow(server.password).c_str(),
