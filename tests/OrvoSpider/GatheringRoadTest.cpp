@@ -439,15 +439,28 @@ protected:
             // The first article's picture is loaded lazily: a placeholder in src.
             const std::string picture =
                 n == "1" ? "<p><img src=\"/pic/pix.gif\" data-src=\"/pic/photo.png\" alt=\"photo\"></p>" : "";
+            // Each article its own sentences: the site's memory takes text repeated on the run's
+            // pages for the site's furniture.
+            static const char* const kClauses[] = {"城市交通改造工程今天正式开工,",
+                                                   "预计明年完工,工程总投资约十亿元,",
+                                                   "将新建道路二十公里,改造桥梁五座。",
+                                                   "同步建设公交专用道和非机动车道,",
+                                                   "市民普遍表示期待,",
+                                                   "相关部门将做好交通疏导工作。",
+                                                   "沿线商户的经营不受施工影响,",
+                                                   "夜间施工将控制噪声和扬尘。"};
+            const int k = std::stoi(n);
+            auto paragraph = [&](int from) {
+                std::string text;
+                for (int c = 0; c < 3; ++c)
+                    text += kClauses[(k + from + c) % 8];
+                return "<p>" + text + "</p>";
+            };
             return "<html><head><meta charset=\"utf-8\"><title>新闻 " + n +
                    " 城市交通改造工程开工</title></head><body>"
                    "<h1>新闻 " +
-                   n +
-                   " 城市交通改造工程开工</h1><div class=\"content\"><p>城市交通改造工程今天正式开工,"
-                   "预计明年完工,工程总投资约十亿元,将新建道路二十公里,改造桥梁五座。</p>" +
-                   picture +
-                   "<p>同步建设公交专用道和非机动车道,市民普遍表示期待,相关部门将做好交通疏导工作。</p></"
-                   "div></body></html>";
+                   n + " 城市交通改造工程开工</h1><div class=\"content\">" + paragraph(0) + picture +
+                   paragraph(4) + "</div></body></html>";
         });
         m_pages.Handle("pic", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(std::string(kPicture, sizeof kPicture - 1), "image/png");

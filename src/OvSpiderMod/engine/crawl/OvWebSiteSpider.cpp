@@ -365,6 +365,7 @@ void COvWebSiteSpider::NotifyDelayWaiters() {
 
 void COvWebSiteSpider::ReportSpiderProgress() {
     try {
+        std::lock_guard<std::mutex> ordered(m_mtxReport);
         int done = 0, total = 0;
         m_URLLog.GetURLItemSpiderProgress(done, total);
         g_AppLogger.LogDebug(L"采集进度:%d/%d", done, total);

@@ -525,6 +525,9 @@ private:
 
     std::mutex m_mtxDelay;
     std::condition_variable m_cvDelay;
+    // Held while a progress report is read and posted, so reports arrive in the order they were
+    // read and a stale count never comes last.
+    std::mutex m_mtxReport;
 };
 
 // The module's crawler, a static object of the spider module.
