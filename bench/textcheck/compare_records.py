@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Compares gathered news records with the corpora's ground truth.
 
-    compare_records.py SHEET.db [--table NEWS] [--siteid N] [--corpus folder ...] [--list field]
-                       [--json out]
+    compare_records.py SHEET.db [--table NEWS] [--siteid N] [--text] [--corpus folder ...]
+                       [--list field] [--json out]
 
 Reads every record of the news sheet's SQLite file (NEWSTITLE, NEWSCONTENT as the program stored
-it, HTML kept, NEWSAUTHOR, PUBDATETIME, URLADDR), finds its page by the address's path as
+it, HTML kept, or text with --text, NEWSAUTHOR, PUBDATETIME, URLADDR), finds its page by the address's path as
 serve_corpora.py serves it, and per corpus and field counts the pages that match:
   title   the record's title equals the ground truth's (readability-pages; white space folded)
   body    F1 over word 4-gram shingles of the body text against articleBody of at least 0.9
@@ -53,8 +53,9 @@ class TextOf(html.parser.HTMLParser):
         self.parts.append(data)
 
 
-def body_text(stored):
-    if "<" not in stored:
+def body_text(stored, text=False):
+    # A text body is the text itself: read as HTML, its "Single <img>" lost the "<img>".
+    if text or "<" not in stored:
         return stored
     parser = TextOf()
     parser.feed(stored)
@@ -156,6 +157,8 @@ def main():
     args.add_argument("--list", choices=["title", "body", "author", "date", "text", "lost"], default=None)
     args.add_argument("--json", default=None)
     args.add_argument("--siteid", type=int, default=None, help="only the records of this site")
+    args.add_argument("--text", action="store_true",
+                      help="the bodies are text (a field without its markup), not HTML")
     opts = args.parse_args()
 
     pages = {}
@@ -182,7 +185,7 @@ def main():
         s = stats.setdefault(corpus, {"records": 0, "title": [0, 0], "body": [0, 0], "author": [0, 0],
                                        "date": [0, 0], "text faults": 0, "lost paragraphs": 0})
         s["records"] += 1
-        found = body_text(content or "")
+        found = body_text(content or "", opts.text)
         entry = {"corpus": corpus, "page": name, "path": path}
 
         if truth.get("title"):

@@ -194,6 +194,27 @@ TEST_F(PageFactsTest, EachSourceOfAValue) {
          Page(L"", L"<div itemprop=\"articleBody\">" + CString(kBody) + kRelated + L"</div>"),
          L"https://example.com/news/bicycles",
          {nullptr, nullptr, nullptr, nullptr, L"three years.\r\nSupporters said", nullptr}},
+        // A stated body's text and the page's text read once: "&lt;b&gt;" read before the body
+        // was taken for markup became a tag, and the text "<stdio.h>" of a microdata body too.
+        {"full article body with an escaped tag",
+         Page(
+             L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"articleBody\":\"" +
+                 [] {
+                     CString text = kLongStated;
+                     text.Replace(L"\n", L"\\n");
+                     return text;
+                 }() +
+                 L"\\nWrite &lt;b&gt; around the words to make them bold, the guide says.\"}</script>",
+             h1 + kBody),
+         L"https://example.com/news/bicycles",
+         {nullptr, nullptr, nullptr, nullptr, L"Write <b> around the words", nullptr}},
+        {"microdata body with an escaped tag",
+         Page(L"", L"<div itemprop=\"articleBody\">" + CString(kBody) +
+                       L"<p>Every program starts with #include &lt;stdio.h&gt; and a main function, the "
+                       L"guide says.</p>" +
+                       kRelated + L"</div>"),
+         L"https://example.com/news/bicycles",
+         {nullptr, nullptr, nullptr, nullptr, L"starts with #include <stdio.h> and a main", nullptr}},
         {"own steps find nothing",
          Page(L"", kBody),
          L"https://example.com/news/bicycles",
@@ -628,6 +649,73 @@ TEST_F(PageFactsTest, AParagraphOfLinkedNamesIsNotTheChapter) {
     EXPECT_NE(body.Find(L"Izuku was struggling"), -1) << body.Left(300).ToUtf8();
     EXPECT_NE(body.Find(L"the end of it."), -1) << body.Left(300).ToUtf8();
     EXPECT_EQ(body.Find(L"reader12"), -1) << body.Left(300).ToUtf8();
+}
+
+// A news portal's story whose first paragraph begins with its picture, the picture's caption in
+// spans of their own: a span with "story" in its class took the score of the caption's line and
+// beat the article's block, so the caption alone was stored as the body. Cut from a portal's page.
+TEST_F(PageFactsTest, APictureCaptionInsideTheFirstParagraphIsNotTheBody) {
+    const CString page = PlainPage(
+        L"<title>Nintendo's first iPhone game will launch in December</title>",
+        L"<div><p><span class=\"storyimage fullwidth inlineimage\">"
+        L"<span class=\"image\"><img src=\"/pic/mario.jpg\" width=\"728\" height=\"410\"></span>"
+        L"<span class=\"caption\"><span class=\"attribution\">Provided by Business Insider Inc</span>"
+        L"<span>Nintendo/Apple</span></span></span>"
+        L"Nintendo and Apple shocked the world earlier this year by announcing a new game, the "
+        L"company's first foray into mobile gaming.</p>"
+        L"<p>Thankfully, now we know when you can get it and for how much: it will launch on "
+        L"December 15, for a flat fee of $9.99.</p>"
+        L"<p>In case you haven't heard, it is a regular, side-scrolling game with one key "
+        L"difference: you don't control the movement.</p></div>");
+    COXHtmlParser html;
+    ASSERT_EQ(html.Parse(page, L"http://www.example.com/en-us/news/technology/ar-AAkm7Xj", L""), 1);
+    SpiderKParser::COXContentScorer scorer;
+    ASSERT_TRUE(scorer.Score(html.Root()));
+    const CString& body = scorer.GetBodyText();
+    for (const wchar_t* held : {L"Nintendo and Apple shocked", L"Thankfully", L"one key difference"}) {
+        SCOPED_TRACE(CString(held).ToUtf8());
+        EXPECT_NE(body.Find(held), -1) << body.ToUtf8();
+    }
+}
+
+// A Japanese blog post whose H1 title is too long to pass as a title to the own steps: they took
+// the first section's H2 for it and began the body after that heading, so the two paragraphs of
+// the lead were lost. Cut from a blog's page.
+TEST_F(PageFactsTest, ALeadBeforeTheFirstSectionHeadingStays) {
+    const CString page = PlainPage(
+        L"<title>Kindle for PCをCtrl＋Alt＋Kのショートカットキーで立ち上がらなくする方法 | ノート</title>",
+        L"<article class=\"post\"><h1 class=\"blog-title\">Kindle for "
+        L"PCをCtrl＋Alt＋Kのショートカットキーで立ち上がらなくする方法</h1>"
+        L"<div class=\"single-contents\">"
+        L"<p>Kindle書籍を読む場合は、一般的にスマホやタブレットで読むことが多いと思いますが、パソコン"
+        L"でそのまま読みたい時もあります。</p>"
+        L"<p>そんな用途を考慮してか、Kindleにはデスクトップアプリが用意されています。今回はその"
+        L"<a href=\"/kindle\">Kindle for PC</a>に関する話。</p>"
+        L"<h2>Kindle for PCの起動ホットキーがKeePassと被る</h2>"
+        L"<p>さて、このKindle for PC、操作性などあまりよくありません。設定で変更できる箇所も少なく、"
+        L"融通が効かない面も多々あります。</p>"
+        L"<p>特に困ったのが、起動ショートカットキーに関する設定。インストールすると自動でホットキーが"
+        L"設定されます。</p>"
+        L"<p>これが非常に困ったもの。パスワード管理ソフトの起動ショートカットキーと同じなのです。</p>"
+        L"<p>困った挙げ句、色々調べた結果、別の方法でこの設定を変更することにしました。</p>"
+        L"<h2>Ctrl＋Alt＋Kで</h2><p>以下、その手順。Windows10での操作方法です。</p></div></article>");
+    struct Row {
+        const char* name;
+        const wchar_t* hint;
+    } rows[] = {
+        {"without a hint", L""},
+        {"with the link's text", L"Kindle for PCをCtrl＋Alt＋Kのショートカットキーで立ち上がらなくする方法"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(page, row.hint, L"http://note.example.com/en-180816.html", L""), 1);
+        const CString& body = parser.GetTextBlock().strBodyText;
+        for (const wchar_t* held :
+             {L"Kindle書籍を読む場合は", L"そんな用途を考慮してか", L"さて、このKindle"}) {
+            SCOPED_TRACE(CString(held).ToUtf8());
+            EXPECT_NE(body.Find(held), -1) << body.ToUtf8();
+        }
+    }
 }
 
 // Titles of pages whose <title>, heading and stated headlines differ, cut from real pages.

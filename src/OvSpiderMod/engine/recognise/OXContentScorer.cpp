@@ -242,7 +242,8 @@ void COXContentScorer::AddScore(COXParserElement* element, double score) {
     stats.score += score;
 }
 
-void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth) {
+void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth,
+                                       const COXParserElement* enclosing) {
     if (depth > COXParser::kMaxElementLevel)
         return;
     for (int i = 0; i < element->NumObjects(); ++i) {
@@ -265,13 +266,18 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth) {
         // not a sentence's: it scores nothing.
         if (paragraph && stats.text >= 25 && stats.links * 2 <= stats.text) {
             const double score = 1 + stats.commas + std::min(stats.text / 100, 3);
+            // A caption in spans of a paragraph's picture scores for the paragraph's blocks, not
+            // for the spans: with a class such as "storyimage" they took the article's place.
+            bool inParagraph = enclosing && enclosing != element;
             COXParserElement* ancestor = element;
             for (int level = 0; ancestor && level < 5; ++level, ancestor = ancestor->GetParent()) {
+                inParagraph = inParagraph && ancestor != enclosing;
                 const double divider = level == 0 ? 1 : level == 1 ? 2 : level * 3;
-                AddScore(ancestor, score / divider);
+                if (!inParagraph)
+                    AddScore(ancestor, score / divider);
             }
         }
-        ScoreParagraphs(child, depth + 1);
+        ScoreParagraphs(child, depth + 1, NameIs(child, {L"p"}) ? child : enclosing);
     }
 }
 
@@ -426,7 +432,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
         return false;
     m_Stats.reserve(8192);
     Measure(root, false, 0);
-    ScoreParagraphs(root, 0);
+    ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
     std::vector<std::pair<double, COXParserElement*>> ranked;
     for (auto& [element, stats] : m_Stats) {
         if (!stats.candidate || element == root)

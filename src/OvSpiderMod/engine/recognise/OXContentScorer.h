@@ -62,7 +62,9 @@ private:
         mutable signed char furnitureHint = -1;
     };
     Stats& Measure(COXParserElement* element, bool inLink, int depth);
-    void ScoreParagraphs(COXParserElement* element, int depth);
+    // enclosing: the nearest P at or above element (null for none); the elements below it are
+    // part of that paragraph and never a candidate.
+    void ScoreParagraphs(COXParserElement* element, int depth, const COXParserElement* enclosing);
     void AddScore(COXParserElement* element, double score);
     void Write(COXParserElement* element, int depth);
     void WriteLine();

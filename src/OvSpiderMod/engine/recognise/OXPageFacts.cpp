@@ -96,7 +96,16 @@ void TakeItem(const Json::Value& item, PageFacts& facts, int depth, const Json::
     if (article) {
         facts.bStatedArticle = true;
         SetIfEmpty(facts.strHeadline, Utf8(item["headline"]));
-        SetIfEmpty(facts.strBody, Utf8(item["articleBody"]));
+        if (facts.strBody.IsEmpty() && item["articleBody"].isString()) {
+            // A body in markup is read by the markup parser, which reads its references once;
+            // those of a text are read here. Read here first, "&lt;b&gt;" became a tag.
+            CString body = CString::FromUtf8(item["articleBody"].asString().c_str());
+            facts.bBodyMarkup = HoldsTags(body);
+            if (!facts.bBodyMarkup)
+                body = COXParser::DecodeText(body);
+            body.Trim();
+            facts.strBody = body;
+        }
         const CString author = NameOf(item["author"], graph);
         if (author.Left(4).CompareNoCase(L"http") != 0)  // a profile address is no name
             SetIfEmpty(facts.strAuthor, author);
@@ -566,6 +575,16 @@ CString HeaderValue(const CString& headers, const wchar_t* name) {
 }
 
 }  // namespace
+
+bool HoldsTags(const CString& text) {
+    for (int at = text.Find(L'<'); at >= 0 && at + 1 < text.GetLength(); at = text.Find(L'<', at + 1)) {
+        const wchar_t next = text[at + 1];
+        if (((next >= L'a' && next <= L'z') || (next >= L'A' && next <= L'Z') || next == L'/') &&
+            text.Find(L'>', at + 2) > 0)
+            return true;
+    }
+    return false;
+}
 
 void ReadPageFacts(const CString& page, COXParserElement* root, const CString& headers, PageFacts& facts) {
     facts = PageFacts();

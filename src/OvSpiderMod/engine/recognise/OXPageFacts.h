@@ -19,6 +19,7 @@ struct PageFacts {
     CString strHeadline;  // JSON-LD headline, itemprop headline, Dublin Core title, og:title, parsely-title
     std::vector<CString> titles;  // every one of these stated, in that order
     CString strBody;              // JSON-LD articleBody or the text of itemprop articleBody
+    bool bBodyMarkup = false;     // strBody is markup as stated (a JSON-LD articleBody in HTML)
     CString strAuthor;            // JSON-LD author names, meta author, itemprop author
     CString strPublisher;         // og:site_name, JSON-LD publisher
     CString strPublished;         // JSON-LD datePublished, then article meta and itemprop
@@ -41,6 +42,9 @@ constexpr int kMaxJsonLdChars = 1 << 20;
 // and what follows them are left out; empty when what stays is no name (a lone word, a
 // navigation text such as "Sign In", a sentence).
 CString BylineName(const CString& text);
+
+// True when the text holds a tag: "<" with a letter or "/" after it and a ">" later.
+bool HoldsTags(const CString& text);
 
 // Fills facts from the page text, its parsed tree (root; may be null) and response headers.
 void ReadPageFacts(const CString& page, COXParserElement* root, const CString& headers, PageFacts& facts);

@@ -42,6 +42,8 @@ constexpr int kSitePartChars = 12;
 // H1 headings read for the title.
 constexpr size_t kMaxHeadings = 8;
 constexpr double kHeldShare = 0.8;
+// Letters of the scored body before a section heading that make a lead of the article.
+constexpr int kLeadLetters = 40;
 // A stated articleBody shorter than this share of the body found is a teaser.
 constexpr double kTeaserShare = 0.8;
 // The share of a one-line stated body that the page's paragraphs must spell to stand for it.
@@ -282,22 +284,11 @@ bool IsSiteTitle(const CString& title, const PageFacts& facts, const CString& pa
     return !headline.IsEmpty() && title == pageTitle && title.Find(L' ') < 0 && headline.Find(name) < 0;
 }
 
-// True when the text holds a tag: "<" then a letter or "/", and a ">" after it.
-bool HoldsTags(const CString& text) {
-    for (int at = text.Find(L'<'); at >= 0 && at + 1 < text.GetLength(); at = text.Find(L'<', at + 1)) {
-        const wchar_t next = text[at + 1];
-        if (((next >= L'a' && next <= L'z') || (next >= L'A' && next <= L'Z') || next == L'/') &&
-            text.Find(L'>', at + 2) > 0)
-            return true;
-    }
-    return false;
-}
-
 // The body of a stated articleBody text: paragraphs on lines of their own, CR LF between them. A
 // stated body in markup (some sites put the article's HTML there) gives its text, not its tags.
-void WriteStatedBody(const CString& given, _tagTextBlock& block) {
+void WriteStatedBody(const CString& given, bool markup, _tagTextBlock& block) {
     CString stated = given;
-    if (HoldsTags(given)) {
+    if (markup) {
         // Each line of the stated text is read apart: its line breaks part paragraphs as the
         // markup's blocks do, where the text of the markup shows them as blanks.
         stated.Empty();
@@ -340,8 +331,8 @@ void WriteStatedBody(const CString& given, _tagTextBlock& block) {
 // order: those paragraphs, so the body keeps the breaks the page shows. A line found earlier than
 // the last one kept (a pull quote) or not at all (a caption) is left out. False, with the block
 // unchanged, when the paragraphs do not spell nearly all of the stated text.
-bool ParagraphsOfStatedBody(const CString& stated, _tagTextBlock& block) {
-    if (stated.Find(L'\n') >= 0 || HoldsTags(stated) || block.strBodyText.IsEmpty())
+bool ParagraphsOfStatedBody(const CString& stated, bool markup, _tagTextBlock& block) {
+    if (stated.Find(L'\n') >= 0 || markup || block.strBodyText.IsEmpty())
         return false;
     const CString all = Squeezed(stated);
     CString text, html;
@@ -676,6 +667,26 @@ void CollectHeadings(const COXParserElement* element, int depth, std::vector<CSt
     }
 }
 
+// True when the title text stands in a section heading (H2 to H6).
+bool IsSectionHeading(const COXParserObject* title) {
+    const COXParserElement* heading = title ? title->GetParent() : nullptr;
+    if (!heading)
+        return false;
+    const CString& name = heading->GetName();
+    return name.GetLength() == 2 && (name[0] == L'h' || name[0] == L'H') && name[1] >= L'2' &&
+           name[1] <= L'6';
+}
+
+// True when the scored blocks hold the title's heading after a lead of their own: the heading is
+// the article's first section, not its title.
+bool LeadBeforeHeading(const COXContentScorer& scorer, const COXParserObject* title) {
+    if (!scorer.InBody(title))
+        return false;
+    const CString& body = scorer.GetBodyText();
+    const int at = body.Find(title->GetText());
+    return at > 0 && CountLetters(body.Left(at)) >= kLeadLetters;
+}
+
 // The first H1 of the page, or null.
 const COXParserElement* FindHeading(const COXParserElement* element, int depth) {
     if (depth > COXParser::kMaxElementLevel)
@@ -874,6 +885,19 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
                                     scorer.FurnitureShare(m_pContainer) > kFurnitureShare));
         }
     }
+    // A section heading the own steps took for their first title (the page's H1 read as a
+    // paragraph, a long CJK title): the body began after it, the lead before it lost. The scored
+    // blocks that hold the heading after the lead and the own body serve. A later title that took
+    // over from an earlier one keeps its body.
+    if (!useScored && found && !hintUnmatched && !memoryShaped && !m_pEarlierTitle &&
+        IsSectionHeading(m_pTitle)) {
+        if (!m_bScored) {
+            scored = scorer.Score(root);
+            m_bScored = true;
+        }
+        useScored = scored && LeadBeforeHeading(scorer, m_pTitle) &&
+                    ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare;
+    }
     // The scored blocks hold the own body and more of the article's run of paragraphs (a lead
     // the own steps passed over, a later title candidate): the scored body serves.
     if (!useScored && scored && found && !hintUnmatched && !memoryShaped &&
@@ -886,8 +910,8 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     }
     if (!hintUnmatched && !facts.strBody.IsEmpty() && (useScored || block.strBodyText.IsEmpty()) &&
         CountLetters(facts.strBody) >= kTeaserShare * CountLetters(block.strBodyText) &&
-        !ParagraphsOfStatedBody(facts.strBody, block))
-        WriteStatedBody(facts.strBody, block);
+        !ParagraphsOfStatedBody(facts.strBody, facts.bBodyMarkup, block))
+        WriteStatedBody(facts.strBody, facts.bBodyMarkup, block);
     if (block.strBodyText.IsEmpty()) {
         // No article, but the page's date still serves the record.
         BylineTexts bylines;
