@@ -58,15 +58,17 @@ std::vector<SearchEngineRow> ChosenEngines(const CString& enginesText) {
 }
 
 // The site record of one keyword on one engine, its rule as "SITERULE".
-void MakeSearchSite(const SearchEngineRow& engine, const CString& keyword, ISysActInstContext& context,
-                    COXObject& site) {
+void MakeSearchSite(const SearchEngineRow& engine, const CString& keyword, int sheetId,
+                    ISysActInstContext& context, COXObject& site) {
     site.SetAt(L"SITEURL", engine.address);
     site.SetAt(L"SITENAME", CString(FormatText(L"%s %s", engine.name, keyword)));
     site.SetAt(L"RESATPOS", L"1");
     site.SetAt(L"SITETYPE", L"0");
-    site.SetAt(L"SYSRESID", COXStringHelper::toString(context.GetIntParam(L"PAM_SPIDERSHEETID", 1)));
+    site.SetAt(L"SYSRESID", COXStringHelper::toString(sheetId));
     site.SetAt(L"HASHCODE", DataEncrypt::COXDataEncrypt::MakeStringHash(engine.address + keyword));
     site.SetAt(L"USERITEMID", COXStringHelper::toString(context.GetIntParam(L"PAM_SPIDERITEMID", 1)));
+    // Enabled as every new site is: a site without the flag is never started.
+    site.SetAt(L"ENABLEFLAG", L"1");
 
     COXObject settings;
     settings.SetAt(L"RefSiteID", engine.id);
@@ -84,6 +86,20 @@ void MakeSearchSite(const SearchEngineRow& engine, const CString& keyword, ISysA
     COXObject rule;
     rule.SetAt(L"SPIDERSITEINFO", settings.ToXML());
     site.SetAt(L"SITERULE", rule.ToXML());
+}
+
+// The sheet of the sites: "PAM_SPIDERSHEETID", else the sheet of the channel they are filed under
+// (a card that offers channels names no sheet); 0 when neither is known.
+int SearchSiteSheet(ISysActInstContext& context) {
+    const int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
+    ISQLClient* sql = GetSQLClient();
+    if (sheetId > 0 || !sql)
+        return sheetId;
+    CStringArray values;
+    values.Add(COXStringHelper::toString(context.GetIntParam(L"PAM_SPIDERITEMID", 1)));
+    const int channelSheet = sql->ReadIntegerField(L"SELECT SHEETID FROM SYSITEMINFO WHERE ITEMID=?", values,
+                                                   L"SHEETID", 1, nullptr);
+    return channelSheet > 0 ? channelSheet : 0;
 }
 
 // The "SITEID" values of the rows.
@@ -152,6 +168,7 @@ CString CSpiderClientExp::CallSpiderBySearchEngine(const wchar_t* paramsXml) {
         if (engines.empty())
             return ErrorDoc(GetSpiderLangText(L"IDS_ORVOSPIDER_NOSEARCHENGINE", L"请选择一个或多个搜索引擎"));
 
+        const int sheetId = SearchSiteSheet(context);
         ISpiderObject* facade = GetSpiderObject();
         int failures = 0;
         CString lastError;
@@ -161,7 +178,7 @@ CString CSpiderClientExp::CallSpiderBySearchEngine(const wchar_t* paramsXml) {
                 continue;
             for (const SearchEngineRow& engine : engines) {
                 COXObject site;
-                MakeSearchSite(engine, keyword, context, site);
+                MakeSearchSite(engine, keyword, sheetId, context, site);
                 int siteId = 0;
                 CString error;
                 if (!facade || !facade->AddNewSpiderWebSite(&siteId, &site, 1, &error)) {

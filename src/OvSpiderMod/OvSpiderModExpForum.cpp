@@ -197,12 +197,10 @@ CString COvSpiderModExp::CallRetrieveBBSForumItems(const wchar_t* paramsXml) {
     return RunActionFrame(paramsXml, [](ISysActInstContext& context) -> CString {
         CString url = context.GetParam(L"PAM_BBSFORUMURL", 1);
         url.Trim();
-        if (url.IsEmpty()) {
-            ShowError(context.GetCurWnd(),
-                      ClientText(L"ID_SPIDERICECLEINT_INPUTBBSURL", L"请输入订阅的论坛地址"));
-            return CString();
-        }
         const int silent = context.GetIntParam(L"PAM_SILENCE", 1);
+        if (url.IsEmpty())
+            return SubscribeFailure(context, silent,
+                                    ClientText(L"ID_SPIDERICECLEINT_INPUTBBSURL", L"请输入订阅的论坛地址"));
         // Boards are stored through these two templates: without them the user is told before
         // picking boards that would be dropped.
         IResObject* forums = ResourceByCode(L"RES_SYSBBSFORUM");

@@ -169,16 +169,16 @@ TEST_F(ForumTemplateRoadTest, ANewTemplateIsStoredWithItsSiteAndTheWizardSeesThe
 
 // The shipped configuration has no board and thread sheets to store subscribed boards in: the
 // user was offered the boards, ticked them, and nothing was stored and nothing said. Now the
-// user is told before the forum is read.
+// user is told before the forum is read. The subscription card's 订阅 answers the failure, which
+// the card shows and stays open (it closed after the action's own box, losing the address).
 TEST_F(ForumTemplateRoadTest, SubscribingWithoutBoardSheetsSaysSoBeforeOfferingBoards) {
     ASSERT_EQ(ErrorText(RunActInst(kNewForumTemplate, {})), "") << LogTail();
     CrawlTestServer forum;
     forum.Pages("forum", [](const std::string&) { return std::string(kForumIndex); });
     const CString answer = RunActInst(kSubscribeForum, {{L"BBSFORUMURL", forum.WUrl("/forum/index.html")}});
-    EXPECT_EQ(answer, L"");
+    EXPECT_EQ(ErrorText(answer), "系统中未配置论坛版块和贴子表单,订阅的版块无法保存");
     EXPECT_EQ(m_host.boardsOffered, -1);
-    ASSERT_EQ(m_host.boxes.size(), 1u);
-    EXPECT_EQ(m_host.boxes[0], L"系统中未配置论坛版块和贴子表单,订阅的版块无法保存");
+    EXPECT_TRUE(m_host.boxes.empty());
     EXPECT_EQ(forum.Total(), 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITENAME IN ('Tech', 'Chat')"), "0");
 }

@@ -236,7 +236,8 @@ TEST_F(ActContextTest, TheBuildersExpansionOfAParameterIsTheInputParameter) {
     AddAct(1);
     AddInst(10, 1,
             L"<ROOT><PAM_ROW>@PAM_RESINSTID@</PAM_ROW><PAM_OTHER>@PAM_RESID@</PAM_OTHER><PAM_PLAIN>7</"
-            L"PAM_PLAIN></ROOT>");
+            L"PAM_PLAIN><PAM_ENGINES>@ENGINES@</PAM_ENGINES><PAM_HALF>@ENGINES@,@PAM_RESINSTID@</PAM_HALF></"
+            L"ROOT>");
     Ptr context(Make(L"CTX", nullptr, 10));
     // The window's callback knows its current row, record 3.
     context->AddMacroCallback(
@@ -248,6 +249,10 @@ TEST_F(ActContextTest, TheBuildersExpansionOfAParameterIsTheInputParameter) {
     context->SetArg(L"PAM_ROW", L"2");
     context->SetArg(L"PAM_PLAIN", L"8");
     context->SetArg(L"PAM_RESID", L"3001");
+    context->SetArg(L"KEYWORDS", L"kw");
+    // The engines' value holds a query template; the builder left PAM_HALF's second macro.
+    context->SetArg(L"PAM_ENGINES", L"http://e/s?q=@KEYWORDS@");
+    context->SetArg(L"PAM_HALF", L"http://e/s?q=@KEYWORDS@,@PAM_RESINSTID@");
     CString xml;
     context->BuildCallerContextsXML(xml);
     Ptr read(Make(L"READ"));
@@ -256,6 +261,11 @@ TEST_F(ActContextTest, TheBuildersExpansionOfAParameterIsTheInputParameter) {
     EXPECT_EQ(Utf8(read->GetParam(L"PAM_OTHER", 1)), "3001") << "expanded as before";
     EXPECT_EQ(Utf8(read->GetParam(L"PAM_PLAIN", 1)), "7")
         << "a parameter without macros stays the act instance's";
+    // A search engine's query template in a macro value was filled with the card's keyword, so
+    // every site of the engine searched the keyword unencoded.
+    EXPECT_EQ(Utf8(read->GetParam(L"PAM_ENGINES", 1)), "http://e/s?q=@KEYWORDS@")
+        << "a macro value's own @name@ text is no macro";
+    EXPECT_EQ(Utf8(read->GetParam(L"PAM_HALF", 1)), "http://e/s?q=kw,3") << "a macro left open is expanded";
 }
 
 TEST_F(ActContextTest, ActMessageReachesEachWindowOnce) {

@@ -238,10 +238,20 @@ CString CSysActInstContext::BuildCallerContextXML(CString& xml) {
             // A parameter with macros that the builder of this context expanded already (with
             // the values it was handed, say the row just deleted) keeps that value: the macro
             // callbacks know only the window's current row.
+            // Once none of its own macros is left, the builder's value is whole: a macro value
+            // that holds "@name@" text itself (a search engine's query template) is no macro.
             CString built;
-            if (value.Find(L'@') >= 0 && m_args.Lookup(name.GetString(), built))
+            bool whole = false;
+            if (value.Find(L'@') >= 0 && m_args.Lookup(name.GetString(), built)) {
+                CStringArray own;
+                CollectMacroNames(value, own);
+                whole = true;
+                for (INT_PTR i = 0; i < own.GetSize() && whole; ++i)
+                    whole = built.Find(CString(FormatText(L"@%s@", own[i])).GetString()) < 0;
                 value = built;
-            ExpandMacros(name.GetString(), value);
+            }
+            if (!whole)
+                ExpandMacros(name.GetString(), value);
             expanded.SetAt(name.GetString(), value.GetString());
             CString known;
             if (!m_inputs.Lookup(name.GetString(), known))

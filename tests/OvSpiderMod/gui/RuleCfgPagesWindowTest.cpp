@@ -281,6 +281,21 @@ TEST_P(RuleCfgPagesWindowTest, TheSpecialLinkPageShowsBlocksAndLinksOfTheStartPa
     EXPECT_EQ(site->GetExtractHrefURLSubFix(), L"\"");  // the rule shown was stored first
 }
 
+// A forum template reads its pages at its test channel: before one was set, 提取链接 and 提取链接块
+// fetched nothing and said nothing.
+TEST_P(RuleCfgPagesWindowTest, TheSpecialLinkPageSaysWhenThereIsNoAddressToRead) {
+    site = MakeSite(L"A", L"", 50, {{L"ExtractSpecialURL", L"1"}});
+    auto* page = OpenPage<CWebSiteExtrUrlPage>(site.get(), 7);
+    for (int button : {CWebSiteExtrUrlPage::kShowLinks, CWebSiteExtrUrlPage::kShowBlocks}) {
+        SCOPED_TRACE(button);
+        boxes.texts.clear();
+        Click(page, button);
+        EXPECT_FALSE(page->IsBusy());
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].Find(L"测试论坛频道"), -1) << boxes.texts[0].ToUtf8().GetString();
+    }
+}
+
 TEST_P(RuleCfgPagesWindowTest, TheFetchTestShowsAGifCheckCodeSavedAsCheckcodeBmp) {
     // A one-pixel GIF: the picture is found by content, whatever the file is called.
     static const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,

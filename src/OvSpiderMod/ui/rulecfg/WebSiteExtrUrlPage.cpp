@@ -230,12 +230,22 @@ void CWebSiteExtrUrlPage::StartFetchStartPage() {
     });
 }
 
+void CWebSiteExtrUrlPage::FetchOrSayWhy() {
+    // A forum template's address is its test channel: without one the buttons did nothing.
+    if (m_site->GetSiteURL().IsEmpty()) {
+        const CString text = SiteCustomUrlText(L"NOTESTURL", L"没有页面地址:请设测试论坛频道或填写入口地址");
+        ShowPageBox(text, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    StartFetchStartPage();
+}
+
 void CWebSiteExtrUrlPage::OnShowBlocks() {
     if (!m_site || m_job.IsBusy())
         return;
     m_blocks->Clear();
     if (m_model.pageText.IsEmpty()) {
-        StartFetchStartPage();
+        FetchOrSayWhy();
         return;
     }
     SaveSiteRule();
@@ -249,7 +259,7 @@ void CWebSiteExtrUrlPage::OnShowLinks() {
         return;
     m_links->DeleteAllItems();
     if (m_model.pageText.IsEmpty()) {
-        StartFetchStartPage();
+        FetchOrSayWhy();
         return;
     }
     SaveSiteRule();

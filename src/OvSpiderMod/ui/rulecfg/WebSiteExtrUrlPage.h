@@ -62,6 +62,8 @@ public:
 
 private:
     void ReadControls();
+    // Without page text: fetches the start page, or says that the site has no address to read.
+    void FetchOrSayWhy();
     void ApplyLayout();
     void OnButton(wxCommandEvent& event);
     void OnViewSource();
