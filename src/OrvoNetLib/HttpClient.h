@@ -79,6 +79,10 @@ public:
     // to other origins, also those a redirect leads to, go without them. An empty user removes
     // the origin's; an address without a host changes nothing.
     void SetServerLogon(const CString& siteURL, const CString& user, const CString& password);
+    // The entry SetServerLogon keeps for siteURL's origin, in logon; false for an address
+    // without a host.
+    bool MakeServerLogon(const CString& siteURL, const CString& user, const CString& password,
+                         HttpClientSettings::ServerLogon& logon);
     // A PEM file of further certificate authorities trusted for HTTPS besides the system store
     // (null or empty: the system store only).
     void SetTrustedCAFile(const wchar_t* path);
@@ -197,6 +201,12 @@ public:
     // The format of progress text id (1312-1322), or empty.
     virtual CString GetStatusMessage(unsigned int id);
     virtual void DumpHttpClientError(CString function, CString url, CString error);
+    // The settings each attempt of item works with, a copy of the client's taken as it starts;
+    // a subclass may change them for that request alone (the server log-on of the request's
+    // site). Runs on the attempt's thread.
+    virtual void AdjustRequestSettings(const CURLItem& item, HttpClientSettings& settings) {
+        (void)item, (void)settings;
+    }
     virtual void OnHttpClientIdle() {}
     virtual void OnHttpClientCountChange() {}
     virtual void DoUndefineOperater(CURLItem item) { (void)item; }

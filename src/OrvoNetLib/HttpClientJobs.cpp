@@ -289,6 +289,7 @@ std::shared_ptr<CHttpRequestContext> CHttpClient::NewRequestContext(int kind, co
     context->m_pHttpClient = this;
     context->m_urlItem = item;
     context->m_settings = GetSettings();
+    AdjustRequestSettings(item, context->m_settings);
     return context;
 }
 

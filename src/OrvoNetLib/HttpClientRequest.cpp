@@ -364,18 +364,29 @@ int CHttpClient::OpenInternetRequestConnection(CHttpRequestContext* context, con
     return 1;
 }
 
-void CHttpClient::SetServerLogon(const CString& siteURL, const CString& user, const CString& password) {
+bool CHttpClient::MakeServerLogon(const CString& siteURL, const CString& user, const CString& password,
+                                  HttpClientSettings::ServerLogon& logon) {
     CString url = siteURL, server, object;
     INTERNET_PORT port = 0;
     DWORD serviceType = 0;
     if (!ParseURL(url, server, object, port, serviceType))
+        return false;
+    logon.origin = CString(Utf8ToWide(OriginText(serviceType == AFX_INET_SERVICE_HTTPS, server, port)));
+    logon.user = user;
+    logon.password = password;
+    return true;
+}
+
+void CHttpClient::SetServerLogon(const CString& siteURL, const CString& user, const CString& password) {
+    HttpClientSettings::ServerLogon made;
+    if (!MakeServerLogon(siteURL, user, password, made))
         return;
-    const CString origin(Utf8ToWide(OriginText(serviceType == AFX_INET_SERVICE_HTTPS, server, port)));
     ScopedLock<CCriticalSection> guard(m_csSettings);
     auto& logons = m_settings.serverLogons;
-    std::erase_if(logons, [&origin](const auto& logon) { return logon.origin.CompareNoCase(origin) == 0; });
+    std::erase_if(logons,
+                  [&made](const auto& logon) { return logon.origin.CompareNoCase(made.origin) == 0; });
     if (!user.IsEmpty())
-        logons.push_back({origin, user, password});
+        logons.push_back(std::move(made));
 }
 
 int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t* object) {

@@ -57,6 +57,28 @@ const AttachmentColumn kAttachmentColumns[] = {{L"SheetID", L"PAM_RECORDATT_SHEE
                                                {L"ProxyUserName", L"PAM_RECORDATT_PROXYUSERFIELD"},
                                                {L"ProxyUserPswd", L"PAM_RECORDATT_PROXYPSWDFIELD"}};
 
+bool TableOf(IResObject* res, CString& table, CString& key);
+
+// The site column's value of the record an attachment row belongs to (its SheetID and RecordID);
+// 0 when unknown.
+int RecordSiteId(IComClientObject* metadata, ISQLClient* sql, const CString& siteColumn, COXObject& row) {
+    const int sheetId = COXStringHelper::ParseINT(row.GetValue(L"SheetID"));
+    const CString recordId = row.GetValue(L"RecordID");
+    if (siteColumn.IsEmpty() || !COXStringHelper::IsSQLName(siteColumn) || sheetId <= 0 || recordId.IsEmpty())
+        return 0;
+    CString table, key;
+    if (!TableOf(metadata->GetResObject(sheetId, 0, nullptr), table, key))
+        return 0;
+    CStringArray bound;
+    bound.Add(recordId);
+    COXRecordSet found;
+    if (!sql->ReadQueryRecords(FormatText(L"SELECT %s FROM %s WHERE %s = ?", siteColumn, table, key).c_str(),
+                               bound, &found, 1, nullptr) ||
+        found.GetCount() < 1)
+        return 0;
+    return COXStringHelper::ParseINT(found.GetAt(0)->GetValue(siteColumn));
+}
+
 int AttachmentResId() {
     return COXStringHelper::ParseINT(SpiderParam(L"PAM_RECORDATT_RESID"));
 }
@@ -468,6 +490,8 @@ int COvSpiderServer::ReadSpiderPendingAttachments(int siteId, int sheetId, int s
             query += FormatText(L" AND (%s IS NULL OR %s < ?)", failures, failures).c_str();
             bound.Add(COXStringHelper::toString(maxFailures));
         }
+        const CString siteColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORD_SITEID");
+        bool ofSite = false;
         if (sheetId > 0) {
             const CString sheetColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_SHEETIDFIELD");
             if (!sheetColumn.IsEmpty()) {
@@ -480,10 +504,10 @@ int COvSpiderServer::ReadSpiderPendingAttachments(int siteId, int sheetId, int s
                 TableOf(metadata->GetResObject(sheetId, sheetPos, nullptr), sheetTable, sheetKey)) {
                 query +=
                     FormatText(L" AND %s IN (SELECT %s FROM %s", recordColumn, sheetKey, sheetTable).c_str();
-                const CString siteColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORD_SITEID");
                 if (!siteColumn.IsEmpty()) {
                     query += FormatText(L" WHERE %s = ?", siteColumn).c_str();
                     bound.Add(COXStringHelper::toString(siteId));
+                    ofSite = true;
                 }
                 query += L")";
             }
@@ -501,6 +525,9 @@ int COvSpiderServer::ReadSpiderPendingAttachments(int siteId, int sheetId, int s
                 if (!name.IsEmpty())
                     pending->SetAt(column.property, row->GetValue(name));
             }
+            // The site of the row's record, so its file is fetched as that site's.
+            const int rowSite = ofSite ? siteId : RecordSiteId(metadata, sql, siteColumn, *pending);
+            pending->SetAt(L"SiteID", COXStringHelper::toString(rowSite));
             rows->Add(pending);
         }
         return 1;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -788,6 +790,183 @@ TEST_F(UserSiteRunTest, ASecondPageBehindAnEndedSessionIsFetchedAfterALogon) {
             << LogTail();
     }
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS WHERE NEWSCONTENT LIKE '%form%'"), "0");
+}
+
+// The bytes of a file the downloader wrote, read from the path its row names.
+std::string FileBytes(const std::filesystem::path& folder, const std::string& stored) {
+    std::filesystem::path path = stored;
+    if (path.is_relative())
+        path = folder / path;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Pictures behind a cookie session of two requests on a site with a header line of its own. A
+// picture whose request met the log-on form after the session ended failed as "转到了网页" and
+// was never fetched: the downloader knew no site, passed no session gate and never logged on;
+// and the site's header line went with its start page only.
+TEST_F(UserSiteRunTest, PicturesBehindAnEndedSessionAreFetchedAfterALogonWithTheSitesHeader) {
+    m_app.SetAppRunTimeParam(L"SPIDERATTPAUSE", L"0");
+    m_app.SetAppRunTimeParam(L"SPIDERUPLOADPAUSE", L"0");
+    CrawlTestServer server;
+    std::atomic<int> logons{0}, left{0}, bare{0}, forms{0};
+    std::mutex mutex;
+    std::vector<std::string> bareOnes;
+    server.Handle("login", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.method == "POST" && request.get_param_value("user") == "reader" &&
+            request.get_param_value("pass") == "secret pass") {
+            left = 2;
+            response.set_header("Set-Cookie", "sid=s" + std::to_string(++logons) + "; Path=/");
+            response.set_content("<html><body>Welcome, reader</body></html>", "text/html");
+            return;
+        }
+        response.set_content(
+            "<html><body><form method='post' action='/login'><input name='user'><input name='pass' "
+            "type='password'></form></body></html>",
+            "text/html");
+    });
+    auto guarded = [&](std::function<void(const std::string&, httplib::Response&)> answer) {
+        return [&, answer](const httplib::Request& request, httplib::Response& response) {
+            const std::string path = CrawlTestServer::PathOf(request);
+            if (request.get_header_value("X-Member") != "gold") {
+                ++bare;
+                std::lock_guard<std::mutex> hold(mutex);
+                bareOnes.push_back(path);
+            }
+            if (request.get_header_value("Cookie").find("sid=s" + std::to_string(logons.load())) ==
+                    std::string::npos ||
+                left-- <= 0) {
+                ++forms;
+                response.status = 302;
+                response.set_header("Location", "/login");
+                return;
+            }
+            answer(path, response);
+        };
+    };
+    server.Handle("list", guarded([](const std::string&, httplib::Response& response) {
+                      response.set_content(
+                          "<html><body><a href='/article/1'>1</a> <a href='/article/2'>2</a></body></html>",
+                          "text/html; charset=utf-8");
+                  }));
+    server.Handle("article", guarded([](const std::string& path, httplib::Response& response) {
+                      const std::string n = path.substr(9);
+                      response.set_content(
+                          "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Article " +
+                              n + "</h1><div class=\"body\"><p>Body of " + n + ".</p><img src=\"/files/" + n +
+                              "-1.png\"><img src=\"/files/" + n + "-2.png\"></div></body></html>",
+                          "text/html; charset=utf-8");
+                  }));
+    server.Handle("files", guarded([](const std::string& path, httplib::Response& response) {
+                      response.set_content("PNG of " + path, "image/png");
+                  }));
+    const int siteId = MakeSite(server.WUrl("/list/1"), [this](IOXSpiderSite* site) {
+        LogonRule(site, L"secret pass");
+        site->SetProp(L"UseReqHeader", L"1");
+        site->SetProp(L"RequestHeader", L"X-Member: gold");
+        site->SetProp(L"AttFileSaveMode", L"0");
+        site->SetProp(L"AttFileSaveFolder", CString::FromUtf8((m_folder.path() / "files").string().c_str()));
+        site->SetExtractAttFileMethod(0);
+        site->SetExtractAttFileParam(L"png;");
+        site->GetSiteFields()[1]->SetExtractFieldAtt(1);
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    ASSERT_EQ(Titles(), "Article 1|Article 2") << LogTail();
+    EXPECT_TRUE(WaitFor("SELECT COUNT(*) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=1", "4"))
+        << Scalar(
+               "SELECT GROUP_CONCAT(FILEURL || ':' || DOWNLOADFLAG || ':' || FAILEDCOUNT, ' ') FROM "
+               "SYSATTACHMENT")
+        << "\n"
+        << LogTail();
+    EXPECT_EQ(Scalar("SELECT SUM(FAILEDCOUNT) FROM SYSATTACHMENT"), "0");
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(m_appDb, "SELECT FILEURL, SAVEPATH FROM SYSATTACHMENT WHERE DOWNLOADFLAG=1",
+                                 -1, &rows, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        const std::string url = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
+        EXPECT_EQ(FileBytes(m_folder.path(), reinterpret_cast<const char*>(sqlite3_column_text(rows, 1))),
+                  "PNG of " + url.substr(url.find("/files/")));
+    }
+    sqlite3_finalize(rows);
+    // Files met the form and were fetched after log-ons of their own.
+    EXPECT_GT(forms.load(), 0);
+    EXPECT_GE(logons.load(), 2);
+    std::lock_guard<std::mutex> hold(mutex);
+    EXPECT_EQ(bare.load(), 0) << bareOnes.front();
+}
+
+// Two sites of one server, each behind the server's own log-on with a user of its own. The
+// downloader kept one log-on an origin for every site, the last started site's: the files the
+// first site left pending went with the second site's user and were refused.
+TEST_F(UserSiteRunTest, FilesLeftByOneOfTwoSitesOfAServerGoWithTheirOwnSitesUser) {
+    m_app.SetAppRunTimeParam(L"SPIDERATTPAUSE", L"0");
+    m_app.SetAppRunTimeParam(L"SPIDERUPLOADPAUSE", L"0");
+    CrawlTestServer server;
+    // "alice:one" and "bob:two".
+    const std::map<std::string, std::string> users = {{"a", "Basic YWxpY2U6b25l"},
+                                                      {"b", "Basic Ym9iOnR3bw=="}};
+    std::atomic<int> wrong{0};
+    for (const auto& [prefix, expected] : users) {
+        server.Handle(prefix, [&, prefix = prefix, expected = expected](const httplib::Request& request,
+                                                                        httplib::Response& response) {
+            const std::string answer = request.get_header_value("Authorization");
+            if (answer != expected) {
+                if (!answer.empty())
+                    ++wrong;
+                response.status = 401;
+                response.set_header("WWW-Authenticate", "Basic realm=\"" + prefix + "\"");
+                response.set_content("<html><body>Members only</body></html>", "text/html");
+                return;
+            }
+            const std::string path = CrawlTestServer::PathOf(request);
+            if (path.find("/files/") != std::string::npos) {
+                response.set_content("PNG of " + path, "image/png");
+                return;
+            }
+            response.set_content("<html><body>No articles today</body></html>", "text/html; charset=utf-8");
+        });
+    }
+    auto serverLogon = [](const wchar_t* start, const wchar_t* user, const wchar_t* password) {
+        return [=](IOXSpiderSite* site) {
+            site->SetProp(L"NeedLogin", L"1");
+            site->SetProp(L"SiteLoginURL", start);
+            site->SetProp(L"LogonUser", user);
+            site->SetProp(L"LogonPswd", password);
+            site->SetProp(L"LogonOKFlag", L"");
+        };
+    };
+    const int first = MakeSite(server.WUrl("/a/list"), serverLogon(L"/a/list", L"alice", L"one"));
+    const int second = MakeSite(server.WUrl("/b/list"), serverLogon(L"/b/list", L"bob", L"two"));
+    // What a killed run of the first site left: its record and two files not yet fetched.
+    auto exec = [this](const std::string& sql) {
+        EXPECT_EQ(sqlite3_exec(m_appDb, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    const std::string record = "9001";
+    exec("INSERT INTO NEWS (RECID, NEWSTITLE, SITEID, URLADDR) VALUES (" + record + ", 'Left', " +
+         std::to_string(first) + ", '" + server.Url("/a/article/1") + "')");
+    for (int n = 1; n <= 2; ++n)
+        exec(
+            "INSERT INTO SYSATTACHMENT (ATTID, SHEETID, RECORDID, FILENAME, FILEURL, DOWNLOADFLAG, "
+            "FAILEDCOUNT, "
+            "SAVEMODE, SAVEPATH) VALUES (" +
+            std::to_string(9000 + n) + ", " + std::to_string(m_sheetId) + ", " + record + ", 'left-" +
+            std::to_string(n) + ".png', '" + server.Url("/a/files/" + std::to_string(n) + ".png") +
+            "', 0, 0, 0, 'spider/left-" + std::to_string(n) + ".png')");
+    // The second site's start takes up the rows every site left.
+    EXPECT_EQ(RunSite(second), "3");
+    EXPECT_TRUE(WaitFor("SELECT COUNT(*) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=1", "2"))
+        << Scalar(
+               "SELECT GROUP_CONCAT(FILEURL || ':' || DOWNLOADFLAG || ':' || FAILEDCOUNT, ' ') FROM "
+               "SYSATTACHMENT")
+        << "\n"
+        << LogTail();
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_EQ(FileBytes(m_folder.path(), "spider/left-" + std::to_string(n) + ".png"),
+                  "PNG of /a/files/" + std::to_string(n) + ".png");
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // List pages chained by "下一页" links: the last links to itself and back to the first.

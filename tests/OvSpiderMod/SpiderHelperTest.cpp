@@ -342,3 +342,30 @@ TEST(SpiderHelper, RecognitionOptions) {
 }
 
 }  // namespace
+
+// A site's header lines added to a request's: a name the request sends already is not sent twice.
+TEST(SpiderHelper, SiteHeaderLinesJoinARequestsOwn) {
+    struct Row {
+        const char* name;
+        const wchar_t* headers;
+        const wchar_t* lines;
+        const wchar_t* expected;
+    } rows[] = {
+        {"none", L"Referer:http://a/\r\n", L"", L"Referer:http://a/\r\n"},
+        {"onto nothing", L"", L"X-Member: gold", L"X-Member: gold\r\n"},
+        {"after the referrer", L"Referer:http://a/\r\n", L"X-Member: gold\r\nAccept-Language: de\r\n",
+         L"Referer:http://a/\r\nX-Member: gold\r\nAccept-Language: de\r\n"},
+        {"the request's own wins", L"Referer:http://a/\r\nx-member: silver\r\n",
+         L"X-Member: gold\r\nreferer: http://b/\r\n", L"Referer:http://a/\r\nx-member: silver\r\n"},
+        {"lone line ends and blanks", L"Referer:http://a/", L"\n  X-One: 1  \r\r\nX-Two: 2\n",
+         L"Referer:http://a/\r\nX-One: 1\r\nX-Two: 2\r\n"},
+        {"a line without a name", L"", L"no colon here\r\n: empty name\r\nX-One: 1", L"X-One: 1\r\n"},
+        {"repeated in the site's own", L"", L"X-One: 1\r\nx-one: 2", L"X-One: 1\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString headers = row.headers;
+        COvSpiderHelper::AddSiteHeaderLines(headers, row.lines);
+        EXPECT_EQ(headers, CString(row.expected));
+    }
+}

@@ -13,6 +13,7 @@
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
+#include "OvSpiderMod/engine/download/AttachmentSite.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 
@@ -199,9 +200,13 @@ void COvWebSiteSpider::EndPendingWork() {
 
 int COvWebSiteSpider::RequestSpiderPage(const CURLItem& item) {
     BeginPendingWork();
+    // The site's own header lines go with every page of it.
+    CURLItem request(item);
+    if (const std::shared_ptr<IAttachmentSite> site = CurrentSiteAccess())
+        COvSpiderHelper::AddSiteHeaderLines(request.m_strReqHeaders, site->HeaderLines());
     // A page going alone after a log-on goes first.
     m_sessionGate.Enter([this] { return m_nRunStatus.load() == kRunStopped; });
-    if (GetHtmlFromUrlEx(item))
+    if (GetHtmlFromUrlEx(request))
         return 1;
     m_sessionGate.Leave();
     // Only counted work starts requests, so the count stays above zero here.

@@ -49,6 +49,7 @@
 #include "OvSpiderMod/siterule/OXSpiderXLog.h"
 
 class COXRecordSet;
+class IAttachmentSite;
 class IOXSpiderSite;
 class ISpiderAttachment;
 class IOXWinApp;
@@ -265,6 +266,8 @@ public:
     // site's own; the first time in the process also those of every site in the application's
     // folders. The number of rows taken, -1 when the site's could not be read.
     int DoQueuePendingAttachments(IOXSpiderSite* site);
+    // What the current site lends the downloads of its files; null before a site starts.
+    std::shared_ptr<IAttachmentSite> CurrentSiteAccess();
     // A list page of an RSS or link-only site: its records, then the update check; 1.
     int DoParseListPageRecords(IOXSpiderSite* site, CURLItem& item, CString pageText,
                                CString responseHeaders);
@@ -442,11 +445,18 @@ protected:
     CCriticalSection m_csSiteError;
     CString m_strSiteError GUARDED_BY(m_csSiteError);
     std::atomic<int> m_nSiteFailReason{kFailNone};
+    // The session the crawler shares with the downloads of the sites' files.
+    const std::shared_ptr<SpiderObjects::SiteSession> m_session =
+        std::make_shared<SpiderObjects::SiteSession>();
     // Held while the site is logged on again mid-run; each such log-on counts a round.
-    std::mutex m_logonAgain;
-    std::atomic<int> m_nLogonRound{0};
-    // Page requests out at the server, and the one that goes alone after a log-on.
-    SpiderObjects::SessionGate m_sessionGate;
+    std::mutex& m_logonAgain = m_session->logonAgain;
+    std::atomic<int>& m_nLogonRound = m_session->round;
+    // Page requests and file downloads out at the server, and the one that goes alone after a
+    // log-on.
+    SpiderObjects::SessionGate& m_sessionGate = m_session->gate;
+    // What the current site lends the downloads of its files (CSiteAccess), set at its start.
+    CCriticalSection m_csAccess;
+    std::shared_ptr<IAttachmentSite> m_siteAccess GUARDED_BY(m_csAccess);
     // Pages fetched alone and still sent to the form since a page was last answered.
     std::atomic<int> m_nRefusedAlone{0};
     SpiderObjects::COXSpiderXLog m_strLog;

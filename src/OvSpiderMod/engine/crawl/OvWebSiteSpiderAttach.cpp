@@ -2,6 +2,7 @@
 // before the record is stored; their rows and downloads after it.
 #include <atomic>
 #include <ctime>
+#include <map>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -18,6 +19,7 @@
 #include "OvComClient/metadata/IResObject.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/crawl/SiteAccess.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
@@ -271,12 +273,13 @@ void COvWebSiteSpider::DoQueueAttachmentDownloads(const CURLItem* page,
         COvWebDownloader* downloader = GetWebDownloader();
         if (!downloader)
             return;
+        const std::shared_ptr<IAttachmentSite> site = CurrentSiteAccess();
         for (ISpiderAttachment* attachment : stored) {
             if (attachment->GetSaveMethod() == 2)
                 continue;
             if (page)
                 attachment->SetProxyUserPswd(page->m_strProxyPassword);
-            downloader->AddDownloadAttachment(attachment);
+            downloader->AddDownloadAttachment(attachment, site);
             attachment->SetProxyUserPswd(CString());
         }
     } catch (...) {
@@ -293,24 +296,52 @@ int COvWebSiteSpider::DoQueuePendingAttachments(IOXSpiderSite* site) {
         COvWebDownloader* downloader = GetWebDownloader();
         if (!downloader)
             return 0;
+        // Each row's file goes as its site's: this site's with the run's session, another's
+        // with a session of its own.
+        const std::shared_ptr<IAttachmentSite> current = CurrentSiteAccess();
+        std::map<int, std::shared_ptr<IAttachmentSite>> others;
+        auto siteOf = [&](int siteId) -> std::shared_ptr<IAttachmentSite> {
+            if (siteId == site->GetSiteID())
+                return current;
+            if (siteId <= 0)
+                return nullptr;
+            auto found = others.find(siteId);
+            if (found != others.end())
+                return found->second;
+            CString error;
+            ISpiderObject* facade = GetWebSpiderObject();
+            IOXSpiderSite* rule = facade ? facade->ReadSpiderSiteInfo(siteId, 1, &error) : nullptr;
+            std::shared_ptr<IAttachmentSite> access;
+            if (rule)
+                access = std::make_shared<SpiderObjects::CSiteAccess>(rule, nullptr);
+            others[siteId] = access;
+            return access;
+        };
+        // This site's rows first, so they are in hand with its session before the pass over
+        // every site meets them.
+        CString folder = SiteFolderText(site);
+        if (!folder.IsEmpty())
+            folder = COXAppUtility::GetAbsoluteFilePath(folder);
+        int own = downloader->QueuePendingAttachments(site->GetSiteID(), site->GetSYSRESID(),
+                                                      site->GetResAtPos(), folder, siteOf);
         // The first start in the process also takes up the rows of the sites not in this run.
         static std::atomic<bool> everySiteTaken{false};
         int taken = 0;
         if (!everySiteTaken.exchange(true)) {
-            taken = downloader->QueuePendingAttachments(0, 0, 0);
+            taken = downloader->QueuePendingAttachments(0, 0, 0, CString(), siteOf);
             if (taken < 0) {
                 everySiteTaken.store(false);
                 taken = 0;
             }
         }
-        CString folder = SiteFolderText(site);
-        if (!folder.IsEmpty())
-            folder = COXAppUtility::GetAbsoluteFilePath(folder);
-        int own = downloader->QueuePendingAttachments(site->GetSiteID(), site->GetSYSRESID(),
-                                                      site->GetResAtPos(), folder);
         return own < 0 ? -1 : taken + own;
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoQueuePendingAttachments");
         return -1;
     }
+}
+
+std::shared_ptr<IAttachmentSite> COvWebSiteSpider::CurrentSiteAccess() {
+    ScopedLock<CCriticalSection> guard(m_csAccess);
+    return m_siteAccess;
 }

@@ -3,6 +3,7 @@
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/download/AttachmentSite.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/engine/script/OvScriptParser.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
@@ -158,6 +159,8 @@ int COvWebSiteSpider::FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CStr
     if (!site || site != GetCurrentSpiderSite() || m_nRunStatus.load() != kRunRunning)
         return -1;
     try {
+        if (const std::shared_ptr<IAttachmentSite> access = CurrentSiteAccess())
+            COvSpiderHelper::AddSiteHeaderLines(item.m_strReqHeaders, access->HeaderLines());
         CURLItem request(item);
         CString headers, extra, error;
         int code = 0;

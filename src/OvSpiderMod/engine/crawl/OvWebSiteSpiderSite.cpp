@@ -15,6 +15,7 @@
 #include "OvComClient/metadata/IResObject.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/crawl/SiteAccess.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
@@ -117,9 +118,13 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
         }
         SetSpiderClientPropxy(site);
         COvSpiderHelper::ReadPagesAsSite(*this, site);
-        // The site's files answer a 401 of its server as its pages do.
-        if (COvWebDownloader* downloader = GetWebDownloader())
-            COvSpiderHelper::AnswerSiteServerLogon(*downloader, site);
+        {
+            // The site's files go with its server's log-on, its header lines and its session.
+            auto access = std::make_shared<SpiderObjects::CSiteAccess>(
+                SpiderObjects::CSiteAccess::CopyOfSite(site), m_session);
+            ScopedLock<CCriticalSection> guard(m_csAccess);
+            m_siteAccess = std::move(access);
+        }
 
         CString script;
         if (site->GetSpiderMethod() == 2) {

@@ -9,6 +9,7 @@
 // no lock is held when an operation returns.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -37,6 +38,14 @@ private:
     std::condition_variable m_changed;
     int m_out = 0;          // guarded by m_mutex
     bool m_closed = false;  // guarded by m_mutex
+};
+
+// A site's session as its crawler and the downloads of its files share it: the gate, the lock
+// held while the site logs on again mid-run, and the count of those log-ons (rounds).
+struct SiteSession {
+    SessionGate gate;
+    std::mutex logonAgain;
+    std::atomic<int> round{0};
 };
 
 }  // namespace SpiderObjects

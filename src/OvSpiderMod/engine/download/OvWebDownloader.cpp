@@ -255,24 +255,30 @@ void COvWebDownloader::PostSummary() {
 // ---- The list.
 
 ISpiderAttachment* COvWebDownloader::FindListed(int index) {
-    for (const Listed& entry : m_list)
+    Listed* entry = FindEntry(index);
+    return entry ? entry->attachment : nullptr;
+}
+
+COvWebDownloader::Listed* COvWebDownloader::FindEntry(int index) {
+    for (Listed& entry : m_list)
         if (entry.index == index)
-            return entry.attachment;
+            return &entry;
     return nullptr;
 }
 
-void COvWebDownloader::AddDownloadAttachment(ISpiderAttachment* attachment) {
+void COvWebDownloader::AddDownloadAttachment(ISpiderAttachment* attachment,
+                                             std::shared_ptr<IAttachmentSite> site) {
     try {
         if (!attachment || attachment->GetFileURL().IsEmpty() || attachment->GetSavePath().IsEmpty())
             return;
         if (TakeInHand(attachment->GetAttID()))
-            ListDownload(attachment);
+            ListDownload(attachment, std::move(site));
     } catch (...) {
         LogUnknownError(L"AddDownloadAttachment");
     }
 }
 
-void COvWebDownloader::ListDownload(ISpiderAttachment* attachment) {
+void COvWebDownloader::ListDownload(ISpiderAttachment* attachment, std::shared_ptr<IAttachmentSite> site) {
     try {
         CString savePath = COXAppUtility::GetAbsoluteFilePath(attachment->GetSavePath());
         auto* copy = new SpiderObjects::CSpiderAttachment;
@@ -284,7 +290,7 @@ void COvWebDownloader::ListDownload(ISpiderAttachment* attachment) {
             ScopedLock<CCriticalSection> guard(m_csList);
             index = ++m_nDownloadCounter;
             copy->SetDownloadIndex(index);
-            m_list.push_back({index, copy});
+            m_list.push_back({index, copy, std::move(site)});
         }
         if (GetDownloadLogWindow()) {
             // The list's own copy, without the proxy password.
@@ -426,6 +432,8 @@ int COvWebDownloader::StartDownload(ISpiderAttachment* attachment) {
     CURLItem item;
     CString path;
     int index, attId;
+    std::shared_ptr<IAttachmentSite> site;
+    bool alone = false;
     {
         // The attachment stays listed while its status is 1; its bag has a lock of its own.
         ScopedLock<CCriticalSection> guard(m_csList);
@@ -441,13 +449,101 @@ int COvWebDownloader::StartDownload(ISpiderAttachment* attachment) {
         if (!referer.IsEmpty())
             item.m_strReqHeaders = CString(FormatText(L"Referer:%s\r\n", referer));
         path = attachment->GetSavePath();
+        if (Listed* entry = FindEntry(index)) {
+            site = entry->site;
+            alone = entry->alone;
+        }
     }
     item.m_pUserData = static_cast<std::uintptr_t>(index);
     item.m_nFlag = attId;
+    Gate gate = Gate::kNone;
+    if (site) {
+        COvSpiderHelper::AddSiteHeaderLines(item.m_strReqHeaders, site->HeaderLines());
+        auto stopped = [this] { return m_bStopping.load(); };
+        if (alone) {
+            // Long enough for every request out to end by its own time-out and retries.
+            const auto bound = std::chrono::milliseconds(
+                static_cast<long long>(GetSettings().reqHtmlTimeOut) * (RetryTimes() + 1));
+            if (!site->CloseAndLogOn(stopped, bound)) {
+                FinishFailed(index, attId, L"登录已失效,重新登录失败,附件没有下载");
+                return 0;
+            }
+            gate = Gate::kAlone;
+        } else {
+            if (!site->Enter(stopped)) {
+                FinishFailed(index, attId, L"下载已停止");
+                return 0;
+            }
+            gate = Gate::kEntered;
+        }
+        ScopedLock<CCriticalSection> guard(m_csList);
+        if (Listed* entry = FindEntry(index))
+            entry->gate = gate;
+    }
     if (GetFileFromUrlEx(item, path))
         return 1;
     FinishFailed(index, attId, L"下载线程启动失败");
     return 0;
+}
+
+void COvWebDownloader::ReleaseGate(int index) {
+    std::shared_ptr<IAttachmentSite> site;
+    Gate gate = Gate::kNone;
+    {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        if (Listed* entry = FindEntry(index)) {
+            site = entry->site;
+            gate = entry->gate;
+            entry->gate = Gate::kNone;
+        }
+    }
+    if (!site)
+        return;
+    if (gate == Gate::kEntered)
+        site->Leave();
+    else if (gate == Gate::kAlone)
+        site->Open();
+}
+
+bool COvWebDownloader::RequeueAfterLogon(int index) {
+    {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        Listed* entry = FindEntry(index);
+        if (!entry || !entry->sessionLost || entry->alone || m_bDraining.load())
+            return false;
+        entry->sessionLost = false;
+        entry->alone = true;
+        entry->attachment->SetDownloadStatus(0);
+    }
+    CString savePath;
+    {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        if (ISpiderAttachment* attachment = FindListed(index))
+            savePath = attachment->GetSavePath();
+    }
+    const CString temporary = savePath.IsEmpty() ? CString() : TemporaryDownloadPath(savePath);
+    if (!temporary.IsEmpty())
+        RemoveFile(temporary);
+    return true;
+}
+
+void COvWebDownloader::AdjustRequestSettings(const CURLItem& item, HttpClientSettings& settings) {
+    std::shared_ptr<IAttachmentSite> site;
+    {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        if (Listed* entry = FindEntry(static_cast<int>(item.m_pUserData)))
+            site = entry->site;
+    }
+    // One origin may be the server of several sites, each with a user of its own: a download
+    // answers a 401 with its own site's log-on only.
+    settings.serverLogons.clear();
+    if (!site)
+        return;
+    CString siteURL, user, password;
+    site->ServerLogon(siteURL, user, password);
+    HttpClientSettings::ServerLogon logon;
+    if (!user.IsEmpty() && MakeServerLogon(siteURL, user, password, logon))
+        settings.serverLogons.push_back(std::move(logon));
 }
 
 // ---- Notifications.
@@ -639,10 +735,21 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
         COXHttpResponse response;
         response.Parse(headers);
         CString address = item.m_strURL;
+        std::shared_ptr<IAttachmentSite> site;
         {
             ScopedLock<CCriticalSection> guard(m_csList);
-            if (ISpiderAttachment* attachment = FindListed(static_cast<int>(item.m_pUserData)))
-                address = attachment->GetFileURL();
+            if (Listed* entry = FindEntry(static_cast<int>(item.m_pUserData))) {
+                address = entry->attachment->GetFileURL();
+                site = entry->site;
+            }
+        }
+        if (site && site->IsSessionLost(item)) {
+            // The site's session ended: the file goes again alone after a log-on.
+            ScopedLock<CCriticalSection> guard(m_csList);
+            if (Listed* entry = FindEntry(static_cast<int>(item.m_pUserData)))
+                entry->sessionLost = true;
+            error = CString(FormatText(L"附件地址转到了网页:%s(可能需要重新登录),没有保存", item.m_strURL));
+            return 0;
         }
         if (IsRedirectedToPage(address, item.m_bRedirected != 0, response.GetContentType())) {
             error = CString(FormatText(L"附件地址转到了网页:%s(可能需要重新登录),没有保存", item.m_strURL));
@@ -710,6 +817,7 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
 void COvWebDownloader::OnDownloadFileComplete(CURLItem& item, CString path, unsigned long bytes) {
     try {
         const int index = static_cast<int>(item.m_pUserData);
+        ReleaseGate(index);
         CString finalPath;
         {
             ScopedLock<CCriticalSection> guard(m_csList);
@@ -758,7 +866,13 @@ void COvWebDownloader::OnDownloadFileComplete(CURLItem& item, CString path, unsi
 
 void COvWebDownloader::OnDownloadFileFail(CURLItem& item, CString error) {
     try {
-        FinishFailed(static_cast<int>(item.m_pUserData), item.m_nFlag, error);
+        const int index = static_cast<int>(item.m_pUserData);
+        ReleaseGate(index);
+        if (RequeueAfterLogon(index))
+            g_AppLogger.LogInfo(L"Attachment %d met its site's log-on form, fetched again after a log-on",
+                                item.m_nFlag);
+        else
+            FinishFailed(index, item.m_nFlag, error);
     } catch (...) {
         LogUnknownError(L"OnDownloadFileFail");
     }
@@ -766,6 +880,7 @@ void COvWebDownloader::OnDownloadFileFail(CURLItem& item, CString error) {
 }
 
 void COvWebDownloader::FinishFailed(int index, int attId, const CString& error) {
+    ReleaseGate(index);
     CString savePath;
     {
         ScopedLock<CCriticalSection> guard(m_csList);
@@ -891,7 +1006,7 @@ CString COvWebDownloader::TemporaryDownloadPath(const CString& path) {
 }
 
 int COvWebDownloader::QueuePendingAttachments(int siteId, int sheetId, int sheetPos,
-                                              const CString& saveFolder) {
+                                              const CString& saveFolder, const SiteOfRow& siteOf) {
     try {
         ISpiderObject* facade = Facade();
         if (!facade || m_bDraining.load())
@@ -945,7 +1060,8 @@ int COvWebDownloader::QueuePendingAttachments(int siteId, int sheetId, int sheet
             if (std::filesystem::is_regular_file(std::filesystem::symlink_status(ToFsPath(path), ignored)))
                 RemoveFile(path);
             attachment.SetSavePath(path);
-            ListDownload(&attachment);
+            const int rowSite = COXStringHelper::ParseINT(attachment.GetProp(L"SiteID"));
+            ListDownload(&attachment, siteOf ? siteOf(rowSite > 0 ? rowSite : siteId) : nullptr);
             ++taken;
         }
         if (taken)

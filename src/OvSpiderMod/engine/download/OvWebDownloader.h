@@ -30,6 +30,7 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 #include "OrvoPlatform/core/WinTypes.h"
+#include "OvSpiderMod/engine/download/AttachmentSite.h"
 
 class ISpiderAttachment;
 class ISpiderObject;
@@ -88,17 +89,22 @@ public:
     // Queues a copy of the attachment (the caller keeps its own); ignored without FileURL or
     // SavePath, and when an attachment of the same AttID (above 0) is already in hand (listed or
     // waiting for its upload). The copy's SavePath is made absolute against the application
-    // folder.
-    void AddDownloadAttachment(ISpiderAttachment* attachment);
+    // folder. site (may be null): the attachment's site, whose server log-on alone answers a 401
+    // of the download, whose header lines go with it and whose session gate it passes; a file
+    // that lands on the site's log-on form is fetched once more alone right after a log-on.
+    void AddDownloadAttachment(ISpiderAttachment* attachment, std::shared_ptr<IAttachmentSite> site = {});
     // Takes up the attachment rows the facade reports still to fetch (ReadSpiderPendingAttachments
     // with sheetId, sheetPos and the bound "SPIDERATTMAXFAILED"): a row whose file is already at
     // its save path is handed to the facade without a fetch; for the others a half-written file
     // is removed and the file queued. Rows in hand are passed over, and so are rows whose save
     // path is not below "<app>/spider", "<app>/apptmp" or saveFolder (the site's attachment
     // folder; one ERROR line each, none in the pass over every site, siteId 0, which knows no
-    // site's folder and leaves them to their site's start). The number of rows marked or queued; -1 when the
-    // facade could not answer.
-    int QueuePendingAttachments(int siteId, int sheetId, int sheetPos, const CString& saveFolder = CString());
+    // site's folder and leaves them to their site's start). siteOf gives the site a row's download
+    // goes with, by the row's "SiteID" (the site of its record; 0 when unknown); without it, none.
+    // The number of rows marked or queued; -1 when the facade could not answer.
+    using SiteOfRow = std::function<std::shared_ptr<IAttachmentSite>(int siteId)>;
+    int QueuePendingAttachments(int siteId, int sheetId, int sheetPos, const CString& saveFolder = CString(),
+                                const SiteOfRow& siteOf = {});
     // Queues a file given by address and path; 1.
     int DownloadFile(CString url, CString savePath);
     // The first waiting attachment, marked as being fetched (it stays owned by the list); null
@@ -148,6 +154,8 @@ public:
     int OnDownloadFileStart(CURLItem& item, CString& path, CString headers, CString& error) override;
     void OnDownloadFileComplete(CURLItem& item, CString path, unsigned long bytes) override;
     void OnReceiveFileProgress(CURLItem& item, int total) override;
+    // The download's own site log-on in place of the client's (none without a site).
+    void AdjustRequestSettings(const CURLItem& item, HttpClientSettings& settings) override;
 
     // The extension a content type gives ("image/png" → "png"; unknown types "bin").
     static CString ExtensionOfContentType(const CString& contentType);
@@ -172,13 +180,27 @@ public:
     bool IsIdle();
 
 private:
+    // How a download holds its site's session gate.
+    enum class Gate { kNone, kEntered, kAlone };
     struct Listed {
         int index;
         ISpiderAttachment* attachment;  // owned
+        std::shared_ptr<IAttachmentSite> site;
+        Gate gate = Gate::kNone;
+        // The next attempt goes alone after a log-on: the last one landed on the log-on form.
+        bool alone = false;
+        bool sessionLost = false;
     };
 
     // Lists a copy of an attachment already taken in hand and starts a worker when one is free.
-    void ListDownload(ISpiderAttachment* attachment);
+    void ListDownload(ISpiderAttachment* attachment, std::shared_ptr<IAttachmentSite> site);
+    // Lets go of the gate the download of index holds.
+    void ReleaseGate(int index);
+    // The download of index met the log-on form and is put back to go alone after a log-on;
+    // false when it went alone already (it fails).
+    bool RequeueAfterLogon(int index);
+    // The listed entry of index, or null. REQUIRES the list lock.
+    Listed* FindEntry(int index) REQUIRES(m_csList);
     // Under the list lock: the first waiting attachment marked as being fetched, or, when none
     // waits (or the downloader stops), the worker ends: null and one active worker less.
     ISpiderAttachment* TakeNextOrEndWorker();

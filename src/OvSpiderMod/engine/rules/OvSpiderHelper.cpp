@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
@@ -122,6 +123,54 @@ void COvSpiderHelper::AnswerSiteServerLogon(CHttpClient& client, IOXSpiderSite* 
     const bool logon = site->GetNeedLogin() != 0;
     client.SetServerLogon(site->GetSiteURL(), logon ? site->GetLogonUser() : CString(),
                           logon ? site->GetLogonPswd() : CString());
+}
+
+namespace {
+
+// The lower-case name of a header line, trimmed; empty when it has no colon.
+CString HeaderName(const CString& line) {
+    const int colon = line.Find(L':');
+    if (colon <= 0)
+        return CString();
+    CString name = line.Left(colon);
+    name.Trim();
+    return COXStringHelper::MakeLower(name);
+}
+
+// The header lines of text, trimmed, empty ones dropped.
+std::vector<CString> HeaderLinesOf(const CString& text) {
+    CString lines = text;
+    lines.Replace(L"\r\n", L"\n");
+    lines.Replace(L'\r', L'\n');
+    CStringArray parts;
+    COXStringHelper::Split(lines, L"\n", parts);
+    std::vector<CString> found;
+    for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
+        CString line = parts[i];
+        line.Trim();
+        if (!line.IsEmpty())
+            found.push_back(line);
+    }
+    return found;
+}
+
+}  // namespace
+
+void COvSpiderHelper::AddSiteHeaderLines(CString& headers, const CString& lines) {
+    if (lines.IsEmpty())
+        return;
+    std::vector<CString> names;
+    for (const CString& line : HeaderLinesOf(headers))
+        names.push_back(HeaderName(line));
+    if (!headers.IsEmpty() && headers.Right(2) != L"\r\n")
+        headers += L"\r\n";
+    for (const CString& line : HeaderLinesOf(lines)) {
+        const CString name = HeaderName(line);
+        if (name.IsEmpty() || std::find(names.begin(), names.end(), name) != names.end())
+            continue;
+        names.push_back(name);
+        headers += line + L"\r\n";
+    }
 }
 
 CString COvSpiderHelper::EncodeString(const wchar_t* text, int mode) {

@@ -73,6 +73,10 @@ public:
     // The site's log-on user and password (NeedLogin) answer a 401 of its start address's
     // origin on client (CHttpClient::SetServerLogon); without NeedLogin that origin has none.
     static void AnswerSiteServerLogon(CHttpClient& client, IOXSpiderSite* site);
+    // Adds to headers (lines ended by CR LF) each line of lines whose header name (without case)
+    // headers does not hold yet, so the request's own lines (its Referer, a page's own header)
+    // win; lines without a name are left out.
+    static void AddSiteHeaderLines(CString& headers, const CString& lines);
     // A parameter value in encoding mode 1 (%u escapes), 3 (UTF-8 URL), 4 (ANSI URL), 5 (HTML
     // references) or 6 (double-escaped UTF-8); other modes give the text unchanged.
     static CString EncodeString(const wchar_t* text, int mode);
