@@ -313,7 +313,26 @@ struct MenuTipRow {
     const char* tip;
 };
 
-class MenuTipTest : public EnglishWindowTest, public ::testing::WithParamInterface<MenuTipRow> {};
+class MenuTipTest : public EnglishWindowTest, public ::testing::WithParamInterface<MenuTipRow> {
+protected:
+    // The first item of the menus that carries no tip; none when every item has one.
+    static wxMenuItem* FindTiplessItem(wxMenuBar* bar) {
+        std::vector<wxMenu*> menus;
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+            menus.push_back(bar->GetMenu(i));
+        while (!menus.empty()) {
+            wxMenu* menu = menus.back();
+            menus.pop_back();
+            for (wxMenuItem* item : menu->GetMenuItems()) {
+                if (item->GetSubMenu())
+                    menus.push_back(item->GetSubMenu());
+                else if (!item->IsSeparator() && item->GetHelp().empty())
+                    return item;
+            }
+        }
+        return nullptr;
+    }
+};
 
 // The menu items carried no help text, so highlighting one showed nothing in the status bar; the
 // bar draws its own panes, so the frame's status text would not have shown either.
@@ -336,11 +355,25 @@ TEST_P(MenuTipTest, AHighlightedMenuItemShowsItsTipInTheStatusBarInTheLanguageIn
                           bar->GetMenu(bar->FindMenu(wxString::FromUTF8(row.menu))));
     highlight.SetEventObject(main);
     main->GetEventHandler()->ProcessEvent(highlight);
-    bool shown = false;
-    for (int i = 0; i < status->GetPaneCount(); ++i)
-        shown = shown || std::string(status->GetShownText(i).ToUtf8().GetString()) == row.tip;
-    EXPECT_TRUE(shown) << "the tip is in the status bar";
+    int tipPane = -1;
+    for (int i = 0; i < status->GetPaneCount() && tipPane < 0; ++i)
+        if (std::string(status->GetShownText(i).ToUtf8().GetString()) == row.tip)
+            tipPane = i;
+    ASSERT_GE(tipPane, 0) << "the tip is in the status bar";
     Screenshot(main, CString::FromUtf8((std::string("menu-tip-") + row.name + ".png").c_str()).GetString());
+
+    // An item without a tip blanked the pane, so a run's progress text vanished while it was
+    // highlighted; the pane shows its own text then.
+    wxMenuItem* tipless = FindTiplessItem(bar);
+    ASSERT_NE(tipless, nullptr) << "some menu item has no tip";
+    const CString progress = L"12 / 40";
+    status->SetPaneText(tipPane, progress);
+    wxMenuEvent bare(wxEVT_MENU_HIGHLIGHT, tipless->GetId(), tipless->GetMenu());
+    bare.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(bare);
+    EXPECT_EQ(status->GetShownText(tipPane), progress)
+        << "highlighting " << tipless->GetItemLabelText().utf8_str();
+    status->SetPaneText(tipPane, CString::FromUtf8(before[static_cast<size_t>(tipPane)].c_str()));
 
     wxMenuEvent close(wxEVT_MENU_CLOSE, wxID_ANY, highlight.GetMenu());
     close.SetEventObject(main);
