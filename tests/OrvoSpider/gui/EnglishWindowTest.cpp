@@ -31,9 +31,12 @@
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/OXBBSTempl.h"
+#include "OvSpiderMod/ui/panels/model/DownloadLogModel.h"
+#include "OvSpiderMod/ui/panels/model/TaskListModel.h"
 #include "OvSpiderMod/ui/rulecfg/TestExtractValueDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteRequeryDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
@@ -407,6 +410,33 @@ TEST_F(EnglishWindowTest, InEnglishTheDialogsShowNoChinese) {
     for (const std::string& text : boxes.texts)
         Check("message box", wxString::FromUTF8(text));
     EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
+}
+
+// A run's thread count and progress, which the task pane and the status bar show, and the
+// download log's finished sizes were written in Chinese whatever the language.
+TEST_F(EnglishWindowTest, InEnglishARunsProgressTextsShowEnglish) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    ASSERT_NE(Start(), nullptr) << LogTail();
+    auto statusText = [](UINT msg, WPARAM wParam, LPARAM lParam) {
+        SpiderLogList::CTaskListModel model;
+        CString text;
+        model.SetEventSink(
+            [&](const wchar_t*, COXObject& bag) { text = bag.GetValue(L"PAM_SPIDERSTATUSTEXT"); });
+        model.HandleMessage(msg, wParam, lParam);
+        return text;
+    };
+    const struct {
+        const char* name;
+        CString shown;
+        const wchar_t* expected;
+    } rows[] = {
+        {"threads", statusText(WM_SPIDER_THREADCOUNT, 0, 4), L"Gathering threads: 4"},
+        {"progress", statusText(WM_SPIDER_PROGRESS, 3, 10), L"Progress: 3/10"},
+        {"kilobytes", SpiderLogList::CDownloadLogModel::FormatBytesText(2048), L"Done: 2.00 K"},
+        {"megabytes", SpiderLogList::CDownloadLogModel::FormatBytesText(2097152), L"Done: 2.00 M"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.shown, row.expected) << row.name;
 }
 
 struct MenuTipRow {
