@@ -115,8 +115,9 @@ public:
     // The language package is read, so the interface language is known: the toolkit's own texts
     // (stock buttons, file dialogs) follow it from the next window on. Headless: nothing.
     virtual void LanguagePackageLoaded() {}
-    // Passes the window's title (control id 0) and the texts of its static, button and check-box
-    // children (their control ids) through translate and sets the answers. Headless: nothing.
+    // Passes the window's title (control id 0) and the texts of its static, button, check-box,
+    // radio-button and box children (their control ids) through translate and sets the answers.
+    // Headless: nothing.
     virtual void TranslateWindow(
         HWND window, const std::function<CString(int controlId, const CString& text)>& translate) {
         (void)window, (void)translate;

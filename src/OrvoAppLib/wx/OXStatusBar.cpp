@@ -99,6 +99,11 @@ void COXStatusBar::SetPaneText(int position, const CString& text) {
 }
 
 void COXStatusBar::ShowMenuHelp(const CString& text) {
+    // An item without a tip leaves the pane's own text (a run's progress) in view.
+    if (text.IsEmpty()) {
+        HideMenuHelp();
+        return;
+    }
     m_menuHelp = text;
     m_showingHelp = true;
     Refresh();

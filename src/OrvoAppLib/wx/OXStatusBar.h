@@ -53,7 +53,7 @@ public:
     void SetPaneLegend(int position, int legendId);
     void SetPaneTip(int position, const CString& tip);
     // While a menu item is highlighted its tip takes the place of the first stretching pane's text
-    // (the first pane's when none stretches); hiding it shows the pane's own text again.
+    // (the first pane's when none stretches); an empty tip and hiding it show the pane's own text.
     void ShowMenuHelp(const CString& text);
     void HideMenuHelp();
     // The text the pane shows now.

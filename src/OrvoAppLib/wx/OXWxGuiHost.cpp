@@ -12,6 +12,8 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/menu.h>
 #include <wx/progdlg.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
 #include <wx/timer.h>
@@ -496,8 +498,9 @@ wxWindow* OwnerOrTop(HWND owner) {
 
 void TranslateChildren(wxWindow* parent, const std::function<CString(int, const CString&)>& translate) {
     for (wxWindow* child : parent->GetChildren()) {
-        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) ||
-            dynamic_cast<wxCheckBox*>(child))
+        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxAnyButton*>(child) ||
+            dynamic_cast<wxCheckBox*>(child) || dynamic_cast<wxRadioButton*>(child) ||
+            dynamic_cast<wxStaticBox*>(child))
             child->SetLabel(ToWx(translate(child->GetId(), FromWx(child->GetLabel()))));
         TranslateChildren(child, translate);
     }

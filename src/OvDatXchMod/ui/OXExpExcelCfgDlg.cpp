@@ -15,6 +15,16 @@
 
 namespace DATAEXCHANGE {
 
+namespace {
+
+CString ExportText(const wchar_t* id, const wchar_t* fallback) {
+    ILanguagePackage* language = GetLanguagePackage();
+    return language ? language->GetLanguageString(id, fallback, L"DATXCHMODULE_EXPORTCONFIG")
+                    : CString(fallback);
+}
+
+}  // namespace
+
 COXExpExcelCfgDlg::COXExpExcelCfgDlg(wxWindow* parent, COXExpExcelCfgModel& model)
     : wxDialog(parent, wxID_ANY, ToWx(L"导出记录到EXCEL文件"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
@@ -39,10 +49,12 @@ COXExpExcelCfgDlg::COXExpExcelCfgDlg(wxWindow* parent, COXExpExcelCfgModel& mode
     auto* top = new wxBoxSizer(wxVERTICAL);
     if (m_model.IsAllOffered()) {
         CString chosen;
-        chosen.Format(L"选中的记录(%d条)", m_model.GetChosenRows());
-        const wxString choices[] = {ToWx(chosen), ToWx(L"全部记录")};
-        m_rows = new wxRadioBox(this, IDC_ROWS, ToWx(L"导出哪些记录"), wxDefaultPosition, wxDefaultSize, 2,
-                                choices, 1, wxRA_SPECIFY_ROWS);
+        chosen.Format(ExportText(L"ID_EXPORTCONFIG_CHOSENROWS", L"选中的记录(%d条)").GetString(),
+                      m_model.GetChosenRows());
+        const wxString choices[] = {ToWx(chosen), ToWx(ExportText(L"ID_EXPORTCONFIG_ALLROWS", L"全部记录"))};
+        m_rows =
+            new wxRadioBox(this, IDC_ROWS, ToWx(ExportText(L"ID_EXPORTCONFIG_WHICHROWS", L"导出哪些记录")),
+                           wxDefaultPosition, wxDefaultSize, 2, choices, 1, wxRA_SPECIFY_ROWS);
         m_rows->Enable(0, m_model.GetChosenRows() > 0);
         m_rows->SetSelection(m_model.GetExportAll() ? 1 : 0);
         m_rows->Bind(wxEVT_RADIOBOX,

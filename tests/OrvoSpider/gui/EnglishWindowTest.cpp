@@ -6,14 +6,19 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
 #include <wx/collpane.h>
 #include <wx/dataview.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -22,11 +27,18 @@
 
 #include "AppWindowWorld.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
+#include "OvAppGuiMod/cards/DBConnectDialog.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/OXBBSTempl.h"
+#include "OvSpiderMod/ui/panels/model/DownloadLogModel.h"
+#include "OvSpiderMod/ui/panels/model/TaskListModel.h"
+#include "OvSpiderMod/ui/rulecfg/TestExtractValueDlg.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteRequeryDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 #include "common/ChildTest.h"
 
@@ -45,6 +57,11 @@ bool HasChinese(const wxString& text) {
     return false;
 }
 
+template <typename T>
+bool IsA(wxDialog* dialog) {
+    return dynamic_cast<T*>(dialog) != nullptr;
+}
+
 class EnglishWindowTest : public AppWindowWorld {
 protected:
     void SetUp() override {
@@ -61,13 +78,17 @@ protected:
     }
 
     // Texts the user or the shipped data wrote, which no language changes: the logged-on user's
-    // name, sheet titles, channel names and the languages' own names.
+    // name, sheet titles, the sheets' field titles, channel names and the languages' own names.
     void ReadUserData() {
         m_userData = {wxString::FromUTF8("简体中文")};
-        for (const char* sql : {"SELECT group_concat(USERNAME, char(1)) FROM SYSUSER",
-                                "SELECT group_concat(SHEETTITLE, char(1)) FROM SYSSHEETINFO",
-                                "SELECT group_concat(ITEMNAME, char(1)) FROM SYSITEMINFO"}) {
-            const std::string values = Scalar(AppDbPath(), sql);
+        const std::pair<fs::path, const char*> queries[] = {
+            {AppDbPath(), "SELECT group_concat(USERNAME, char(1)) FROM SYSUSER"},
+            {AppDbPath(), "SELECT group_concat(SHEETTITLE, char(1)) FROM SYSSHEETINFO"},
+            {AppDbPath(), "SELECT group_concat(ITEMNAME, char(1)) FROM SYSITEMINFO"},
+            {ConfigPath(),
+             "SELECT group_concat(FIELDCHNNAME, char(1)) FROM SysFieldDict WHERE TABLENAME = 'NEWS'"}};
+        for (const auto& [file, sql] : queries) {
+            const std::string values = Scalar(file, sql);
             size_t start = 0;
             while (start <= values.size()) {
                 size_t end = values.find('\x01', start);
@@ -78,6 +99,9 @@ protected:
                 start = end + 1;
             }
         }
+        // Longest first, so that "网址" does not leave the rest of "网址哈希" behind.
+        std::sort(m_userData.begin(), m_userData.end(),
+                  [](const wxString& a, const wxString& b) { return a.length() > b.length(); });
     }
 
     // Keeps the text when it shows Chinese that is not user data.
@@ -122,10 +146,18 @@ protected:
                 Check(kind + " title", top->GetTitle());
             if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(window))
                 Check(kind + " title", child->GetTitle());
-            if (dynamic_cast<wxButton*>(window) || dynamic_cast<wxStaticText*>(window) ||
+            if (dynamic_cast<wxAnyButton*>(window) || dynamic_cast<wxStaticText*>(window) ||
                 dynamic_cast<wxCheckBox*>(window) || dynamic_cast<wxStaticBox*>(window) ||
+                dynamic_cast<wxRadioButton*>(window) || dynamic_cast<wxRadioBox*>(window) ||
                 dynamic_cast<wxCollapsiblePane*>(window))
                 Check(kind, window->GetLabel());
+            // Fixed lists: engines, operators, templates, which rows to take.
+            if (dynamic_cast<wxChoice*>(window) || dynamic_cast<wxRadioBox*>(window) ||
+                dynamic_cast<wxCheckListBox*>(window)) {
+                auto* items = dynamic_cast<wxItemContainerImmutable*>(window);
+                for (unsigned i = 0; i < items->GetCount(); ++i)
+                    Check(kind + " item", items->GetString(i));
+            }
             if (auto* tools = dynamic_cast<wxAuiToolBar*>(window)) {
                 for (size_t i = 0; i < tools->GetToolCount(); ++i) {
                     wxAuiToolBarItem* item = tools->FindToolByIndex(static_cast<int>(i));
@@ -305,6 +337,108 @@ TEST_F(EnglishWindowTest, InEnglishEveryPageOfTheSiteWizardShowsNoChinese) {
     EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
 }
 
+// 工具 → 数据库连接, the records' search and Excel export, and the field rule's re-query and
+// extraction test dialogs kept their Chinese labels, radio buttons, boxes and lists in English:
+// their texts were never looked up, or their ids were in no language file.
+TEST_F(EnglishWindowTest, InEnglishTheDialogsShowNoChinese) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    AddNewsRecords();
+    ReadUserData();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords(L"Gathered Data");
+    ASSERT_NE(grid, nullptr);
+    COXBCGPToolBar* tools = ShownToolBar(2);
+    ASSERT_NE(tools, nullptr) << DescribeWindows();
+    std::unique_ptr<IOXSpiderSite, void (*)(IOXSpiderSite*)> site(
+        dynamic_cast<IOXSpiderSite*>(m_app->CreateRuntimeObj(6001)), [](IOXSpiderSite* s) {
+            if (s)
+                s->Release();
+        });
+    ASSERT_NE(site, nullptr);
+    ISpiderSiteField* field = site->AddSiteField(L"NEWSTITLE", 0, 250);
+    ASSERT_NE(field, nullptr);
+    m_host.saveAnswer = CString::FromUtf8((m_folder.path() / "english").string().c_str());
+
+    auto menu = [main](const char* top, const char* item) {
+        return [=] {
+            const int id = main->GetMenuBar()->FindMenuItem(top, item);
+            ASSERT_NE(id, wxNOT_FOUND) << top << " > " << item;
+            wxCommandEvent click(wxEVT_MENU, id);
+            click.SetEventObject(main);
+            main->GetEventHandler()->ProcessEvent(click);
+        };
+    };
+    auto tool = [&](const char* label) {
+        return [&, label] {
+            wxAuiToolBarItem* item = ToolItem(tools, label);
+            ASSERT_NE(item, nullptr) << label;
+            ClickTool(tools, item);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<bool(wxDialog*)> is;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"database connection", IsA<CommonTools::CDBConnectDialog>, menu("Tools", "Database Connection...")},
+        {"extraction test", IsA<SpiderRuleCfg::CTestExtractValueDlg>, menu("Tools", "Extraction Test...")},
+        {"record search", [](wxDialog* dialog) { return dialog->GetId() == 157; }, tool("Search")},
+        {"Excel export", [](wxDialog* dialog) { return dialog->FindWindow(16002) != nullptr; },
+         tool("Excel")},
+        {"re-query", IsA<SpiderRuleCfg::CWebSiteRequeryDlg>,
+         [&] {
+             SpiderRuleCfg::CWebSiteRequeryDlg dialog(main, site.get(), field);
+             dialog.ShowModal();
+         }},
+    };
+    BoxAnswers boxes;
+    for (const auto& row : dialogs) {
+        SCOPED_TRACE(row.name);
+        const std::string name = row.name;
+        DriveDialog drive(row.is, [&](wxDialog* dialog) {
+            PumpPending();
+            const size_t before = m_chinese.size();
+            CheckWindows(dialog);
+            for (size_t i = before; i < m_chinese.size(); ++i)
+                m_chinese[i] = "[" + name + "] " + m_chinese[i];
+            Screenshot(dialog, CString::FromUtf8(("english-" + name + ".png").c_str()).GetString());
+        });
+        row.open();
+        EXPECT_TRUE(PumpUntil([&] { return drive.done; })) << DescribeWindows() << LogTail();
+    }
+    for (const std::string& text : boxes.texts)
+        Check("message box", wxString::FromUTF8(text));
+    EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
+}
+
+// A run's thread count and progress, which the task pane and the status bar show, and the
+// download log's finished sizes were written in Chinese whatever the language.
+TEST_F(EnglishWindowTest, InEnglishARunsProgressTextsShowEnglish) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    ASSERT_NE(Start(), nullptr) << LogTail();
+    auto statusText = [](UINT msg, WPARAM wParam, LPARAM lParam) {
+        SpiderLogList::CTaskListModel model;
+        CString text;
+        model.SetEventSink(
+            [&](const wchar_t*, COXObject& bag) { text = bag.GetValue(L"PAM_SPIDERSTATUSTEXT"); });
+        model.HandleMessage(msg, wParam, lParam);
+        return text;
+    };
+    const struct {
+        const char* name;
+        CString shown;
+        const wchar_t* expected;
+    } rows[] = {
+        {"threads", statusText(WM_SPIDER_THREADCOUNT, 0, 4), L"Gathering threads: 4"},
+        {"progress", statusText(WM_SPIDER_PROGRESS, 3, 10), L"Progress: 3/10"},
+        {"kilobytes", SpiderLogList::CDownloadLogModel::FormatBytesText(2048), L"Done: 2.00 K"},
+        {"megabytes", SpiderLogList::CDownloadLogModel::FormatBytesText(2097152), L"Done: 2.00 M"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.shown, row.expected) << row.name;
+}
+
 struct MenuTipRow {
     const char* name;
     const char* ini;
@@ -313,7 +447,26 @@ struct MenuTipRow {
     const char* tip;
 };
 
-class MenuTipTest : public EnglishWindowTest, public ::testing::WithParamInterface<MenuTipRow> {};
+class MenuTipTest : public EnglishWindowTest, public ::testing::WithParamInterface<MenuTipRow> {
+protected:
+    // The first item of the menus that carries no tip; none when every item has one.
+    static wxMenuItem* FindTiplessItem(wxMenuBar* bar) {
+        std::vector<wxMenu*> menus;
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+            menus.push_back(bar->GetMenu(i));
+        while (!menus.empty()) {
+            wxMenu* menu = menus.back();
+            menus.pop_back();
+            for (wxMenuItem* item : menu->GetMenuItems()) {
+                if (item->GetSubMenu())
+                    menus.push_back(item->GetSubMenu());
+                else if (!item->IsSeparator() && item->GetHelp().empty())
+                    return item;
+            }
+        }
+        return nullptr;
+    }
+};
 
 // The menu items carried no help text, so highlighting one showed nothing in the status bar; the
 // bar draws its own panes, so the frame's status text would not have shown either.
@@ -336,11 +489,25 @@ TEST_P(MenuTipTest, AHighlightedMenuItemShowsItsTipInTheStatusBarInTheLanguageIn
                           bar->GetMenu(bar->FindMenu(wxString::FromUTF8(row.menu))));
     highlight.SetEventObject(main);
     main->GetEventHandler()->ProcessEvent(highlight);
-    bool shown = false;
-    for (int i = 0; i < status->GetPaneCount(); ++i)
-        shown = shown || std::string(status->GetShownText(i).ToUtf8().GetString()) == row.tip;
-    EXPECT_TRUE(shown) << "the tip is in the status bar";
+    int tipPane = -1;
+    for (int i = 0; i < status->GetPaneCount() && tipPane < 0; ++i)
+        if (std::string(status->GetShownText(i).ToUtf8().GetString()) == row.tip)
+            tipPane = i;
+    ASSERT_GE(tipPane, 0) << "the tip is in the status bar";
     Screenshot(main, CString::FromUtf8((std::string("menu-tip-") + row.name + ".png").c_str()).GetString());
+
+    // An item without a tip blanked the pane, so a run's progress text vanished while it was
+    // highlighted; the pane shows its own text then.
+    wxMenuItem* tipless = FindTiplessItem(bar);
+    ASSERT_NE(tipless, nullptr) << "some menu item has no tip";
+    const CString progress = L"12 / 40";
+    status->SetPaneText(tipPane, progress);
+    wxMenuEvent bare(wxEVT_MENU_HIGHLIGHT, tipless->GetId(), tipless->GetMenu());
+    bare.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(bare);
+    EXPECT_EQ(status->GetShownText(tipPane), progress)
+        << "highlighting " << tipless->GetItemLabelText().utf8_str();
+    status->SetPaneText(tipPane, CString::FromUtf8(before[static_cast<size_t>(tipPane)].c_str()));
 
     wxMenuEvent close(wxEVT_MENU_CLOSE, wxID_ANY, highlight.GetMenu());
     close.SetEventObject(main);

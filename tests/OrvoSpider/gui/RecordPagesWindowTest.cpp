@@ -113,53 +113,6 @@ protected:
         SeedConfig("record-pages-1", kTreeInPlace);
     }
 
-    // Records written into the application database the start-up made.
-    void AddNewsRecords() {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
-        const char* titles[] = {"城市绿道年底全线贯通", "春季农产品价格平稳", "图书馆延长夜间开放时间"};
-        for (int i = 0; i < 3; ++i) {
-            std::string id = std::to_string(i + 1);
-            Exec(db,
-                 "INSERT INTO NEWS(RECID, NEWSTITLE, NEWSAUTHOR, NEWSSOURCE, PUBDATETIME, NEWSCONTENT, "
-                 "URLADDR, "
-                 "ADDDATETIME, SITEID, SHEETID, ATTFILECOUNT) VALUES(" +
-                     id + ", '" + titles[i] + "', '记者" + id + "', '本地新闻网', '2026-12-0" + id +
-                     " 08:00:00', '正文第" + id + "段。', 'http://127.0.0.1/news/" + id +
-                     ".html', '2026-12-13 09:0" + id + ":00', 1, 3001, 0)");
-        }
-        Exec(db,
-             "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTNAME, ATTTYPE, FILENAME, FILEURL, "
-             "FILESIZE, "
-             "DOWNLOADFLAG, FAILEDCOUNT) VALUES(1, 3001, 1, '绿道示意图', 1, 'map.png', "
-             "'http://127.0.0.1/news/map.png', 20480, 1, 0)");
-        sqlite3_close(db);
-    }
-
-    // The records page of the default sheet "NEWS", opened from its tree node; its grid once it
-    // shows the records, or null.
-    GridListCtrl::COXGridListCtrl* OpenNewsRecords() {
-        NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
-        EXPECT_NE(tree, nullptr);
-        if (!tree)
-            return nullptr;
-        int records = Child(tree, 0, L"采集数据");
-        EXPECT_NE(records, 0);
-        tree->Expand(records);
-        int news = 0;
-        PumpUntil([&] { return (news = Child(tree, records, L"新闻")) != 0; });
-        EXPECT_NE(news, 0) << "the default sheet is a node of 采集数据";
-        if (!news)
-            return nullptr;
-        tree->SelectItem(news);
-        GridListCtrl::COXGridListCtrl* grid = nullptr;
-        EXPECT_TRUE(PumpUntil([&] {
-            grid = FindGridShowing(wxString::FromUTF8("城市绿道年底全线贯通"));
-            return grid != nullptr;
-        })) << DescribeWindows();
-        return grid;
-    }
-
     // A second sheet "NOTICE" (公告) with the default sheet's fields and two records of their own,
     // whose ids are those of the default sheet's records.
     void AddNoticeSheet() {

@@ -2,6 +2,8 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -20,8 +22,9 @@ const char* const kTagName = "orvo.resid";
 void TranslateChildren(wxWindow* window, const CString& word, const CString& section) {
     for (wxWindow* child : window->GetChildren()) {
         const int id = GetResourceId(child);
-        if (id > 0 && (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) ||
-                       dynamic_cast<wxCheckBox*>(child))) {
+        if (id > 0 && (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxAnyButton*>(child) ||
+                       dynamic_cast<wxCheckBox*>(child) || dynamic_cast<wxRadioButton*>(child) ||
+                       dynamic_cast<wxStaticBox*>(child))) {
             CString key(FormatText(L"ID_%s_%d", word.GetString(), id).c_str());
             CString text = LookupLanguageText(key, FromWx(child->GetLabel()), section);
             child->SetLabel(ToWx(text));

@@ -21,8 +21,9 @@ Control* Tagged(Control* control, int id) {
     return control;
 }
 
-// Section "SPIDERCLIENT_" + page word: the caption from "ID_<word>_TITLE" and each static text
-// and button with a positive resource id from "ID_<word>_<id>", the shown text as default.
+// Section "SPIDERCLIENT_" + page word: the caption from "ID_<word>_TITLE" and each static text,
+// button, check box, radio button and box with a positive resource id from "ID_<word>_<id>", the
+// shown text as default.
 void TranslateWindow(wxWindow* window, const wchar_t* pageWord);
 
 // LookupLanguageText of "ID_<word>_<key>" in section "SPIDERCLIENT_<word>".

@@ -236,7 +236,11 @@ int COvDownloaderPanel::GetColumnWidth(int col) const {
 CString COvDownloaderPanel::GetCell(int row, int col) const {
     const int progress = col == 5 ? m_model.GetProgress(row) : -1;
     if (progress >= 0)
-        return CString(FormatText(L"完成:%.2f%%", static_cast<double>(progress)).c_str());
+        return CString(FormatText(LookupLanguageText(L"ID_DOWNLOADLIST_DONEPERCENT", L"完成:%.2f%%",
+                                                     L"SPIDERCLIENT_DOWNLOADLIST")
+                                      .GetString(),
+                                  static_cast<double>(progress))
+                           .c_str());
     return m_model.GetCell(row, col);
 }
 

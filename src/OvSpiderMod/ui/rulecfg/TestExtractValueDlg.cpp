@@ -43,8 +43,9 @@ CTestExtractValueDlg::CTestExtractValueDlg(wxWindow* parent)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_job(this, this) {
     auto* sourceBox = new wxStaticBoxSizer(wxVERTICAL, this, L"信息源");
+    SpiderUi::SetResourceId(sourceBox->GetStaticBox(), kSourceBox);
     auto* fetchRow = new wxBoxSizer(wxHORIZONTAL);
-    fetchRow->Add(Label(this, 0, L"链接地址:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    fetchRow->Add(Label(this, kURLLabel, L"链接地址:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     fetchRow->Add(m_url = Edit(this, kURL), 1, wxRIGHT, 4);
     auto* fetch = Tagged(new wxButton(this, wxID_ANY, L"开始采集"), kFetch);
     fetchRow->Add(fetch);
@@ -66,9 +67,11 @@ CTestExtractValueDlg::CTestExtractValueDlg(wxWindow* parent)
     sourceBox->Add(m_blocks, 0, wxEXPAND | wxALL, 4);
 
     auto* resultBox = new wxStaticBoxSizer(wxVERTICAL, this, L"提取结果值");
+    SpiderUi::SetResourceId(resultBox->GetStaticBox(), kResultBox);
     resultBox->Add(m_result = Edit(this, kResult, 90), 1, wxEXPAND | wxALL, 4);
 
     auto* methodBox = new wxStaticBoxSizer(wxVERTICAL, this, L"提取方式");
+    SpiderUi::SetResourceId(methodBox->GetStaticBox(), kMethodBox);
     const wchar_t* methodTexts[] = {L"使用正则表达式", L"使用智能标签", L"使用特征符", L"使用前后标识符"};
     const int methodIds[] = {1358, 1359, 1360, 1362};
     methodBox->Add(RadioRow(this, m_methods, methodTexts, methodIds,

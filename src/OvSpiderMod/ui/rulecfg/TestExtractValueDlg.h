@@ -39,6 +39,11 @@ public:
         kSubFix = 1417,
         kIncPreFix = 1346,
         kIncSubFix = 1028,
+        // The address label and the boxes, tagged for the language package only.
+        kURLLabel = 4008,
+        kSourceBox = 4012,
+        kResultBox = 4013,
+        kMethodBox = 4014,
     };
 
     explicit CTestExtractValueDlg(wxWindow* parent);

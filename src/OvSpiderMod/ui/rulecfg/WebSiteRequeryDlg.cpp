@@ -48,6 +48,7 @@ CWebSiteRequeryDlg::CWebSiteRequeryDlg(wxWindow* parent, IOXSpiderSite* site, IS
       m_model(field),
       m_job(this, this) {
     auto* address = new wxStaticBoxSizer(wxVERTICAL, this, L"外部地址设置");
+    SpiderUi::SetResourceId(address->GetStaticBox(), kAddressBox);
     auto* addressGrid = new wxFlexGridSizer(2, wxSize(6, 4));
     addressGrid->AddGrowableCol(1);
     addressGrid->Add(Label(this, 4008, L"链接地址:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -59,6 +60,7 @@ CWebSiteRequeryDlg::CWebSiteRequeryDlg(wxWindow* parent, IOXSpiderSite* site, IS
     address->Add(addressGrid, 1, wxEXPAND | wxALL, 4);
 
     auto* methodBox = new wxStaticBoxSizer(wxVERTICAL, this, L"提取方式");
+    SpiderUi::SetResourceId(methodBox->GetStaticBox(), kMethodBox);
     const wchar_t* methodTexts[] = {L"指定一个特定的值", L"使用正则表达式", L"使用前后标识符"};
     const int methodIds[] = {kByKind, kByRegExpr, kByMarks};
     methodBox->Add(RadioRow(this, m_methods, methodTexts, methodIds,

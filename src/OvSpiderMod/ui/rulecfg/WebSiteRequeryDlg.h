@@ -49,6 +49,9 @@ public:
         kTestValue = 1309,
         kViewSource = 1364,
         kTest = 1150,
+        // The boxes, tagged for the language package only.
+        kAddressBox = 4012,
+        kMethodBox = 4013,
     };
 
     // site and field: the rules edited and tested (not owned; a null field edits nothing).

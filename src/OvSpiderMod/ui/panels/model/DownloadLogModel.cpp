@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
 #include "OvSpiderMod/ui/panels/model/RunsLog.h"
@@ -16,6 +17,10 @@ struct PayloadGuard {
     ~PayloadGuard() { ReleaseDownloadLogPayload(WM_SPIDER_DOWNLOADLOG, wParam, lParam); }
 };
 
+CString DownloadText(const wchar_t* id, const wchar_t* defaultText) {
+    return LookupLanguageText(id, defaultText, L"SPIDERCLIENT_DOWNLOADLIST");
+}
+
 }  // namespace
 
 CString CDownloadLogModel::FormatSizeText(long long bytes) {
@@ -28,8 +33,10 @@ CString CDownloadLogModel::FormatSizeText(long long bytes) {
 
 CString CDownloadLogModel::FormatBytesText(long long bytes) {
     if (bytes > 1048575)
-        return CString(FormatText(L"完成:%.2f M", static_cast<double>(bytes) / 1048576.0));
-    return CString(FormatText(L"完成:%.2f K", static_cast<double>(bytes) / 1024.0));
+        return CString(FormatText(DownloadText(L"ID_DOWNLOADLIST_DONEMB", L"完成:%.2f M").GetString(),
+                                  static_cast<double>(bytes) / 1048576.0));
+    return CString(FormatText(DownloadText(L"ID_DOWNLOADLIST_DONEKB", L"完成:%.2f K").GetString(),
+                              static_cast<double>(bytes) / 1024.0));
 }
 
 int CDownloadLogModel::FindRow(long long attId) const {
@@ -103,7 +110,7 @@ int CDownloadLogModel::HandleDownloadLog(WPARAM wParam, LPARAM lParam) {
         case COvWebDownloader::kLogDone:
             target.nProgress = -1;
             if (static_cast<long long>(lParam) < 1) {
-                target.cells[5] = L"下载失败";
+                target.cells[5] = DownloadText(L"ID_DOWNLOADLIST_FAILED", L"下载失败");
                 target.nImage = kFailed;
             } else {
                 m_rows->erase(m_rows->begin() + row);

@@ -165,7 +165,11 @@ int CTaskListModel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             const int count = static_cast<int>(lParam);
             COXObject bag;
             bag.SetParamValue(L"PAM_SPIDERTHREADCOUNT", count);
-            bag.SetValue(L"PAM_SPIDERSTATUSTEXT", CString(FormatText(L"采集线程:%d", count)));
+            bag.SetValue(L"PAM_SPIDERSTATUSTEXT",
+                         CString(FormatText(LookupLanguageText(L"ID_SPIDERTASKLIST_THREADCOUNT",
+                                                               L"采集线程:%d", L"SPIDERCLIENT_SPIDERTASKLIST")
+                                                .GetString(),
+                                            count)));
             Raise(L"PAM_ONSPIDER_THREADCHANGE", bag);
             break;
         }
@@ -175,7 +179,12 @@ int CTaskListModel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             COXObject bag;
             bag.SetParamValue(L"PAM_SPIDERURLCOUNT", done);
             bag.SetParamValue(L"PAM_URLSTOTALCOUNT", total);
-            bag.SetValue(L"PAM_SPIDERSTATUSTEXT", CString(FormatText(L"采集进度:%d/%d", done, total)));
+            bag.SetValue(
+                L"PAM_SPIDERSTATUSTEXT",
+                CString(FormatText(LookupLanguageText(L"ID_SPIDERTASKLIST_PROGRESS", L"采集进度:%d/%d",
+                                                      L"SPIDERCLIENT_SPIDERTASKLIST")
+                                       .GetString(),
+                                   done, total)));
             Raise(L"PAM_ONSPIDER_PROPGRESSCHG", bag);
             break;
         }
