@@ -199,4 +199,20 @@ TEST_F(RecordEditHandlerTest, ASaveOverAnotherUsersChangeOffersTheStoredRecord) 
         EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=3"), Utf8(typed));
         EXPECT_EQ(Text("SELECT STATE FROM ARTICLE WHERE ID=3"), "7");
     }
+
+    // Deleted by another user: said alone (reading it again would only empty the fields, and the
+    // next save wrote nothing without a word), what was typed kept, nothing written.
+    Sql(appDb, "DELETE FROM ARTICLE WHERE ID=3");
+    handler->SetRecordFieldValue(L"TITLE", L"typed over a deleted record");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const size_t shown = host.Boxes().size();
+        Act(*handler, L"CallSaveEditListRecord");
+        ASSERT_EQ(host.Boxes().size(), shown + 1);
+        EXPECT_NE(host.Boxes().back().style & MB_TYPEMASK, static_cast<unsigned int>(MB_YESNO));
+        EXPECT_NE(host.Boxes().back().text.Find(L"记录已不存在"), -1) << Utf8(host.Boxes().back().text);
+        EXPECT_EQ(host.Boxes().back().text.Find(L"是否重新读取"), -1);
+        EXPECT_EQ(handler->GetRecord().GetValue(L"TITLE"), L"typed over a deleted record");
+        EXPECT_EQ(Text("SELECT COUNT(*) FROM ARTICLE"), "2");
+    }
 }

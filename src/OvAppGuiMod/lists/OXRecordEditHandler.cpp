@@ -541,6 +541,13 @@ bool COXRecordEditHandler::ReadStoredRecord(COXObject& values, CString& error) {
 }
 
 void COXRecordEditHandler::OfferStoredRecord(const CString& error) {
+    COXObject values;
+    CString readError;
+    // A record another user deleted has nothing to read again: said alone, what was typed kept.
+    if (!ReadStoredRecord(values, readError) || values.GetCount() == 0) {
+        ShowErrorText(error);
+        return;
+    }
     ILanguagePackage* language = GetLanguagePackage();
     const wchar_t* question = L"是否重新读取该记录？（您的修改将放弃）";
     const CString text =
@@ -549,13 +556,6 @@ void COXRecordEditHandler::OfferStoredRecord(const CString& error) {
                   : CString(question));
     if (!language || language->ShowQuestionBox(GetHandlerWnd(), L"%s", text) != IDYES)
         return;
-    COXObject values;
-    CString readError;
-    if (!ReadStoredRecord(values, readError)) {
-        if (!readError.IsEmpty())
-            ShowErrorText(readError);
-        return;
-    }
     m_record.ClearAll();
     m_record.Append(values);
     m_readRecord = values;

@@ -97,7 +97,7 @@ private:
     // The card's fields and the key of record m_instId as stored; false when it cannot be read.
     bool ReadStoredRecord(COXObject& values, CString& error);
     // A save refused for another user's change since the read: says so and, on yes, shows the
-    // stored record; no keeps what was typed.
+    // stored record; no keeps what was typed. A record deleted since is said alone.
     void OfferStoredRecord(const CString& error);
 
     IRecordEditView* m_list = nullptr;
