@@ -215,4 +215,19 @@ TEST_F(RecordEditHandlerTest, ASaveOverAnotherUsersChangeOffersTheStoredRecord) 
         EXPECT_EQ(handler->GetRecord().GetValue(L"TITLE"), L"typed over a deleted record");
         EXPECT_EQ(Text("SELECT COUNT(*) FROM ARTICLE"), "2");
     }
+    // Chosen in a list after another user deleted it: the fields show empty, and what is typed
+    // there is refused as gone, not taken as saved.
+    Act(*handler, L"CallLoadEditListRecord",
+        {{L"PAM_LOADRECORDMETHOD", L"0"},
+         {L"PAM_RECORD_RESID", L"12"},
+         {L"PAM_RECORD_INSID", L"3"},
+         {L"PAM_SQLEXEPOS", L"1"}});
+    EXPECT_EQ(handler->GetRecord().GetValue(L"TITLE"), L"");
+    handler->SetRecordFieldValue(L"TITLE", L"typed into a gone record");
+    const size_t shown = host.Boxes().size();
+    EXPECT_NE(Act(*handler, L"CallSaveEditListRecord"), L"");
+    ASSERT_EQ(host.Boxes().size(), shown + 1) << "the save said nothing and wrote nothing";
+    EXPECT_NE(host.Boxes().back().text.Find(L"记录已不存在"), -1) << Utf8(host.Boxes().back().text);
+    EXPECT_EQ(handler->GetRecord().GetValue(L"TITLE"), L"typed into a gone record");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM ARTICLE"), "2");
 }

@@ -497,9 +497,23 @@ CString COXRecordEditHandler::CallLoadEditListRecord(const wchar_t* xml) {
     m_lastLoad = method == 0 ? CString(xml) : CString();
     m_readRecord.ClearAll();
     if (method == 0)
-        m_readRecord = values;
+        KeepReadRecord(values);
     ShowValues();
     return CString();
+}
+
+void COXRecordEditHandler::KeepReadRecord(const COXObject& values) {
+    m_readRecord = values;
+    // A record gone when it was read is sent with its key alone, so its save is refused as gone
+    // instead of writing nothing without a word.
+    if (m_readRecord.GetCount() > 0 || m_instId < 1)
+        return;
+    IComClientObject* metadata = ::GetClientObject();
+    IResObject* res = metadata ? metadata->GetResObject(m_resId, m_resPos, nullptr) : nullptr;
+    ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
+    const CString key = dict ? dict->GetKeyFieldName() : CString();
+    if (!key.IsEmpty())
+        m_readRecord.SetAt(key, COXStringHelper::toString(m_instId));
 }
 
 bool COXRecordEditHandler::ReadStoredRecord(COXObject& values, CString& error) {
@@ -558,7 +572,7 @@ void COXRecordEditHandler::OfferStoredRecord(const CString& error) {
         return;
     m_record.ClearAll();
     m_record.Append(values);
-    m_readRecord = values;
+    KeepReadRecord(values);
     ShowValues();
 }
 
@@ -632,7 +646,7 @@ CString COXRecordEditHandler::CallSaveEditListRecord(const wchar_t* xml) {
     COXObject stored;
     CString readError;
     if (ReadStoredRecord(stored, readError))
-        m_readRecord = stored;
+        KeepReadRecord(stored);
     GridListCtrl::PublishRecordChange(
         {GridListCtrl::RecordChange::Kind::Changed, m_resId, m_resPos, {m_instId}}, this);
     return CString();

@@ -96,6 +96,8 @@ private:
     void ShowValues();
     // The card's fields and the key of record m_instId as stored; false when it cannot be read.
     bool ReadStoredRecord(COXObject& values, CString& error);
+    // Keeps the values read as the ones the next save is compared with.
+    void KeepReadRecord(const COXObject& values);
     // A save refused for another user's change since the read: says so and, on yes, shows the
     // stored record; no keeps what was typed. A record deleted since is said alone.
     void OfferStoredRecord(const CString& error);
