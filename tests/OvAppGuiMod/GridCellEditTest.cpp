@@ -229,3 +229,65 @@ TEST_F(GridCellEditTest, ChosenRowsAreRemovedTogether) {
         EXPECT_EQ(shown(), row.placed);
     }
 }
+
+// A cell edit saved over another user's change of the same record wrote the whole row back, so the
+// other user's change was lost without a word. The save now sends the row as it was read: a record
+// changed since is refused and writes nothing, the user is asked whether to read the list again
+// (no keeps the edit, yes shows the stored rows), and rows nobody else changed are saved.
+TEST_F(GridCellEditTest, ACellEditOverAnotherUsersChangeIsRefusedAndOffersTheStoredRows) {
+    AddArticles(3);
+    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
+            {{"TITLE", "<AllowEdit>1</AllowEdit><InputType>112</InputType>"},
+             {"SECRET", "<AllowEdit>1</AllowEdit><InputType>112</InputType>"}});
+    AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    TestListView view;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101);
+    CRecordListModel& model = view.model;
+    model.RebuildDisplay();
+    ASSERT_EQ(model.GetRowCount(), 3);
+    auto stored = [&](const char* column, int id) {
+        sqlite3_stmt* statement = nullptr;
+        const std::string sql =
+            std::string("SELECT ") + column + " FROM ARTICLE WHERE ID=" + std::to_string(id);
+        EXPECT_EQ(sqlite3_prepare_v2(appDb, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
+        std::string value;
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        return value;
+    };
+    auto save = [&] { return handler->ActInvoke(L"CallSaveDBGridListItem", ContextOf(101)); };
+    const CString changed = L"记录在读取后已被其他用户修改，本次修改未保存";
+
+    ASSERT_TRUE(model.CommitCellText(0, 0, L"mine"));
+    ASSERT_TRUE(model.CommitCellText(0, 0, L"mine at last"));
+    ASSERT_TRUE(model.CommitCellText(1, 0, L"second row"));
+    Sql(appDb, "UPDATE ARTICLE SET SECRET='theirs' WHERE ID=1");  // another user's save
+
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "no" : "yes");
+        host.questionAnswer = answer;
+        const size_t asked = host.Boxes().size();
+        const CString verdict = save();
+        model.RebuildDisplay();
+        ASSERT_EQ(host.Boxes().size(), asked + 1) << "one question, no second error box";
+        const CString question = host.Boxes().back().text;
+        EXPECT_EQ(question.Find(changed), 0) << Utf8(question);
+        EXPECT_NE(question.Find(L"是否重新读取列表中的记录"), -1);
+        EXPECT_NE(verdict.Find(L"<PAM_RESULT>0</PAM_RESULT>"), -1) << "the acts after the save stop";
+        EXPECT_EQ(stored("TITLE", 1), "t1") << "nothing of the refused row is written";
+        EXPECT_EQ(stored("SECRET", 1), "theirs");
+        EXPECT_EQ(stored("TITLE", 2), "second row") << "a row nobody else changed is saved";
+        EXPECT_EQ(model.GetCellText(0, 0), answer == IDNO ? L"mine at last" : L"t1");
+        EXPECT_EQ(model.GetCellText(0, 1), answer == IDNO ? L"s" : L"theirs");
+        EXPECT_EQ(handler->IsRecordModified(model.GetRow(0)->data), answer == IDNO);
+    }
+    // The stored record shown, the next edits of it are saved.
+    for (const wchar_t* typed : {L"mine again", L"mine once more"}) {
+        ASSERT_TRUE(model.CommitCellText(0, 0, typed));
+        EXPECT_EQ(save(), L"");
+        EXPECT_EQ(stored("TITLE", 1), Utf8(typed));
+        EXPECT_EQ(stored("SECRET", 1), "theirs");
+    }
+}

@@ -159,3 +159,75 @@ TEST_F(RecordEditHandlerTest, LoadsKeepValuesAndCloseFields) {
     handler.reset();
     EXPECT_EQ(COXObjectRegistry::Find(id), nullptr);
 }
+
+// The record edit list saved its fields over another user's change of the same record, so that
+// change was lost without a word. The save now sends the record as read: a record changed since is
+// refused and writes nothing, and the user is asked whether to read it again (no keeps what was
+// typed, yes shows the stored record); each save is then compared with what it stored.
+TEST_F(RecordEditHandlerTest, ASaveOverAnotherUsersChangeOffersTheStoredRecord) {
+    auto handler = Make(501);
+    Act(*handler, L"CallLoadEditListRecord",
+        {{L"PAM_LOADRECORDMETHOD", L"0"},
+         {L"PAM_RECORD_RESID", L"12"},
+         {L"PAM_RECORD_INSID", L"3"},
+         {L"PAM_SQLEXEPOS", L"1"}});
+    ASSERT_EQ(handler->GetRecord().GetValue(L"TITLE"), L"t3");
+    handler->SetRecordFieldValue(L"TITLE", L"mine");
+    Sql(appDb, "UPDATE ARTICLE SET STATE=7 WHERE ID=3");  // another user's save
+
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "no" : "yes");
+        host.questionAnswer = answer;
+        const size_t asked = host.Boxes().size();
+        const CString verdict = Act(*handler, L"CallSaveEditListRecord");
+        ASSERT_EQ(host.Boxes().size(), asked + 1) << "one question, no second error box";
+        const CString question = host.Boxes().back().text;
+        EXPECT_EQ(question.Find(L"记录在读取后已被其他用户修改，本次修改未保存"), 0) << Utf8(question);
+        EXPECT_NE(question.Find(L"是否重新读取该记录"), -1);
+        EXPECT_NE(verdict.Find(L"<PAM_RESULT>0</PAM_RESULT>"), -1) << "the acts after the save stop";
+        EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=3"), "t3") << "nothing written";
+        EXPECT_EQ(Text("SELECT STATE FROM ARTICLE WHERE ID=3"), "7");
+        EXPECT_EQ(handler->GetRecord().GetValue(L"TITLE"), answer == IDNO ? L"mine" : L"t3");
+        EXPECT_EQ(handler->GetRecord().GetValue(L"STATE"), answer == IDNO ? L"1" : L"7");
+        if (answer == IDYES) {
+            EXPECT_EQ(view.shown.GetValue(L"STATE"), L"7");
+        }
+    }
+    for (const wchar_t* typed : {L"mine again", L"mine once more"}) {
+        handler->SetRecordFieldValue(L"TITLE", typed);
+        EXPECT_EQ(Act(*handler, L"CallSaveEditListRecord"), L"");
+        EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=3"), Utf8(typed));
+        EXPECT_EQ(Text("SELECT STATE FROM ARTICLE WHERE ID=3"), "7");
+    }
+
+    // Deleted by another user: said alone (reading it again would only empty the fields, and the
+    // next save wrote nothing without a word), what was typed kept, nothing written.
+    Sql(appDb, "DELETE FROM ARTICLE WHERE ID=3");
+    handler->SetRecordFieldValue(L"TITLE", L"typed over a deleted record");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const size_t shown = host.Boxes().size();
+        Act(*handler, L"CallSaveEditListRecord");
+        ASSERT_EQ(host.Boxes().size(), shown + 1);
+        EXPECT_NE(host.Boxes().back().style & MB_TYPEMASK, static_cast<unsigned int>(MB_YESNO));
+        EXPECT_NE(host.Boxes().back().text.Find(L"记录已不存在"), -1) << Utf8(host.Boxes().back().text);
+        EXPECT_EQ(host.Boxes().back().text.Find(L"是否重新读取"), -1);
+        EXPECT_EQ(handler->GetRecord().GetValue(L"TITLE"), L"typed over a deleted record");
+        EXPECT_EQ(Text("SELECT COUNT(*) FROM ARTICLE"), "2");
+    }
+    // Chosen in a list after another user deleted it: the fields show empty, and what is typed
+    // there is refused as gone, not taken as saved.
+    Act(*handler, L"CallLoadEditListRecord",
+        {{L"PAM_LOADRECORDMETHOD", L"0"},
+         {L"PAM_RECORD_RESID", L"12"},
+         {L"PAM_RECORD_INSID", L"3"},
+         {L"PAM_SQLEXEPOS", L"1"}});
+    EXPECT_EQ(handler->GetRecord().GetValue(L"TITLE"), L"");
+    handler->SetRecordFieldValue(L"TITLE", L"typed into a gone record");
+    const size_t shown = host.Boxes().size();
+    EXPECT_NE(Act(*handler, L"CallSaveEditListRecord"), L"");
+    ASSERT_EQ(host.Boxes().size(), shown + 1) << "the save said nothing and wrote nothing";
+    EXPECT_NE(host.Boxes().back().text.Find(L"记录已不存在"), -1) << Utf8(host.Boxes().back().text);
+    EXPECT_EQ(handler->GetRecord().GetValue(L"TITLE"), L"typed into a gone record");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM ARTICLE"), "2");
+}

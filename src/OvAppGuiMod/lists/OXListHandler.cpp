@@ -243,6 +243,7 @@ int COXListHandler::RemoveGridListItemData() {
         COXObjectRegistry::Unregister(id);
     m_rowRegistry.clear();
     m_modifiedRows.clear();
+    m_readRows.clear();
     m_parentItems.clear();
     m_nodeItems.clear();
     return 1;

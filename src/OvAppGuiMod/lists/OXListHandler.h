@@ -188,6 +188,9 @@ public:
     // An unknown name logs a debug line and answers "".
     CString ActInvoke(const wchar_t* name, const wchar_t* paramsXml) override;
     virtual int SetRecordModify(COXObject* row);
+    // Called before a row's change: keeps its values as read the first time, and the row's save
+    // sends them, so a record another user changed since is refused and nothing is written.
+    void KeepRowAsRead(COXObject* row);
     bool IsRecordModified(COXObject* row) const { return m_modifiedRows.count(row) > 0; }
     CString CallAddDBGridListItem(const wchar_t* paramsXml);
     CString CallSaveDBGridListItem(const wchar_t* paramsXml);
@@ -245,6 +248,9 @@ public:
     }
     // The answer of an action that failed: an error document with the text.
     static CString FailureAnswer(const CString& text);
+    // A save refused for another user's change since the read: says so and, on yes, reads the
+    // list again (the rows' changes dropped); no keeps them marked.
+    void OfferReadAgain(const CString& error);
 
     static constexpr int kMaxTreeDepth = 32;
 
@@ -307,6 +313,7 @@ private:
     int m_creatingRows = 0;
     std::vector<std::pair<int, int>> m_keptChoice;  // (template, record) chosen before a read again
     std::unordered_map<COXObject*, int> m_modifiedRows;
+    std::unordered_map<COXObject*, COXObject> m_readRows;  // rows as read before their first change
     std::unordered_map<COXObject*, COXObject*> m_parentItems;
     std::unordered_map<COXObject*, ISysNavTreeNode*> m_nodeItems;
     ISysDBGrid* m_grid = nullptr;

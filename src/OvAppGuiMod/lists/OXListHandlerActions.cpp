@@ -8,6 +8,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppGuiMod/lists/OXBaseListCtrl.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
@@ -109,6 +110,11 @@ int COXListHandler::SetRecordModify(COXObject* row) {
     return 1;
 }
 
+void COXListHandler::KeepRowAsRead(COXObject* row) {
+    if (row && !m_modifiedRows.count(row))
+        m_readRows.try_emplace(row, *row);
+}
+
 CString COXListHandler::CallAddDBGridListItem(const wchar_t* xml) {
     ActionParams p(xml);
     if (!p.ok || !m_grid)
@@ -206,6 +212,7 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
     ISQLClient* sql = GetSQLClient();
     ILanguagePackage* language = GetLanguagePackage();
     CString firstError;
+    CString changedError;  // the refusal of rows another user changed since they were read
     // What was written, told to the other windows showing these records.
     std::map<std::pair<int, int>, std::vector<int>> saved;
     for (INT_PTR i = 0; i < rows.GetSize(); ++i) {
@@ -237,18 +244,35 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
                 if (!keyField.IsEmpty())
                     row->SetAt(keyField, COXStringHelper::toString(newId));
                 m_modifiedRows.erase(row);
+                m_readRows.erase(row);
                 saved[{resId, resPos}].push_back(newId);
                 continue;
             }
         } else if (m_modifiedRows.count(row)) {
-            int ok =
-                m_accessor && m_ownsAccessor
-                    ? m_accessor->UpdateResRecord(resId, recordId, row, &error)
-                    : (sql ? sql->UpdateResTableRecord(resId, recordId, row, exePos, resPos, &error, nullptr)
-                           : 0);
+            int code = 0;
+            int ok = 0;
+            if (m_accessor && m_ownsAccessor) {
+                ok = m_accessor->UpdateResRecord(resId, recordId, row, &error);
+            } else if (sql) {
+                // Sent with the row as read; the key never stays in the row.
+                COXObject record(*row);
+                auto read = m_readRows.find(row);
+                if (read != m_readRows.end())
+                    record.SetAt(kReadValuesKey, read->second.ToXML());
+                ok = sql->UpdateResTableRecord(resId, recordId, &record, exePos, resPos, &error, &code);
+                record.RemoveKey(kReadValuesKey);
+                if (ok)
+                    row->Append(record);
+            }
             if (ok) {
                 m_modifiedRows.erase(row);
+                m_readRows.erase(row);
                 saved[{resId, resPos}].push_back(recordId);
+                continue;
+            }
+            if (code == kChangedSinceRead) {
+                if (changedError.IsEmpty())
+                    changedError = error;
                 continue;
             }
         } else {
@@ -267,7 +291,28 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
         host->EndProgress(token);
     for (const auto& [resource, ids] : saved)
         PublishRecordChange({RecordChange::Kind::Changed, resource.first, resource.second, ids}, this);
+    if (!changedError.IsEmpty()) {
+        OfferReadAgain(changedError);
+        // The question said it: the chain stops without a second box.
+        if (firstError.IsEmpty()) {
+            COXXMLResult stopped;
+            stopped.AddRootParam(L"PAM_RESULT", L"0");
+            return stopped.GetDoc();
+        }
+    }
     return firstError.IsEmpty() ? CString() : FailureAnswer(firstError);
+}
+
+void COXListHandler::OfferReadAgain(const CString& error) {
+    const CString question =
+        error + L"\n" +
+        ListText(L"ID_DBGRIDLIST_RELOADCHANGED", L"是否重新读取列表中的记录？（您的修改将放弃）");
+    ILanguagePackage* language = GetLanguagePackage();
+    if (!language || language->ShowQuestionBox(GetHandlerWnd(), L"%s", question) != IDYES)
+        return;
+    m_modifiedRows.clear();
+    m_readRows.clear();
+    CallRefreshDBGridRecords(L"");
 }
 
 CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {

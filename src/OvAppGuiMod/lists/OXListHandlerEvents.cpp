@@ -182,6 +182,7 @@ void COXListHandler::ForgetRow(COXObject* row) {
         m_rowRegistry.erase(found);
     }
     m_modifiedRows.erase(row);
+    m_readRows.erase(row);
 }
 
 void COXListHandler::RegisterOnContext(ISysActInstContext* context) const {

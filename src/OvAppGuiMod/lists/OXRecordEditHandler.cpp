@@ -7,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -93,6 +94,7 @@ void COXRecordEditHandler::OnRecordsChanged(const GridListCtrl::RecordChange& ch
         m_lastLoad.Empty();
         m_instId = 0;
         m_record.ClearAll();
+        m_readRecord.ClearAll();
         m_record.Append(m_presets);
         if (m_list)
             m_list->RefreshFieldValues();
@@ -454,7 +456,6 @@ CString COXRecordEditHandler::CallLoadEditListRecord(const wchar_t* xml) {
     COXObject values;
     CString error;
     ISQLClient* sql = GetSQLClient();
-    IComClientObject* metadata = ::GetClientObject();
     int method = p.Int(L"PAM_LOADRECORDMETHOD");
     switch (method) {
         case 0: {
@@ -462,39 +463,7 @@ CString COXRecordEditHandler::CallLoadEditListRecord(const wchar_t* xml) {
             m_exePos = p.Int(L"PAM_SQLEXEPOS");
             m_resPos = p.Int(L"PAM_RESPOSITION");
             m_instId = p.Int(L"PAM_RECORD_INSID");
-            IResObject* res = metadata ? metadata->GetResObject(m_resId, m_resPos, nullptr) : nullptr;
-            ISysTableFields* tableFields = res ? res->GetTableFields() : nullptr;
-            ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
-            if (!res || !tableFields || !sql)
-                return CString();
-            CStringArray columns;
-            auto add = [&columns](const CString& name) {
-                for (INT_PTR i = 0; i < columns.GetSize(); ++i)
-                    if (columns[i].CompareNoCase(name) == 0)
-                        return;
-                columns.Add(name);
-            };
-            if (m_card) {
-                CArray<ISysCardField*>& fields = m_card->GetFields();
-                for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
-                    CString name = fields[i]->GetFieldName();
-                    if (!name.IsEmpty() && tableFields->GetFieldByName(name))
-                        add(name);
-                }
-            }
-            CString key = dict ? dict->GetKeyFieldName() : CString();
-            if (!key.IsEmpty())
-                add(key);
-            if (columns.GetSize() == 0 || key.IsEmpty())
-                return CString();
-            CString list;
-            for (INT_PTR i = 0; i < columns.GetSize(); ++i)
-                list += (i ? L"," : L"") + columns[i];
-            CString query = L"SELECT " + list + L" FROM " + res->GetTableName() + L" WHERE " + key + L" = ?";
-            CStringArray bound;
-            bound.Add(COXStringHelper::toString(m_instId));
-            if (!COXStringHelper::IsSQLName(res->GetTableName()) ||
-                !sql->ReadQueryRecord(query, bound, &values, m_exePos, &error)) {
+            if (!ReadStoredRecord(values, error)) {
                 if (!error.IsEmpty())
                     ShowErrorText(error);
                 return CString();
@@ -526,8 +495,85 @@ CString COXRecordEditHandler::CallLoadEditListRecord(const wchar_t* xml) {
     m_record.ClearAll();
     m_record.Append(values);
     m_lastLoad = method == 0 ? CString(xml) : CString();
+    m_readRecord.ClearAll();
+    if (method == 0)
+        KeepReadRecord(values);
     ShowValues();
     return CString();
+}
+
+void COXRecordEditHandler::KeepReadRecord(const COXObject& values) {
+    m_readRecord = values;
+    // A record gone when it was read is sent with its key alone, so its save is refused as gone
+    // instead of writing nothing without a word.
+    if (m_readRecord.GetCount() > 0 || m_instId < 1)
+        return;
+    IComClientObject* metadata = ::GetClientObject();
+    IResObject* res = metadata ? metadata->GetResObject(m_resId, m_resPos, nullptr) : nullptr;
+    ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
+    const CString key = dict ? dict->GetKeyFieldName() : CString();
+    if (!key.IsEmpty())
+        m_readRecord.SetAt(key, COXStringHelper::toString(m_instId));
+}
+
+bool COXRecordEditHandler::ReadStoredRecord(COXObject& values, CString& error) {
+    ISQLClient* sql = GetSQLClient();
+    IComClientObject* metadata = ::GetClientObject();
+    IResObject* res = metadata ? metadata->GetResObject(m_resId, m_resPos, nullptr) : nullptr;
+    ISysTableFields* tableFields = res ? res->GetTableFields() : nullptr;
+    ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
+    if (!res || !tableFields || !sql)
+        return false;
+    CStringArray columns;
+    auto add = [&columns](const CString& name) {
+        for (INT_PTR i = 0; i < columns.GetSize(); ++i)
+            if (columns[i].CompareNoCase(name) == 0)
+                return;
+        columns.Add(name);
+    };
+    if (m_card) {
+        CArray<ISysCardField*>& fields = m_card->GetFields();
+        for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
+            CString name = fields[i]->GetFieldName();
+            if (!name.IsEmpty() && tableFields->GetFieldByName(name))
+                add(name);
+        }
+    }
+    CString key = dict ? dict->GetKeyFieldName() : CString();
+    if (!key.IsEmpty())
+        add(key);
+    if (columns.GetSize() == 0 || key.IsEmpty())
+        return false;
+    CString list;
+    for (INT_PTR i = 0; i < columns.GetSize(); ++i)
+        list += (i ? L"," : L"") + columns[i];
+    CString query = L"SELECT " + list + L" FROM " + res->GetTableName() + L" WHERE " + key + L" = ?";
+    CStringArray bound;
+    bound.Add(COXStringHelper::toString(m_instId));
+    return COXStringHelper::IsSQLName(res->GetTableName()) &&
+           sql->ReadQueryRecord(query, bound, &values, m_exePos, &error);
+}
+
+void COXRecordEditHandler::OfferStoredRecord(const CString& error) {
+    COXObject values;
+    CString readError;
+    // A record another user deleted has nothing to read again: said alone, what was typed kept.
+    if (!ReadStoredRecord(values, readError) || values.GetCount() == 0) {
+        ShowErrorText(error);
+        return;
+    }
+    ILanguagePackage* language = GetLanguagePackage();
+    const wchar_t* question = L"是否重新读取该记录？（您的修改将放弃）";
+    const CString text =
+        error + L"\n" +
+        (language ? language->GetLanguageString(L"ID_RECORDEDITLIST_RELOADCHANGED", question, L"RECORDEDITER")
+                  : CString(question));
+    if (!language || language->ShowQuestionBox(GetHandlerWnd(), L"%s", text) != IDYES)
+        return;
+    m_record.ClearAll();
+    m_record.Append(values);
+    KeepReadRecord(values);
+    ShowValues();
 }
 
 CString COXRecordEditHandler::CallSaveEditListRecord(const wchar_t* xml) {
@@ -568,6 +614,7 @@ CString COXRecordEditHandler::CallSaveEditListRecord(const wchar_t* xml) {
     ISQLClient* sql = GetSQLClient();
     CString error;
     int ok = 0;
+    int code = 0;
     if (sql) {
         if (m_instId <= 0) {
             int newId = 0;
@@ -575,12 +622,31 @@ CString COXRecordEditHandler::CallSaveEditListRecord(const wchar_t* xml) {
             if (ok)
                 m_instId = newId;
         } else {
-            ok = sql->UpdateResTableRecord(m_resId, m_instId, &m_record, m_exePos, m_resPos, &error, nullptr);
+            // Sent with the record as read, so another user's change since is refused.
+            COXObject record(m_record);
+            if (m_readRecord.GetCount() > 0)
+                record.SetAt(kReadValuesKey, m_readRecord.ToXML());
+            ok = sql->UpdateResTableRecord(m_resId, m_instId, &record, m_exePos, m_resPos, &error, &code);
+            record.RemoveKey(kReadValuesKey);
+            if (ok)
+                m_record.Append(record);
         }
+    }
+    if (!ok && code == kChangedSinceRead) {
+        OfferStoredRecord(error);
+        COXXMLResult stopped;
+        stopped.AddRootParam(L"PAM_RESULT", L"0");
+        return stopped.GetDoc();
     }
     if (!ok)
         return COXXMLReturnError(0, error).GetDoc();
     m_record.SetAt(L"PAM_RESINSTID", COXStringHelper::toString(m_instId));
+    // What is stored now is what the next save compares with.
+    m_readRecord.ClearAll();
+    COXObject stored;
+    CString readError;
+    if (ReadStoredRecord(stored, readError))
+        KeepReadRecord(stored);
     GridListCtrl::PublishRecordChange(
         {GridListCtrl::RecordChange::Kind::Changed, m_resId, m_resPos, {m_instId}}, this);
     return CString();
@@ -613,6 +679,7 @@ CString COXRecordEditHandler::CallClearEditListFields(const wchar_t* xml) {
         return CString();
     m_instId = 0;
     m_record.ClearAll();
+    m_readRecord.ClearAll();
     m_record.Append(m_presets);
     if (m_list)
         m_list->RefreshFieldValues();

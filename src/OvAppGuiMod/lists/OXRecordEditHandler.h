@@ -94,6 +94,13 @@ private:
     // The values of markers in act parameters (context) or in macros.
     CString MarkerValue(const CString& name, COXObject* values, bool& found);
     void ShowValues();
+    // The card's fields and the key of record m_instId as stored; false when it cannot be read.
+    bool ReadStoredRecord(COXObject& values, CString& error);
+    // Keeps the values read as the ones the next save is compared with.
+    void KeepReadRecord(const COXObject& values);
+    // A save refused for another user's change since the read: says so and, on yes, shows the
+    // stored record; no keeps what was typed. A record deleted since is said alone.
+    void OfferStoredRecord(const CString& error);
 
     IRecordEditView* m_list = nullptr;
     ISysCard* m_card = nullptr;
@@ -108,6 +115,8 @@ private:
     CString m_lastLoad;
     int m_exePos = 0;
     COXObject m_record;
+    // The record as last read or saved from its template, sent with its save; empty for none.
+    COXObject m_readRecord;
     COXObject m_presets;
     int m_registryId = 0;
 };

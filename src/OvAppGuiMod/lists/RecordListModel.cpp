@@ -331,10 +331,13 @@ bool CRecordListModel::CommitCellText(int display, int column, const CString& te
         default:
             break;
     }
+    COXListHandler* handler = GetHandler();
+    if (handler)
+        handler->KeepRowAsRead(item.data);
     item.data->SetAt(m_columns[column].name, value);
     item.cells[column] = shown;
     // An edited row is saved by the list's save action.
-    if (COXListHandler* handler = GetHandler())
+    if (handler)
         handler->SetRecordModify(item.data);
     if (GetRecordListSink())
         GetRecordListSink()->OnRowChanged(row);

@@ -343,6 +343,7 @@ int CTreeListView::UpdateListItemRecordRow(COXObject& values, int resId, int ins
         if (values.Lookup(key, fresh))
             replaced.emplace_back(key, fresh);
     }
+    handler->KeepRowAsRead(record);
     for (auto& [key, value] : replaced)
         record->SetAt(key, value);
     handler->SetRecordModify(record);
@@ -668,6 +669,8 @@ int CTreeListView::SetGridListColumnCheck(const CString& fieldName, int check, c
         COXObject* record = m_tree.Record(node);
         if (!record || (!condition.IsEmpty() && COXStringHelper::CalcBOOLExpress(condition, record) != 1))
             continue;
+        if (GetHandler())
+            GetHandler()->KeepRowAsRead(record);
         record->SetAt(fieldName, value);
         m_rows[node].checks[column] = check;
         if (GetHandler())
@@ -760,6 +763,8 @@ int CTreeListView::DropRows(int targetRow, const TreeDropSource& source) {
             COXObject* record = m_tree.Record(moved);
             if (tree && !source.draggingField.IsEmpty() && !source.refTargetField.IsEmpty() && record &&
                 parentRecord && IdOf(parentRecord, L"PAM_RESID") == source.resId) {
+                if (handler)
+                    handler->KeepRowAsRead(record);
                 record->SetAt(source.draggingField, parentRecord->GetValue(source.refTargetField));
                 if (handler)
                     handler->SetRecordModify(record);
@@ -886,8 +891,10 @@ BOOL CTreeListView::CommitCellValue(int row, int column, int inputType, const CS
                    ? CommitCellValue(row, column, found->second, text)
                    : FALSE;
     }
-    if (GetHandler())
+    if (GetHandler()) {
+        GetHandler()->KeepRowAsRead(record);
         GetHandler()->SetRecordModify(record);
+    }
     CellCommit commit;
     if (!CCellEditRules::CommitValue(inputType, text, AppFolder(), PropTrue(field, L"CUSTOMBROWSEPICKER"),
                                      commit))
