@@ -62,6 +62,8 @@ public:
     virtual int ReadBatchSQLRecord(CArray<EXESQLITEM*>* items, COXObject* out, CString* error) = 0;
     virtual int ReadRecord(const wchar_t* sql, COXObject* out, CString* error) = 0;
     virtual int ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CString* error) = 0;
+    // The first column of every row appended to out, as IDbConnection reads it.
+    virtual int ReadColumn(const wchar_t* sql, CStringArray* out, CString* error) = 0;
     virtual int GetNextID(const wchar_t* table, const wchar_t* field, CString* error, int block) = 0;
     virtual int ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize, int* pageCount,
                             int* recordCount, CString* error) = 0;

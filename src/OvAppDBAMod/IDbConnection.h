@@ -171,6 +171,10 @@ public:
     virtual int ReadRecord(const wchar_t* sql, COXObject* out, CString* error) = 0;
     // The columns replace out's columns; every row is appended to out.
     virtual int ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CString* error) = 0;
+    // The first column of every row, appended to out in the order read: one text a row, as a
+    // reader gives it (a null as empty text), with no bag. 1 also without a row or a column; on
+    // failure 0 with the text in error and out as it was.
+    virtual int ReadColumn(const wchar_t* sql, CStringArray* out, CString* error) = 0;
     // The next record id of the (table, field) pair, reserved one at a time or, with block set,
     // 20 at a time; -1 when none is obtained.
     virtual int GetNextID(const wchar_t* table, const wchar_t* field, CString* error, int block) = 0;

@@ -177,6 +177,31 @@ int COXDBConnection::ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CSt
     return ReadAllRows([&] { return ExecuteReader(sql, error, 0, 0); }, out, error);
 }
 
+int COXDBConnection::ReadColumn(const wchar_t* sql, CStringArray* out, CString* error) {
+    if (!out)
+        return 0;
+    const INT_PTR first = out->GetSize();
+    try {
+        ReaderPtr reader(ExecuteReader(sql, error, 0, 0));
+        if (!reader)
+            return 0;
+        if (reader->GetFieldCount() > 0) {
+            // Each value is moved into the grown array: Add would copy it.
+            auto* own = dynamic_cast<COXDBRecordReader*>(reader.get());
+            for (INT_PTR row = first; reader->MoveNext(); ++row) {
+                out->SetSize(row + 1);
+                out->GetData()[row] = own ? own->TakeFieldValue(0) : reader->GetFieldValue(0);
+            }
+        }
+        return 1;
+    } catch (...) {
+        out->SetSize(first);
+        if (error)
+            *error = ReaderFailureText(std::current_exception(), L"ReadColumn Unknown Error");
+        return 0;
+    }
+}
+
 int COXDBConnection::ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out,
                                 CString* error) {
     if (m_info.DatabaseType == 4) {

@@ -254,6 +254,11 @@ int COXDataAccessor::ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CSt
     });
 }
 
+int COXDataAccessor::ReadColumn(const wchar_t* sql, CStringArray* out, CString* error) {
+    return Guarded(m_lock, 0,
+                   [&]() NO_THREAD_SAFETY_ANALYSIS { return m_connection.ReadColumn(sql, out, error); });
+}
+
 int COXDataAccessor::GetNextID(const wchar_t* table, const wchar_t* field, CString* error, int block) {
     return Guarded(m_lock, -1, [&]() NO_THREAD_SAFETY_ANALYSIS {
         return m_connection.GetNextID(table, field, error, block);

@@ -59,6 +59,7 @@ public:
     int ReadBatchSQLRecord(CArray<EXESQLITEM*>* items, COXObject* out, CString* error) override;
     int ReadRecord(const wchar_t* sql, COXObject* out, CString* error) override;
     int ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CString* error) override;
+    int ReadColumn(const wchar_t* sql, CStringArray* out, CString* error) override;
     int GetNextID(const wchar_t* table, const wchar_t* field, CString* error, int block) override;
     int ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize, int* pageCount,
                     int* recordCount, CString* error) override;

@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <cwctype>
 #include <string_view>
-#include <vector>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
-#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXSiteFiles.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Format.h"
@@ -56,6 +54,14 @@ std::wstring_view DecimalText(int number, wchar_t* room) {
     if (number < 0)
         *--p = L'-';
     return std::wstring_view(p, static_cast<std::size_t>(end - p));
+}
+
+// Drops the empty texts of list from first on, keeping the order of the others.
+void DropEmpty(CStringArray& list, INT_PTR first) {
+    CString* const begin = list.GetData();
+    CString* const kept = std::remove_if(begin + first, begin + list.GetSize(),
+                                         [](const CString& text) { return text.IsEmpty(); });
+    list.SetSize(kept - begin);
 }
 
 }  // namespace
@@ -226,15 +232,16 @@ int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& ha
         // skipping the earlier pages at every page cost the square of its rows.
         const bool paged = pageSize && *pageSize > 0;
         // Gives the asked page of known into hashes; true when it was the last.
-        auto cutPage = [&](const std::vector<CString>& known) {
+        auto cutPage = [&](const CStringArray& known) {
+            const size_t count = static_cast<size_t>(known.GetSize());
             const size_t size = static_cast<size_t>(*pageSize);
-            const size_t pages = (known.size() + size - 1) / size;
+            const size_t pages = (count + size - 1) / size;
             const size_t page =
                 pageNo <= 1 ? 1 : std::min(static_cast<size_t>(pageNo), std::max<size_t>(pages, 1));
             if (pageCount)
                 *pageCount = static_cast<int>(pages);
-            for (size_t i = (page - 1) * size; i < std::min(known.size(), page * size); ++i)
-                hashes.Add(known[i]);
+            for (size_t i = (page - 1) * size; i < std::min(count, page * size); ++i)
+                hashes.Add(known[static_cast<INT_PTR>(i)]);
             return page >= pages;
         };
         auto cached = m_logPages.find(code.GetString());
@@ -273,33 +280,26 @@ int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& ha
         }
         const wchar_t* query =
             L"SELECT URLHASH FROM SPIDERURLLOG WHERE (SPIDERFLAG=2 OR (SPIDERFLAG=1 AND FAILEDCOUNT>=2))";
-        COXRecordSet rows;
+        // The hashes are read straight into the list they end in: the caller's, or the one a
+        // remote client's pages are cut from.
+        CStringArray* known = &hashes;
+        if (paged) {
+            known = &m_logPages[code.GetString()];
+            known->RemoveAll();
+        }
+        const INT_PTR first = known->GetSize();
         CString error;
-        if (!accessor->ReadQueryRecords(query, &rows, &error)) {
+        if (!accessor->ReadColumn(query, known, &error)) {
+            if (paged)
+                m_logPages.erase(code.GetString());
             if (err)
                 *err = error;
             g_AppLogger.LogError(L"Read spider site:%s url log Error:%s", code, error);
             return 0;
         }
-        // The rows are dropped here, so their hashes are taken out of them rather than copied.
-        std::vector<CString> known;
-        known.reserve(static_cast<size_t>(rows.GetCount()));
-        for (int i = 0; i < rows.GetCount(); ++i) {
-            CString* hash = rows.GetAt(i)->PLookup(L"URLHASH");
-            if (hash && !hash->IsEmpty())
-                known.push_back(std::move(*hash));
-        }
-        if (!paged) {
-            const INT_PTR first = hashes.GetSize();
-            hashes.SetSize(first + static_cast<INT_PTR>(known.size()));
-            CString* to = hashes.GetData() + first;
-            for (CString& hash : known)
-                *to++ = std::move(hash);
-            return 1;
-        }
-        cached = m_logPages.insert_or_assign(code.GetString(), std::move(known)).first;
-        if (cutPage(cached->second))
-            m_logPages.erase(cached);
+        DropEmpty(*known, first);
+        if (paged && cutPage(*known))
+            m_logPages.erase(code.GetString());
         return 1;
     } catch (...) {
         if (err)

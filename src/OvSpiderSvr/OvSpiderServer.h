@@ -107,7 +107,7 @@ private:
     std::map<std::wstring, OpenLog, std::less<>> m_logs GUARDED_BY(m_logLock);
     // By site code: the known hashes read for a remote client's first page, from which its later
     // pages are cut; dropped with the last page or the log.
-    std::map<std::wstring, std::vector<CString>, std::less<>> m_logPages GUARDED_BY(m_logLock);
+    std::map<std::wstring, CStringArray, std::less<>> m_logPages GUARDED_BY(m_logLock);
     uintptr_t m_serverParam = 0;
     SPIDERRECORDCALLBACK m_recordHook = nullptr;
     SPIDERRECORDNOTIFY m_recordNotify = nullptr;

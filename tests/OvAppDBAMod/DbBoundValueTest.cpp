@@ -358,6 +358,9 @@ TEST(DbBoundValueAccessor, ForwardsUnderItsLock) {
     COXRecordSet rows;
     ASSERT_EQ(facade.ReadQueryRecords(L"SELECT A FROM T WHERE A<>?", Values({L"x"}), &rows, &error), 1);
     EXPECT_EQ(rows.GetCount(), 1);
+    CStringArray column;
+    ASSERT_EQ(facade.ReadColumn(L"SELECT A FROM T", &column, &error), 1) << Utf8(error);
+    EXPECT_EQ(COXStringHelper::Union(L"|", column), L"it's");
     IDbStatement* count = facade.PrepareStatement(L"SELECT COUNT(*) FROM T WHERE A=?");
     ASSERT_NE(count, nullptr);
     long long found = -1;

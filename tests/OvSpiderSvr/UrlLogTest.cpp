@@ -180,6 +180,32 @@ TEST_P(UrlLogTest, ThePagesOfALogReadItOnceAndCoverEveryHashOnce) {
     EXPECT_EQ(server->CloseSpiderSiteLog(L"paged", nullptr), 1);
 }
 
+// A log whose known hashes cannot be read fails its open with the engine's text, and the list
+// (the caller's, or the first page of a remote client's) keeps what it held.
+TEST_P(UrlLogTest, ALogThatCannotBeReadLeavesTheListAsItWas) {
+    std::filesystem::create_directories(AppLog(""));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AppLog("site_flagless.log").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "CREATE TABLE SPIDERURLLOG(URLHASH VARCHAR(50) PRIMARY KEY,FAILEDCOUNT INT);"
+                 "INSERT INTO SPIDERURLLOG VALUES('h1',0);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    for (const int pageSize : {0, 700}) {
+        SCOPED_TRACE(pageSize ? "first page" : "whole log");
+        CStringArray hashes;
+        hashes.Add(L"mine");
+        int size = pageSize;
+        int pageCount = -1;
+        CString err;
+        EXPECT_EQ(server->OpenSpiderSiteLog(L"flagless", hashes, &err, 1, &size, &pageCount), 0);
+        EXPECT_NE(err.Find(L"SPIDERFLAG"), -1) << Utf8(err);
+        EXPECT_EQ(COXStringHelper::Union(L"|", hashes), L"mine");
+        EXPECT_EQ(pageCount, -1);
+        server->CloseSpiderSiteLog(L"flagless", nullptr);
+    }
+}
+
 // A kill during a site's first open left a file without its table; every later open answered 1
 // and no page was ever logged, so each run fetched the whole site again.
 TEST_P(UrlLogTest, AFileWithoutItsTableIsRepairedOnOpen) {

@@ -48,6 +48,7 @@ public:
     int ReadBatchSQLRecord(CArray<EXESQLITEM*>*, COXObject*, CString*) override { return 0; }
     int ReadRecord(const wchar_t*, COXObject*, CString*) override { return 0; }
     int ReadQueryRecords(const wchar_t*, COXRecordSet*, CString*) override { return 0; }
+    int ReadColumn(const wchar_t*, CStringArray*, CString*) override { return 0; }
     int GetNextID(const wchar_t*, const wchar_t*, CString*, int) override { return -1; }
     int ReadRecords(const wchar_t*, COXRecordSet*, int*, int, int*, int*, CString*) override { return 0; }
     int ReadRecords(const wchar_t*, const CStringArray&, COXRecordSet*, int*, int, int*, int*,
