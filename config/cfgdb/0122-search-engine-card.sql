@@ -70,8 +70,10 @@ INSERT INTO SysCardField(FIELDID, SYSCARDID, FIELDNAME, ParentID, Caption, Input
   (8909, 8900, 'OK', 0, '创建站点', 110, 0, 0, 372, 380, 90, 30, 6, '<PROPS><BN_CLICKED>8903,1061,160</BN_CLICKED></PROPS>'),
   (8910, 8900, 'CANCEL', 0, '取消', 110, 0, 0, 372, 480, 90, 30, 7, '<PROPS><BN_CLICKED>161</BN_CLICKED></PROPS>');
 
--- Menus: 采集 → 搜索引擎采集 opens the card; 文件 → 新建其他站点 → 搜索引擎 makes an engine.
+-- Menus: 采集 → 搜索引擎采集 opens the card (the act instance it ran, 1025, is retired); 文件 →
+-- 新建其他站点 → 搜索引擎 makes an engine.
 UPDATE SYSMENUNODE SET ACTINSIDS = '8901' WHERE MENUID = 1 AND NODEID = 1026;
+DELETE FROM SYSACTINST WHERE ACTINSID = 1025;
 INSERT OR REPLACE INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, NODETIP, ACTINSIDS,
   VISIBLE, NODEORDER, LEGENDID, POWERID, BASICCOMMAND, LANGUAGEMENU) VALUES
   (8900, 1, 1001, 0, 'ID_GATHERMENU_SEARCHENGINESITE', '搜索引擎(&E)...', '用向导定义一个搜索引擎', '8900', 1, 4, 0, 0, 0, 0);
