@@ -83,6 +83,26 @@ TEST(OXURLParserTest, TakenLinksKeepTheTitleOfALaterDuplicate) {
                            }));
 }
 
+TEST(OXURLParserTest, EveryLinkTextIsTestedBeforeLinksOfOneAddressMerge) {
+    // A pager's next word leads where the next number does: the listed link keeps the number,
+    // yet the word is found, after either parse.
+    const wchar_t* page = L"<a href=\"2\">2</a> <a href=\"3\">3</a> <a href=\"2\">下一页</a>";
+    const auto isNextWord = [](const CString& title) { return title == L"下一页"; };
+    for (bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "ParseLinks" : "Parse");
+        COXURLParser parser;
+        ASSERT_EQ(kept ? parser.ParseLinks(page, kPageUrl, L"") : parser.Parse(page, kPageUrl, L""), 1);
+        EXPECT_TRUE(parser.HasLinkTitle(isNextWord));
+        EXPECT_FALSE(parser.HasLinkTitle([](const CString& title) { return title == L"4"; }));
+        COXLinkList list;
+        parser.TakeHtmlUrlLink(list);
+        EXPECT_EQ(Links(list), (std::vector<Link>{
+                                   {L"http://www.example.com/list/2", L"2", 0},
+                                   {L"http://www.example.com/list/3", L"3", 0},
+                               }));
+    }
+}
+
 TEST(OXURLParserTest, LinksKeptWhileParsingAreTheLinksOfTheTree) {
     // ParseLinks reads each link when the next one starts and frees it: the same links, titles
     // and order as the tree gives, whatever ends an anchor, and a BASE met after some links

@@ -595,6 +595,65 @@ TEST_F(NewsListRoadTest, TheCardsPagingLimitBoundsTheNextPages) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "8");
 }
 
+// A list that numbers its pages ("1 2 3 4 5", its own number not a link) and offers "下一页" to the
+// number after its own was followed no further than its first page: the number links were taken
+// for articles at the depth's last level, so their lists' articles were never gathered, and each
+// was searched for an article's next pages (the other lists, fetched again and again). The next
+// word went unseen, its address being the next number's, whose title the page's links keep; the
+// paging limit bounded nothing. Beside a next word, number links of a list are list pages, page n
+// n-1 pages from the first, and the paging limit counts them so.
+struct NumberedListCase {
+    const char* name;
+    const wchar_t* limit;  // typed on the card
+    int lists;             // list pages gathered
+};
+
+void PrintTo(const NumberedListCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class NumberedListRoadTest : public NewsListRoadTest, public ::testing::WithParamInterface<NumberedListCase> {
+protected:
+    static constexpr int kLists = 5;
+    static std::string NumberedListPage(int n) {
+        std::string items;
+        for (int a = 2 * n - 1; a <= 2 * n; ++a)
+            items += "<li><a href='/article/" + std::to_string(a) + "'>新闻标题 " + std::to_string(a) +
+                     "</a></li>";
+        std::string numbers;
+        for (int i = 1; i <= kLists; ++i)
+            numbers += i == n ? " <b>" + std::to_string(i) + "</b>"
+                              : " <a href='/list/" + std::to_string(i) + "'>" + std::to_string(i) + "</a>";
+        if (n < kLists)
+            numbers += " <a href='/list/" + std::to_string(n + 1) + "'>下一页</a>";
+        return "<html><head><meta charset=\"utf-8\"><title>本地新闻 第" + std::to_string(n) +
+               "页</title></head><body><ul>" + items + "</ul><div class=\"pages\">共" +
+               std::to_string(kLists) + "页" + numbers + "</div></body></html>";
+    }
+};
+
+TEST_P(NumberedListRoadTest, NumberedListPagesAreListsUpToThePagingLimit) {
+    m_pages.Pages("list",
+                  [](const std::string& path) { return NumberedListPage(std::stoi(path.substr(6))); });
+    const NumberedListCase& row = GetParam();
+    const std::string siteId = MakeSite("/list/1", row.limit);
+    ASSERT_FALSE(siteId.empty());
+    ASSERT_TRUE(Run(siteId, 1));
+    for (int i = 1; i <= kLists; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_pages.Count("/list/" + std::to_string(i)), i <= row.lists ? 1 : 0);
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), std::to_string(2 * row.lists));
+    EXPECT_EQ(LogText().find("页面中没有识别到文章,不保存:" + m_pages.Url("/list/")), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, NumberedListRoadTest,
+                         ::testing::Values(NumberedListCase{"NoLimitTyped", L"", 5},
+                                           NumberedListCase{"TwoNextPages", L"2", 3}),
+                         [](const ::testing::TestParamInfo<NumberedListCase>& info) {
+                             return info.param.name;
+                         });
+
 TEST_F(NewsEntriesRoadTest, ChosenLinksAreGatheredIntoNews) {
     const std::string group = AddNewsGroup();
     CrawlTestServer pages;

@@ -228,6 +228,27 @@ TEST(SpiderLinksTest, NextPageLinksByRule) {
     }
 }
 
+// The list-paging tests of a link text: a page number (as the page's number links write it) or a
+// next-page word; anything else is an ordinary link.
+TEST(SpiderLinksTest, ListPagingLinkTexts) {
+    struct Case {
+        const wchar_t* title;
+        int number;
+        bool nextWord;
+    };
+    const Case cases[] = {
+        {L"2", 2, false},     {L" [3] ", 3, false},  {L"\uFF11\uFF12", 12, false},
+        {L"19", 19, false},   {L"1", 0, false},      {L"20", 0, false},
+        {L"2a", 0, false},    {L"新闻 2", 0, false}, {L"下一页", 0, true},
+        {L"Next »", 0, true}, {L"上一页", 0, false}, {L"", 0, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(CString(row.title).ToUtf8().GetString());
+        EXPECT_EQ(COvSpiderHelper::ListPageNumber(row.title), row.number);
+        EXPECT_EQ(COvSpiderHelper::IsNextListPageTitle(row.title), row.nextWord);
+    }
+}
+
 TEST(SpiderLinksTest, ExtractRangeWithoutServer) {
     SiteRule site = NewSite();
     CURLItem item;

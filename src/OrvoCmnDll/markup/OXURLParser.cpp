@@ -188,6 +188,20 @@ int COXURLParser::ReadHtmlUrlLink(List& list, bool release) {
     return static_cast<int>(list.GetSize());
 }
 
+bool COXURLParser::HasLinkTitle(const std::function<bool(const CString&)>& test) {
+    for (std::size_t at = 0; at < m_keptLinks.size();) {
+        COXLinkList::UnpackText(m_keptLinks, at);
+        if (test(COXLinkList::UnpackText(m_keptLinks, at)))
+            return true;
+    }
+    for (int i = 0; i < m_root.NumObjects(); ++i) {
+        COXParserElement* link = LinkAt(i);
+        if (link && !IsNoLink(link->AttributeValue(L"href")) && test(link->GetElementValue()))
+            return true;
+    }
+    return false;
+}
+
 int COXURLParser::GetHtmlNextPageURL(int kind, COXURLArray& list) {
     COXURLArray candidates;  // page-number links, ascending
     COXURL nextWord;

@@ -3,6 +3,7 @@
 // links and the next-page links of a page. Used by one thread at a time.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
@@ -55,6 +56,9 @@ public:
     // the end, the links ParseLinks kept).
     int TakeHtmlUrlLink(COXURLArray& list);
     int TakeHtmlUrlLink(COXLinkList& list);
+    // True when the text of one of the page's links (those ParseLinks kept, then the tree's)
+    // passes test, each link read with its own text, also one whose address an earlier link has.
+    bool HasLinkTitle(const std::function<bool(const CString&)>& test);
     // Adds the next-page links: kind 0 page numbers and next-page words, 1 page numbers only,
     // 2 next-page words only. A next-page word link (link kind 2) wins over page numbers (link
     // kind 1, added in ascending order, one per number). 1 when a URL was added.

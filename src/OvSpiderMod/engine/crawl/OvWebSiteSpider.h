@@ -193,7 +193,9 @@ public:
     // The links queued (a hook's, or the page's own in compact form), in their order, or from
     // the last for a site deeper than one level or a hook's; their number.
     int DoAddSpiderURLLinks(IOXSpiderSite* site, CURLItem& page, COXURLArray& links, BOOL fromHook);
-    int DoAddSpiderURLLinks(IOXSpiderSite* site, CURLItem& page, COXLinkList& links, BOOL fromHook);
+    // pager: the page's links hold a next-page word, so its page numbers are its list's pages.
+    int DoAddSpiderURLLinks(IOXSpiderSite* site, CURLItem& page, COXLinkList& links, BOOL fromHook,
+                            bool pager = false);
     // 1 when the site script handled the page.
     int DoParseWebPageByScript(IOXSpiderSite* site, CURLItem& item, CString pageText);
     // The new record id, 0 when nothing was stored.
@@ -515,12 +517,14 @@ private:
     BOOL QueueHashedItem(CURLItem& item, BOOL atHead, const SpiderObjects::COXSpiderURLLog::HashBytes* hash);
     // The next page of a list page is a list page too: item (the link) goes at the list's own
     // level, for its links only (mode 1), while its chain of next pages stays within the site's
-    // paging limit (COvSpiderHelper::NextPageLimit). False when it is not to be queued: beyond
-    // the limit, or a page the site does not follow.
-    bool TakeNextListPage(IOXSpiderSite* site, const CURLItem& page, bool follows, CURLItem& item);
+    // paging limit (COvSpiderHelper::NextPageLimit). Its place in the chain is place when that
+    // is above 0 (a numbered page), else one past the list's. False when it is not to be queued:
+    // beyond the limit, or a page the site does not follow.
+    bool TakeNextListPage(IOXSpiderSite* site, const CURLItem& page, bool follows, CURLItem& item, int place);
     // DoAddSpiderURLLinks over count links, linkAt filling the link at an index.
     int QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PTR count,
-                       const std::function<void(INT_PTR, COXLinkList::Link&)>& linkAt, BOOL fromHook);
+                       const std::function<void(INT_PTR, COXLinkList::Link&)>& linkAt, BOOL fromHook,
+                       bool pager = false);
 
     std::atomic<int> m_nPendingWork{0};
     std::atomic<bool> m_bExiting{false};

@@ -42,6 +42,7 @@ int COvWebSiteSpider::DoParseHtmlURLLink(IOXSpiderSite* site, CURLItem& page, CS
         const int maxDepth = site->GetMaxSpiderDepth();
         if (maxDepth > 0 && page.m_nLevel >= maxDepth)
             return 0;
+        bool pager = false;
         if (site->GetExtractURLByRange()) {
             CString range = COXExtractValue::ExtractValueByPreSubFix(
                 pageText, site->GetExtractURLRangePreFix(), site->GetExtractURLRangeSubFix(), 1, 1);
@@ -62,9 +63,12 @@ int COvWebSiteSpider::DoParseHtmlURLLink(IOXSpiderSite* site, CURLItem& page, CS
                 // Moved out and dropped: assigning an empty text would keep the buffer.
                 const CString done(std::move(pageText));
             }
+            // Read before the links are listed: a next word's address is often a number's too.
+            pager = parser.HasLinkTitle(
+                [](const CString& title) { return COvSpiderHelper::IsNextListPageTitle(title); });
             parser.TakeHtmlUrlLink(links);
         }
-        return DoAddSpiderURLLinks(site, page, links, FALSE);
+        return DoAddSpiderURLLinks(site, page, links, FALSE, pager);
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoParseHtmlURLLink");
         return 0;
@@ -88,15 +92,15 @@ int COvWebSiteSpider::DoAddSpiderURLLinks(IOXSpiderSite* site, CURLItem& page, C
 }
 
 int COvWebSiteSpider::DoAddSpiderURLLinks(IOXSpiderSite* site, CURLItem& page, COXLinkList& links,
-                                          BOOL fromHook) {
+                                          BOOL fromHook, bool pager) {
     return QueuePageLinks(
         site, page, links.GetSize(),
-        [&links](INT_PTR index, COXLinkList::Link& link) { links.GetAt(index, link); }, fromHook);
+        [&links](INT_PTR index, COXLinkList::Link& link) { links.GetAt(index, link); }, fromHook, pager);
 }
 
 int COvWebSiteSpider::QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PTR count,
                                      const std::function<void(INT_PTR, COXLinkList::Link&)>& linkAt,
-                                     BOOL fromHook) {
+                                     BOOL fromHook, bool pager) {
     if (!site || count <= 0)
         return 0;
     try {
@@ -134,9 +138,15 @@ int COvWebSiteSpider::QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PT
             item.m_nLevel = fromHook ? 0 : page.m_nLevel + 1;
             item.m_nMode = fromHook ? 1 : rules.Action(link.url, link.title, link.nExtra, CString());
             item.m_bRedirected = 0;
-            if (listPage && COvSpiderHelper::IsNextListPageTitle(link.title) &&
-                !TakeNextListPage(site, page, rules.FollowsPage(link.url), item))
-                continue;
+            if (listPage) {
+                // Beside a next word, page n of a numbered list is n-1 pages from its first (the
+                // next word's address is often a number's, whose title the link keeps). Without
+                // one, a number is taken for an article's title.
+                const int number = pager ? COvSpiderHelper::ListPageNumber(link.title) : 0;
+                if ((number > 0 || COvSpiderHelper::IsNextListPageTitle(link.title)) &&
+                    !TakeNextListPage(site, page, rules.FollowsPage(link.url), item, number - 1))
+                    continue;
+            }
             if (QueueHashedItem(item, depthFirst, hashed ? &hash : nullptr))
                 ++queued;
         }
@@ -150,16 +160,17 @@ int COvWebSiteSpider::QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PT
 }
 
 bool COvWebSiteSpider::TakeNextListPage(IOXSpiderSite* site, const CURLItem& page, bool follows,
-                                        CURLItem& item) {
+                                        CURLItem& item, int place) {
     if (!follows)
         return false;
     const int limit = COvSpiderHelper::NextPageLimit(site);
     const CString hash = COvSpiderHelper::MakeURLHash(item);
-    int place = 0;
     {
         ScopedLock hold(m_mtxPaging);
-        const auto found = m_pagingChain.find(page.m_strURLHash.str());
-        place = (found == m_pagingChain.end() ? 0 : found->second) + 1;
+        if (place <= 0) {
+            const auto found = m_pagingChain.find(page.m_strURLHash.str());
+            place = (found == m_pagingChain.end() ? 0 : found->second) + 1;
+        }
         if (place <= limit)
             m_pagingChain.emplace(hash.str(), place);
     }

@@ -141,6 +141,9 @@ public:
     // True for the text of a link to a list's next page: a next-page word (下一页, 下页, 下一頁) or
     // the English "next" / "next page" (case, blanks and signs such as » aside).
     static bool IsNextListPageTitle(const CString& title);
+    // The page number of a link text that is one (COXHtmlParser::IsDigitalNextPageURLTitle: 2 to
+    // 19, blanks and brackets aside, full-width digits read); 0 for any other text.
+    static int ListPageNumber(const CString& title);
     // Appends the page's next pages by the site's next-page rule; 1 when any was added.
     static int GetHtmlNextPageURL(IOXSpiderSite* site, CString pageUrl, CString page, CString headers,
                                   int kind, COXURLArray& urls);

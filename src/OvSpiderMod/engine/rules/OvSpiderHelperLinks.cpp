@@ -251,6 +251,19 @@ bool COvSpiderHelper::IsNextListPageTitle(const CString& title) {
     return words.GetLength() >= 2 && COXHtmlParser::IsContinueNextPageURLTitle(words);
 }
 
+int COvSpiderHelper::ListPageNumber(const CString& title) {
+    if (!COXHtmlParser::IsDigitalNextPageURLTitle(title))
+        return 0;
+    int value = 0;
+    for (wchar_t c : title.view()) {
+        if (c >= 0xFF10 && c <= 0xFF19)
+            c = static_cast<wchar_t>(L'0' + (c - 0xFF10));
+        if (c >= L'0' && c <= L'9')
+            value = value * 10 + (c - L'0');
+    }
+    return value;
+}
+
 int COvSpiderHelper::GetHtmlNextPageURL(IOXSpiderSite* site, CString pageUrl, CString page, CString headers,
                                         int kind, COXURLArray& urls) {
     if (!site || pageUrl.IsEmpty() || page.IsEmpty() || !site->GetSpiderHtmlNextPage())
