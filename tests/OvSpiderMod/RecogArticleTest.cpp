@@ -324,3 +324,33 @@ TEST_F(ArticleTest, BodyMemoryChecksAndParagraphCounters) {
     ASSERT_EQ(Parse(ArticlePage(many)), 1);
     EXPECT_NE(Block().strBodyHtml.Find(L"<div class=\"many\">"), -1);
 }
+
+// A menu's story tiles before the title were written into the body as pictures: a reader saw
+// four other stories' pictures above the article.
+TEST_F(ArticleTest, AMenusStoryPicturesBeforeTheTitleStayOutOfTheBody) {
+    CString tiles;
+    for (int i = 1; i <= 4; ++i) {
+        const CString n(std::to_wstring(i).c_str());
+        tiles += L"<li><a href=\"/story" + n + L".html\"><img src=\"tile" + n +
+                 L".jpg\" width=\"298\" height=\"168\"></a><a href=\"/story" + n + L".html\">Another story " +
+                 n + L"</a></li>";
+    }
+    const CString page =
+        L"<html><head><title>Rivers run high after the storm</title></head><body><div id=\"page\">"
+        L"<div class=\"flyout\"><ul>" +
+        tiles +
+        L"</ul></div><h1>Rivers run high after the storm</h1>"
+        L"<p>Rivers across the valley rose by two metres overnight after the heaviest rain in a decade, "
+        L"and several roads were closed.</p>"
+        L"<p><img src=\"flood.jpg\" width=\"600\" height=\"400\"></p>"
+        L"<p>Officials said the water would fall slowly over the coming week, and asked drivers to keep "
+        L"away from the low bridges.</p></div></body></html>";
+    for (const CString& hint : {CString(L"Rivers run high after the storm"), CString()}) {
+        SCOPED_TRACE(hint.IsEmpty() ? "scored" : "hinted");
+        ASSERT_EQ(Parse(page, hint), 1);
+        const CString& html = Block().strBodyHtml;
+        EXPECT_NE(html.Find(L"flood.jpg"), -1) << html.ToUtf8();
+        EXPECT_EQ(html.Find(L"tile"), -1) << html.ToUtf8();
+        EXPECT_NE(Block().strBodyText.Find(L"Rivers across the valley"), -1);
+    }
+}

@@ -267,13 +267,12 @@ int COXTextParser::WriteDataTable(COXParserElement* table, _tagTextBlock& block)
 int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& block) {
     if (block.bBodyEnded)
         return 0;
-    // Page furniture between the title and the end of the body is no article text, nor is
-    // what the page hides.
+    // Page furniture up to the end of the body is no article text, nor is what the page hides;
+    // before the title that keeps a menu's story pictures out.
     // Only an element that is furniture itself can be the outermost furniture around it: the
     // walk up to the container is made for those alone.
     if ((element->GetData() & 0x40) ||
-        (block.bTitleSeen && m_bMeasured && m_Measure.IsFurnitureBlock(element) &&
-         FurnitureAround(element, true) == element))
+        (m_bMeasured && m_Measure.IsFurnitureBlock(element) && FurnitureAround(element, true) == element))
         return 0;
     _tagTextBlock copy;
     copy.CopyFrom(block);
