@@ -754,6 +754,20 @@ TEST_F(SitePageWindowTest, AChannelsAutomaticGatheringIsSetFromTheTreeAndTheTime
     }
     EXPECT_EQ(flags(), "新闻=1|科技=0|体育=1");
 
+    // 频道属性... refuses a name another channel has in the card's words and stays open.
+    bool openAfterRefusal = false;
+    CardDriver taken([&](wxDialog* dialog, CWebSiteURLItemDlg*) {
+        Retype(FindWindow<wxTextCtrl>(dialog), wxString::FromUTF8("新闻"));
+        Click(FindButton(dialog, wxString::FromUTF8("保存")));
+        openAfterRefusal = dialog->IsShown();
+        Click(FindButton(dialog, wxString::FromUTF8("取消")));
+    });
+    ChannelMenu(sites, L"科技", L"频道属性...");
+    ASSERT_TRUE(PumpUntil([&] { return taken.done; })) << DescribeWindows();
+    EXPECT_EQ(taken.boxes, std::vector<std::string>{"已有名为“新闻”的频道，请换一个名称。"});
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(flags(), "新闻=1|科技=0|体育=1");
+
     // A news site filed under 新闻, the tree's current channel.
     m_tree->SelectItem(Child(m_tree, sites, L"新闻"));
     PumpSettled();
