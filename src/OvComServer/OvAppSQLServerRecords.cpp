@@ -349,8 +349,12 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
             }
         }
         int found = 0;
-        if (CheckDuplicateFields(res, record, FALSE, &found, &text) && found > 0)
+        if (CheckDuplicateFields(res, record, FALSE, &found, &text) && found > 0) {
+            // Code 1 as for an add, so a card refuses it in its own words.
+            if (failCode)
+                *failCode = 1;
             return fail(text);
+        }
         ISQLBuilder* builder = GetSQLBuilder();
         if (!builder)
             return fail(BuilderMissingText());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
@@ -180,6 +181,16 @@ inline void Click(wxButton* button) {
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
     event.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(event);
+}
+
+// Ticks or clears a check box as a click does: its value, then its event.
+inline void Tick(wxCheckBox* box, bool ticked) {
+    ASSERT_NE(box, nullptr);
+    box->SetValue(ticked);
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(ticked ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(event);
 }
 
 // The first row of grid with a cell showing text; -1 when none does.

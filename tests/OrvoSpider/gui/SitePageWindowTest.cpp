@@ -6,11 +6,13 @@
 // restored from a site list or a backup (文件's menu, the site grid's 恢复备份) are in the site grid
 // and a popup says how many came back and how many were not, as sites already there; a new user's
 // news site made on the card in the shipped channel, or in a channel made from the card, gathered
-// and its records shown.
+// and its records shown; channels made, renamed, deleted and kept in or out of 定时采集 from the
+// tree's menu.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
@@ -30,6 +32,8 @@
 
 #include "../SiteListFile.h"
 #include "AppWindowWorld.h"
+#include "OrvoAppLib/OXMainFrameHandler.h"
+#include "OrvoAppLib/OXTimerScheduler.h"
 #include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OvAppGuiMod/cards/OXTaskPanelContainer.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
@@ -97,6 +101,7 @@ public:
         });
     }
     wxString Url() const { return wxString::FromUTF8(m_server.Url("/front/").c_str()); }
+    int FrontPageFetches() const { return m_server.Count("/front/"); }
 
 private:
     CrawlTestServer m_server;
@@ -141,6 +146,33 @@ protected:
             return;
         SeedConfig("site-page-1");
     }
+
+    // 采集站点's item in the tree docked on the main window's left, expanded.
+    int ExpandSites(COXMDIFrameWnd* main) {
+        EXPECT_TRUE(
+            PumpUntil([&] { return (m_tree = FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(main)) != nullptr; }));
+        const int sites = m_tree ? Child(m_tree, 0, L"采集站点") : 0;
+        EXPECT_NE(sites, 0);
+        if (sites)
+            m_tree->Expand(sites);
+        return sites;
+    }
+
+    // A right click on the channel's item under sites (found again: the tree reads 采集站点 again
+    // when told the channels changed), answered with the menu item.
+    void ChannelMenu(int sites, const wchar_t* channel, const wchar_t* answer) {
+        int item = 0;
+        ASSERT_TRUE(PumpUntil([&] { return (item = Child(m_tree, sites, channel)) != 0; })) << channel;
+        m_host.menuAnswer = answer;
+        wxTreeEvent click(wxEVT_TREE_ITEM_MENU, m_tree, m_tree->GetWxItem(item));
+        wxRect label;
+        m_tree->GetBoundingRect(m_tree->GetWxItem(item), label, true);
+        click.SetPoint(label.GetPosition());
+        m_tree->GetEventHandler()->ProcessEvent(click);
+        m_host.menuAnswer.Empty();
+    }
+
+    NaveTreeCtrl::COXNaveTreeCtrl* m_tree = nullptr;
 };
 
 TEST_F(SitePageWindowTest, TheTasksPaneOpensTheWebNewsCardWithItsAddressPanel) {
@@ -586,26 +618,10 @@ TEST_F(SitePageWindowTest, TheNewsSiteCardMakesANewChannelForTheSite) {
 TEST_F(SitePageWindowTest, ChannelsAreMadeRenamedAndDeletedFromTheTreesMenu) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    // The tree docked on the main window's left.
-    NaveTreeCtrl::COXNaveTreeCtrl* tree = nullptr;
-    ASSERT_TRUE(
-        PumpUntil([&] { return (tree = FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(main)) != nullptr; }));
-    const int sites = Child(tree, 0, L"采集站点");
+    const int sites = ExpandSites(main);
     ASSERT_NE(sites, 0);
-    tree->Expand(sites);
-    // A right click on the channel's item (found again: the tree reads 采集站点 again when told the
-    // channels changed), answered with the menu item.
-    auto menu = [&](const wchar_t* channel, const wchar_t* answer) {
-        int item = 0;
-        ASSERT_TRUE(PumpUntil([&] { return (item = Child(tree, sites, channel)) != 0; })) << channel;
-        m_host.menuAnswer = answer;
-        wxTreeEvent click(wxEVT_TREE_ITEM_MENU, tree, tree->GetWxItem(item));
-        wxRect label;
-        tree->GetBoundingRect(tree->GetWxItem(item), label, true);
-        click.SetPoint(label.GetPosition());
-        tree->GetEventHandler()->ProcessEvent(click);
-        m_host.menuAnswer.Empty();
-    };
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = m_tree;
+    auto menu = [&](const wchar_t* channel, const wchar_t* answer) { ChannelMenu(sites, channel, answer); };
     auto exec = [&](const std::string& sql) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
@@ -690,6 +706,134 @@ TEST_F(SitePageWindowTest, ChannelsAreMadeRenamedAndDeletedFromTheTreesMenu) {
     }
     EXPECT_TRUE(PumpUntil([&] { return Child(tree, sites, L"科技新闻") == 0; }));
     EXPECT_NE(Child(tree, sites, L"新闻"), 0);
+}
+
+// A channel's 自动采集 decides whether 定时采集 gathers its sites, but no window showed it: every
+// channel was made with it on, so the timer gathered the sites of every channel. The new-channel card
+// and the channel menu's 频道属性... show it and keep what the user chose, and the due-site timer
+// gathers a channel's sites only while it is on.
+TEST_F(SitePageWindowTest, AChannelsAutomaticGatheringIsSetFromTheTreeAndTheTimerFollowsIt) {
+    SeedConfig("site-page-1",
+               "UPDATE SYSAPPPARAM SET PARAMVALUE = '1' WHERE PARAMNAME IN ('AUTOSPIDERTIMER', "
+               "'AUTOSPIDERINTERVAL')");
+    NewsFrontPage site;
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    // The timers run on a clock of the test from here.
+    COXTimerScheduler& timers = main->GetHandler()->GetTimerScheduler();
+    int64_t now = timers.Now();
+    timers.SetClock([&now] { return now; });
+    const int sites = ExpandSites(main);
+    ASSERT_NE(sites, 0);
+    auto flags = [&] {
+        return Scalar(AppDbPath(),
+                      "SELECT GROUP_CONCAT(ITEMNAME || '=' || AUTOUPDFLAG, '|') FROM (SELECT * FROM "
+                      "SYSITEMINFO ORDER BY ITEMID)");
+    };
+
+    // New channels: 自动采集 ticked unless the user clears it.
+    const struct {
+        const char* name;
+        bool ticked;
+    } made[] = {{"科技", false}, {"体育", true}};
+    for (const auto& [name, ticked] : made) {
+        SCOPED_TRACE(name);
+        bool shownTicked = false;
+        CardDriver card([&](wxDialog* dialog, CWebSiteURLItemDlg*) {
+            auto* box = FindWindow<wxCheckBox>(dialog);
+            ASSERT_NE(box, nullptr) << DescribeWindows();
+            shownTicked = box->GetValue();
+            Tick(box, ticked);
+            Retype(FindWindow<wxTextCtrl>(dialog), wxString::FromUTF8(name));
+            Click(FindButton(dialog, wxString::FromUTF8("确定")));
+        });
+        ChannelMenu(sites, L"新闻", L"新建频道...");
+        ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+        EXPECT_TRUE(shownTicked);
+        EXPECT_TRUE(card.boxes.empty()) << card.boxes.front();
+    }
+    EXPECT_EQ(flags(), "新闻=1|科技=0|体育=1");
+
+    // 频道属性... refuses a name another channel has in the card's words and stays open.
+    bool openAfterRefusal = false;
+    CardDriver taken([&](wxDialog* dialog, CWebSiteURLItemDlg*) {
+        Retype(FindWindow<wxTextCtrl>(dialog), wxString::FromUTF8("新闻"));
+        Click(FindButton(dialog, wxString::FromUTF8("保存")));
+        openAfterRefusal = dialog->IsShown();
+        Click(FindButton(dialog, wxString::FromUTF8("取消")));
+    });
+    ChannelMenu(sites, L"科技", L"频道属性...");
+    ASSERT_TRUE(PumpUntil([&] { return taken.done; })) << DescribeWindows();
+    EXPECT_EQ(taken.boxes, std::vector<std::string>{"已有名为“新闻”的频道，请换一个名称。"});
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(flags(), "新闻=1|科技=0|体育=1");
+
+    // A news site filed under 新闻, the tree's current channel.
+    m_tree->SelectItem(Child(m_tree, sites, L"新闻"));
+    PumpSettled();
+    COXTaskPanelContainer* pane = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (pane = FindWindow<COXTaskPanelContainer>(main)) != nullptr; }));
+    CardDriver newSite([&](wxDialog* card, CWebSiteURLItemDlg* panel) {
+        TypeAddress(panel, site.Url(), true);
+        Click(FindButton(card, wxString::FromUTF8("确定")));
+    });
+    Click(FindButton(pane, wxString::FromUTF8("网站新闻站点")));
+    ASSERT_TRUE(PumpUntil([&] { return newSite.done; })) << DescribeWindows();
+    ASSERT_EQ(Scalar(AppDbPath(),
+                     "SELECT I.ITEMNAME FROM SYSSPIDERSITE S JOIN SYSITEMINFO I ON I.ITEMID = S.ITEMID"),
+              "新闻");
+    const int fetchedByCard = site.FrontPageFetches();  // its 获取
+
+    // 频道属性... on 新闻 shows its name and flag; what is saved there the next timer event follows.
+    const struct {
+        bool shown;
+        bool ticked;
+        const char* stored;
+        int fetches;
+        const char* records;
+    } steps[] = {
+        {true, false, "新闻=0|科技=0|体育=1", 0, "0"},
+        {false, true, "新闻=1|科技=0|体育=1", 1, "2"},
+    };
+    bool started = false;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.stored);
+        std::string name;
+        bool shownTicked = !step.shown;
+        CardDriver card([&](wxDialog* dialog, CWebSiteURLItemDlg*) {
+            auto* edit = FindWindow<wxTextCtrl>(dialog);
+            auto* box = FindWindow<wxCheckBox>(dialog);
+            ASSERT_NE(edit, nullptr);
+            ASSERT_NE(box, nullptr);
+            name = edit->GetValue().utf8_str();
+            shownTicked = box->GetValue();
+            Tick(box, step.ticked);
+            Click(FindButton(dialog, wxString::FromUTF8("保存")));
+        });
+        ChannelMenu(sites, L"新闻", L"频道属性...");
+        ASSERT_TRUE(PumpUntil([&] { return card.done; })) << "the card opened; " << DescribeWindows();
+        EXPECT_EQ(name, "新闻");
+        EXPECT_EQ(shownTicked, step.shown);
+        EXPECT_TRUE(card.boxes.empty()) << card.boxes.front();
+        EXPECT_EQ(flags(), step.stored);
+
+        // The start-up timer arms the due-site timer (once), which fires a minute later.
+        if (!started) {
+            now += 5000;
+            timers.FireDueTimers();
+            PumpPending();
+            started = true;
+        }
+        ASSERT_EQ(timers.GetTimerInterval(1000), 60000);
+        now += 60000;
+        EXPECT_GE(timers.FireDueTimers(), 1);
+        PumpPending();
+        EXPECT_TRUE(PumpUntil([&] {
+            return Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS") == step.records;
+        })) << LogTail();
+        PumpUntil([] { return GetSpiderModExp()->GetRunningJobCount() == 0; });
+        EXPECT_EQ(site.FrontPageFetches() - fetchedByCard, step.fetches);
+    }
 }
 
 }  // namespace

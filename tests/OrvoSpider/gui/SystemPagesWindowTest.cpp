@@ -154,11 +154,7 @@ TEST_F(SystemPagesWindowTest, ANewUserIsRegisteredShownAndGivenARole) {
                          auto* enable = FindWindow<wxCheckBox>(dialog);
                          ASSERT_NE(enable, nullptr);
                          EXPECT_TRUE(enable->GetValue()) << "a new user is enabled unless unticked";
-                         enable->SetValue(true);
-                         wxCommandEvent checked(wxEVT_CHECKBOX, enable->GetId());
-                         checked.SetEventObject(enable);
-                         checked.SetInt(1);
-                         enable->GetEventHandler()->ProcessEvent(checked);
+                         Tick(enable, true);
                          Screenshot(dialog, L"new-user-card.png");
                          Click(FindButton(dialog, wxString::FromUTF8("保存")));
                      });
