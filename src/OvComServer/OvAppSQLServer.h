@@ -168,6 +168,9 @@ private:
     // read with (a property document); false with the message when one the template stores
     // differs or the row is gone.
     bool StillAsRead(IResObject* res, int instId, int resPosition, const CString& readValues, CString& text);
+    // Inside a write unit: true when the row of instId is stored (locked on MariaDB); else false
+    // with the message that it is gone.
+    bool StillStored(IResObject* res, int instId, COXObject& stored, CString& text);
 
     // A reserved block: the next id to hand out and the first id after the block.
     struct TableFlowID {

@@ -332,21 +332,22 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
         text = UnconvertedValue(res, record);
         if (!text.IsEmpty())
             return fail(text);
-        // A record sent with the values it was read with is written only while the row still
-        // holds them: the comparison and the update run in one write unit.
+        // A record is written only while its row is stored, and one sent with the values it was
+        // read with only while the row still holds them: the check and the update run in one
+        // write unit.
         CString readValues;
         const bool checkRead = record->Lookup(kReadValuesKey, readValues);
         if (checkRead)
             record->RemoveKey(kReadValuesKey);
         WriteUnitScope unit(*this);
-        if (checkRead) {
-            if (!unit.Open(&text))
-                return fail(text);
-            if (!StillAsRead(res, instId, resPosition, readValues, text)) {
-                if (failCode)
-                    *failCode = kChangedSinceRead;
-                return fail(text);
-            }
+        if (!unit.Open(&text))
+            return fail(text);
+        COXObject stored;
+        if (checkRead ? !StillAsRead(res, instId, resPosition, readValues, text)
+                      : !StillStored(res, instId, stored, text)) {
+            if (failCode)
+                *failCode = kChangedSinceRead;
+            return fail(text);
         }
         int found = 0;
         if (CheckDuplicateFields(res, record, FALSE, &found, &text) && found > 0) {
@@ -374,7 +375,7 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
             if (IPowerServer* power = GetPowerServer())
                 power->WriteUpdateDataLog(res, instId, userId, record);
         text.Empty();
-        if (checkRead && !unit.Commit(&text))
+        if (!unit.Commit(&text))
             return fail(text);
         FillUpdatedRecordRefTexts(res, record, error);
         return TRUE;
@@ -387,22 +388,30 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
     }
 }
 
-bool COvAppSQLServer::StillAsRead(IResObject* res, int instId, int resPosition, const CString& readValues,
-                                  CString& text) {
-    COXObject read;
-    read.FromXML(readValues);
+bool COvAppSQLServer::StillStored(IResObject* res, int instId, COXObject& stored, CString& text) {
     const CString key = KeyFieldOf(res);
-    COXObject stored;
     CString sql;
     sql.Format(L"SELECT %s FROM %s WHERE %s = %d", key.GetString(), res->GetTableName().GetString(),
                key.GetString(), instId);
     // The lock keeps other writers off the row until the update commits.
     if (EngineKind(this) == 3)
         sql += L" FOR UPDATE";
-    const bool there = ReadQueryRecord(sql, &stored, -1, &text) && !stored.GetValue(key).IsEmpty() &&
-                       ReadTableRecord(res->GetSYSRESID(), instId, resPosition, &stored, -1, &text) &&
-                       !stored.GetValue(key).IsEmpty();
-    if (!there) {
+    if (ReadQueryRecord(sql, &stored, -1, &text) && !stored.GetValue(key).IsEmpty())
+        return true;
+    text = LoadModuleString(L"ID_SQLSERVER_RECORDGONE", L"记录已不存在，可能已被其他用户删除");
+    return false;
+}
+
+bool COvAppSQLServer::StillAsRead(IResObject* res, int instId, int resPosition, const CString& readValues,
+                                  CString& text) {
+    COXObject read;
+    read.FromXML(readValues);
+    const CString key = KeyFieldOf(res);
+    COXObject stored;
+    if (!StillStored(res, instId, stored, text))
+        return false;
+    if (!ReadTableRecord(res->GetSYSRESID(), instId, resPosition, &stored, -1, &text) ||
+        stored.GetValue(key).IsEmpty()) {
         text = LoadModuleString(L"ID_SQLSERVER_RECORDGONE", L"记录已不存在，可能已被其他用户删除");
         return false;
     }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -266,6 +267,50 @@ TEST_F(GatheringRoadTest, TheSiteGridReadsAgainOnATimerInRemoteMode) {
     sqlite3_finalize(statement);
     sqlite3_close(config);
     EXPECT_EQ(CString::FromUtf8(menuActs.c_str()), refresh->GetActInsIDs());
+}
+
+// A client of the communication server showed another client's gathered, changed or deleted records
+// only after a run of its own or 全部. In remote mode a timer sends "records gathered" every
+// "RECORDGRIDREFRESHSEC" seconds, on which the record and attachment grids read their page again.
+TEST_F(GatheringRoadTest, TheRecordGridsReadAgainOnATimerInRemoteMode) {
+    StartApplication();
+    if (HasFatalFailure())
+        return;
+    IComClientObject* metadata = GetClientObject();
+    ASSERT_NE(metadata, nullptr);
+    CArray<ISysTimerDealer*>* dealers = metadata->GetSysTimerDealers();
+    ISysTimerDealer* refresh = nullptr;
+    for (INT_PTR i = 0; dealers && i < dealers->GetSize(); ++i)
+        if (dealers->GetAt(i)->GetDealerCode() == L"RECORDGRIDREFRESH")
+            refresh = dealers->GetAt(i);
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->GetTimingType(), 0);
+    EXPECT_EQ(refresh->GetTimerUnit(), 0);
+    long error = 0;
+    EXPECT_EQ(COXStringHelper::CalcExpressValue(refresh->GetInterVal(), m_app.GetAppRunTimeParams(), &error),
+              30);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(COXStringHelper::CalcBOOLExpress(refresh->GetEnableExpress(), m_app.GetAppRunTimeParams()), 0);
+    m_app.SetAppRunTimeParam(L"AppDBConnMthd", L"1");
+    EXPECT_EQ(COXStringHelper::CalcBOOLExpress(refresh->GetEnableExpress(), m_app.GetAppRunTimeParams()), 1);
+
+    ISysActInst* act = metadata->GetSysActInst(COXStringHelper::ParseINT(refresh->GetActInsIDs()));
+    ASSERT_NE(act, nullptr);
+    EXPECT_EQ(act->GetSysAct()->GetFunName(), L"SendContextMessage");
+    COXObject params;
+    act->GetParams(&params);
+    const int message = COXStringHelper::ParseINT(params.GetValue(L"PAM_ACTMSGID"));
+    CArray<ISysActDealer*> dealt;
+    ASSERT_EQ(act->GetDealersOfMsg(message, dealt), 2);
+    std::set<int> grids;
+    for (INT_PTR i = 0; i < dealt.GetSize(); ++i) {
+        grids.insert(dealt[i]->GetDstActInsID());
+        ISysActInst* reads =
+            metadata->GetSysActInst(COXStringHelper::ParseINT(dealt[i]->GetDealactinsidstr()));
+        ASSERT_NE(reads, nullptr);
+        EXPECT_EQ(reads->GetSysAct()->GetFunName(), L"CallRefreshDBGridRecords");
+    }
+    EXPECT_EQ(grids, (std::set<int>{3004, 3006})) << "the record grids and the attachment grids";
 }
 
 // A site made with the shipped defaults (the wizard's new site) follows the links of its start

@@ -291,3 +291,47 @@ TEST_F(GridCellEditTest, ACellEditOverAnotherUsersChangeIsRefusedAndOffersTheSto
         EXPECT_EQ(stored("SECRET", 1), "theirs");
     }
 }
+
+// A list read again on a timer or after another window's save (another client's records) dropped
+// the rows shown with what the user had typed and not saved yet. The read waits until the edits are
+// saved, then shows the other user's new and deleted records with the user's chosen row kept.
+TEST_F(GridCellEditTest, AReadAgainWaitsForTheEditsNotSavedYet) {
+    AddArticles(3);
+    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
+            {{"TITLE", "<AllowEdit>1</AllowEdit><InputType>112</InputType>"}});
+    AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    TestListView view;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101);
+    CRecordListModel& model = view.model;
+    model.RebuildDisplay();
+    ASSERT_EQ(model.GetRowCount(), 3);
+    auto titles = [&] {
+        model.RebuildDisplay();
+        std::vector<CString> shown;
+        for (int row = 0; row < model.GetRowCount(); ++row)
+            shown.push_back(model.GetCellText(row, 0));
+        return shown;
+    };
+    model.SelectListCtrlItem(12, 3);
+    ASSERT_TRUE(model.CommitCellText(0, 0, L"typed, not saved"));
+    // Another user adds record 4 and deletes record 2.
+    Sql(appDb, "INSERT INTO ARTICLE VALUES(4,'t4','3','s',1,0); DELETE FROM ARTICLE WHERE ID=2");
+
+    handler->ActInvoke(L"CallRefreshDBGridRecords", L"");
+    EXPECT_EQ(titles(), (std::vector<CString>{L"typed, not saved", L"t2", L"t3"})) << "the edit is kept";
+    EXPECT_TRUE(handler->HasHeldRefresh());
+    EXPECT_TRUE(handler->IsRecordModified(model.GetRow(0)->data));
+
+    EXPECT_EQ(handler->ActInvoke(L"CallSaveDBGridListItem", ContextOf(101)), L"");
+    EXPECT_FALSE(handler->HasHeldRefresh());
+    EXPECT_EQ(titles(), (std::vector<CString>{L"typed, not saved", L"t3", L"t4"}));
+    ASSERT_NE(model.GetSelectedRowData(), nullptr);
+    EXPECT_EQ(model.GetSelectedRowData()->GetValue(L"ID"), L"3") << "the chosen row stays chosen";
+
+    // With nothing edited the read runs at once.
+    Sql(appDb, "INSERT INTO ARTICLE VALUES(5,'t5','3','s',1,0)");
+    handler->ActInvoke(L"CallRefreshDBGridRecords", L"");
+    EXPECT_EQ(titles().size(), 4u);
+    EXPECT_FALSE(handler->HasHeldRefresh());
+}

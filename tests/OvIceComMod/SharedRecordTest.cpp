@@ -1,7 +1,9 @@
 // Two users on one application database through OrvoComSvr as a process of its own, over a MariaDB
 // database: a record both read and both change keeps the first save, and the second, sent with the
 // values it was read with, is refused with a message and writes nothing (before, the last save
-// won and the first user's change was lost without a word). Values as MariaDB stores them read
+// won and the first user's change was lost without a word); a save of a record another user deleted
+// is refused as gone, also one sent without read values (before, it changed no row and answered
+// success). Values as MariaDB stores them read
 // back equal, so a record nobody else changed saves. A checked field's index asked by a remote
 // client is made on the server's database (before, the client answered that the index operation
 // is not served).
@@ -30,6 +32,7 @@ namespace fs = std::filesystem;
 const char kAdminPassword[] = "shared-admin-pass";
 constexpr int kNews = 3001;  // the shipped news template, table NEWS
 const CString kChanged = L"记录在读取后已被其他用户修改，本次修改未保存";
+const CString kGone = L"记录已不存在，可能已被其他用户删除";
 
 class SharedRecordTest : public ::testing::Test {
 protected:
@@ -210,12 +213,17 @@ TEST_F(SharedRecordTest, TheSecondSaveOfARecordChangedSinceItWasReadIsRefusedAnd
     EXPECT_EQ(Stored("NEWSCONTENT", 11), "First's body");
     EXPECT_EQ(Stored("NEWSAUTHOR", 11), "First");
 
-    // A record deleted since it was read is not written back either.
+    // A record deleted since it was read is not written back either, and a save without read
+    // values says it is gone too (before, it changed no row and answered success).
     ASSERT_TRUE(db.Run("DELETE FROM NEWS WHERE RECID=11"));
-    saved = Save(second, 11, &readBySecond, {{L"NEWSTITLE", L"Back"}});
-    EXPECT_FALSE(saved.ok);
-    EXPECT_EQ(saved.code, kChangedSinceRead);
-    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM NEWS"), "0");
+    for (const COXObject* asRead : {&readBySecond, static_cast<const COXObject*>(nullptr)}) {
+        SCOPED_TRACE(asRead ? "with read values" : "without read values");
+        saved = Save(second, 11, asRead, {{L"NEWSTITLE", L"Back"}});
+        EXPECT_FALSE(saved.ok);
+        EXPECT_EQ(saved.code, kChangedSinceRead);
+        EXPECT_EQ(saved.error, kGone);
+        EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM NEWS"), "0");
+    }
 
     // A save without the values it was read with (a record written by an act) is written as before.
     ASSERT_TRUE(db.Run("INSERT INTO NEWS(RECID, NEWSTITLE) VALUES(12, 'Twelve')"));

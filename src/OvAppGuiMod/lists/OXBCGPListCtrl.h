@@ -47,6 +47,7 @@ public:
     void OnRowsAdded() override;
     void OnRowsCleared() override;
     void OnRowChanged(int row) override;
+    bool IsEditingCell() const override { return IsCellEditControlEnabled(); }
 
     // The menu id of a batch command (wx menus hold ids below 0x7fff) and back; 0 for other ids.
     static int BatchMenuId(unsigned command);

@@ -36,6 +36,8 @@ public:
     virtual void OnRowChanged(int row) { (void)row; }
     // The view's chosen rows were set by the handler (the row taking a deleted one's place).
     virtual void OnSelectionSetByHandler() {}
+    // True while the user types into a cell of the view.
+    virtual bool IsEditingCell() const { return false; }
 };
 
 // The container around a view (its mini tool bar); a view without one ignores these calls.

@@ -72,6 +72,14 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     handler->SetDispatcher(std::make_shared<CWxListDispatcher>(this));
     m_model.SetHandler(handler.get());
     m_handler = std::move(handler);
+    // A read again held while a cell was edited runs once the edit is written.
+    Bind(wxEVT_GRID_EDITOR_HIDDEN, [this](wxGridEvent& event) {
+        event.Skip();
+        CallAfter([this] {
+            if (COXListHandler* handler = GetHandler(); handler && !IsCellEditControlEnabled())
+                handler->RunHeldRefresh();
+        });
+    });
     Bind(wxEVT_MENU, &COXGridListCtrl::OnMenu, this);
     Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &COXGridListCtrl::OnCellRightClick, this);
     BindMenuBelowRows(*this, [this] { return GetHandler(); });

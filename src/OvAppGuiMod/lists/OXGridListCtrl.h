@@ -45,6 +45,7 @@ public:
     void OnRowsCleared() override;
     void OnRowChanged(int row) override;
     void OnSelectionSetByHandler() override;
+    bool IsEditingCell() const override { return IsCellEditControlEnabled(); }
     // The virtual key code a list handler knows ("VK_RETURN" ...); 0 for other keys.
     static UINT VirtualKeyOf(int wxKey);
 

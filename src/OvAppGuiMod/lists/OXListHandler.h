@@ -212,7 +212,12 @@ public:
     // ---- list actions (OXListHandlerListActions.cpp)
     CString CallReloadDBGridList(const wchar_t* paramsXml);
     CString CallFilterDBGridRecords(const wchar_t* paramsXml);
+    // Reads the shown page again, keeping the chosen rows. While a cell is being edited or an
+    // edited row is not saved, the read waits: RunHeldRefresh runs it once that work is done.
     CString CallRefreshDBGridRecords(const wchar_t* paramsXml);
+    // The read again that waited for the user's edits, when there is one and they are done.
+    void RunHeldRefresh();
+    bool HasHeldRefresh() const { return m_refreshHeld; }
     CString CallLoadAndLocateRecords(const wchar_t* paramsXml);
     CString CallAdvanceSearchRecordDlg(const wchar_t* paramsXml);
     CString CallSetGridListSQLExePos(const wchar_t* paramsXml);
@@ -334,6 +339,7 @@ private:
     COXObject m_userSettings;
     CString m_readError;
     bool m_refreshRead = false;  // the read being started reads the shown rows again
+    bool m_refreshHeld = false;  // a read again waits for the user's edits
 
     // Reading worker state (GUI thread, except the flags and counter).
     std::shared_ptr<IListDispatcher> m_dispatcher;

@@ -291,6 +291,7 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
         host->EndProgress(token);
     for (const auto& [resource, ids] : saved)
         PublishRecordChange({RecordChange::Kind::Changed, resource.first, resource.second, ids}, this);
+    RunHeldRefresh();
     if (!changedError.IsEmpty()) {
         OfferReadAgain(changedError);
         // The question said it: the chain stops without a second box.

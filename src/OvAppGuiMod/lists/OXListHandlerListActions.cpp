@@ -96,10 +96,22 @@ CString COXListHandler::CallFilterDBGridRecords(const wchar_t* xml) {
 }
 
 CString COXListHandler::CallRefreshDBGridRecords(const wchar_t*) {
+    // Reading again drops the rows shown: what the user is typing or has not saved would go.
+    IRecordListSink* sink = m_view ? m_view->GetRecordListSink() : nullptr;
+    if (!m_modifiedRows.empty() || (sink && sink->IsEditingCell())) {
+        m_refreshHeld = true;
+        return CString();
+    }
+    m_refreshHeld = false;
     m_refreshRead = true;
     DoReadingGridListRecordsThread(1, 0);
     m_refreshRead = false;
     return CString();
+}
+
+void COXListHandler::RunHeldRefresh() {
+    if (m_refreshHeld)
+        CallRefreshDBGridRecords(L"");
 }
 
 CString COXListHandler::CallLoadAndLocateRecords(const wchar_t* xml) {

@@ -453,6 +453,12 @@ CString COXRecordEditHandler::CallLoadEditListRecord(const wchar_t* xml) {
     ActionParams p(xml);
     if (!p.ok)
         return CString();
+    // The text being typed belongs to the record shown: another record loaded under the open
+    // editor would take it (a list read again on a timer moving to another row).
+    if (m_list && m_list->IsEditingValue()) {
+        g_AppLogger.LogDebug(L"Record edit list keeps its record while a value is being edited");
+        return CString();
+    }
     COXObject values;
     CString error;
     ISQLClient* sql = GetSQLClient();

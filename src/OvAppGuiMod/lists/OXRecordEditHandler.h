@@ -31,6 +31,8 @@ public:
     virtual void SetFieldEditClosed(const CString& name, bool closed) { (void)name, (void)closed; }
     // Ends an open value editor, committing its text.
     virtual void CommitEditor() {}
+    // True while the user types into a value cell.
+    virtual bool IsEditingValue() const { return false; }
     // Writes the column widths into the handler's user settings.
     virtual void SaveEditColumnWidths() {}
 };

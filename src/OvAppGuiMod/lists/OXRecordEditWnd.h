@@ -38,6 +38,7 @@ public:
     void RefreshFieldValues() override;
     void SetFieldEditClosed(const CString& name, bool closed) override;
     void CommitEditor() override;
+    bool IsEditingValue() const override { return IsCellEditControlEnabled(); }
     void SaveEditColumnWidths() override;
 
 private:

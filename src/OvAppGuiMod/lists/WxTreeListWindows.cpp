@@ -613,6 +613,8 @@ void COXBCGPListCtrl::OnEditorClosed() {
     if (!IsCellEditControlEnabled()) {
         m_attrs->SetEditCell(-1, -1, nullptr);
         ClearAttrCache();
+        if (COXListHandler* handler = GetHandler())
+            handler->RunHeldRefresh();
     }
 }
 

@@ -398,6 +398,52 @@ TEST_F(GridCellEditorWindowTest, ValueMessages) {
     sqlite3_finalize(statement);
 }
 
+// A read again while a cell's editor was open (the timer that follows other clients' records)
+// emptied the grid under the editor and the typed text was lost. The read waits: the editor stays
+// with its text, and once the edit is saved the grid shows the other user's new record.
+TEST_F(GridCellEditorWindowTest, AReadAgainWaitsForTheOpenEditor) {
+    AddArticles(2);
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><OrderByFields>ID</"
+            "OrderByFields>",
+            {{"TITLE", "<AllowEdit>1</AllowEdit><InputType>112</InputType>"}, {"ID", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXGridListCtrl* grid = container->GetGridView();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }));
+    COXListHandler* handler = grid->GetHandler();
+
+    auto* text = OpenEditor<wxTextCtrl>(grid, 1, 0);
+    ASSERT_NE(text, nullptr);
+    text->ChangeValue("typed while another user adds");
+    Sql(appDb, "INSERT INTO ARTICLE VALUES(3,'t3','3','s',1,0)");
+    handler->ActInvoke(L"CallRefreshDBGridRecords", L"");
+    PumpPending();
+    EXPECT_TRUE(grid->IsCellEditControlShown());
+    EXPECT_EQ(FromWx(text->GetValue()), L"typed while another user adds");
+    EXPECT_EQ(grid->GetNumberRows(), 2);
+
+    grid->DisableCellEditControl();
+    PumpPending();
+    EXPECT_EQ(Stored(grid, 1, L"TITLE"), L"typed while another user adds");
+    EXPECT_EQ(grid->GetNumberRows(), 2) << "the edit is not saved yet";
+
+    EXPECT_EQ(handler->ActInvoke(L"CallSaveDBGridListItem", ContextOf(101)), L"");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 3; }));
+    EXPECT_EQ(FromWx(grid->GetCellValue(1, 0)), L"typed while another user adds");
+    EXPECT_EQ(FromWx(grid->GetCellValue(2, 0)), L"t3");
+
+    // An editor closed without a change lets the held read run.
+    Sql(appDb, "INSERT INTO ARTICLE VALUES(4,'t4','3','s',1,0)");
+    ASSERT_NE(OpenEditor<wxTextCtrl>(grid, 0, 0), nullptr);
+    handler->ActInvoke(L"CallRefreshDBGridRecords", L"");
+    EXPECT_EQ(grid->GetNumberRows(), 3);
+    grid->DisableCellEditControl();
+    EXPECT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 4; }));
+}
+
 // The grid's "CallAdvanceSearchRecordDlg": the filter the search hands back (bound values) is read
 // into the grid; a cancelled search leaves the rows.
 TEST_F(GridCellEditorWindowTest, SearchFilterReadsIntoTheGrid) {

@@ -105,3 +105,46 @@ TEST_F(RecordEditWindowTest, EditTwoValuesAndSave) {
     SendMessage(list->GetSafeHwnd(), 5145, 0, reinterpret_cast<LPARAM>(&values));
     EXPECT_NE(values.Find(L"<TITLE>new title</TITLE>"), -1);
 }
+
+// A list read again on a timer moved to another row while a value was being typed: the record edit
+// list loaded that row's record under the open editor and the text typed for the first record was
+// written into the second. The list keeps the record being edited until the editor closes.
+TEST_F(RecordEditWindowTest, ARecordLoadedWhileAValueIsTypedWaitsForTheEditor) {
+    CString parent = HandleToText(GetWindowHandle(frame));
+    CString answer = app->ActInvoke(101, ContextOf(101, {{L"PAM_INPLACEWND", parent}}));
+    PumpPending();
+    auto* container = dynamic_cast<COXRecordEditContainer*>(GetHandleWindow(HandleFromText(answer)));
+    ASSERT_NE(container, nullptr);
+    COXRecordEditList* list = container->GetList();
+    COXRecordEditHandler* handler = list->GetHandler();
+    auto load = [&](const wchar_t* id) {
+        handler->ActInvoke(L"CallLoadEditListRecord", ContextOf(101, {{L"PAM_LOADRECORDMETHOD", L"0"},
+                                                                      {L"PAM_RECORD_RESID", L"12"},
+                                                                      {L"PAM_RECORD_INSID", id},
+                                                                      {L"PAM_SQLEXEPOS", L"1"}}));
+    };
+    load(L"2");
+    ASSERT_EQ(FromWx(list->GetCellValue(0, 1)), L"t2");
+    list->SetGridCursor(0, 1);
+    list->EnableCellEditControl();
+    PumpPending();
+    wxGridCellEditor* editor = list->GetCellEditor(0, 1);
+    auto* control = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+    editor->DecRef();
+    ASSERT_NE(control, nullptr);
+    control->SetValue("typed for record 2");
+
+    load(L"3");
+    PumpPending();
+    EXPECT_TRUE(list->IsCellEditControlEnabled());
+    list->DisableCellEditControl();
+    PumpPending();
+    EXPECT_EQ(FromWx(list->GetCellValue(0, 1)), L"typed for record 2");
+    EXPECT_EQ(handler->ActInvoke(L"CallSaveEditListRecord", ContextOf(101)), L"");
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=2"), "typed for record 2");
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=3"), "t3") << "nothing typed reaches another record";
+
+    // With the editor closed the next load shows the record asked for.
+    load(L"3");
+    EXPECT_EQ(FromWx(list->GetCellValue(0, 1)), L"t3");
+}
