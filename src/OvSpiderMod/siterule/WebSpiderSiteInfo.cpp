@@ -30,7 +30,11 @@ int ReleaseAll(CArray<Item*>& items) {
 
 }  // namespace
 
-CWebSpiderSiteInfo::CWebSpiderSiteInfo() : m_proxies(new CWebSpiderProxies) {}
+CWebSpiderSiteInfo::CWebSpiderSiteInfo() : m_proxies(new CWebSpiderProxies) {
+    // A new rule reads as one loaded from an empty row: the initial values are set.
+    COXObject empty;
+    CWebSpiderSiteInfo::InitProps(&empty);
+}
 
 ISpiderProxies* CWebSpiderSiteInfo::GetSiteProxies() {
     return m_proxies;
