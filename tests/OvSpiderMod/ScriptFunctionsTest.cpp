@@ -384,6 +384,25 @@ TEST_P(ScriptFunctionsTest, ScriptDrivenSiteQueuesFetchesAndStores) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS WHERE TITLE = '" + WUrl("/article/2") + L"'"), L"1");
 }
 
+// Site properties that were no XML property document (elements without a root, one element alone)
+// read as an empty bag, and AddSpiderScriptSite stored a site without address, name or sheet.
+TEST_P(ScriptFunctionsTest, ScriptSitePropertiesThatDoNotReadStoreNoSite) {
+    struct Row {
+        const char* name;
+        const wchar_t* values;
+    } rows[] = {
+        {"no root", L"<SHEETID>50</SHEETID><SITEURL>http://s.example/</SITEURL>"},
+        {"one element", L"<SITEURL>http://s.example/</SITEURL>"},
+        {"not markup", L"SITEURL=http://s.example/"},
+    };
+    const CString sites = Scalar(L"SELECT COUNT(*) FROM SYSSPIDERSITE");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RunMain(CString(L"return AddSpiderScriptSite('") + row.values + L"')"), L"0");
+        EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM SYSSPIDERSITE"), sites);
+    }
+}
+
 // The spider's host writes through the same checks as the platform's: links already in a script
 // folder carry neither a file, an attachment nor a page folder out of it.
 TEST_P(ScriptFunctionsTest, SpiderFileFunctionsNeverFollowALinkOut) {

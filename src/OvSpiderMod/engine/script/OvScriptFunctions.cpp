@@ -113,6 +113,11 @@ void AddSpiderScriptSite(ScriptCall& call) {
     COXObject bag = ReadBag(call.LooseText(1));
     IOXWinApp* app = GetAppInterface();
     ISpiderObject* facade = GetWebSpiderObject();
+    // Properties that do not read would store a site without address, name or sheet.
+    if (bag.IsEmpty()) {
+        call.Return(0);
+        return;
+    }
     std::unique_ptr<IOXSpiderSite, SiteRelease> site(
         app ? dynamic_cast<IOXSpiderSite*>(app->CreateRuntimeObj(6001)) : nullptr);
     if (!site || !facade) {
