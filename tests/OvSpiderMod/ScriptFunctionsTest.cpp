@@ -244,6 +244,8 @@ TEST_P(ScriptFunctionsTest, SitesSheetsAndAttachmentsGoThroughTheFacade) {
     EXPECT_EQ(site->GetSiteName(), L"scripted");
     EXPECT_EQ(site->GetScriptFilePath(), L"script/s.lua");
     EXPECT_EQ(site->GetSYSRESID(), 50);
+    // A new site's page list is scanned once, as a new rule's initial value says.
+    EXPECT_EQ(site->GetScanSitePageOnce(), 1);
 
     // Without a current site only the script folders take downloads.
     struct Row {

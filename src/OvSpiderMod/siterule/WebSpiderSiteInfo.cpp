@@ -30,11 +30,7 @@ int ReleaseAll(CArray<Item*>& items) {
 
 }  // namespace
 
-CWebSpiderSiteInfo::CWebSpiderSiteInfo() : m_proxies(new CWebSpiderProxies) {
-    // A new rule reads as one loaded from an empty row: the initial values are set.
-    COXObject empty;
-    CWebSpiderSiteInfo::InitProps(&empty);
-}
+CWebSpiderSiteInfo::CWebSpiderSiteInfo() : m_proxies(new CWebSpiderProxies) {}
 
 ISpiderProxies* CWebSpiderSiteInfo::GetSiteProxies() {
     return m_proxies;

@@ -19,7 +19,6 @@ class CWebSpiderSiteInfo : public CComObjBag<IOXSpiderSite> {
     DECLARE_DYNCREATE(CWebSpiderSiteInfo)
 
 public:
-    // A new rule holds the initial values of InitProps with an empty row.
     CWebSpiderSiteInfo();
     ~CWebSpiderSiteInfo() override;
 

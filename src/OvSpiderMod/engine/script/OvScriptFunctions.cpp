@@ -124,6 +124,8 @@ void AddSpiderScriptSite(ScriptCall& call) {
         call.Return(0);
         return;
     }
+    COXObject empty;
+    site->InitProps(&empty);
     COvSpiderHelper::InitSpiderSiteDefault(site.get());
     site->SetSYSRESID(bag.GetIntValue(L"SHEETID", 0));
     site->SetUSERITEMID(bag.GetIntValue(L"ITEMID", 0));
