@@ -8,6 +8,7 @@
 
 #include "OrvoCmnDll/foundation/ZipFile.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/Exceptions.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -372,6 +373,12 @@ void COvSpiderModExp::DoScriptJob(const SPIDERMODJOB& job) {
             return CString();
         SpiderKParser::COvScriptParser parser;
         const CString answer = parser.RunScriptFile(path, L"main", job.strParams);
+        // A script that does not load, fails or has no "main" says so; the log alone is not seen.
+        if (COXXMLReturnError judged(answer); !answer.IsEmpty() && !judged.IsSuccessed()) {
+            CString text = ClientText(L"ID_SPIDERICECLEINT_SCRIPTFAILED", L"运行采集脚本文件出错:%s\r\n%s");
+            ShowError(context.GetCurWnd(),
+                      CString(FormatText(text.GetString(), path.GetString(), judged.GetErrorString())));
+        }
         COXObject args;
         if (!answer.IsEmpty())
             COXStringHelper::ParseProperty(answer, &args, 1);

@@ -156,8 +156,13 @@ IOXSpiderSite* NewSiteRule() {
     IOXWinApp* app = GetAppInterface();
     CObject* object = app ? app->CreateRuntimeObj(6001) : nullptr;
     auto* site = dynamic_cast<IOXSpiderSite*>(object);
-    if (!site)
+    if (!site) {
         delete object;
+        return nullptr;
+    }
+    // A new rule holds the initial values of an empty row (ScanSitePageOnce 1 among them).
+    COXObject empty;
+    site->InitProps(&empty);
     return site;
 }
 

@@ -63,7 +63,7 @@ void RunAfterActions(const CString& ids, COXObject& args, ISysActInstContext* co
 // The record arguments: PAM_RESID, PAM_RESINSTID and PAM_RESINSTPROPS (the bag's XML).
 void RecordArgs(COXObject& args, int resId, int recordId, const COXObject* props);
 
-// A site rule of class 6001, or null.
+// A new site rule of class 6001 loaded from an empty row (its initial values), or null.
 IOXSpiderSite* NewSiteRule();
 // The settings a site gets before it is saved as a new site: enabled, never gathered, no id,
 // code or hash.

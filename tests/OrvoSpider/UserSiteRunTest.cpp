@@ -1184,6 +1184,41 @@ TEST_F(UserSiteRunTest, FieldRulesAndALoopingRecordScript) {
         "Writer 3|");
 }
 
+// A site gathered by its script file on the shipped sheet: record values handed to AddSpiderRecord
+// as elements without a root read as no values, and the record was stored all the same, a row
+// whose every field was empty; it is refused and the pages of the others are stored.
+TEST_F(UserSiteRunTest, AScriptSiteStoresNoRecordFromValuesThatDoNotRead) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return std::string("<html><body><a href='/article/1'>1</a> <a href='/article/2'>2</a></body></html>");
+    });
+    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    std::filesystem::create_directories(m_folder.path() / "script");
+    std::ofstream(m_folder.path() / "script" / "site.lua")
+        << "function StartSite(url, name, params) return '' end\n"
+           "function ParseWebSiteHtml(url, page, params)\n"
+           "  for href in string.gmatch(page, \"href='([^']+)'\") do\n"
+           "    AddSpiderURL(0, GetAbsoluteURL(url, href), href, '', '', '')\n"
+           "  end\n"
+           "  return ''\n"
+           "end\n"
+           "function ParseWebPageHtml(url, page, params)\n"
+           "  local title = string.match(page, '<h1 class=\"title\">(.-)</h1>')\n"
+           "  local values = '<NEWSTITLE>' .. title .. '</NEWSTITLE><NEWSAUTHOR>s</NEWSAUTHOR>'\n"
+           "  if string.find(url, '/article/2', 1, true) then values = '<ROOT>' .. values .. '</ROOT>' end\n"
+           "  AddSpiderRecord(url, title, 2, values)\n"
+           "  return ''\n"
+           "end\n";
+    const int siteId = MakeSite(server.WUrl("/list/"), [](IOXSpiderSite* site) {
+        site->SetSpiderMethod(2);
+        site->SetScriptFilePath(L"script/site.lua");
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(server.Count("/article/1"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "1") << LogTail();
+    EXPECT_EQ(Titles(), "Article 2") << LogTail();
+}
+
 // A site of a channel that updates itself, checked every minute: the timer's act gathers it, finds
 // it not due right after, and gathers it again once its minute has passed.
 // The user's own start gathers a site at once, also one whose update cycle has not come round.

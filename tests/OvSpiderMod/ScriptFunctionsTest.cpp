@@ -244,6 +244,8 @@ TEST_P(ScriptFunctionsTest, SitesSheetsAndAttachmentsGoThroughTheFacade) {
     EXPECT_EQ(site->GetSiteName(), L"scripted");
     EXPECT_EQ(site->GetScriptFilePath(), L"script/s.lua");
     EXPECT_EQ(site->GetSYSRESID(), 50);
+    // A new site's page list is scanned once, as a new rule's initial value says.
+    EXPECT_EQ(site->GetScanSitePageOnce(), 1);
 
     // Without a current site only the script folders take downloads.
     struct Row {
@@ -382,6 +384,25 @@ TEST_P(ScriptFunctionsTest, ScriptDrivenSiteQueuesFetchesAndStores) {
     EXPECT_EQ(Count("/article/2"), 1);
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS"), L"2");
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS WHERE TITLE = '" + WUrl("/article/2") + L"'"), L"1");
+}
+
+// Site properties that were no XML property document (elements without a root, one element alone)
+// read as an empty bag, and AddSpiderScriptSite stored a site without address, name or sheet.
+TEST_P(ScriptFunctionsTest, ScriptSitePropertiesThatDoNotReadStoreNoSite) {
+    struct Row {
+        const char* name;
+        const wchar_t* values;
+    } rows[] = {
+        {"no root", L"<SHEETID>50</SHEETID><SITEURL>http://s.example/</SITEURL>"},
+        {"one element", L"<SITEURL>http://s.example/</SITEURL>"},
+        {"not markup", L"SITEURL=http://s.example/"},
+    };
+    const CString sites = Scalar(L"SELECT COUNT(*) FROM SYSSPIDERSITE");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RunMain(CString(L"return AddSpiderScriptSite('") + row.values + L"')"), L"0");
+        EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM SYSSPIDERSITE"), sites);
+    }
 }
 
 // The spider's host writes through the same checks as the platform's: links already in a script

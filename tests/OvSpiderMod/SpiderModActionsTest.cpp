@@ -338,6 +338,45 @@ TEST_P(SpiderModActionsTest, ScriptFileRunsInAJob) {
     EXPECT_EQ(GetSpiderModExp()->GetRunningJobCount(), 0);
 }
 
+// A script file that did not load, failed, had no "main" or ran over its step bound ended with a
+// line in the application log only: the user who ran it saw nothing happen.
+TEST_P(SpiderModActionsTest, AScriptFileThatFailsSaysWhyInABox) {
+    app.SetAppSysParam(L"SCRIPTMAXSTEPS", L"100000");
+    struct Case {
+        const char* name;
+        const char* script;
+        const wchar_t* reason;  // a part of what the box says
+    } cases[] = {
+        {"syntax", "function main(params)\n  local x = = 1\nend\n", L"unexpected symbol near '='"},
+        {"runtime", "function main(params)\n  error(\"坏了 \xF0\x9F\x9A\xAB\")\nend\n", L"坏了 \U0001F6AB"},
+        {"no main", "function other(params)\n  return \"\"\nend\n", L"`main' (not a function)"},
+        {"never returns", "function main(params)\n  while true do end\nend\n", L"SCRIPTMAXSTEPS"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path script = m_folder.path() / "script" / "failing.lua";
+        std::ofstream(script, std::ios::trunc) << row.script;
+        host.openPath = CString::FromUtf8(script.string().c_str());
+        const size_t before = host.Boxes().size();
+        EXPECT_EQ(Act(L"CallRunSpiderScript", {{L"PAM_AFTERACTINSTIDS", L"90"}}), L"");
+        GetSpiderModExp()->WaitForJobs();
+        const std::vector<FakeGuiHost::Box> boxes = host.Boxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().text.Find(L"运行采集脚本文件出错:"), 0)
+            << boxes.back().text.ToUtf8().GetString();
+        EXPECT_NE(boxes.back().text.Find(host.openPath), -1);
+        EXPECT_NE(boxes.back().text.Find(row.reason), -1) << boxes.back().text.ToUtf8().GetString();
+    }
+    // A script that runs says nothing.
+    const std::filesystem::path script = m_folder.path() / "script" / "fine.lua";
+    std::ofstream(script) << "function main(params)\n  return \"\"\nend\n";
+    host.openPath = CString::FromUtf8(script.string().c_str());
+    const size_t before = host.Boxes().size();
+    EXPECT_EQ(Act(L"CallRunSpiderScript", {{L"PAM_AFTERACTINSTIDS", L"90"}}), L"");
+    GetSpiderModExp()->WaitForJobs();
+    EXPECT_EQ(host.Boxes().size(), before);
+}
+
 // ---- Backup and restore.
 
 TEST_P(SpiderModActionsTest, BackupRestoresNewSitesWithTheSameRules) {

@@ -55,6 +55,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLListCtrl.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteUrlsWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
@@ -71,6 +72,7 @@ using SpiderRuleCfg::CWebSiteAttExtrPage;
 using SpiderRuleCfg::CWebSiteFldExtrPage;
 using SpiderRuleCfg::CWebSiteFltCtrlPage;
 using SpiderRuleCfg::CWebSiteInfoWizPage;
+using SpiderRuleCfg::CWebSitePageUrlPage;
 using SpiderRuleCfg::CWebSiteUrlsWizPage;
 using SpiderRuleCfg::CWebSiteWizardSheet;
 
@@ -458,6 +460,56 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
     EXPECT_EQ(NewsCount(), 3);
     EXPECT_EQ(Scalar(L"SELECT TITLE FROM NEWS WHERE TITLE = 'Title of /article/2'"), L"Title of /article/2");
     EXPECT_EQ(urls->GetModel().GetRowCount(), 4);
+}
+
+// A new site's paging page showed "分页遍历完成后自动禁用分页模板" unticked and the site stored 0:
+// the rule the wizard was handed was made without the initial values a loaded rule has, so a new
+// site's page list was generated again on every run.
+TEST_P(SiteWizardWindowTest, ANewSiteScansItsPageListOnceByDefault) {
+    bool scanOnceShown = false;
+    bool scanOnceTicked = false;
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        auto* page = sheet->FindPage(0);
+        Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kName)->SetValue(L"paged");
+        Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kAddress)->SetValue(ToWx(pages.WUrl("/news/")));
+        PumpPending();
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+        for (int step = 0; step < 8 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_PAGEURLS; ++step) {
+            ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && next->IsEnabled(); }))
+                << sheet->GetCurrentKey();
+            Click(sheet, CWebSiteWizardSheet::kNext);
+        }
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_PAGEURLS);
+        wxWindow* paging = sheet->FindPage(SpiderRuleCfg::WIZKEY_PAGEURLS);
+        auto* enable = Tagged<wxCheckBox>(paging, CWebSitePageUrlPage::kEnable);
+        auto* scanOnce = Tagged<wxCheckBox>(paging, CWebSitePageUrlPage::kScanOnce);
+        ASSERT_TRUE(enable && scanOnce);
+        enable->SetValue(true);
+        wxCommandEvent toggled(wxEVT_CHECKBOX, enable->GetId());
+        toggled.SetEventObject(enable);
+        enable->ProcessWindowEvent(toggled);
+        PumpPending();
+        scanOnceShown = scanOnce->IsShown();
+        scanOnceTicked = scanOnce->GetValue();
+        for (int step = 0; step < 30 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_END; ++step) {
+            ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && next->IsEnabled(); }))
+                << sheet->GetCurrentKey();
+            Click(sheet, CWebSiteWizardSheet::kNext);
+        }
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_END);
+        ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+        Click(sheet, CWebSiteWizardSheet::kNext);
+    });
+    const CString answer = AddSite();
+    EXPECT_TRUE(scanOnceShown);
+    EXPECT_TRUE(scanOnceTicked);
+    SiteRulePtr rule(dynamic_cast<IOXSpiderSite*>(app.CreateRuntimeObj(6001)));
+    ASSERT_TRUE(rule && rule->LoadFromXML(answer)) << Utf8(answer);
+    CString error;
+    SiteRulePtr stored(Facade()->ReadSpiderSiteInfo(rule->GetSiteID(), 1, &error));
+    ASSERT_NE(stored, nullptr) << Utf8(error);
+    EXPECT_EQ(stored->GetEnableSitePage(), 1);
+    EXPECT_EQ(stored->GetScanSitePageOnce(), 1);
 }
 
 // An address that did not answer showed first a box whose reason was empty, then the box that says

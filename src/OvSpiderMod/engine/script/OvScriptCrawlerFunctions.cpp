@@ -86,7 +86,15 @@ void ScriptAddSpiderRecord(lua_tinker::ScriptCall& call) {
     }
     g_AppLogger.LogDebug(L"====COvScriptParser::L_AddSpiderRecord==start===");
     COXObject record;
-    COXStringHelper::ParseProperty(values, &record, 0);
+    if (!values.IsEmpty() && (!COXStringHelper::ParseProperty(values, &record, 0) || record.IsEmpty())) {
+        // Values that do not read into a bag would be stored as an empty record.
+        spider->AddSpiderURLLogRow(
+            address, title, level, 1,
+            COvWebSiteSpider::SpiderLangText(L"ID_SPIDEHTTPCLIENT_SCRIPTRECORDXML",
+                                             L"脚本提交的记录值不是XML属性文档,记录未保存"));
+        call.Return(0);
+        return;
+    }
     const int recordId = spider->DoAddNewSheetRecord(address, title, level, &record);
     g_AppLogger.LogDebug(L"====COvScriptParser::L_AddSpiderRecord==end===");
     call.Return(recordId);

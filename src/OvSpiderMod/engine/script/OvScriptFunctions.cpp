@@ -113,12 +113,19 @@ void AddSpiderScriptSite(ScriptCall& call) {
     COXObject bag = ReadBag(call.LooseText(1));
     IOXWinApp* app = GetAppInterface();
     ISpiderObject* facade = GetWebSpiderObject();
+    // Properties that do not read would store a site without address, name or sheet.
+    if (bag.IsEmpty()) {
+        call.Return(0);
+        return;
+    }
     std::unique_ptr<IOXSpiderSite, SiteRelease> site(
         app ? dynamic_cast<IOXSpiderSite*>(app->CreateRuntimeObj(6001)) : nullptr);
     if (!site || !facade) {
         call.Return(0);
         return;
     }
+    COXObject empty;
+    site->InitProps(&empty);
     COvSpiderHelper::InitSpiderSiteDefault(site.get());
     site->SetSYSRESID(bag.GetIntValue(L"SHEETID", 0));
     site->SetUSERITEMID(bag.GetIntValue(L"ITEMID", 0));
