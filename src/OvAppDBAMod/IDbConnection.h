@@ -41,6 +41,11 @@ public:
     // The first column of the first row as an integer into *value (0 without a row or for a value
     // that is not a number): 1, or 0 with the text in error and *value unchanged.
     virtual int ReadInteger(std::span<const std::wstring_view> values, long long* value, CString* error) = 0;
+    // As Execute and ReadInteger with values in UTF-8 already, bound as they are (no conversion), so
+    // that a caller binding one text in several statements converts it once.
+    virtual int ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected) = 0;
+    virtual int ReadIntegerUtf8(std::span<const std::string_view> values, long long* value,
+                                CString* error) = 0;
 };
 
 // One item of a batch; a value.

@@ -20,6 +20,22 @@ std::size_t Count(const CStringArray& values) {
 std::size_t Count(std::span<const std::wstring_view> values) {
     return values.size();
 }
+std::size_t Count(std::span<const std::string_view> values) {
+    return values.size();
+}
+
+// The values as SQLite binds them: converted to UTF-8 into the connection's room, or as given.
+const std::string_view* Utf8Values(DBBoundValues& room, const CStringArray& values) {
+    room.Assign(values);
+    return room.Views();
+}
+const std::string_view* Utf8Values(DBBoundValues& room, std::span<const std::wstring_view> values) {
+    room.Assign(values);
+    return room.Views();
+}
+const std::string_view* Utf8Values(DBBoundValues&, std::span<const std::string_view> values) {
+    return values.data();
+}
 
 // The values as the bound ExecuteSQL of the other engines takes them.
 const CStringArray& AsArray(const CStringArray& values, CStringArray&) {
@@ -29,6 +45,12 @@ const CStringArray& AsArray(std::span<const std::wstring_view> values, CStringAr
     room.SetSize(static_cast<INT_PTR>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
         room[static_cast<INT_PTR>(i)] = CString(values[i]);
+    return room;
+}
+const CStringArray& AsArray(std::span<const std::string_view> values, CStringArray& room) {
+    room.SetSize(static_cast<INT_PTR>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        room[static_cast<INT_PTR>(i)] = CString::FromUtf8(values[i]);
     return room;
 }
 
@@ -68,6 +90,19 @@ int COXDBStatement::ReadInteger(std::span<const std::wstring_view> values, long 
     return ok;
 }
 
+int COXDBStatement::ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected) {
+    return Run(values, error, affected, nullptr);
+}
+
+int COXDBStatement::ReadIntegerUtf8(std::span<const std::string_view> values, long long* value,
+                                    CString* error) {
+    long long read = 0;
+    const int ok = Run(values, error, nullptr, &read);
+    if (ok && value)
+        *value = read;
+    return ok;
+}
+
 template <class Values>
 int COXDBStatement::Run(const Values& values, CString* error, int* affected, long long* integer) {
     COXDBConnection* const connection = m_connection;
@@ -77,9 +112,8 @@ int COXDBStatement::Run(const Values& values, CString* error, int* affected, lon
     try {
         if (error)
             error->Empty();
-        connection->m_boundValues->Assign(values);
         CString text;
-        if (!StepSQLite(text, affected, integer))
+        if (!StepSQLite(Utf8Values(*connection->m_boundValues, values), text, affected, integer))
             return Failed(text, error);
         if (connection->m_logSQL)
             connection->OnExecuteSQL(m_sql, 1, nullptr);
@@ -90,9 +124,9 @@ int COXDBStatement::Run(const Values& values, CString* error, int* affected, lon
     }
 }
 
-int COXDBStatement::StepSQLite(CString& text, int* affected, long long* integer) {
+int COXDBStatement::StepSQLite(const std::string_view* values, CString& text, int* affected,
+                               long long* integer) {
     sqlite3_stmt* const statement = m_sqlite;
-    const std::string_view* const values = m_connection->m_boundValues->Views();
     int rc = SQLITE_OK;
     for (int i = 0; rc == SQLITE_OK && i < m_parameters; ++i)
         rc = sqlite3_bind_text(statement, i + 1, values[i].data(), static_cast<int>(values[i].size()),
@@ -156,7 +190,6 @@ int COXDBStatement::RunFramed(const Values& values, CString* error, int* affecte
             text = PlaceholderMismatchText(m_parameters, Count(values));
             return 0;
         }
-        connection->m_boundValues->Assign(values);
-        return StepSQLite(text, affected, integer);
+        return StepSQLite(Utf8Values(*connection->m_boundValues, values), text, affected, integer);
     });
 }

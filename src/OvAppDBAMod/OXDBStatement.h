@@ -27,6 +27,8 @@ public:
     int Execute(std::span<const std::wstring_view> values, CString* error, int* affected) override;
     int Execute(const CStringArray& values, CString* error, int* affected) override;
     int ReadInteger(std::span<const std::wstring_view> values, long long* value, CString* error) override;
+    int ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected) override;
+    int ReadIntegerUtf8(std::span<const std::string_view> values, long long* value, CString* error) override;
 
     // Finalises the SQLite statement; before the connection's database closes.
     void Finalise();
@@ -41,9 +43,9 @@ private:
     // first row read into *integer.
     template <class Values>
     int Run(const Values& values, CString* error, int* affected, long long* integer);
-    // The run on the prepared SQLite statement, the values converted already: 1, or 0 with the
-    // engine's text (the statement reset and its bindings cleared).
-    int StepSQLite(CString& text, int* affected, long long* integer);
+    // The run on the prepared SQLite statement with its values in UTF-8 (m_parameters of them): 1,
+    // or 0 with the engine's text (the statement reset and its bindings cleared).
+    int StepSQLite(const std::string_view* values, CString& text, int* affected, long long* integer);
     // A run that does not take the short path: not connected or not prepared yet, another engine,
     // or the values not as many as the placeholders; through the connection's statement frame.
     template <class Values>

@@ -3,6 +3,8 @@
 #include "OvSpiderSvr/OvSpiderServer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cwctype>
 #include <string_view>
 
@@ -13,7 +15,10 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXSiteFiles.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Clock.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/OleDateTime.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/DBConnInfo.h"
 #include "OvAppDBAMod/IDataAccessor.h"
@@ -42,18 +47,18 @@ const wchar_t* TextOrEmpty(const CString* text) {
 }
 
 // The number's decimal digits written into room (16 characters), without the formatter.
-std::wstring_view DecimalText(int number, wchar_t* room) {
-    wchar_t* const end = room + 16;
-    wchar_t* p = end;
+std::string_view DecimalText(int number, char* room) {
+    char* const end = room + 16;
+    char* p = end;
     unsigned long long magnitude =
         number < 0 ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
     do {
-        *--p = static_cast<wchar_t>(L'0' + magnitude % 10);
+        *--p = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude);
     if (number < 0)
-        *--p = L'-';
-    return std::wstring_view(p, static_cast<std::size_t>(end - p));
+        *--p = '-';
+    return std::string_view(p, static_cast<std::size_t>(end - p));
 }
 
 // Drops the empty texts of list from first on, keeping the order of the others.
@@ -339,6 +344,17 @@ int COvSpiderServer::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* ro
     return SaveSpiderSiteURLOutcome(siteCode, outcome, err);
 }
 
+std::string_view COvSpiderServer::SaveTime() {
+    const std::chrono::system_clock::time_point now = Clock::CurrentTime();
+    const std::time_t second =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(now));
+    if (second != m_saveSecond || m_saveTime.empty()) {
+        m_saveTime = COleDateTime(second).Format(L"%Y-%m-%d %H:%M:%S").ToUtf8().GetString();
+        m_saveSecond = second;
+    }
+    return m_saveTime;
+}
+
 int COvSpiderServer::SaveSpiderSiteURLOutcome(const wchar_t* siteCode, const SPIDERURLOUTCOME& outcome,
                                               CString* err) {
     const std::wstring_view code = siteCode ? siteCode : L"";
@@ -351,17 +367,28 @@ int COvSpiderServer::SaveSpiderSiteURLOutcome(const wchar_t* siteCode, const SPI
             return 0;
         const OpenLog& log = found->second;
         const int kind = outcome.flag == 2 ? 0 : 1;
-        const std::wstring_view key[] = {outcome.hash};
+        // The texts in UTF-8, each converted once (the count and the write both bind the hash).
+        std::string& bytes = m_saveBytes;
+        const std::size_t room = (outcome.hash.size() + outcome.url.size() + outcome.title.size()) * 4;
+        if (bytes.size() < room)
+            bytes.resize(room);
+        char* next = bytes.data();
+        auto utf8 = [&next](std::wstring_view text) {
+            char* const start = next;
+            next = WriteWideAsUtf8(start, text);
+            return std::string_view(start, static_cast<std::size_t>(next - start));
+        };
+        const std::string_view key[] = {utf8(outcome.hash)};
         // A count that fails to read leaves the hash taken as new.
         long long rows = 0;
-        log.count->ReadInteger(key, &rows, nullptr);
+        log.count->ReadIntegerUtf8(key, &rows, nullptr);
         if (rows > 0)
-            return log.update[kind]->Execute(key, err, nullptr);
-        wchar_t level[16];
-        const CString now = COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S");
-        const std::wstring_view values[] = {outcome.hash, outcome.url, outcome.title,
-                                            DecimalText(outcome.level, level), now.view()};
-        return log.insert[kind]->Execute(values, err, nullptr);
+            return log.update[kind]->ExecuteUtf8(key, err, nullptr);
+        char level[16];
+        const std::string_view url = utf8(outcome.url);
+        const std::string_view values[] = {key[0], url, utf8(outcome.title),
+                                           DecimalText(outcome.level, level), SaveTime()};
+        return log.insert[kind]->ExecuteUtf8(values, err, nullptr);
     } catch (...) {
         if (err)
             *err = FormatText(L"Save spider site:%s url log unknown error.", CString(code)).c_str();

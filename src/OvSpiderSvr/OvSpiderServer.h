@@ -6,9 +6,11 @@
 // another; the site operations take none.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -100,6 +102,9 @@ private:
     // The open log of the code, closed and removed; nothing when it is not open.
     void DropLog(const CString& code) REQUIRES(m_logLock);
     static IDataAccessor* NewAccessor(const CString& path);
+    // The stored form of the local time now ("%Y-%m-%d %H:%M:%S" in UTF-8), made again only when
+    // the clock's second has changed since the last save; valid until the next call.
+    std::string_view SaveTime() REQUIRES(m_logLock);
 
     CMutex m_logLock;
     CMutex m_recordLock;
@@ -108,6 +113,11 @@ private:
     // By site code: the known hashes read for a remote client's first page, from which its later
     // pages are cut; dropped with the last page or the log.
     std::map<std::wstring, CStringArray, std::less<>> m_logPages GUARDED_BY(m_logLock);
+    // A save's texts in UTF-8, in room kept from one save to the next.
+    std::string m_saveBytes GUARDED_BY(m_logLock);
+    // The time of the last save: its second and its stored form.
+    std::time_t m_saveSecond GUARDED_BY(m_logLock) = 0;
+    std::string m_saveTime GUARDED_BY(m_logLock);
     uintptr_t m_serverParam = 0;
     SPIDERRECORDCALLBACK m_recordHook = nullptr;
     SPIDERRECORDNOTIFY m_recordNotify = nullptr;

@@ -309,6 +309,60 @@ TEST_P(DbBoundValueTest, KeptStatementsRunAsTheBoundStatementOfTheirText) {
     EXPECT_EQ(read, 1);
 }
 
+// Values handed over in UTF-8 store and find what the same values in wide text do, also through
+// the frame that prepares a statement again after its connection closed; UTF-8 runs with too few
+// values fail as wide ones do.
+TEST_P(DbBoundValueTest, KeptStatementsTakeUtf8AsTheyTakeWideText) {
+    struct Deleter {
+        void operator()(IDbStatement* statement) const { statement->Release(); }
+    };
+    using Kept = std::unique_ptr<IDbStatement, Deleter>;
+    Kept insert(m_db->PrepareStatement(m_insert));
+    Kept count(m_db->PrepareStatement(L"SELECT COUNT(*) FROM " + m_table + L" WHERE NOTE=?"));
+    ASSERT_TRUE(insert && count);
+    struct Row {
+        const char* name;
+        CString value;
+    } rows[] = {
+        {"quote", L"O'Brien's"}, {"chinese", L"中文标题：测试"},
+        {"emoji", L"A😀"},        {"injection", L"x'); DROP TABLE " + m_table + L"; --"},
+        {"empty", L""},          {"long", CString(L'长', 3000)},
+    };
+    int id = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (id == 4)
+            m_db->Close();
+        const CString wideKey = COXStringHelper::toString(++id);
+        const std::string utf8Key = Utf8(COXStringHelper::toString(++id));
+        const std::string utf8 = Utf8(row.value);
+        CString error;
+        int affected = -1;
+        const std::wstring_view wide[] = {wideKey.view(), row.value.view(), row.value.view()};
+        ASSERT_EQ(insert->Execute(wide, &error, &affected), 1) << Utf8(error);
+        const std::string_view bytes[] = {utf8Key, utf8, utf8};
+        ASSERT_EQ(insert->ExecuteUtf8(bytes, &error, &affected), 1) << Utf8(error);
+        EXPECT_EQ(affected, 1);
+        long long found = -1;
+        const std::string_view note[] = {utf8};
+        ASSERT_EQ(count->ReadIntegerUtf8(note, &found, &error), 1) << Utf8(error);
+        EXPECT_EQ(found, 2);
+        COXRecordSet names;
+        ASSERT_EQ(m_db->ReadQueryRecords(L"SELECT NAME FROM " + m_table + L" WHERE ID>=? ORDER BY ID",
+                                         Values({wideKey}), &names, &error),
+                  1)
+            << Utf8(error);
+        ASSERT_EQ(names.GetCount(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(names.GetAt(i)->GetValue(L"NAME") == row.value) << i;
+    }
+    CString error;
+    const std::string_view tooFew[] = {"90", "a"};
+    EXPECT_EQ(insert->ExecuteUtf8(tooFew, &error, nullptr), 0);
+    EXPECT_EQ(error, L"The statement has 3 placeholders but 2 values were given");
+    EXPECT_EQ(Rows(), id);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbBoundValueTest, AllEngines(), EngineName);
 
 // A kept statement whose connection or accessor was destroyed fails its runs instead of reaching

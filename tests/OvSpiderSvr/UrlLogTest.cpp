@@ -1,9 +1,12 @@
 // The per-site URL logs: creation, the known-hash rule, paging, migration and clearing.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 
+#include "OrvoPlatform/core/Clock.h"
 #include "SpiderServerWorld.h"
 #include "common/AppLogCapture.h"
 
@@ -341,6 +344,43 @@ TEST_P(UrlLogTest, AnOutcomeIsStoredAsTheRowThatCarriesIt) {
               "done|http://a/1|One|1|2|0|19;failed|http://a/2|Two|3|1|2|19;odd flag|||12345|1|1|19;"
               "twice|http://a/3?q='x'|It's 中文|-2|1|1|19");
     EXPECT_EQ(Known(L"bare"), Known(L"bag"));
+}
+
+// A new hash is stored with the local time of the process clock, to the second: saves within one
+// second share its text, the next second (or a clock set back) gives its own, and a repeat of a
+// hash keeps the time of its first save.
+TEST_P(UrlLogTest, AnOutcomeIsStoredWithTheSecondOfItsSave) {
+    using namespace std::chrono_literals;
+    const auto start = std::chrono::system_clock::from_time_t(1710043506) + 100ms;
+    ManualClock clock(start);
+    ScopedClock installed(&clock);
+    auto localText = [](std::chrono::system_clock::time_point when) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+        std::tm local{};
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", localtime_r(&seconds, &local));
+        return std::string(text);
+    };
+    struct Step {
+        const wchar_t* hash;
+        std::chrono::milliseconds advance;
+        std::chrono::system_clock::time_point stored;
+    } steps[] = {
+        {L"first", 0ms, start}, {L"same second", 800ms, start},      {L"next second", 100ms, start + 1s},
+        {L"first", 5s, start},  {L"set back", -1h, start + 6s - 1h}, {L"forward again", 1h, start + 6s},
+    };
+    CStringArray none;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"times", none, nullptr, 0, nullptr, nullptr), 1);
+    for (const Step& step : steps) {
+        clock.Advance(step.advance);
+        SPIDERURLOUTCOME outcome{step.hash, L"http://a/", L"t", 1, 2};
+        ASSERT_EQ(server->SaveSpiderSiteURLOutcome(L"times", outcome, nullptr), 1) << Utf8(step.hash);
+    }
+    for (const Step& step : steps) {
+        SCOPED_TRACE(Utf8(step.hash));
+        const std::string sql = "SELECT SPIDERTIME FROM SPIDERURLLOG WHERE URLHASH='" + Utf8(step.hash) + "'";
+        EXPECT_EQ(FileScalar(AppLog("site_times.log"), sql.c_str()), localText(step.stored));
+    }
 }
 
 // The server outlives every test and releases at exit the logs still open. Logs closed and opened
