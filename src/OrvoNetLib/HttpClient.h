@@ -79,6 +79,8 @@ public:
     // to other origins, also those a redirect leads to, go without them. An empty user removes
     // the origin's; an address without a host changes nothing.
     void SetServerLogon(const CString& siteURL, const CString& user, const CString& password);
+    // Removes the log-ons of every origin.
+    void ClearServerLogons();
     // The entry SetServerLogon keeps for siteURL's origin, in logon; false for an address
     // without a host.
     bool MakeServerLogon(const CString& siteURL, const CString& user, const CString& password,

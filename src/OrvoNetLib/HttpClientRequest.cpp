@@ -389,6 +389,11 @@ void CHttpClient::SetServerLogon(const CString& siteURL, const CString& user, co
         logons.push_back(std::move(made));
 }
 
+void CHttpClient::ClearServerLogons() {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.serverLogons.clear();
+}
+
 int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t* object) {
     if (!context || !object || !context->m_hSession || !context->m_pTransfer)
         return 0;

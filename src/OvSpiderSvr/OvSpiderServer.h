@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -82,6 +83,14 @@ public:
 
 private:
     CString ReadSite(int siteId, int resPos, int userId, CString* err, std::wstring& chain);
+    // By site id: the sheet and its position the site files its records into ((0, 0) when the
+    // site cannot be read).
+    using SiteSheets = std::map<int, std::pair<int, int>>;
+    std::pair<int, int> SiteSheet(int siteId);
+    // The site column's value of the record an attachment row belongs to (its SheetID and
+    // RecordID), when that site files into the record's sheet; 0 when unknown. sheets keeps the
+    // sites read.
+    int RecordSiteId(const CString& siteColumn, COXObject& row, SiteSheets& sheets);
     int DeleteSites(const wchar_t* ids, int execPos, CString* err);
     int UpdateSites(const CString& ids, COXObject& values, const wchar_t* format, CString* err);
     // An open URL log: its accessor and the statements a save runs, prepared at the log's first

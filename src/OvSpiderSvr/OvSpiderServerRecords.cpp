@@ -59,25 +59,47 @@ const AttachmentColumn kAttachmentColumns[] = {{L"SheetID", L"PAM_RECORDATT_SHEE
 
 bool TableOf(IResObject* res, CString& table, CString& key);
 
-// The site column's value of the record an attachment row belongs to (its SheetID and RecordID);
-// 0 when unknown.
-int RecordSiteId(IComClientObject* metadata, ISQLClient* sql, const CString& siteColumn, COXObject& row) {
+// The database positions a sheet's template may be kept at: the configuration database, then the
+// application database.
+constexpr int kSheetPositions[] = {0, 1};
+
+}  // namespace
+
+int COvSpiderServer::RecordSiteId(const CString& siteColumn, COXObject& row, SiteSheets& sheets) {
+    IComClientObject* metadata = GetClientObject();
+    ISQLClient* sql = GetSQLClient();
     const int sheetId = COXStringHelper::ParseINT(row.GetValue(L"SheetID"));
     const CString recordId = row.GetValue(L"RecordID");
-    if (siteColumn.IsEmpty() || !COXStringHelper::IsSQLName(siteColumn) || sheetId <= 0 || recordId.IsEmpty())
+    if (!metadata || !sql || siteColumn.IsEmpty() || !COXStringHelper::IsSQLName(siteColumn) ||
+        sheetId <= 0 || recordId.IsEmpty())
         return 0;
-    CString table, key;
-    if (!TableOf(metadata->GetResObject(sheetId, 0, nullptr), table, key))
-        return 0;
-    CStringArray bound;
-    bound.Add(recordId);
-    COXRecordSet found;
-    if (!sql->ReadQueryRecords(FormatText(L"SELECT %s FROM %s WHERE %s = ?", siteColumn, table, key).c_str(),
-                               bound, &found, 1, nullptr) ||
-        found.GetCount() < 1)
-        return 0;
-    return COXStringHelper::ParseINT(found.GetAt(0)->GetValue(siteColumn));
+    // A sheet id names a template at each position; the record's site is the one that files
+    // into the sheet at the position where the record was found.
+    for (const int position : kSheetPositions) {
+        CString table, key;
+        if (!TableOf(metadata->GetResObject(sheetId, position, nullptr), table, key))
+            continue;
+        CStringArray bound;
+        bound.Add(recordId);
+        COXRecordSet found;
+        if (!sql->ReadQueryRecords(
+                FormatText(L"SELECT %s FROM %s WHERE %s = ?", siteColumn, table, key).c_str(), bound, &found,
+                1, nullptr) ||
+            found.GetCount() < 1)
+            continue;
+        const int siteId = COXStringHelper::ParseINT(found.GetAt(0)->GetValue(siteColumn));
+        if (siteId <= 0)
+            continue;
+        auto known = sheets.find(siteId);
+        if (known == sheets.end())
+            known = sheets.emplace(siteId, SiteSheet(siteId)).first;
+        if (known->second == std::make_pair(sheetId, position))
+            return siteId;
+    }
+    return 0;
 }
+
+namespace {
 
 int AttachmentResId() {
     return COXStringHelper::ParseINT(SpiderParam(L"PAM_RECORDATT_RESID"));
@@ -516,6 +538,7 @@ int COvSpiderServer::ReadSpiderPendingAttachments(int siteId, int sheetId, int s
         COXRecordSet found;
         if (!sql->ReadQueryRecords(query, bound, &found, 1, err))
             return 0;
+        SiteSheets sheets;
         for (int i = 0; i < found.GetCount(); ++i) {
             COXObject* row = found.GetAt(i);
             auto* pending = new COXObject;
@@ -526,7 +549,7 @@ int COvSpiderServer::ReadSpiderPendingAttachments(int siteId, int sheetId, int s
                     pending->SetAt(column.property, row->GetValue(name));
             }
             // The site of the row's record, so its file is fetched as that site's.
-            const int rowSite = ofSite ? siteId : RecordSiteId(metadata, sql, siteColumn, *pending);
+            const int rowSite = ofSite ? siteId : RecordSiteId(siteColumn, *pending, sheets);
             pending->SetAt(L"SiteID", COXStringHelper::toString(rowSite));
             rows->Add(pending);
         }

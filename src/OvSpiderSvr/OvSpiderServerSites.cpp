@@ -153,6 +153,23 @@ CString COvSpiderServer::ReadSite(int siteId, int resPos, int userId, CString* e
     return refDocument.GetDoc();
 }
 
+std::pair<int, int> COvSpiderServer::SiteSheet(int siteId) {
+    try {
+        std::wstring chain;
+        COXMarkup document;
+        CString settingsText;
+        // Sites are kept in the application database, as the crawler reads them.
+        if (!document.SetDoc(ReadSite(siteId, 1, 0, nullptr, chain)) || !FindSettings(document, settingsText))
+            return {0, 0};
+        COXObject settings;
+        COXStringHelper::ParseProperty(settingsText, &settings, 1);
+        return {COXStringHelper::ParseINT(settings.GetValue(L"SYSRESID")),
+                COXStringHelper::ParseINT(settings.GetValue(L"ResAtPos"))};
+    } catch (...) {
+        return {0, 0};
+    }
+}
+
 int COvSpiderServer::SaveSpiderSiteInfo(int* siteId, COXObject* values, int execPos, int userId,
                                         CString* err) {
     try {

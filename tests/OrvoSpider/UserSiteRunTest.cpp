@@ -1332,6 +1332,138 @@ TEST_F(UserSiteRunTest, AFieldIsTakenFromASecondPage) {
         << LogTail();
 }
 
+// A field read from a second page of a members' site: the second request went by a client of its
+// own, without the site's header line and past its session, so once the session had ended it met
+// the log-on form and the field was stored empty. It goes as the site's pages go: with the header
+// line, and after a log-on again when the session has ended. One crawl thread, sessions of three
+// pages.
+TEST_F(UserSiteRunTest, ASecondRequestOfAFieldGoesWithTheSitesHeaderAndSession) {
+    m_app.SetAppUserParam(L"MAXSPIDERCOUNT", L"1");
+    CrawlTestServer server;
+    std::atomic<int> logons{0}, left{0}, bare{0}, forms{0};
+    server.Handle("login", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.method == "POST" && request.get_param_value("user") == "reader" &&
+            request.get_param_value("pass") == "secret pass") {
+            left = 3;
+            response.set_header("Set-Cookie", "sid=s" + std::to_string(++logons) + "; Path=/");
+            response.set_content("<html><body>Welcome, reader</body></html>", "text/html");
+            return;
+        }
+        response.set_content(
+            "<html><body><form method='post' action='/login'><input name='user'><input name='pass' "
+            "type='password'></form></body></html>",
+            "text/html");
+    });
+    auto guarded = [&](std::function<std::string(const std::string&)> page) {
+        return [&, page](const httplib::Request& request, httplib::Response& response) {
+            if (request.get_header_value("X-Member") != "gold") {
+                ++bare;
+                response.status = 403;
+                return;
+            }
+            if (request.get_header_value("Cookie").find("sid=s" + std::to_string(logons.load())) ==
+                    std::string::npos ||
+                left-- <= 0) {
+                ++forms;
+                response.status = 302;
+                response.set_header("Location", "/login");
+                return;
+            }
+            response.set_content(page(CrawlTestServer::PathOf(request)), "text/html; charset=utf-8");
+        };
+    };
+    server.Handle("list", guarded([](const std::string&) {
+                      return std::string(
+                          "<html><body><a href='/article/1'>1</a> <a href='/article/2'>2</a> "
+                          "<a href='/article/3'>3</a></body></html>");
+                  }));
+    server.Handle("article", guarded([](const std::string& path) {
+                      const std::string n = path.substr(9);
+                      return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Article " +
+                             n + "</h1><div class=\"body\"><p>Body " + n +
+                             ".</p></div><a class='src' href='/info/s" + n + "'>source</a></body></html>";
+                  }));
+    server.Handle("info", guarded([](const std::string& path) {
+                      return "<html><body><b>Agency " + path.substr(6) + "</b></body></html>";
+                  }));
+    const int siteId = MakeSite(server.WUrl("/list/"), [](IOXSpiderSite* site) {
+        LogonRule(site, L"secret pass");
+        site->SetProp(L"UseReqHeader", L"1");
+        site->SetProp(L"RequestHeader", L"X-Member: gold");
+        ISpiderSiteField* source = site->AddSiteField(L"NEWSSOURCE", 0, site->GetSYSRESID());
+        source->SetExtractFieldMethod(2);
+        source->SetExtractParam1(L"<a class='src' href='/info/");
+        source->SetExtractParam2(L"'>");
+        source->SetProp(L"RequeryValue", L"1");
+        source->SetProp(L"RequeryURL", L"/info/@NEWSSOURCE@");
+        source->SetProp(L"RequeryExtrMthd", L"2");
+        source->SetProp(L"RequeryExtrParam1", L"<b>");
+        source->SetProp(L"RequeryExtrParam2", L"</b>");
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(NEWSTITLE || ':' || IFNULL(NEWSSOURCE, ''), '|') FROM (SELECT "
+                     "NEWSTITLE, NEWSSOURCE FROM NEWS ORDER BY NEWSTITLE)"),
+              "Article 1:Agency s1|Article 2:Agency s2|Article 3:Agency s3")
+        << LogTail();
+    EXPECT_EQ(bare.load(), 0);
+    EXPECT_GT(forms.load(), 0) << "sessions ended during the run";
+    for (const char* info : {"/info/s1", "/info/s2", "/info/s3"})
+        EXPECT_GE(server.Count(info), 1) << info;
+}
+
+// The crawler kept the server log-ons of the sites it had gathered: a later site whose pages lead
+// to that server sent the earlier site's user and password when the server asked for a log-on.
+TEST_F(UserSiteRunTest, AServerLogonGoesWithItsOwnSiteOnly) {
+    CrawlTestServer members, other;
+    // "reader:secret pass"
+    const std::string expected = "Basic cmVhZGVyOnNlY3JldCBwYXNz";
+    std::atomic<int> sent{0};
+    members.Handle("list", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_header_value("Authorization") != expected) {
+            response.status = 401;
+            response.set_header("WWW-Authenticate", "Basic realm=\"members\"");
+            return;
+        }
+        response.set_content("<html><body><a href='/article/1'>1</a></body></html>",
+                             "text/html; charset=utf-8");
+    });
+    members.Handle("article", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_header_value("Authorization") != expected) {
+            response.status = 401;
+            response.set_header("WWW-Authenticate", "Basic realm=\"members\"");
+            return;
+        }
+        response.set_content(Article("1"), "text/html; charset=utf-8");
+    });
+    // The other site's article on the members' server, behind another realm.
+    members.Handle("shared", [&](const httplib::Request& request, httplib::Response& response) {
+        if (!request.get_header_value("Authorization").empty())
+            ++sent;
+        response.status = 401;
+        response.set_header("WWW-Authenticate", "Basic realm=\"shared\"");
+    });
+    other.Pages("list", [&](const std::string&) {
+        return "<html><body><a href='" + members.Url("/shared/article/2") +
+               "'>2</a> <a href='/article/3'>3</a>" + "</body></html>";
+    });
+    other.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    const int membersSite = MakeSite(members.WUrl("/list/1"), [](IOXSpiderSite* site) {
+        site->SetProp(L"NeedLogin", L"1");
+        site->SetProp(L"SiteLoginURL", L"/list/1");
+        site->SetProp(L"LogonUser", L"reader");
+        site->SetProp(L"LogonPswd", L"secret pass");
+        site->SetProp(L"LogonOKFlag", L"");
+    });
+    const int otherSite =
+        MakeSite(other.WUrl("/list/"), [](IOXSpiderSite* site) { site->SetProp(L"SpiderOtherSite", L"1"); });
+    EXPECT_EQ(RunSite(membersSite), "3");
+    EXPECT_EQ(Titles(), "Article 1") << LogTail();
+    RunSite(otherSite);
+    EXPECT_EQ(Titles(), "Article 1|Article 3") << LogTail();
+    EXPECT_GE(members.Count("/shared/article/2"), 1);
+    EXPECT_EQ(sent.load(), 0);
+}
+
 // The start page moved (a relative Location): its links are read against where it now is; two
 // links that lead to one article store it once.
 TEST_F(UserSiteRunTest, AMovedStartPageAndTwoLinksToOneArticle) {

@@ -1,4 +1,6 @@
 // Gathered records with their snapshots, and attachments.
+#include <map>
+
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "SpiderServerWorld.h"
 
@@ -323,6 +325,54 @@ TEST_P(RecordsTest, PendingAttachmentRowsOfASite) {
     RunAction(L"CallInitializeSpiderAtt", AttachmentParams({{L"PAM_RECORDATT_RESID", L"61"}}));
     CString err;
     EXPECT_EQ(server->ReadSpiderPendingAttachments(0, 0, 0, 3, &rows, &err), 0) << "no template 61";
+}
+
+// A pending row took its record's site through the sheet's template at the configuration
+// database only: a site filing into a sheet of the application database left its files with no
+// site (sent without its log-on), and a configuration sheet of the same id lent them the site of
+// another table's record.
+TEST_P(RecordsTest, APendingRowTakesTheSiteOfItsRecordAtItsSheetsPosition) {
+    Exec(L"ALTER TABLE NEWS ADD COLUMN SITEID INT");
+    Exec(L"ALTER TABLE NEWSATT ADD COLUMN SHEETID INT");
+    Exec(L"CREATE TABLE CLIPS (CLIPID INT PRIMARY KEY, SITEID INT)");
+    Exec(L"CREATE TABLE BLOG (BLOGID INT PRIMARY KEY, SITEID INT)");
+    metadata.AddTemplate(51, L"RES_CLIPS", L"CLIPS", L"CLIPID", {}, 0);
+    metadata.AddTemplate(51, L"RES_BLOG", L"BLOG", L"BLOGID", {}, 1);
+    Exec(L"INSERT INTO NEWS (NEWSID, TITLE, SITEID) VALUES (1, 'a', 7)");
+    Exec(L"INSERT INTO CLIPS (CLIPID, SITEID) VALUES (1, 8), (3, 9)");
+    Exec(L"INSERT INTO BLOG (BLOGID, SITEID) VALUES (2, 9), (4, 12)");
+    AddSite(7, L"news", Rule(Row({{L"SYSRESID", L"50"}, {L"ResAtPos", L"0"}})));
+    AddSite(8, L"clips", Rule(Row({{L"SYSRESID", L"51"}, {L"ResAtPos", L"0"}})));
+    AddSite(9, L"blog", Rule(Row({{L"SYSRESID", L"51"}, {L"ResAtPos", L"1"}})));
+    struct Case {
+        const char* name;
+        int attId, sheetId, recordId;
+        const wchar_t* site;
+    } cases[] = {
+        {"a sheet of the configuration database", 1, 50, 1, L"7"},
+        {"a sheet of the application database", 2, 51, 2, L"9"},
+        {"the configuration sheet of the same id", 3, 51, 1, L"8"},
+        {"a record whose site files elsewhere", 4, 51, 3, L"0"},
+        {"a record of a site that is gone", 5, 51, 4, L"0"},
+        {"a record that is gone", 6, 51, 5, L"0"},
+    };
+    for (const Case& c : cases)
+        Exec(FormatText(L"INSERT INTO NEWSATT (ATTID, SHEETID, RECID, FURL, SPATH, SMODE) VALUES "
+                        L"(%d, %d, %d, 'http://h/%d.png', 'spider/%d.png', 0)",
+                        c.attId, c.sheetId, c.recordId, c.attId, c.attId)
+                 .c_str());
+    RunAction(L"CallInitializeSpiderSvr", {{L"PAM_RECORD_SITEID", L"SITEID"}});
+    RunAction(L"CallInitializeSpiderAtt", AttachmentParams({{L"PAM_RECORDATT_SHEETIDFIELD", L"SHEETID"}}));
+    COXRecordSet rows;
+    CString err;
+    ASSERT_EQ(server->ReadSpiderPendingAttachments(0, 0, 0, 3, &rows, &err), 1) << Utf8(err);
+    std::map<CString, CString> siteOf;
+    for (int i = 0; i < rows.GetCount(); ++i)
+        siteOf[rows.GetAt(i)->GetValue(L"AttID")] = rows.GetAt(i)->GetValue(L"SiteID");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(siteOf[COXStringHelper::toString(c.attId)], CString(c.site));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, RecordsTest, ::testing::Values(Engine::SQLite), EngineName);

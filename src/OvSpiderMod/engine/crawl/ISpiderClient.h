@@ -63,12 +63,13 @@ public:
     }
     // 0 idle, 1 stopping or pausing at the user's request, 3 running.
     virtual int GetSpiderRunStatus() = 0;
-    // A further page a page of the running site needs (its next page), fetched on the calling
-    // thread as the run's pages are: through the session gate, the site logged on again when
-    // the session has ended. 1 fetched (item's address the final one), 0 failed, -1 when the
-    // crawler runs no such site (the caller fetches it itself).
-    virtual int FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CString& page) {
-        (void)site, (void)item, (void)page;
+    // A further page a page of the running site needs (its next page, a field's second request),
+    // fetched on the calling thread as the run's pages are: with the site's header lines, through
+    // the session gate, the site logged on again when the session has ended. 1 fetched (item's
+    // address the final one), 0 failed, -1 when the crawler runs no such site (the caller fetches
+    // it itself). headers, when not null, receives the response headers.
+    virtual int FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CString& page, CString* headers) {
+        (void)site, (void)item, (void)page, (void)headers;
         return -1;
     }
     // At start, before any run: the sites a killed process of this application folder left

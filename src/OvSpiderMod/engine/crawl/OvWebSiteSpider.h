@@ -167,7 +167,7 @@ public:
     virtual void OnSpiderRunStarted();
     // The current site (owned by the crawler), or null.
     virtual IOXSpiderSite* GetCurrentSpiderSite();
-    int FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CString& page) override;
+    int FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CString& page, CString* headers) override;
     // Takes the next due site of the queue as the current site; 1, or 0 with none left.
     virtual int GetNextSpiderWebSite();
     // Ends the current site and starts the next; 0 when the run has finished.
@@ -386,9 +386,10 @@ protected:
     // gate and handles the answer as any page's. False (nothing fetched) when the run stopped or
     // the log-on failed.
     bool FetchAloneAfterLogon(IOXSpiderSite* site, CURLItem& item);
-    // The gate closed, the site logged on and item fetched alone into page, the gate opened
-    // again; false when stopped, the log-on failed or the fetch failed.
-    bool LogonAndFetchAlone(IOXSpiderSite* site, CURLItem& item, CString& page);
+    // The gate closed, the site logged on and item fetched alone into page (its response headers
+    // into headers), the gate opened again; false when stopped, the log-on failed or the fetch
+    // failed.
+    bool LogonAndFetchAlone(IOXSpiderSite* site, CURLItem& item, CString& page, CString& headers);
     // Closes the session gate for one page and logs the site on again (unless its log-on failed
     // already or the run stopped); false when the gate did not close. loggedOn: the log-on went
     // through. The gate stays closed for the caller to open.

@@ -144,18 +144,20 @@ bool COvWebSiteSpider::FetchAloneAfterLogon(IOXSpiderSite* site, CURLItem& item)
     return true;
 }
 
-bool COvWebSiteSpider::LogonAndFetchAlone(IOXSpiderSite* site, CURLItem& item, CString& page) {
+bool COvWebSiteSpider::LogonAndFetchAlone(IOXSpiderSite* site, CURLItem& item, CString& page,
+                                          CString& headers) {
     bool loggedOn = false;
     if (!CloseGateAndLogOn(site, loggedOn))
         return false;
-    CString headers, extra, error;
+    CString extra, error;
     int code = 0;
     const bool fetched = loggedOn && FetchHtmlFromURL(item, page, headers, extra, error, code) != 0;
     m_sessionGate.Open();
     return fetched;
 }
 
-int COvWebSiteSpider::FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CString& page) {
+int COvWebSiteSpider::FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CString& page,
+                                       CString* responseHeaders) {
     if (!site || site != GetCurrentSpiderSite() || m_nRunStatus.load() != kRunRunning)
         return -1;
     try {
@@ -172,8 +174,10 @@ int COvWebSiteSpider::FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CStr
             g_AppLogger.LogInfo(L"Spider site %s: %s met the log-on form, fetched alone after a log-on",
                                 site->GetSiteName(), item.m_strURL);
             request = item;
-            fetched = LogonAndFetchAlone(site, request, page) && !IsSessionLostPage(site, request);
+            fetched = LogonAndFetchAlone(site, request, page, headers) && !IsSessionLostPage(site, request);
         }
+        if (responseHeaders)
+            *responseHeaders = headers;
         if (!fetched) {
             // Never the log-on form in place of the page.
             page.Empty();

@@ -23,7 +23,7 @@ CSiteAccess::CSiteAccess(IOXSpiderSite* site, std::shared_ptr<SiteSession> sessi
             m_logonPage = COvSpiderHelper::GetAbsoluteURL(site->GetSiteLoginURL(), m_siteURL);
         }
     }
-    m_headerLines = SiteHeaderLines(site);
+    m_headerLines = COvSpiderHelper::SiteHeaderLines(site);
 }
 
 CSiteAccess::~CSiteAccess() {
@@ -41,16 +41,6 @@ IOXSpiderSite* CSiteAccess::CopyOfSite(IOXSpiderSite* site) {
     for (const wchar_t* secret : {L"LogonPswd", L"SiteLoginData", L"ProxyUserPswd"})
         copy->SetProp(secret, site->GetProp(secret));
     return copy;
-}
-
-CString CSiteAccess::SiteHeaderLines(IOXSpiderSite* site) {
-    if (!site || !site->GetUseReqHeader())
-        return CString();
-    CURLItem real;
-    COvSpiderHelper::MakeRealSiteURL(site, real);
-    CString headers;
-    COvSpiderHelper::AddSiteHeaderLines(headers, real.m_strReqHeaders);
-    return headers;
 }
 
 void CSiteAccess::ServerLogon(CString& siteURL, CString& user, CString& password) const {

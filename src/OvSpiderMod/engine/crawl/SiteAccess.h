@@ -29,10 +29,6 @@ public:
     // A copy of site for an access to own (null without a site): its rule, with the secrets the
     // rule's XML form leaves out.
     static IOXSpiderSite* CopyOfSite(IOXSpiderSite* site);
-    // The site's header lines that go with every request of it (RequestHeader when UseReqHeader,
-    // its time placeholders filled as the start request's are), each ended by CR LF; empty for
-    // none.
-    static CString SiteHeaderLines(IOXSpiderSite* site);
 
     int SiteId() const override { return m_siteId; }
     void ServerLogon(CString& siteURL, CString& user, CString& password) const override;

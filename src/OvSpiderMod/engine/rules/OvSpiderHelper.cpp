@@ -24,6 +24,8 @@
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 
@@ -121,8 +123,38 @@ void COvSpiderHelper::AnswerSiteServerLogon(CHttpClient& client, IOXSpiderSite* 
     if (!site)
         return;
     const bool logon = site->GetNeedLogin() != 0;
+    client.ClearServerLogons();
     client.SetServerLogon(site->GetSiteURL(), logon ? site->GetLogonUser() : CString(),
                           logon ? site->GetLogonPswd() : CString());
+}
+
+CString COvSpiderHelper::SiteHeaderLines(IOXSpiderSite* site) {
+    if (!site || !site->GetUseReqHeader())
+        return CString();
+    CURLItem real;
+    MakeRealSiteURL(site, real);
+    CString headers;
+    AddSiteHeaderLines(headers, real.m_strReqHeaders);
+    return headers;
+}
+
+int COvSpiderHelper::FetchSitePage(IOXSpiderSite* site, CURLItem& item, CString& page, CString* headers) {
+    ISpiderClient* spider = GetSpiderClient();
+    const int inRun = spider ? spider->FetchRunSitePage(site, item, page, headers) : -1;
+    if (inRun >= 0)
+        return inRun;
+    CHttpClient client;
+    ReadPagesAsSite(client, site);
+    AddSiteHeaderLines(item.m_strReqHeaders, SiteHeaderLines(site));
+    CString url = item.m_strURL, responseHeaders, extra;
+    const int fetched =
+        client.GetHtmlFromUrl(url, page, responseHeaders, extra, item.m_strReqHeaders, item.m_strPostData);
+    if (headers)
+        *headers = responseHeaders;
+    if (!fetched)
+        return 0;
+    item.m_strURL = url;
+    return 1;
 }
 
 namespace {

@@ -71,12 +71,23 @@ public:
     // without a site.
     static void ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site);
     // The site's log-on user and password (NeedLogin) answer a 401 of its start address's
-    // origin on client (CHttpClient::SetServerLogon); without NeedLogin that origin has none.
+    // origin on client (CHttpClient::SetServerLogon), and no other: the log-ons client kept for
+    // earlier sites are removed.
     static void AnswerSiteServerLogon(CHttpClient& client, IOXSpiderSite* site);
     // Adds to headers (lines ended by CR LF) each line of lines whose header name (without case)
     // headers does not hold yet, so the request's own lines (its Referer, a page's own header)
     // win; lines without a name are left out.
     static void AddSiteHeaderLines(CString& headers, const CString& lines);
+    // The site's header lines that go with every request of it (RequestHeader when UseReqHeader,
+    // its time placeholders filled as the start request's are), each ended by CR LF; empty for
+    // none.
+    static CString SiteHeaderLines(IOXSpiderSite* site);
+    // A further page a page of the site needs (a next page, a field's second request), with the
+    // site's header lines: in a run of the site as the crawler fetches its pages
+    // (ISpiderClient::FetchRunSitePage), else by a client of its own that reads as the site.
+    // 1 fetched (item's address the final one), 0 failed; headers, when not null, receives the
+    // response headers.
+    static int FetchSitePage(IOXSpiderSite* site, CURLItem& item, CString& page, CString* headers = nullptr);
     // A parameter value in encoding mode 1 (%u escapes), 3 (UTF-8 URL), 4 (ANSI URL), 5 (HTML
     // references) or 6 (double-escaped UTF-8); other modes give the text unchanged.
     static CString EncodeString(const wchar_t* text, int mode);

@@ -385,11 +385,13 @@ void RequeryPage(IOXSpiderSite* site, COXExtractContext* context, CString url, c
     COXURL base;
     base.SetURL(referer, title);
     base.GetAbsoluteURL(url);
-    CString error;
-    CHttpClient client;
-    COvSpiderHelper::ReadPagesAsSite(client, site);
-    client.GetHtmlFromUrl(url, page, headers, error, requestHeaders, postData);
-    COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), page, error);
+    // As the site's other pages: its header lines, and in a run its session.
+    CURLItem request;
+    request.m_strURL = url;
+    request.m_strReqHeaders = requestHeaders;
+    request.m_strPostData = postData;
+    if (COvSpiderHelper::FetchSitePage(site, request, page, &headers))
+        COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), page, L"");
     context->m_objRequeryHtmls.SetAt(hash, page);
     context->m_objRequeryHeaders.SetAt(hash, headers);
 }

@@ -386,9 +386,6 @@ int COvSpiderHelper::GetHtmlPageNextPage(IOXSpiderSite* site, CString pageUrl, C
             return 0;
         const int limit = NextPageLimit(site);
         const int goOn = site->GetCheckPageURLContinue();
-        CHttpClient client;
-        ReadPagesAsSite(client, site);
-        ISpiderClient* spider = GetSpiderClient();
         for (INT_PTR position = 0; position < urls.GetSize(); ++position) {
             if (IsRunStopping())
                 break;
@@ -402,8 +399,7 @@ int COvSpiderHelper::GetHtmlPageNextPage(IOXSpiderSite* site, CString pageUrl, C
             item.m_strReqHeaders.Format(L"Referer:%s\r\n", pageUrl);
             CString html;
             // In a run, as the run's pages are fetched (its session, a log-on when it ended).
-            const int fetched = spider ? spider->FetchRunSitePage(site, item, html) : -1;
-            if (fetched == 0 || (fetched < 0 && !client.GetHtmlFromUrl(item, html)))
+            if (!FetchSitePage(site, item, html))
                 continue;
             if (item.m_strURL.CompareNoCase(pageUrl) == 0)
                 return 0;
