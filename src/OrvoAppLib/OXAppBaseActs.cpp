@@ -26,13 +26,10 @@ using ActFunction = void (*)(const wchar_t* contextXml, CString* answer);
 }  // namespace
 
 void COXAppBase::ShowPowerRefusal(const CString& instName) {
-    const wchar_t* defaultText = L"您没有权限使用 [%s] 功能";
-    ILanguagePackage* language = GetLanguagePackage();
     CString format =
-        language ? language->GetLanguageString(L"ID_HASNOPOWER_RUNACTINST", defaultText, L"APPPOWCLIENT")
-                 : CString(defaultText);
+        GetLanguageText(L"ID_HASNOPOWER_RUNACTINST", L"您没有权限使用 [%s] 功能", L"APPPOWCLIENT");
     CString text(FormatText(format.GetString(), instName));
-    if (language)
+    if (ILanguagePackage* language = GetLanguagePackage())
         language->ShowErrorBox(nullptr, L"%s", text);
     else
         GetGuiHost()->MessageBox(GetMainWindow(), text.GetString(), m_strAppName.GetString(),

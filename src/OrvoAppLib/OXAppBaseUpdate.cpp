@@ -31,8 +31,7 @@ constexpr int kMaxUpdateEntries = 10000;
 const wchar_t kUpdaterName[] = L"OrvoRenew";
 
 CString UpdateText(const wchar_t* id, const wchar_t* defaultText) {
-    ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, defaultText, kUpdateSection) : CString(defaultText);
+    return GetLanguageText(id, defaultText, kUpdateSection);
 }
 
 bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {

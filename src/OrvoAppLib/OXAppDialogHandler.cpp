@@ -126,8 +126,8 @@ CString COXAppDialogHandler::MessageQuestionBox(const wchar_t* xml) {
         return CString();
     CString code = params.Text(L"PAM_MESSAGECODE");
     CString text = params.Text(L"PAM_MESSAGETEXT");
-    if (ILanguagePackage* language = GetLanguagePackage(); language && !code.IsEmpty())
-        text = language->GetLanguageString(code.GetString(), text.GetString(), L"MESSAGEBOXES");
+    if (!code.IsEmpty())
+        text = GetLanguageText(code.GetString(), text.GetString(), L"MESSAGEBOXES");
     int yes = FrameView().MessageBox(IOXFrameView::kQuestionBox, text.GetString());
     COXXMLResult answer;
     answer.AddRootParam(L"PAM_RESULT", yes ? L"1" : L"0");

@@ -57,13 +57,12 @@ constexpr COLORREF kDefaultColor = static_cast<COLORREF>(-1);
 // the text itself without a code.
 CString MessageText(IOXWinApp* app, FrameParams& params, const CString& text) {
     CString code = params.Text(L"PAM_MESSAGECODE");
-    ILanguagePackage* language = GetLanguagePackage();
-    if (!app || !language || code.IsEmpty())
+    if (!app || code.IsEmpty())
         return text;
     CString name = app->GetAppFileName();
     name.MakeUpper();
-    return language->GetLanguageString(code.GetString(), text.GetString(),
-                                       CString(FormatText(L"%s_MESSAGEBOXES", name)).GetString());
+    return GetLanguageText(code.GetString(), text.GetString(),
+                           CString(FormatText(L"%s_MESSAGEBOXES", name)).GetString());
 }
 
 }  // namespace
@@ -83,11 +82,8 @@ CString COXMainFrameHandler::QuitMainApp(const wchar_t*) {
     if (needTip || !workNote.IsEmpty()) {
         CString name = app->GetAppFileName();
         name.MakeUpper();
-        ILanguagePackage* language = GetLanguagePackage();
-        CString text = language ? language->GetLanguageString(
-                                      CString(FormatText(L"ID_%s_APPEXITMESG", name)).GetString(),
-                                      tip.GetString(), name.GetString())
-                                : tip;
+        CString text = GetLanguageText(CString(FormatText(L"ID_%s_APPEXITMESG", name)).GetString(),
+                                       tip.GetString(), name.GetString());
         if (!workNote.IsEmpty())
             text = needTip && !text.IsEmpty() ? workNote + L"\n\n" + text : workNote;
         if (!View().MessageBox(IOXFrameView::kQuestionBox, text.GetString()))

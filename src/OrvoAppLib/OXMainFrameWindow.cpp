@@ -69,10 +69,7 @@ int ConditionState(const CString& expression, COXObject* params) {
 }
 
 CString LanguageText(const CString& id, const CString& defaultText, const CString& section) {
-    ILanguagePackage* language = GetLanguagePackage();
-    if (!language || id.IsEmpty())
-        return defaultText;
-    return language->GetLanguageString(id.GetString(), defaultText.GetString(), section.GetString());
+    return id.IsEmpty() ? defaultText : GetLanguageText(id, defaultText, section);
 }
 
 int LegendType(int legendId) {

@@ -46,24 +46,16 @@ bool IsShown(ISysMenuNode& node, MENUCONTEXT& context, int mode) {
 }
 
 CString Caption(ISysMenuNode& node) {
-    CString text = node.GetNodeName();
-    ILanguagePackage* language = GetLanguagePackage();
-    if (!language)
-        return text;
     CString id = COXMenuBuilder::CaptionId(node.GetMenuID(), node.GetNodeID(), node.GetNodeCode());
     CString section = COXMenuBuilder::CaptionSection(node.GetMenuID());
-    return language->GetLanguageString(id.GetString(), text.GetString(), section.GetString());
+    return GetLanguageText(id.GetString(), node.GetNodeName().GetString(), section.GetString());
 }
 
 // The node's tip: the language file's "<caption id>_T", else the stored tip.
 CString Tip(ISysMenuNode& node) {
-    CString text = node.GetNodeTip();
-    ILanguagePackage* language = GetLanguagePackage();
-    if (!language)
-        return text;
     CString id = COXMenuBuilder::CaptionId(node.GetMenuID(), node.GetNodeID(), node.GetNodeCode()) + L"_T";
     CString section = COXMenuBuilder::CaptionSection(node.GetMenuID());
-    return language->GetLanguageString(id.GetString(), text.GetString(), section.GetString());
+    return GetLanguageText(id.GetString(), node.GetNodeTip().GetString(), section.GetString());
 }
 
 // The items of the language menu; 1 when any was added.

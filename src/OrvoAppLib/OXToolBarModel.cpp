@@ -23,10 +23,7 @@ COXObject RunTimeParams() {
 }
 
 CString LanguageText(const CString& id, const CString& defaultText, const CString& section) {
-    ILanguagePackage* language = GetLanguagePackage();
-    if (!language || id.IsEmpty())
-        return defaultText;
-    return language->GetLanguageString(id.GetString(), defaultText.GetString(), section.GetString());
+    return id.IsEmpty() ? defaultText : GetLanguageText(id, defaultText, section);
 }
 
 int PropInt(ISysToolBarBtn& button, const wchar_t* name) {

@@ -183,15 +183,21 @@ CString CSpiderClientExp::CallAddSpiderSiteByExcel(const wchar_t* paramsXml) {
             const CString words = values->GetValue(L"INWORDS");
             const CString pageUrl = values->GetValue(L"PAGEURL");
             if (url.IsEmpty()) {
-                g_AppLogger.LogError(L"导入生成站点时第%d行的站点地址是空的", row);
+                g_AppLogger.LogError(GetSpiderLangText(L"ID_SPIDERCLIENT_IMPORTNOSITEURL",
+                                                       L"导入生成站点时第%d行的站点地址是空的"),
+                                     row);
                 continue;
             }
             if (category.IsEmpty()) {
-                g_AppLogger.LogError(L"导入生成站点时第%d行的情报分类是空的", row);
+                g_AppLogger.LogError(GetSpiderLangText(L"ID_SPIDERCLIENT_IMPORTNOFENLEI",
+                                                       L"导入生成站点时第%d行的情报分类是空的"),
+                                     row);
                 continue;
             }
             if (province.IsEmpty()) {
-                g_AppLogger.LogError(L"导入生成站点时第%d行的所属省份是空的", row);
+                g_AppLogger.LogError(GetSpiderLangText(L"ID_SPIDERCLIENT_IMPORTNOSHENG",
+                                                       L"导入生成站点时第%d行的所属省份是空的"),
+                                     row);
                 continue;
             }
             int itemId = categories.count(category) ? categories[category] : 0;
@@ -203,7 +209,9 @@ CString CSpiderClientExp::CallAddSpiderSiteByExcel(const wchar_t* paramsXml) {
                 item.SetAt(L"SHEETID", COXStringHelper::toString(news->GetSYSRESID()));
                 if (!sql->AddNewResTableRecord(items->GetSYSRESID(), &itemId, &item, 1, 0, &error, nullptr) &&
                     itemId <= 0) {
-                    g_AppLogger.LogError(L"导入生成站点时第%d行时创建情报分类发生错误:%s", row, error);
+                    g_AppLogger.LogError(GetSpiderLangText(L"ID_SPIDERCLIENT_IMPORTITEMFAILED",
+                                                           L"导入生成站点时第%d行时创建情报分类发生错误:%s"),
+                                         row, error);
                     continue;
                 }
                 categories[category] = itemId;
@@ -239,7 +247,9 @@ CString CSpiderClientExp::CallAddSpiderSiteByExcel(const wchar_t* paramsXml) {
                 !AddImportFields(site.get(), siteName, province, city, category))
                 return CString();
             if (!facade->SaveSpiderSiteInfo(site.get(), 1, &error))
-                g_AppLogger.LogError(L"导入生成站点时第%d行时创建情报站点发生错误:%s", row, error);
+                g_AppLogger.LogError(GetSpiderLangText(L"ID_SPIDERCLIENT_IMPORTSITEFAILED",
+                                                       L"导入生成站点时第%d行时创建情报站点发生错误:%s"),
+                                     row, error);
         }
         return CString();
     });

@@ -62,10 +62,10 @@ CString CSpiderClientExp::CallSpiderURLRecordByAPI(const wchar_t* paramsXml) {
         COXRecordSet links;
         const CString list = selected.GetValue(L"PAM_SELECTEDURL");
         if (list.IsEmpty() || !links.RecordsFormXML(list) || links.GetCount() == 0)
-            return ErrorDoc(L"请选择一个或多个链接地址");
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOLINKS", L"请选择一个或多个链接地址"));
         const int itemId = context.GetIntParam(L"PAM_SPIDERITEMID", 1);
         if (itemId <= 0)
-            return ErrorDoc(L"请选择将保存内容的新闻频道");
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NONEWSITEM", L"请选择将保存内容的新闻频道"));
         ISQLClient* sql = GetSQLClient();
         const int sheetId =
             sql ? sql->ReadIntegerField(
@@ -76,9 +76,9 @@ CString CSpiderClientExp::CallSpiderURLRecordByAPI(const wchar_t* paramsXml) {
             return CString();
         IResObject* news = NewsSheet();
         if (!news)
-            return ErrorDoc(L"系统中未定义新闻表单");
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NONEWSSHEET", L"系统中未定义新闻表单"));
         if (news->GetSYSRESID() != sheetId)
-            return ErrorDoc(L"您选择的频道不属于新闻表单");
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOTNEWSITEM", L"您选择的频道不属于新闻表单"));
         COXObject params;
         params.SetAt(L"PAM_SPIDERITEMID", COXStringHelper::toString(itemId));
         params.SetAt(L"PAM_SPIDERURLLINKS", links.RecordsToXML());

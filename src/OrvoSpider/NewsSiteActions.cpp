@@ -88,14 +88,12 @@ CString CSpiderClientExp::CallBatchAddSiteURLs(const wchar_t* paramsXml) {
         int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
         int templateSiteId = context.GetIntParam(L"PAM_TEMPLATESITEID", 1);
         if (addresses.empty())
-            return ErrorDoc(L"请输入一个或多个采集站点");
-        ILanguagePackage* language = GetLanguagePackage();
-        if (itemId <= 0) {
-            const wchar_t* fallback = L"请选择一个保存目录";
             return ErrorDoc(
-                language ? language->GetLanguageString(L"ID_OVSITESCAN_SELECTITEM", fallback, L"PUBCMSCLIENT")
-                         : CString(fallback));
-        }
+                GetLanguageText(L"ID_OVSITESCAN_NOSITEURLS", L"请输入一个或多个采集站点", L"PUBCMSCLIENT"));
+        ILanguagePackage* language = GetLanguagePackage();
+        if (itemId <= 0)
+            return ErrorDoc(
+                GetLanguageText(L"ID_OVSITESCAN_SELECTITEM", L"请选择一个保存目录", L"PUBCMSCLIENT"));
         ISpiderObject* facade = GetSpiderObject();
         if (!facade)
             return ErrorDoc(kNoFacade);

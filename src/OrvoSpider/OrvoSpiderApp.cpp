@@ -4,6 +4,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 
 namespace {
@@ -86,7 +87,7 @@ int COrvoSpiderApp::OnSpiderRecordCheck(IOXSpiderSite* site, COXObject* record,
         return 1;
     int result = spiderApp->CheckSpiderRecord(site, record, attachments, text, reason);
     if (!result && reason.IsEmpty())
-        reason = L"不符合需要采集的要求";
+        reason = GetLanguageText(L"ID_ORVOSPIDER_RECORDREFUSED", L"不符合需要采集的要求", L"ORVOSPIDER");
     return result;
 }
 

@@ -100,21 +100,25 @@ static CString ChooseRecords(ISysActInstContext& context, int sheetId, CArray<in
     CString error;
     IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, &error) : nullptr;
     if (!sheet)
-        return ErrorDoc(error.IsEmpty() ? CString(L"不存在采集表单") : error);
+        return ErrorDoc(error.IsEmpty()
+                            ? CSpiderClientExp::GetSpiderLangText(L"ID_OVSPIDER_NOSHEET", L"不存在采集表单")
+                            : error);
     CString list;
     if (context.GetIntParam(L"PAM_READRECORDMETHOD", 1) == 0) {
         list = context.GetParam(L"PAM_RECORDIDS", 1);
     } else {
         const CString where = context.GetParam(L"PAM_RECORDWHERE", 1);
         if (where.IsEmpty())
-            return ErrorDoc(L"请输入查询条件");
+            return ErrorDoc(
+                CSpiderClientExp::GetSpiderLangText(L"ID_OVSPIDER_NORECORDWHERE", L"请输入查询条件"));
         if (!COXStringHelper::IsOneSQLStatement(where))
             return ErrorDoc(
                 CSpiderClientExp::GetSpiderLangText(L"ID_OVSPIDER_BADRECORDWHERE", L"查询条件无效"));
         ISysTableField* added =
             sheet->GetTableFields() ? sheet->GetTableFields()->GetFieldByName(L"ADDDATETIME") : nullptr;
         if (!added)
-            return ErrorDoc(L"不存在采集日期时间字段");
+            return ErrorDoc(
+                CSpiderClientExp::GetSpiderLangText(L"ID_OVSPIDER_NOADDDATETIME", L"不存在采集日期时间字段"));
         ISQLClient* sql = GetSQLClient();
         ISQLBuilder* builder = GetSQLBuilder();
         const CString table = sheet->GetTableName();
@@ -438,8 +442,10 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
             sheetName = sheet->GetTableName();
         CString target;
         if (!host ||
-            host->ChooseFileToSave(title, L"压缩文件(*.zip)|*.zip|所有文件(*.*)|*.*||",
-                                   DatedExportFileName(sheetName, L".zip"), target) != 1 ||
+            host->ChooseFileToSave(
+                title,
+                GetSpiderLangText(L"ID_OVSPIDER_ZIPFILTER", L"压缩文件(*.zip)|*.zip|所有文件(*.*)|*.*||"),
+                DatedExportFileName(sheetName, L".zip"), target) != 1 ||
             target.IsEmpty())
             return CString();
         if (PathExtension(PathFileName(target)).IsEmpty())
@@ -460,7 +466,7 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
         const std::filesystem::path resource = work.Package() / "resource";
         if (!work.IsMade() || !std::filesystem::create_directories(resource, code) ||
             !std::filesystem::create_directories(work.Fetch(), code))
-            return ErrorDoc(L"无法创建导出临时目录");
+            return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_ZIPNOFOLDER", L"无法创建导出临时目录"));
         COXMarkup xml;
         xml.AddElem(L"Root");
         xml.SetAttrib(L"version", L"utf-8");
@@ -551,13 +557,15 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
             std::FILE* out = std::fopen(info.c_str(), "wb");
             const bool whole = out && std::fwrite(bytes.GetString(), 1, bytes.GetLength(), out) ==
                                           static_cast<size_t>(bytes.GetLength());
-            if (out && std::fclose(out) != 0)
-                return ErrorDoc(L"写入导出文件失败");
-            if (!whole)
-                return ErrorDoc(L"写入导出文件失败");
+            if ((out && std::fclose(out) != 0) || !whole)
+                return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_ZIPWRITEFAILED", L"写入导出文件失败"));
         }
         if (!WritePackage(work.Package(), target))
-            return ErrorDoc(FormatText(L"无法写入压缩文件:%s", target).c_str());
+            return ErrorDoc(
+                FormatText(
+                    GetSpiderLangText(L"ID_OVSPIDER_ZIPPACKFAILED", L"无法写入压缩文件:%s").GetString(),
+                    target)
+                    .c_str());
         g_AppLogger.LogInfo(L"Packed %d records to %s.", count, target.GetString());
         host->MessageBox(
             host->GetMainWindow(),

@@ -75,15 +75,18 @@ static CString StartRestoreTask(CSpiderClientExp& owner, ISysActInstContext& con
         IResObject* sites =
             metadata ? metadata->GetResObjectByCode(L"RES_SYSSPIDERSITE", 0, nullptr) : nullptr;
         if (!sites)
-            return ErrorDoc(L"未定义站点模板");
+            return ErrorDoc(
+                CSpiderClientExp::GetSpiderLangText(L"ID_SPIDERMOD_NOSITERESTEMPL", L"未定义站点模板"));
         if (!sites->GetTableDict() || sites->GetTableDict()->GetKeyFieldName().IsEmpty())
-            return ErrorDoc(L"未定义模板主键字段");
+            return ErrorDoc(
+                CSpiderClientExp::GetSpiderLangText(L"ID_SPIDERMOD_NOSITEKEYFIELD", L"未定义模板主键字段"));
         COXObject params;
         params.SetAt(L"PAM_RESOTREFILEPATH", path);
         owner.StartClientTask(type, params.ToXML(), paramsXml);
         return CString();
     } catch (...) {
-        return ErrorDoc(L"恢复采集站点数据发生未知错误");
+        return ErrorDoc(CSpiderClientExp::GetSpiderLangText(L"ID_SPIDERMOD_RESTOREFAILED",
+                                                            L"恢复采集站点数据发生未知错误"));
     }
 }
 
@@ -99,7 +102,7 @@ CString CSpiderClientExp::CallBackupSpiderConfigToXML(const wchar_t* paramsXml) 
             StartClientTask(1, params.ToXML(), paramsXml);
             return CString();
         } catch (...) {
-            return ErrorDoc(L"备份采集站点数据发生未知错误");
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERMOD_BACKUPFAILED", L"备份采集站点数据发生未知错误"));
         }
     });
 }

@@ -120,8 +120,7 @@ ISpiderClient* CSpiderClientExp::QuerySpiderClient() {
 }
 
 CString CSpiderClientExp::GetSpiderLangText(const wchar_t* id, const wchar_t* defaultText) {
-    ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, defaultText, L"ORVOSPIDER") : CString(defaultText);
+    return GetLanguageText(id, defaultText, L"ORVOSPIDER");
 }
 
 int CSpiderClientExp::RunActInstIDs(const wchar_t* actInstIds, COXObject* args, ISysActInstContext* caller) {

@@ -287,16 +287,16 @@ CString CSpiderClientExp::CallAddSpiderQQBlogSite(const wchar_t* paramsXml) {
         CString number = context.GetParam(L"PAM_TOSPIDERQQNO", 1);
         number.Trim();
         if (number.IsEmpty())
-            return ErrorDoc(L"请输入需要采集的QQ号码");
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOQQNUMBER", L"请输入需要采集的QQ号码"));
         CString host = BlogServiceAddress(GetAppUserParam(L"QQBLOGHOST", L""));
         if (host.IsEmpty())
-            return ErrorDoc(L"未设置博客服务地址");
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOBLOGSERVICE", L"未设置博客服务地址"));
         IOXWinApp* app = GetAppInterface();
         CObject* object = app ? app->CreateRuntimeObj(6001) : nullptr;
         auto* site = dynamic_cast<IOXSpiderSite*>(object);
         if (!site) {
             delete object;
-            return ErrorDoc(L"未知错误");
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_UNKNOWNERROR", L"未知错误"));
         }
         std::unique_ptr<IOXSpiderSite, void (*)(IOXSpiderSite*)> owned(
             site, [](IOXSpiderSite* rule) { rule->Release(); });

@@ -40,16 +40,16 @@ CString CSpiderClientExp::CallLogonSpiderSystem(const wchar_t* paramsXml) {
         const CString user = context.GetParam(L"PAM_USERNAME", 1);
         const CString password = context.GetParam(L"PAM_USERPSWD", 1);
         if (user.IsEmpty())
-            return ErrorDoc(L"请输入登录账号");
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOLOGONUSER", L"请输入登录账号"));
         if (password.IsEmpty())
-            return ErrorDoc(L"请输入登录密码");
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOLOGONPSWD", L"请输入登录密码"));
         const CString account = GetAppSysParam(L"SPIDERLOGONUSER", kDefaultLogonUser);
         const CString stored = GetAppSysParam(L"SPIDERLOGONPSWDHASH", kDefaultLogonHash);
         // Both are judged, so the time taken does not tell which was wrong.
         const int sameUser = DataEncrypt::COXDataEncrypt::IsSameSecret(user, account);
         const int samePassword = DataEncrypt::COXDataEncrypt::CheckPasswordHash(password, stored);
         if (!sameUser || !samePassword)
-            return ErrorDoc(L"登录用户名或密码错误");
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_BADLOGON", L"登录用户名或密码错误"));
         return CString();
     });
 }

@@ -40,8 +40,7 @@ inline ContextPtr ReadContext(const wchar_t* xml) {
 }
 
 inline CString LanguageText(const wchar_t* id, const wchar_t* defaultText) {
-    ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, defaultText, kSection) : CString(defaultText);
+    return GetLanguageText(id, defaultText, kSection);
 }
 
 inline CString ErrorDocument(const CString& text) {

@@ -60,11 +60,8 @@ int COXExpExcelCfgModel::Check(CString& message) {
             m_fieldMap.SetAt(m_fields[i]->GetFieldName(), L"1");
     if (m_fieldMap.GetCount() > 0)
         return 1;
-    ILanguagePackage* language = GetLanguagePackage();
-    const wchar_t* fallback = L"至少选择一个字段作导出";
-    message = language ? language->GetLanguageString(L"ID_EXPORTCONFIG_NEEDFIELD", fallback,
-                                                     L"DATXCHMODULE_EXPORTCONFIG")
-                       : CString(fallback);
+    message = GetLanguageText(L"ID_EXPORTCONFIG_NEEDFIELD", L"至少选择一个字段作导出",
+                              L"DATXCHMODULE_EXPORTCONFIG");
     return 0;
 }
 

@@ -13,9 +13,7 @@ namespace DATAEXCHANGE {
 namespace {
 
 CString ImportText(const wchar_t* id, const wchar_t* fallback) {
-    ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, fallback, L"DATXCHMODULE_IMPORTCONFIG")
-                    : CString(fallback);
+    return GetLanguageText(id, fallback, L"DATXCHMODULE_IMPORTCONFIG");
 }
 
 }  // namespace

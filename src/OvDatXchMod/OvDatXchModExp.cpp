@@ -137,10 +137,7 @@ int COvDatXchModExp::RunActInstIDs(const wchar_t* ids, COXObject* args, ISysActI
 }
 
 CString COvDatXchModExp::GetModuleText(const wchar_t* id, const wchar_t* defaultText) {
-    ILanguagePackage* language = GetLanguagePackage();
-    if (!language)
-        return defaultText ? defaultText : L"";
-    return language->GetLanguageString(id, defaultText, L"DATXCHMODULE");
+    return GetLanguageText(id, defaultText, L"DATXCHMODULE");
 }
 
 void COvDatXchModExp::SetExchangeUi(DATAEXCHANGE::IExchangeUi* ui) {

@@ -88,9 +88,7 @@ CString SpiderServerText(const wchar_t* id, const wchar_t* defaultText) {
         if (g_texts.Lookup(id, cached) && !cached.IsEmpty())
             return cached;
     }
-    CString text = defaultText;
-    if (ILanguagePackage* package = GetLanguagePackage())
-        text = package->GetLanguageString(id, defaultText, L"SPIDERSERVER");
+    CString text = GetLanguageText(id, defaultText, L"SPIDERSERVER");
     ScopedLock<CCriticalSection> lock(g_textLock);
     g_texts.SetAt(id, text);
     return text;

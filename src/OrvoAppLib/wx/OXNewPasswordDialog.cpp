@@ -15,8 +15,7 @@ namespace {
 
 // The language text of the id in the main frame's section, else the default.
 CString Text(const wchar_t* id, const wchar_t* defaultText) {
-    ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, defaultText, L"APPMAINFRAME") : CString(defaultText);
+    return GetLanguageText(id, defaultText, L"APPMAINFRAME");
 }
 
 }  // namespace

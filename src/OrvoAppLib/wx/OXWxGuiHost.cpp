@@ -104,10 +104,8 @@ int BoxAnswer(int wxAnswer, unsigned int style) {
 
 // Whether the file of that path is to be replaced: a Yes/No question over the chooser, Escape No.
 bool AskReplace(wxWindow* parent, const CString& path) {
-    ILanguagePackage* language = GetLanguagePackage();
-    CString format = language ? language->GetLanguageString(L"ID_APPMAINFRAME_REPLACEFILE",
-                                                            L"文件“%s”已存在。要替换它吗？", L"APPMAINFRAME")
-                              : CString(L"文件“%s”已存在。要替换它吗？");
+    CString format =
+        GetLanguageText(L"ID_APPMAINFRAME_REPLACEFILE", L"文件“%s”已存在。要替换它吗？", L"APPMAINFRAME");
     CString text;
     text.Format(format, path.GetString());
     auto* top = dynamic_cast<wxTopLevelWindow*>(parent);

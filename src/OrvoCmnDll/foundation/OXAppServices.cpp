@@ -145,6 +145,11 @@ ILanguagePackage* GetLanguagePackage() {
     return FindService(gLanguagePackage, L"GUID_LANGUAGEPACKAGE");
 }
 
+CString GetLanguageText(const wchar_t* id, const wchar_t* defaultText, const wchar_t* section) {
+    ILanguagePackage* language = GetLanguagePackage();
+    return language ? language->GetLanguageString(id, defaultText, section) : CString(defaultText);
+}
+
 CString GetAppUserParam(const CString& name, const wchar_t* defaultValue) {
     IOXWinApp* app = GetAppInterface();
     return app ? app->GetAppUserParam(name, defaultValue) : CString(defaultValue);

@@ -103,12 +103,11 @@ CString ActInstCaption(ISysActInst* actInst) {
     if (!actInst)
         return CString();
     CString name = actInst->GetInstname();
-    ILanguagePackage* language = GetLanguagePackage();
-    if (!language || name.IsEmpty())
+    if (name.IsEmpty())
         return name;
     CString id;
     id.Format(L"ID_ACTINST_%d", actInst->GetActInsID());
-    return language->GetLanguageString(id.GetString(), name.GetString(), L"ACTINSTCAPTION");
+    return GetLanguageText(id.GetString(), name.GetString(), L"ACTINSTCAPTION");
 }
 ISysActMsg::~ISysActMsg() = default;
 ISysActDealer::~ISysActDealer() = default;

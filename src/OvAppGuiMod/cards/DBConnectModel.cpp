@@ -95,8 +95,7 @@ bool DBFieldLayout::Shows(int controlId) const {
 }
 
 CString CDBConnectModel::Text(const wchar_t* id, const wchar_t* defaultText) {
-    ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, defaultText, L"DBCONNDIALOG") : CString(defaultText);
+    return GetLanguageText(id, defaultText, L"DBCONNDIALOG");
 }
 
 CDBConnectModel::CDBConnectModel() {

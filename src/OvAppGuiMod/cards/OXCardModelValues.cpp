@@ -249,10 +249,7 @@ BOOL COXCardModel::CheckCardFieldValueValid(CString* error) {
                 message = language->GetLanguageString(control->GetPropertyValue(L"FIELDCODE") + L"_NULLTIP",
                                                       tip, cardName);
             if (message.IsEmpty()) {
-                CString format = language ? language->GetLanguageString(L"ID_OXCARDDIALOG_FIELDNOTNULL",
-                                                                        L"请输入 %s 不允许为空", cardName)
-                                          : CString(L"请输入 %s 不允许为空");
-                message = format;
+                message = GetLanguageText(L"ID_OXCARDDIALOG_FIELDNOTNULL", L"请输入 %s 不允许为空", cardName);
                 message.Replace(L"%s", GetFieldDisplayName(field));
             }
             if (error)
@@ -335,10 +332,8 @@ CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
             CString tip = m_card->GetProp(L"SameRecordTip");
             if (code != 1 || tip.IsEmpty())
                 return ErrorDoc(error);
-            if (ILanguagePackage* language = GetLanguagePackage())
-                tip = language->GetLanguageString(
-                    FormatText(L"IDS_CARD%d_SAMERECORDTIP", m_card->GetSysCardID()).c_str(), tip,
-                    m_card->GetCardName());
+            tip = GetLanguageText(FormatText(L"IDS_CARD%d_SAMERECORDTIP", m_card->GetSysCardID()).c_str(),
+                                  tip, m_card->GetCardName());
             ExpandCardMacros(tip);
             return ErrorDoc(tip);
         };

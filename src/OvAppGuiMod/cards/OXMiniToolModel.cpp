@@ -27,11 +27,6 @@ std::map<HWND, COXMiniToolModel*>& BarsByHandle() {
     return bars;
 }
 
-CString LanguageText(const CString& id, const CString& defaultText, const CString& section) {
-    ILanguagePackage* package = GetLanguagePackage();
-    return package ? package->GetLanguageString(id, defaultText, section) : defaultText;
-}
-
 int IntOf(COXObject* bag, const wchar_t* key) {
     return bag ? COXStringHelper::ParseINT(bag->GetValue(key)) : 0;
 }
@@ -111,7 +106,7 @@ BOOL COXMiniToolModel::LoadMiniToolBar(int toolBarId) {
     CString titleId;
     titleId.Format(L"ID_%s_TITLE", m_barCode.GetString());
     CString caption =
-        LanguageText(titleId, props ? props->GetValue(L"Caption") : CString(), m_languageSection);
+        GetLanguageText(titleId, props ? props->GetValue(L"Caption") : CString(), m_languageSection);
     m_look = COXMiniToolLook();
     m_look.captionAlign = IntOf(props, L"CAPTIONALIGN") ? 1 : 0;
     m_look.caption = IntOf(props, L"ShowCaption") ? caption : CString();
@@ -165,9 +160,9 @@ void COXMiniToolModel::BuildMiniToolBarControl() {
             bag.SetAt(L"BN_CLICKED", button->GetBtnActInsIDs());
             bag.SetAt(L"NORMALIMAGE", COXStringHelper::toString(button->GetLegendID()));
             bag.SetAt(L"CAPTION",
-                      LanguageText(button->GetButtonCode(), button->GetButtonText(), m_languageSection));
-            bag.SetAt(L"ToolTip", LanguageText(button->GetButtonCode() + L"_T", button->GetBtnToolTip(),
-                                               m_languageSection));
+                      GetLanguageText(button->GetButtonCode(), button->GetButtonText(), m_languageSection));
+            bag.SetAt(L"ToolTip", GetLanguageText(button->GetButtonCode() + L"_T", button->GetBtnToolTip(),
+                                                  m_languageSection));
             bag.SetAt(L"Menu", COXStringHelper::toString(button->GetButtonMenuID()));
             bag.SetAt(L"MiniToolButton", L"1");
             bag.SetAt(L"Appearance", button->GetBtnShowText() ? L"2" : L"1");

@@ -1,6 +1,8 @@
 // CCellEditRules: editor choice, committed values, editor keys, cell movement, batch edits.
 #include "OvAppGuiMod/lists/CellEditRules.h"
 
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
+
 #include <cstdlib>
 #include <cwchar>
 
@@ -171,9 +173,11 @@ bool CCellEditRules::MoveTarget(int direction, int row, int column, int rowCount
 }
 
 void CCellEditRules::BatchMenu(const CMapStringToString& runs, std::vector<BatchMenuItem>& items) {
-    items.push_back({kBatchSameValue, L"置为相同"});
-    items.push_back({kBatchUpper, L"置为大写"});
-    items.push_back({kBatchLower, L"置为小写"});
+    items.push_back({kBatchSameValue, GetAppGuiModuleText(L"ID_APPGUIMOD_BATCHSAME", L"置为相同")});
+    items.push_back({kBatchUpper, GetAppGuiModuleText(L"ID_APPGUIMOD_BATCHUPPER", L"置为大写")});
+    items.push_back({kBatchLower, GetAppGuiModuleText(L"ID_APPGUIMOD_BATCHLOWER", L"置为小写")});
+    const CString upFormat = GetAppGuiModuleText(L"ID_APPGUIMOD_BATCHSERIESUP", L"数字 %s 递增");
+    const CString downFormat = GetAppGuiModuleText(L"ID_APPGUIMOD_BATCHSERIESDOWN", L"数字 %s 递减");
     unsigned id = kBatchSeriesFirst;
     POSITION pos = runs.GetStartPosition();
     while (pos && id + 1 <= kBatchLast) {
@@ -181,9 +185,9 @@ void CCellEditRules::BatchMenu(const CMapStringToString& runs, std::vector<Batch
         CString digits;
         runs.GetNextAssoc(pos, key, digits);
         BatchMenuItem up{id++, CString()};
-        up.text.Format(L"数字 %s 递增", digits.GetString());
+        up.text.Format(upFormat, digits.GetString());
         BatchMenuItem down{id++, CString()};
-        down.text.Format(L"数字 %s 递减", digits.GetString());
+        down.text.Format(downFormat, digits.GetString());
         items.push_back(up);
         items.push_back(down);
     }

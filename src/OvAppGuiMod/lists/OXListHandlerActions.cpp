@@ -26,8 +26,7 @@ namespace GridListCtrl {
 namespace {
 
 CString ListText(const wchar_t* id, const wchar_t* defaultText) {
-    ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, defaultText, L"APPGUIDBLIST") : CString(defaultText);
+    return GetLanguageText(id, defaultText, L"APPGUIDBLIST");
 }
 
 bool SplitPairs(const CString& first, const CString& second, CStringArray& a, CStringArray& b) {

@@ -569,11 +569,9 @@ void COXRecordEditHandler::OfferStoredRecord(const CString& error) {
         return;
     }
     ILanguagePackage* language = GetLanguagePackage();
-    const wchar_t* question = L"是否重新读取该记录？（您的修改将放弃）";
-    const CString text =
-        error + L"\n" +
-        (language ? language->GetLanguageString(L"ID_RECORDEDITLIST_RELOADCHANGED", question, L"RECORDEDITER")
-                  : CString(question));
+    const CString text = error + L"\n" +
+                         GetLanguageText(L"ID_RECORDEDITLIST_RELOADCHANGED",
+                                         L"是否重新读取该记录？（您的修改将放弃）", L"RECORDEDITER");
     if (!language || language->ShowQuestionBox(GetHandlerWnd(), L"%s", text) != IDYES)
         return;
     m_record.ClearAll();
@@ -600,11 +598,8 @@ CString COXRecordEditHandler::CallSaveEditListRecord(const wchar_t* xml) {
     if (method != 0)
         return CString();
     if (m_resId <= 0) {
-        ILanguagePackage* language = GetLanguagePackage();
-        const wchar_t* defaultText = L"未指定记录所属资源编号";
-        CString text = language ? language->GetLanguageString(L"ID_RECORDEDITLIST_NORESTEMPL", defaultText,
-                                                              L"RECORDEDITER")
-                                : CString(defaultText);
+        CString text =
+            GetLanguageText(L"ID_RECORDEDITLIST_NORESTEMPL", L"未指定记录所属资源编号", L"RECORDEDITER");
         return COXXMLReturnError(0, text).GetDoc();
     }
     if (m_instId <= 0) {

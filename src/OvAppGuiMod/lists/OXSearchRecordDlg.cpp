@@ -52,9 +52,7 @@ CString MessageOf(int message) {
     CString section = text.section;
     if (section == L"APPGUIMODULE")
         return GetAppGuiModuleText(text.id, text.defaultText);
-    ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(text.id, text.defaultText, text.section)
-                    : CString(text.defaultText);
+    return GetLanguageText(text.id, text.defaultText, text.section);
 }
 
 }  // namespace

@@ -39,7 +39,6 @@ std::vector<CGridColumn> CRecordListModel::BuildColumnPlan(ISysDBGrid* grid, COX
         *imageColumn = 0;
     if (!grid)
         return columns;
-    ILanguagePackage* language = GetLanguagePackage();
     bool imageColumnSet = false;
     CArray<ISysDBGridField*>& fields = grid->GetFields();
     for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
@@ -62,9 +61,7 @@ std::vector<CGridColumn> CRecordListModel::BuildColumnPlan(ISysDBGrid* grid, COX
         column.width = width < 1 || width > 1000 ? 100 : width;
         column.headerImage = handler ? handler->GetGridColumnImage(field, headers) : -1;
         if (!field->GetNotShowColText()) {
-            column.title = language ? language->GetLanguageString(field->GetFieldCode(),
-                                                                  field->GetFieldTitle(), L"APPGUIDBLIST")
-                                    : field->GetFieldTitle();
+            column.title = GetLanguageText(field->GetFieldCode(), field->GetFieldTitle(), L"APPGUIDBLIST");
         }
         column.locked = field->GetColumnLocked();
         column.bold = grid->GetHeaderBold() || field->GetColumnBold();

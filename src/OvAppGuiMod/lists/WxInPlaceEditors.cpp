@@ -348,10 +348,7 @@ void COXBCGPInPlaceEdit::OnBrowse() {
     CString text = FromWx(Text()->GetValue());
     switch (m_browseKind) {
         case BROWSE_FOLDER: {
-            ILanguagePackage* language = GetLanguagePackage();
-            CString title = language ? language->GetLanguageString(L"IDD_TEXT_BROWSEFLOLDER", L"选择目录:",
-                                                                   L"APPGUIDBLIST")
-                                     : CString(L"选择目录:");
+            CString title = GetLanguageText(L"IDD_TEXT_BROWSEFLOLDER", L"选择目录:", L"APPGUIDBLIST");
             wxDirDialog dialog(parent, ToWx(title), ToWx(text));
             if (dialog.ShowModal() == wxID_OK)
                 Text()->SetValue(dialog.GetPath());

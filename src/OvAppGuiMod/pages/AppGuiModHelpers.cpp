@@ -51,9 +51,7 @@ CString GetAppGuiModuleText(const wchar_t* id, const wchar_t* defaultText) {
         if (g_texts.Lookup(id, cached) && !cached.IsEmpty())
             return cached;
     }
-    ILanguagePackage* language = GetLanguagePackage();
-    CString text =
-        language ? language->GetLanguageString(id, defaultText, L"APPGUIMODULE") : CString(defaultText);
+    CString text = GetLanguageText(id, defaultText, L"APPGUIMODULE");
     std::lock_guard<std::mutex> guard(g_textLock);
     g_texts.SetAt(id, text);
     return text;
@@ -69,10 +67,9 @@ CString TabPageLabelText(ISysTabPage* page) {
         return CString();
     CString label = page->GetTabPageLabel();
     CString code = page->GetTabPageCode();
-    ILanguagePackage* language = GetLanguagePackage();
-    if (code.IsEmpty() || label.IsEmpty() || !language)
+    if (code.IsEmpty() || label.IsEmpty())
         return label;
-    return language->GetLanguageString(code.GetString(), label.GetString(), L"APPGUIMPAGE");
+    return GetLanguageText(code.GetString(), label.GetString(), L"APPGUIMPAGE");
 }
 
 CString GridTitleText(ISysDBGrid* grid) {

@@ -55,13 +55,10 @@ BOOL IsActInstPermitted(ISysActInst* actInst) {
     IOXWinApp* app = GetAppInterface();
     if (power && power->CheckPower(actInst->GetPowerID(), app ? app->GetAppRunTimeParams() : nullptr))
         return TRUE;
-    const wchar_t* defaultText = L"您没有权限使用 [%s] 功能";
-    ILanguagePackage* language = GetLanguagePackage();
     CString format =
-        language ? language->GetLanguageString(L"ID_HASNOPOWER_RUNACTINST", defaultText, L"APPPOWCLIENT")
-                 : CString(defaultText);
+        GetLanguageText(L"ID_HASNOPOWER_RUNACTINST", L"您没有权限使用 [%s] 功能", L"APPPOWCLIENT");
     CString text(FormatText(format.GetString(), actInst->GetInstname()));
-    if (language)
+    if (ILanguagePackage* language = GetLanguagePackage())
         language->ShowErrorBox(nullptr, L"%s", text);
     g_AppLogger.LogWarn(L"%s", text.GetString());
     return FALSE;

@@ -586,7 +586,6 @@ bool COXMPageFrameWnd::CreateFrameStatusBar() {
     IOXWinApp* app = GetAppInterface();
     COXObject* runtime = app ? app->GetAppRunTimeParams() : nullptr;
     IPowerClient* power = GetPowerClient();
-    ILanguagePackage* language = GetLanguagePackage();
     CString section = CMPageFrameModel::StatusSection(id);
     CArray<ISysStatusBarPane*>& panes = bar->GetPanes();
     std::vector<CMPageFrameModel::PaneRule> rules;
@@ -610,9 +609,7 @@ bool COXMPageFrameWnd::CreateFrameStatusBar() {
         ISysStatusBarPane* pane = panes[i];
         COXStatusBar::Pane look;
         look.indicatorId = pane->GetIndicatorID();
-        look.text = language ? language->GetLanguageString(pane->GetIndicatorCode(), pane->GetIndicatorText(),
-                                                           section)
-                             : pane->GetIndicatorText();
+        look.text = GetLanguageText(pane->GetIndicatorCode(), pane->GetIndicatorText(), section);
         if (!look.text.IsEmpty())
             COXStringHelper::ReplaceParam(look.text, runtime, CString());
         look.tip = pane->GetTooltip();
@@ -737,7 +734,6 @@ void COXMPageFrameWnd::AddOutlookPaneButtons(ISysTabPage* page, wxPanel* pane) {
         return;
     CString section;
     section.Format(bar->GetToolBarID() < 10 ? L"APPTOOLBAR0%d" : L"APPTOOLBAR%d", bar->GetToolBarID());
-    ILanguagePackage* language = GetLanguagePackage();
     CArray<ISysToolBarBtn*>& buttons = bar->GetButtons();
     for (INT_PTR i = 0; i < buttons.GetSize(); ++i) {
         ISysToolBarBtn* button = buttons[i];
@@ -746,9 +742,7 @@ void COXMPageFrameWnd::AddOutlookPaneButtons(ISysTabPage* page, wxPanel* pane) {
         wxBitmap image = CommonControl::LegendBitmap(button->GetLegendID(), 0, 32, 32);
         if (!image.IsOk())
             continue;
-        CString label =
-            language ? language->GetLanguageString(button->GetButtonCode(), button->GetButtonText(), section)
-                     : button->GetButtonText();
+        CString label = GetLanguageText(button->GetButtonCode(), button->GetButtonText(), section);
         int command = GetGlobalResourceID();
         m_commands[command] = button;
         auto* bitmapButton = new wxBitmapButton(pane, command, image);

@@ -43,9 +43,9 @@ COXMPageWizardSheet::COXMPageWizardSheet(wxWindow* parent, bool modal)
       m_handler(L"CTX_MutiPage", L"MPG-%d") {
     SetClientSize(ConvertDialogToPixels(wxSize(372, 243)));
     new wxStaticLine(this, 10003, wxDefaultPosition, wxSize(ConvertDialogToPixels(wxSize(371, 1)).x, 2));
-    new wxButton(this, kBackId, wxString::FromUTF8("<<上一步"));
-    new wxButton(this, kNextId, wxString::FromUTF8("下一步>>"));
-    new wxButton(this, kCancelId, wxString::FromUTF8("取消"));
+    new wxButton(this, kBackId, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDBACK", L"<<上一步")));
+    new wxButton(this, kNextId, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDNEXTFIRST", L"下一步>>")));
+    new wxButton(this, kCancelId, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDCANCEL", L"取消")));
     SetEscapeId(kCancelId);
     SetAffirmativeId(wxID_NONE);
     m_handler.SetHandlerWnd(GetSafeHwnd());
@@ -190,7 +190,9 @@ void COXMPageWizardSheet::Finish() {
 bool COXMPageWizardSheet::Cancel() {
     IOXWinApp* app = GetAppInterface();
     IGuiHost* host = app ? app->GetGuiHost() : nullptr;
-    if (!host || host->MessageBox(GetSafeHwnd(), L"是否退出该向导？", L"提示", MB_YESNO) != IDYES)
+    if (!host ||
+        host->MessageBox(GetSafeHwnd(), GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDQUIT", L"是否退出该向导？"),
+                         GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDQUITCAPTION", L"提示"), MB_YESNO) != IDYES)
         return false;
     if (m_modal && IsModal())
         EndModal(wxID_CANCEL);

@@ -107,8 +107,7 @@ CString COXNaveTreeHandler::CallDeleteNavTreeRecord(const wchar_t* xml) {
             text = context->GetParam(param, 1);
         CString id;
         id.Format(idFormat, callerId);
-        if (language)
-            text = language->GetLanguageString(id, text, L"APPGUIDBTREE");
+        text = GetLanguageText(id, text, L"APPGUIDBTREE");
         if (macros)
             ExpandNodeMacros(item, text, CString(), nullptr);
         return text;
@@ -119,7 +118,7 @@ CString COXNaveTreeHandler::CallDeleteNavTreeRecord(const wchar_t* xml) {
         CString own = actText(param, idFormat);
         if (!own.IsEmpty())
             return own;
-        return language ? language->GetLanguageString(langId, text, L"APPGUIDBTREE") : CString(text);
+        return GetLanguageText(langId, text, L"APPGUIDBTREE");
     };
     // A record that others still name (a channel holding sites) is refused with the count
     // ("RECORDCOUNT" of the check, whose "?" is the record's id), before any question: deleting it

@@ -18,10 +18,9 @@ CString NodeText(ISysNavTreeNode* node) {
     const CString code = node->GetNodeCode();
     const bool loneMacro =
         text.GetLength() > 1 && text[0] == L'@' && text.Find(L'@', 1) == text.GetLength() - 1;
-    ILanguagePackage* language = GetLanguagePackage();
-    if (code.IsEmpty() || loneMacro || !language)
+    if (code.IsEmpty() || loneMacro)
         return text;
-    return language->GetLanguageString(code.GetString(), text.GetString(), L"APPGUIDBTREE");
+    return GetLanguageText(code.GetString(), text.GetString(), L"APPGUIDBTREE");
 }
 
 }  // namespace

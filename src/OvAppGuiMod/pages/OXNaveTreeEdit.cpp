@@ -84,11 +84,8 @@ BOOL COXNaveTreeHandler::OnEndLabelEdit(const CString* newText) {
         CStringArray values;
         ExpandMacros(ChainOf(item), sql, CString(), &values, &typed);
         if (client->ReadIntegerField(sql, values, L"RECORDCOUNT", node->GetSQLExePos(), nullptr) > 0) {
-            ILanguagePackage* language = GetLanguagePackage();
-            CString format =
-                language ? language->GetLanguageString(L"IDS_NAVETREENODE_HASESAMELABEL",
-                                                       L"已存在有相同的 %s 为 %s 的记录", L"APPGUIDBTREE")
-                         : CString(L"已存在有相同的 %s 为 %s 的记录");
+            CString format = GetLanguageText(L"IDS_NAVETREENODE_HASESAMELABEL",
+                                             L"已存在有相同的 %s 为 %s 的记录", L"APPGUIDBTREE");
             CString message;
             message.Format(format.GetString(), field->GetFieldChnName().GetString(), text.GetString());
             ShowErrorText(message);

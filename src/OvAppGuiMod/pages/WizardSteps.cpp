@@ -1,6 +1,8 @@
 // CWizardSteps: page index, caption and buttons of the wizard.
 #include "OvAppGuiMod/pages/WizardSteps.h"
 
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
+
 namespace MultTabPage {
 
 void CWizardSteps::Start(const CString& mpageName, std::vector<CString> labels) {
@@ -32,14 +34,16 @@ CString CWizardSteps::GetCaption() const {
     if (m_index < 0)
         return m_name;
     CString caption;
-    caption.Format(L"%s 第%d步骤 - [%s]", m_name.GetString(), m_index + 1, m_labels[m_index].GetString());
+    caption.Format(GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDSTEP", L"%s 第%d步骤 - [%s]"), m_name.GetString(),
+                   m_index + 1, m_labels[m_index].GetString());
     return caption;
 }
 
 CString CWizardSteps::GetNextText() const {
     if (IsLast())
-        return L"完成";
-    return m_wentBack ? L"下一步" : L"下一步>>";
+        return GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDFINISH", L"完成");
+    return m_wentBack ? GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDNEXT", L"下一步")
+                      : GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDNEXTFIRST", L"下一步>>");
 }
 
 bool CWizardSteps::TakeNewPage(int index) {

@@ -39,9 +39,8 @@ int COXClientObject::ReadRecords(const wchar_t* sql, const CStringArray& values,
 }
 
 CString COXClientObject::MissingTemplateText(int resId) {
-    CString format = L"未找到资源编号为:%d的资源模板";
-    if (ILanguagePackage* package = GetLanguagePackage())
-        format = package->GetLanguageString(L"ID_OVCOMCLIENT_NORESOBJECT", format, L"APPCOMCLIENT");
+    CString format =
+        GetLanguageText(L"ID_OVCOMCLIENT_NORESOBJECT", L"未找到资源编号为:%d的资源模板", L"APPCOMCLIENT");
     return CString(FormatText(format, resId));
 }
 

@@ -42,12 +42,11 @@ int CSysStatusDict::LoadItems(COXRecordSet* rows) {
             row.Append(parsed);
             // A name with a text id shows in the user's language.
             CString code = parsed.GetValue(L"STATUSCODE");
-            ILanguagePackage* language = code.IsEmpty() ? nullptr : GetLanguagePackage();
-            if (language) {
+            if (!code.IsEmpty()) {
                 CString section = parsed.GetValue(L"STATUSSECTION");
-                row.SetAt(L"STATUSNAME", language->GetLanguageString(
-                                             code, row.GetValue(L"STATUSNAME"),
-                                             section.IsEmpty() ? L"APPSTATUSDICT" : section.GetString()));
+                row.SetAt(L"STATUSNAME",
+                          GetLanguageText(code, row.GetValue(L"STATUSNAME"),
+                                          section.IsEmpty() ? L"APPSTATUSDICT" : section.GetString()));
             }
             CString expression = parsed.GetValue(L"ENABLEEXPR");
             if (COXStringHelper::ParseINT(parsed.GetValue(L"ENABLECTRL")) && !expression.IsEmpty() &&

@@ -76,3 +76,7 @@ public:
         return ShowBox(kQuestionBox, parent, FormatText(format, args...).c_str());
     }
 };
+
+// The registered package's text of id in section (GetLanguagePackage); defaultText (empty for
+// null) when no package is registered. Defined in the common library.
+CString GetLanguageText(const wchar_t* id, const wchar_t* defaultText, const wchar_t* section);

@@ -271,12 +271,8 @@ int COXSQLClient::ReadResTableRecord(int resId, int recordId, int position, int 
         ISysTableDict* dict = resObject->GetTableDict();
         CString keyField = dict ? dict->GetKeyFieldName() : CString();
         if (keyField.IsEmpty()) {
-            if (error) {
-                ILanguagePackage* package = GetLanguagePackage();
-                *error = package ? package->GetLanguageString(L"IDS_COMCLIENT_TABLENOKEYWORD",
-                                                              L"未定义主键字段", L"APPCOMCLIENT")
-                                 : CString(L"未定义主键字段");
-            }
+            if (error)
+                *error = GetLanguageText(L"IDS_COMCLIENT_TABLENOKEYWORD", L"未定义主键字段", L"APPCOMCLIENT");
             return 0;
         }
         CString where;

@@ -70,10 +70,8 @@ BOOL AskServer(COvPowerClient& client, int method, Local local, const wchar_t* a
 
 // The text of a remote logon that got no answer, with the transport's reason when it has one.
 CString NoServerAnswer() {
-    ILanguagePackage* language = GetLanguagePackage();
-    CString text = language ? language->GetLanguageString(L"ID_POWERCLIENT_NOSERVERANSWER",
-                                                          L"通信服务器没有应答，无法登录", L"APPCOMCLIENT")
-                            : CString(L"通信服务器没有应答，无法登录");
+    CString text =
+        GetLanguageText(L"ID_POWERCLIENT_NOSERVERANSWER", L"通信服务器没有应答，无法登录", L"APPCOMCLIENT");
     IIceComClient* transport = GetICEClient();
     CString reason = transport ? transport->GetLastErrorText() : CString();
     if (!reason.IsEmpty())

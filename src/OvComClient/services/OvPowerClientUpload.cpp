@@ -245,11 +245,8 @@ int COvPowerClient::UpgradeAppDBPowerConfig(const wchar_t* resourceCode, const w
             params.SetStringParam(L"POWERTABLE", rows->RecordsToXML());
             CString answer = RemoteInvoke(L"UpgradeAppDBPowerConfig", params.GetXML());
             if (answer.IsEmpty()) {
-                ILanguagePackage* language = GetLanguagePackage();
-                CString format =
-                    language ? language->GetLanguageString(L"ID_OVCOMCLIENT_UPGRADEDBPOWERROR",
-                                                           L"更新权限配置表:%s未响应", L"APPCOMCLIENT")
-                             : CString(L"更新权限配置表:%s未响应");
+                CString format = GetLanguageText(L"ID_OVCOMCLIENT_UPGRADEDBPOWERROR",
+                                                 L"更新权限配置表:%s未响应", L"APPCOMCLIENT");
                 if (error)
                     *error = FormatText(format.GetString(), tableName).c_str();
                 return 0;

@@ -60,9 +60,7 @@ void MessageBox(ScriptCall& call) {
     section.Format(L"%s_MESSAGEBOXES", app->GetAppFileName().GetString());
     section.MakeUpper();
     ILanguagePackage* language = GetLanguagePackage();
-    CString captionText =
-        language ? language->GetLanguageString(L"ID_MESSAGEBOXES_MESSAGECAPTION", L"提示", section)
-                 : CString(L"提示");
+    CString captionText = GetLanguageText(L"ID_MESSAGEBOXES_MESSAGECAPTION", L"提示", section);
     CString caption;
     caption.Format(L"%s - %s", language ? language->GetAppTitle().GetString() : L"", captionText.GetString());
     app->GetGuiHost()->MessageBox(app->GetMainWindow(), text, caption, MB_OK | MB_ICONINFORMATION);
@@ -119,8 +117,7 @@ void ShowPopupMesage(ScriptCall& call) {
 void GetLanguageString(ScriptCall& call) {
     CString id = call.Text(1);
     CString defaultText = call.Text(2);
-    ILanguagePackage* language = GetLanguagePackage();
-    call.Return(language ? language->GetLanguageString(id, defaultText, L"APPCOMCLIENT") : defaultText);
+    call.Return(GetLanguageText(id, defaultText, L"APPCOMCLIENT"));
 }
 
 // ---- Application, parameters and time.

@@ -18,9 +18,7 @@ namespace DATAEXCHANGE {
 namespace {
 
 CString ExportText(const wchar_t* id, const wchar_t* fallback) {
-    ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, fallback, L"DATXCHMODULE_EXPORTCONFIG")
-                    : CString(fallback);
+    return GetLanguageText(id, fallback, L"DATXCHMODULE_EXPORTCONFIG");
 }
 
 }  // namespace

@@ -20,16 +20,14 @@ namespace DATAEXCHANGE {
 namespace {
 
 CString ImportText(const wchar_t* id, const wchar_t* fallback) {
-    ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, fallback, L"DATXCHMODULE_IMPORTCONFIG")
-                    : CString(fallback);
+    return GetLanguageText(id, fallback, L"DATXCHMODULE_IMPORTCONFIG");
 }
 
 }  // namespace
 
 COXImpExcelCfgDlg::COXImpExcelCfgDlg(wxWindow* parent, COXImpExcelCfgModel& model)
-    : wxDialog(parent, wxID_ANY, ToWx(L"从EXCEL文件导入记录"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : wxDialog(parent, wxID_ANY, ToWx(ImportText(L"ID_IMPORTCONFIG_TITLE", L"从EXCEL文件导入记录")),
+               wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_model(model) {
     m_prompt = new wxStaticText(this, IDC_PROMPT, ToWx(L"静态"));
     m_prompt->SetBackgroundColour(wxColour(100, 100, 150));
@@ -48,8 +46,9 @@ COXImpExcelCfgDlg::COXImpExcelCfgDlg(wxWindow* parent, COXImpExcelCfgModel& mode
     m_fields->SetMinSize(FromDIP(wxSize(-1, 170)));
     m_preview = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxLC_SINGLE_SEL);
-    auto* ok = new wxButton(this, IDC_OK, ToWx(L"确定"));
-    auto* cancel = new wxButton(this, IDC_CANCEL, ToWx(L"取消"));
+    // The buttons' ids are the ones the dialog's translation by control id reads.
+    auto* ok = new wxButton(this, IDC_OK, ToWx(ImportText(L"ID_IMPORTCONFIG_1", L"确定")));
+    auto* cancel = new wxButton(this, IDC_CANCEL, ToWx(ImportText(L"ID_IMPORTCONFIG_2", L"取消")));
     ok->SetDefault();
     SetEscapeId(IDC_CANCEL);
 

@@ -304,6 +304,7 @@ public:
     int ChooseFileToSave(const wchar_t* title, const wchar_t* filter, const wchar_t* defaultName,
                          CString& path) override {
         offered.push_back(defaultName ? defaultName : L"");
+        filters.push_back(filter ? filter : L"");
         if (refuseFiles) {
             asked.push_back(L"save");
             return 0;
@@ -353,6 +354,7 @@ public:
     CString saveAnswer;
     int saveAsked = 0;
     std::vector<CString> offered;  // the name each save question offered
+    std::vector<CString> filters;  // the file types each save question offered
     CString openAnswer;
     CString folderAnswer;
     CString menuAnswer;
@@ -534,6 +536,11 @@ protected:
         for (const char* language : {"chs", "enu"}) {
             std::string text =
                 FileText(source / "config" / "applan" / ("OrvoSpider_" + std::string(language) + ".ini"));
+            // The main program's own texts are read from "ORVOSPIDER" whatever the program's name:
+            // that section stays as well.
+            const size_t own = text.find("\n[ORVOSPIDER]");
+            const std::string ownSection =
+                own == std::string::npos ? std::string() : text.substr(own, text.find("\n[", own + 1) - own);
             for (const char* head : {"\n[ORVOSPIDER_", "\n[ORVOSPIDER]"}) {
                 const std::string from(head);
                 const std::string to = "\n[" + upper + from.substr(12);
@@ -542,7 +549,7 @@ protected:
                     text.replace(at, from.size(), to);
             }
             std::ofstream(m_folder.path() / "applan" / (name + "_" + language + ".ini"), std::ios::binary)
-                << text;
+                << text << ownSection;
         }
     }
 

@@ -17,6 +17,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
+#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,8 +28,13 @@
 
 #include "AppWindowWorld.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/DBConnectDialog.h"
+#include "OvAppGuiMod/lists/CellEditRules.h"
+#include "OvAppGuiMod/pages/OXMPageWizardSheet.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
+#include "OvAppGuiMod/pages/WizardSteps.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
@@ -359,6 +365,12 @@ TEST_F(EnglishWindowTest, InEnglishTheDialogsShowNoChinese) {
     ISpiderSiteField* field = site->AddSiteField(L"NEWSTITLE", 0, 250);
     ASSERT_NE(field, nullptr);
     m_host.saveAnswer = CString::FromUtf8((m_folder.path() / "english").string().c_str());
+    // A workbook for the Excel site import, its sheet named in English.
+    const fs::path workbook = m_folder.path() / "sites.xlsx";
+    lxw_workbook* book = workbook_new(workbook.c_str());
+    ASSERT_NE(book, nullptr);
+    worksheet_write_string(workbook_add_worksheet(book, "sites"), 0, 0, "address", nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
 
     auto menu = [main](const char* top, const char* item) {
         return [=] {
@@ -391,6 +403,13 @@ TEST_F(EnglishWindowTest, InEnglishTheDialogsShowNoChinese) {
              SpiderRuleCfg::CWebSiteRequeryDlg dialog(main, site.get(), field);
              dialog.ShowModal();
          }},
+        // Its sheet list (16001) is its own.
+        {"Excel site import", [](wxDialog* dialog) { return dialog->FindWindow(16001) != nullptr; },
+         [&] {
+             m_host.openAnswer = CString::FromUtf8(workbook.string().c_str());
+             menu("File", "Import Sites from Excel...")();
+             m_host.openAnswer.Empty();
+         }},
     };
     BoxAnswers boxes;
     for (const auto& row : dialogs) {
@@ -410,6 +429,105 @@ TEST_F(EnglishWindowTest, InEnglishTheDialogsShowNoChinese) {
     for (const std::string& text : boxes.texts)
         Check("message box", wxString::FromUTF8(text));
     EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
+}
+
+// Texts the code writes itself were Chinese whatever the language: the multi-page wizard's step
+// caption, buttons and quit question, the grid's batch-edit menu, the plug-in log-on's refusals and
+// the zip export's file types.
+TEST_F(EnglishWindowTest, InEnglishTheTextsTheCodeWritesShowEnglish) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+
+    MultTabPage::CWizardSteps steps;
+    steps.Start(L"Import", {L"Source", L"Check"});
+    const CString firstCaption = steps.GetCaption();
+    const CString firstNext = steps.GetNextText();
+    steps.Next();
+    const CString lastNext = steps.GetNextText();
+    steps.Back();
+    const CString nextAfterBack = steps.GetNextText();
+
+    CMapStringToString runs;
+    runs.SetAt(L"0-2", L"007");
+    std::vector<BCGPListCtrl::BatchMenuItem> batch;
+    BCGPListCtrl::CCellEditRules::BatchMenu(runs, batch);
+    ASSERT_EQ(batch.size(), 5u);
+
+    // The wizard window itself, and the question its Cancel asks (answered No).
+    auto* sheet = new MultTabPage::COXMPageWizardSheet(main, false);
+    auto label = [sheet](int id) { return FromWx(sheet->GetButton(id)->GetLabel()); };
+    const CString back = label(MultTabPage::COXMPageWizardSheet::kBackId);
+    const CString next = label(MultTabPage::COXMPageWizardSheet::kNextId);
+    const CString cancel = label(MultTabPage::COXMPageWizardSheet::kCancelId);
+    CString quit;
+    {
+        QuestionAnswers no(false);
+        EXPECT_FALSE(sheet->Cancel());
+        if (!no.texts.empty())
+            quit = CString::FromUtf8(no.texts[0].c_str());
+    }
+    sheet->Destroy();
+
+    auto* exp = dynamic_cast<SpiderClient::CSpiderClientExp*>(m_app->QueryInterface(L"GUID_ORVOSPIDERAPP"));
+    ASSERT_NE(exp, nullptr);
+    auto logon = [exp](const wchar_t* user, const wchar_t* password) -> CString {
+        const CString answer = exp->ActInvoke(
+            L"CallLogonSpiderSystem",
+            CString(
+                FormatText(L"<CALLERCONTEXTS><CALLERCONTEXT><CONTEXTNAME>CTX_TEST</CONTEXTNAME><INPUTPARAMS>"
+                           L"<PAM_USERNAME>%s</PAM_USERNAME><PAM_USERPSWD>%s</PAM_USERPSWD>"
+                           L"</INPUTPARAMS></CALLERCONTEXT></CALLERCONTEXTS>",
+                           user, password)));
+        return COXXMLReturnError(answer.GetString()).GetErrorString();
+    };
+
+    // 数据 → 打包导出 of a chosen record: the save question's file types.
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords(L"Gathered Data");
+    ASSERT_NE(grid, nullptr);
+    Choose(grid, 0);
+    PumpSettled();
+    m_host.saveAnswer = CString::FromUtf8((m_folder.path() / "english.zip").string().c_str());
+    m_host.filters.clear();
+    {
+        BoxAnswers boxes;
+        const int item = main->GetMenuBar()->FindMenuItem("Data", "Zip Export...");
+        ASSERT_NE(item, wxNOT_FOUND);
+        wxCommandEvent click(wxEVT_MENU, item);
+        click.SetEventObject(main);
+        main->GetEventHandler()->ProcessEvent(click);
+        PumpSettled();
+    }
+    ASSERT_EQ(m_host.filters.size(), 1u) << LogTail();
+
+    const struct {
+        const char* name;
+        CString shown;
+        const wchar_t* expected;
+    } rows[] = {
+        {"wizard caption", firstCaption, L"Import step 1 - [Source]"},
+        {"wizard next", firstNext, L"Next >>"},
+        {"wizard finish", lastNext, L"Finish"},
+        {"wizard next after back", nextAfterBack, L"Next"},
+        {"wizard back button", back, L"<< Back"},
+        {"wizard next button", next, L"Next >>"},
+        {"wizard cancel button", cancel, L"Cancel"},
+        {"wizard quit question", quit, L"Quit the wizard?"},
+        {"batch same", batch[0].text, L"Make all the same"},
+        {"batch upper", batch[1].text, L"Make upper case"},
+        {"batch lower", batch[2].text, L"Make lower case"},
+        {"batch count up", batch[3].text, L"Count 007 up"},
+        {"batch count down", batch[4].text, L"Count 007 down"},
+        {"log-on without user", logon(L"", L"secret"), L"Please enter the user name"},
+        {"log-on without password", logon(L"someone", L""), L"Please enter the password"},
+        {"log-on refused", logon(L"someone", L"secret"), L"The user name or password is wrong"},
+        {"zip file types", m_host.filters[0], L"Zip files (*.zip)|*.zip|All files (*.*)|*.*||"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(std::string(row.shown.ToUtf8().GetString()),
+                  std::string(CString(row.expected).ToUtf8().GetString()))
+            << row.name;
 }
 
 // A run's thread count and progress, which the task pane and the status bar show, and the
