@@ -7,8 +7,10 @@
 // and of libxml2 on three generated pages (50 MB of plain text; 10 MB of short paragraphs;
 // 1,000,000 unclosed "<a href=x>", which passes our parser's default element limit and is
 // refused), each side in a child process of its own taking the body's text from the page's
-// bytes; and, last, "ratio: X" (libxml2 time / our time).
-//   html_parse [folder of *.gz pages] [rounds]
+// bytes; and, last, "ratio: X" (libxml2 time / our time). With --dump it times nothing and writes,
+// for every page of the folder, our tree (every node), the title, the cleaned HTML, the text body
+// and the text body taken out of the tree, to compare two builds byte for byte.
+//   html_parse [folder of *.gz pages] [rounds] [--dump file]
 #include <gumbo.h>
 #include <libxml/HTMLparser.h>
 #include <zlib.h>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@
 
 #include "BenchSupport.h"
 #include "PeakMemory.h"
+#include "TreeDump.h"
 
 namespace {
 
@@ -164,14 +168,32 @@ std::string PeakMemoryLines() {
     return lines;
 }
 
+// Each page's name, tree, title, cleaned HTML, text body and taken text body, in UTF-8.
+void Dump(const std::vector<std::filesystem::path>& paths, const std::vector<CStringA>& pages,
+          const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        COXHtmlParser parser;
+        CString text = L"PAGE: " + CString(paths[i].filename().wstring().c_str()) + L"\n";
+        text += FormatText(L"PARSED: %d\nTREE:\n", parser.Parse(DecodePage(pages[i]), L"", L""));
+        bench::DumpTree(*parser.Root(), text);
+        text += L"TITLE: " + parser.GetHtmlTitle() + L"\nHTML:\n" + parser.GetHtmlBody(L"", 1, L"") +
+                L"\nTEXT:\n" + parser.GetTextBody(L"") + L"\nTAKEN TEXT:\n" + parser.TakeTextBody() + L"\n";
+        out << text.ToUtf8().GetString();
+    }
+    std::printf("%zu pages written to %s\n", pages.size(), file.string().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::filesystem::path dump = bench::TakeOption(args, "--dump");
     bench::PrintLoadAverage();
     // First, while the process is small.
-    const std::string peakMemory = PeakMemoryLines();
-    std::filesystem::path folder = argc > 1 ? argv[1] : "../shared/corpus/articles-en/html";
-    int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::string peakMemory = dump.empty() ? PeakMemoryLines() : std::string();
+    std::filesystem::path folder = !args.empty() ? args[0] : "../shared/corpus/articles-en/html";
+    int rounds = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 5;
     std::vector<std::filesystem::path> paths;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
@@ -189,6 +211,10 @@ int main(int argc, char** argv) {
         bytes += static_cast<size_t>(pages.back().GetLength());
     }
     const double mb = static_cast<double>(bytes) / 1e6;
+    if (!dump.empty()) {
+        Dump(paths, pages, dump);
+        return 0;
+    }
 
     size_t nodes = 0;
     auto ourRound = [&] {

@@ -49,6 +49,7 @@
 
 #include "BenchSupport.h"
 #include "TextJoins.h"
+#include "TreeDump.h"
 
 namespace {
 
@@ -299,30 +300,6 @@ void RecogniseAll(const Corpus& corpus, Recognised& out) {
     }
 }
 
-// Every node of the tree below element, one a line: depth, type, flags, data, blank before,
-// text, raw text and the attributes.
-void DumpTree(const COXParserElement& element, CString& out) {
-    std::vector<std::pair<const COXParserObject*, int>> stack{{&element, 0}};
-    while (!stack.empty()) {
-        auto [node, depth] = stack.back();
-        stack.pop_back();
-        out += FormatText(L"%d %d %u %u %d [", depth, node->GetType(), node->GetFlags(), node->GetData(),
-                          node->HasBlankBefore() ? 1 : 0);
-        out += node->GetText() + L"] [" + node->GetAttributeStr() + L"]";
-        if (node->GetType() == COXParserObject::OX_ELEMENT) {
-            const auto* parent = static_cast<const COXParserElement*>(node);
-            for (int a = 0; a < parent->NumAttributes(); ++a) {
-                const COXAttribute* attribute = parent->Attribute(a);
-                out += FormatText(L" %d:", attribute->GetAttributeType()) + attribute->GetName() + L"=" +
-                       attribute->GetStringValue();
-            }
-            for (int c = parent->NumObjects() - 1; c >= 0; --c)
-                stack.emplace_back(parent->Object(c), depth + 1);
-        }
-        out += L"\n";
-    }
-}
-
 void Dump(const Corpus& corpus, const std::filesystem::path& folder) {
     Recognised ours;
     RecogniseAll(corpus, ours);
@@ -331,7 +308,7 @@ void Dump(const Corpus& corpus, const std::filesystem::path& folder) {
         COXHtmlParser html;
         html.Parse(corpus.pages[i], corpus.urls[i], L"Content-Type: text/html");
         CString tree;
-        DumpTree(*html.Root(), tree);
+        bench::DumpTree(*html.Root(), tree);
         CString text = L"TITLE: " + ours.titles[i] + L"\nDATE: " + ours.dates[i] + L"\nAUTHOR: " +
                        ours.authors[i] + L"\nBODY TEXT:\n" + ours.bodies[i] + L"\nBODY HTML:\n" +
                        ours.html[i] + L"\nPARSER TEXT:\n" + html.GetTextBody(L"") + L"\nPAGE TEXT:\n" +

@@ -562,20 +562,31 @@ TEST(OXHtmlParserTest, HtmlOutputHoldsDecodedCharacters) {
 }
 
 // A page that is one long text: its text body is the tree's text itself, not a further copy.
+// A text with line breaks, whose white space the plain text folds, was folded into a new
+// string and then copied into the body: a plain-text page was held twice more at once.
 TEST(OXHtmlParserTest, TakenTextBodyOfOneLongTextIsNotCopied) {
-    const std::wstring page(100000, L'w');
-    for (const wchar_t* wrap : {L"", L"<body>"}) {
-        SCOPED_TRACE(wrap);
-        COXHtmlParser parser;
-        ASSERT_EQ(parser.Parse((wrap + page).c_str(), L"", L""), 1);
-        COXParserElement* body = parser.Root();
-        while (body->NumObjects() == 1 && body->Object(0)->GetType() == COXParserObject::OX_ELEMENT)
-            body = static_cast<COXParserElement*>(body->Object(0));
-        ASSERT_EQ(body->NumObjects(), 1);
-        const wchar_t* held = body->Object(0)->GetText().GetString();
-        CString text = parser.TakeTextBody();
-        EXPECT_EQ(text.str(), page);
-        EXPECT_EQ(text.GetString(), held);
+    std::wstring lines;
+    while (lines.size() < 100000)
+        lines += L"The quick brown fox jumps over the lazy dog.\n  ";
+    const struct {
+        const char* name;
+        std::wstring page;
+    } rows[] = {{"one word", std::wstring(100000, L'w')}, {"lines with white space to fold", lines}};
+    for (const auto& row : rows) {
+        for (const wchar_t* wrap : {L"", L"<body>"}) {
+            SCOPED_TRACE(std::string(row.name) + (*wrap ? " in a body" : ""));
+            COXHtmlParser copied, parser;
+            ASSERT_EQ(copied.Parse((wrap + row.page).c_str(), L"", L""), 1);
+            ASSERT_EQ(parser.Parse((wrap + row.page).c_str(), L"", L""), 1);
+            COXParserElement* body = parser.Root();
+            while (body->NumObjects() == 1 && body->Object(0)->GetType() == COXParserObject::OX_ELEMENT)
+                body = static_cast<COXParserElement*>(body->Object(0));
+            ASSERT_EQ(body->NumObjects(), 1);
+            const wchar_t* held = body->Object(0)->GetText().GetString();
+            CString text = parser.TakeTextBody();
+            EXPECT_EQ(text.str(), copied.GetTextBody(L"").str());
+            EXPECT_EQ(text.GetString(), held);
+        }
     }
 }
 

@@ -83,21 +83,27 @@ bool HasCollapsibleSpace(std::wstring_view text) {
     return false;
 }
 
-// The text with each run of HTML white space as one blank, a run at its start dropped when
-// out ends a line or a blank already. Other spaces (no-break, ideographic) stay as they are.
-std::wstring CollapsedSpace(std::wstring_view text, const CString& out) {
-    std::wstring collapsed;
-    collapsed.reserve(text.size());
+// Writes text into to with each run of HTML white space as one blank, a run at its start dropped
+// when out ends a line or a blank already; returns the end of what it wrote. Other spaces
+// (no-break, ideographic) stay as they are. to may be text's own start: nothing written is longer.
+wchar_t* CollapseSpace(std::wstring_view text, const CString& out, wchar_t* to) {
     bool blank = out.IsEmpty() || IsHtmlSpace(out[out.GetLength() - 1]);
     for (const wchar_t c : text) {
         if (!IsHtmlSpace(c)) {
-            collapsed.push_back(c);
+            *to++ = c;
             blank = false;
         } else if (!blank) {
-            collapsed.push_back(L' ');
+            *to++ = L' ';
             blank = true;
         }
     }
+    return to;
+}
+
+// CollapseSpace into a new string.
+std::wstring CollapsedSpace(std::wstring_view text, const CString& out) {
+    std::wstring collapsed(text.size(), L'\0');
+    collapsed.resize(static_cast<size_t>(CollapseSpace(text, out, collapsed.data()) - collapsed.data()));
     return collapsed;
 }
 
@@ -256,9 +262,12 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     if (!html && m_bTakeTexts) {
         // The first text moves in whole; a later one is appended and freed.
         CString taken = node->TakeText();
-        if (collapse && HasCollapsibleSpace(taken.view()))
-            AppendJoinedText(out, CollapsedSpace(taken.view(), out), blank, false);
-        else if (out.IsEmpty() && !blank && out.str().capacity() < static_cast<size_t>(taken.GetLength()))
+        // Collapsed where it stands: a page-long text is not copied for it.
+        if (collapse && HasCollapsibleSpace(taken.view())) {
+            std::wstring& own = taken.str();
+            own.resize(static_cast<size_t>(CollapseSpace(own, out, own.data()) - own.data()));
+        }
+        if (out.IsEmpty() && !blank && out.str().capacity() < static_cast<size_t>(taken.GetLength()))
             out = std::move(taken);
         else
             AppendJoinedText(out, taken.view(), blank, false);

@@ -30,7 +30,7 @@ COXParserElement::COXParserElement() {
 
 COXParserElement::COXParserElement(COXParserElement* parent, CString name, CString attributes)
     : COXParserObject(parent, OX_ELEMENT, std::move(name)) {
-    m_strAttribute = std::move(attributes);
+    SetAttributeStr(std::move(attributes));
     m_nLevel = parent ? parent->GetLevel() + 1 : 0;
 }
 

@@ -33,34 +33,55 @@ int SameText(std::wstring_view a, const wchar_t* b, int withCase) {
 
 }  // namespace
 
-COXParserObject::~COXParserObject() = default;
+COXParserObject::~COXParserObject() {
+    EndOwnedText();
+    EndOwnedAttribute();
+}
 
 void COXParserObject::OwnText() const {
-    m_strText.str().assign(m_pTextView, m_nTextViewLength);
-    m_pTextView = nullptr;
+    const std::wstring_view view = m_text.view.Get();
+    std::construct_at(&m_text.owned, view);
+    m_nTextHeld = kOwned;
 }
 
 void COXParserObject::OwnAttributeStr() const {
-    m_strAttribute.str().assign(m_pAttributeView, m_nAttributeViewLength);
-    m_pAttributeView = nullptr;
+    const std::wstring_view view = m_attribute.view.Get();
+    std::construct_at(&m_attribute.owned, view);
+    m_nAttributeHeld = kOwned;
+}
+
+void COXParserObject::EmptyText() {
+    if (m_nTextHeld == kOwned) {
+        std::wstring().swap(m_text.owned.str());
+    } else {
+        std::construct_at(&m_text.owned);
+        m_nTextHeld = kOwned;
+    }
+}
+
+void COXParserObject::EmptyAttributeStr() {
+    if (m_nAttributeHeld == kOwned) {
+        std::wstring().swap(m_attribute.owned.str());
+    } else {
+        std::construct_at(&m_attribute.owned);
+        m_nAttributeHeld = kOwned;
+    }
 }
 
 void COXParserObject::OwnTexts() {
-    if (m_pTextView)
+    if (m_nTextHeld == kViewed)
         OwnText();
-    if (m_pAttributeView)
+    if (m_nAttributeHeld == kViewed)
         OwnAttributeStr();
 }
 
 void COXParserObject::KeepAttributePart(std::wstring_view part) {
-    if (m_bAttributeIsText && m_pTextView) {
-        m_bAttributeIsText = false;
+    if (m_nAttributeHeld == kIsText && m_nTextHeld == kViewed)
         SetAttributeView(part);
-    } else if (m_pAttributeView && !m_bAttributeIsText) {
+    else if (m_nAttributeHeld == kViewed)
         SetAttributeView(part);
-    } else {
+    else
         SetAttributeStr(CString(part));
-    }
 }
 
 int COXParserObject::IsText(const wchar_t* text, int withCase) const {
@@ -76,21 +97,29 @@ void COXParserObject::SetParent(COXParserElement* parent) {
     m_nLevel = parent ? parent->GetLevel() + 1 : 1;
 }
 
-COXAttribute::~COXAttribute() = default;
+COXAttribute::~COXAttribute() {
+    if (!m_bValueViewed)
+        std::destroy_at(&m_value.owned);
+}
 
 // The other attribute may belong to another tree: viewed texts are copied.
 COXAttribute& COXAttribute::operator=(const COXAttribute& other) {
     if (this != &other) {
         m_nType = other.m_nType;
-        if (other.m_pSharedText) {
-            SetSharedText(*other.m_pSharedText);
+        if (other.m_nTextHeld == kShared) {
+            SetSharedText(*other.m_text.shared);
+        } else if (m_nTextHeld == kOwned) {
+            m_text.owned.str().assign(other.GetTextView());
         } else {
-            m_pSharedText = nullptr;
-            m_pTextView = nullptr;
-            m_strText.str().assign(other.GetTextView());
+            std::construct_at(&m_text.owned, other.GetTextView());
+            m_nTextHeld = kOwned;
         }
-        m_strValue.str().assign(other.GetValueView());
-        m_pValueView = nullptr;
+        if (m_bValueViewed) {
+            std::construct_at(&m_value.owned, other.GetValueView());
+            m_bValueViewed = false;
+        } else {
+            m_value.owned.str().assign(other.GetValueView());
+        }
         m_nValue = other.m_nValue;
         m_nFlags = other.m_nFlags;
     }
@@ -98,13 +127,14 @@ COXAttribute& COXAttribute::operator=(const COXAttribute& other) {
 }
 
 void COXAttribute::OwnValue() const {
-    m_strValue.str().assign(m_pValueView, m_nValueViewLength);
-    m_pValueView = nullptr;
+    const std::wstring_view view = m_value.view.Get();
+    std::construct_at(&m_value.owned, view);
+    m_bValueViewed = false;
 }
 
 void COXAttribute::OwnTexts() {
     COXParserObject::OwnTexts();
-    if (m_pValueView)
+    if (m_bValueViewed)
         OwnValue();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -31,11 +32,17 @@ public:
     };
 
     // Type -1, empty texts, no parent; flags, data and level 0.
-    COXParserObject() = default;
+    COXParserObject() {
+        std::construct_at(&m_text.owned);
+        std::construct_at(&m_attribute.owned);
+    }
     // Parent (not owned, not told about the node), type and text; level 0 until the node is
     // added to an element.
-    COXParserObject(COXParserElement* parent, int type, CString text)
-        : m_strText(std::move(text)), m_pParent(parent), m_nType(type) {}
+    COXParserObject(COXParserElement* parent, int type, CString text) : m_pParent(parent) {
+        m_nType = static_cast<signed char>(type);
+        std::construct_at(&m_text.owned, std::move(text));
+        std::construct_at(&m_attribute.owned);
+    }
     COXParserObject(const COXParserObject&) = delete;
     COXParserObject& operator=(const COXParserObject&) = delete;
     virtual ~COXParserObject();
@@ -52,72 +59,64 @@ public:
     // Tag name, text, body or attribute name. Setting it leaves the attribute text as it was.
     // A text that views its tree's texts becomes a string of the node's own when asked for here.
     const CString& GetText() const {
-        if (m_pSharedText)
-            return *m_pSharedText;
-        if (m_pTextView)
+        if (m_nTextHeld == kShared)
+            return *m_text.shared;
+        if (m_nTextHeld == kViewed)
             OwnText();
-        return m_strText;
+        return m_text.owned;
     }
     // The same read in place, without making a string.
     std::wstring_view GetTextView() const {
-        if (m_pSharedText)
-            return m_pSharedText->view();
-        return m_pTextView ? std::wstring_view(m_pTextView, m_nTextViewLength) : m_strText.view();
+        if (m_nTextHeld == kShared)
+            return m_text.shared->view();
+        return m_nTextHeld == kViewed ? m_text.view.Get() : m_text.owned.view();
     }
     int SetText(const wchar_t* text) { return SetText(CString(text)); }
     int SetText(CString&& text) {
         KeepAttributeStr();
-        m_pSharedText = nullptr;
-        m_pTextView = nullptr;
-        m_strText = std::move(text);
+        if (m_nTextHeld == kOwned) {
+            m_text.owned = std::move(text);
+        } else {
+            std::construct_at(&m_text.owned, std::move(text));
+            m_nTextHeld = kOwned;
+        }
         return 1;
     }
     // The text becomes text itself, which outlives the node (a name of a fixed set of names):
     // held, not copied.
     void SetSharedText(const CString& text) {
         KeepAttributeStr();
-        std::wstring().swap(m_strText.str());
-        m_pTextView = nullptr;
-        m_pSharedText = &text;
+        EndOwnedText();
+        m_text.shared = &text;
+        m_nTextHeld = kShared;
     }
     // The text views text, which the node's tree keeps until it frees its nodes (the parsers'
     // text store): held, not copied. A node taken out of the tree gets its own copy first.
     void SetTextView(std::wstring_view text) {
         KeepAttributeStr();
-        std::wstring().swap(m_strText.str());
-        m_pSharedText = nullptr;
-        m_pTextView = text.data();
-        m_nTextViewLength = static_cast<unsigned int>(text.size());
+        EndOwnedText();
+        m_text.view.Set(text);
+        m_nTextHeld = kViewed;
     }
     // Moves the text out and frees the raw text with it (for a writer that uses the tree up);
     // both are empty afterwards.
     CString TakeText() {
         CString taken;
-        if (m_pSharedText)
-            taken = *m_pSharedText;
-        else if (m_pTextView)
-            taken = CString(GetTextView());
+        if (m_nTextHeld == kOwned)
+            taken = std::move(m_text.owned);
         else
-            taken = std::move(m_strText);
-        m_pSharedText = nullptr;
-        m_pTextView = nullptr;
-        m_pAttributeView = nullptr;
-        m_strText.Empty();
-        std::wstring().swap(m_strAttribute.str());
-        m_bAttributeIsText = false;
+            taken = CString(GetTextView());
+        EmptyText();
+        EmptyAttributeStr();
         return taken;
     }
     // Empties the text and the raw text, as TakeText without the text taken.
     void DropText() {
-        m_pSharedText = nullptr;
-        m_pTextView = nullptr;
-        m_pAttributeView = nullptr;
-        std::wstring().swap(m_strText.str());
-        std::wstring().swap(m_strAttribute.str());
-        m_bAttributeIsText = false;
+        EmptyText();
+        EmptyAttributeStr();
     }
     // Whether the text views the tree's texts (SetTextView) rather than being held.
-    bool IsTextViewed() const { return m_pTextView != nullptr; }
+    bool IsTextViewed() const { return m_nTextHeld == kViewed; }
     // Texts that view the tree's texts become strings of the node's own (for a node that leaves
     // its tree).
     virtual void OwnTexts();
@@ -127,40 +126,40 @@ public:
     // A text node's raw text before entities were replaced; empty for the elements the parsers
     // make (the start tag is read in place and not kept), or what a caller set.
     const CString& GetAttributeStr() const {
-        if (m_bAttributeIsText)
+        if (m_nAttributeHeld == kIsText)
             return GetText();
-        if (m_pAttributeView)
+        if (m_nAttributeHeld == kViewed)
             OwnAttributeStr();
-        return m_strAttribute;
+        return m_attribute.owned;
     }
     // The same read in place.
     std::wstring_view GetAttributeView() const {
-        if (m_bAttributeIsText)
+        if (m_nAttributeHeld == kIsText)
             return GetTextView();
-        return m_pAttributeView ? std::wstring_view(m_pAttributeView, m_nAttributeViewLength)
-                                : m_strAttribute.view();
+        return m_nAttributeHeld == kViewed ? m_attribute.view.Get() : m_attribute.owned.view();
     }
     void SetAttributeStr(const wchar_t* text) { SetAttributeStr(CString(text)); }
     void SetAttributeStr(CString&& text) {
-        m_strAttribute = std::move(text);
-        m_pAttributeView = nullptr;
-        m_bAttributeIsText = false;
+        if (m_nAttributeHeld == kOwned) {
+            m_attribute.owned = std::move(text);
+        } else {
+            std::construct_at(&m_attribute.owned, std::move(text));
+            m_nAttributeHeld = kOwned;
+        }
     }
     // The attribute text views text, kept by the tree as SetTextView's.
     void SetAttributeView(std::wstring_view text) {
-        std::wstring().swap(m_strAttribute.str());
-        m_pAttributeView = text.data();
-        m_nAttributeViewLength = static_cast<unsigned int>(text.size());
-        m_bAttributeIsText = false;
+        EndOwnedAttribute();
+        m_attribute.view.Set(text);
+        m_nAttributeHeld = kViewed;
     }
     // The attribute text becomes part, a piece of GetAttributeView: viewed where that is a view,
     // else copied.
     void KeepAttributePart(std::wstring_view part);
     // The attribute text becomes the text itself, kept once (a text without entity references).
     void SetAttributeStrToText() {
-        m_strAttribute.Empty();
-        m_pAttributeView = nullptr;
-        m_bAttributeIsText = true;
+        EndOwnedAttribute();
+        m_nAttributeHeld = kIsText;
     }
 
     int GetType() const { return m_nType; }
@@ -174,8 +173,8 @@ public:
     // Whether the page has white space before this text node since the text before it in the
     // same run of inline content: a writer joining the two puts one blank between them. Set by
     // the HTML parser; false for every other node.
-    bool HasBlankBefore() const { return m_bBlankBefore; }
-    void SetBlankBefore(bool blank) { m_bBlankBefore = blank; }
+    bool HasBlankBefore() const { return m_bBlankBefore != 0; }
+    void SetBlankBefore(bool blank) { m_bBlankBefore = blank ? 1 : 0; }
     int GetLevel() const { return m_nLevel; }
     void SetLevel(int level) { m_nLevel = level; }
 
@@ -186,41 +185,71 @@ public:
     void SetParent(COXParserElement* parent);
 
 protected:
+    // How a text is held: a string of the node's own, a view of the tree's texts, a shared
+    // string, or (the raw text only) the text itself.
+    enum : unsigned char { kOwned, kViewed, kShared, kIsText };
+    // A view in the room of a string.
+    struct TextView {
+        const wchar_t* text;
+        unsigned int length;
+        std::wstring_view Get() const { return {text, length}; }
+        void Set(std::wstring_view view) {
+            text = view.data();
+            length = static_cast<unsigned int>(view.size());
+        }
+    };
+    // One text in the room of one string, held in one of the ways above (the node says which),
+    // so that a node pays for one string a text rather than a string and its views beside.
+    union TextRoom {
+        TextRoom() {}
+        ~TextRoom() {}
+        CString owned;
+        TextView view;
+        const CString* shared;
+    };
+
     // Before the text changes: a raw text that is the text itself gets a string of its own.
     void KeepAttributeStr() {
-        if (m_bAttributeIsText) {
-            if (m_pSharedText) {
-                m_strAttribute = *m_pSharedText;
-            } else if (m_pTextView) {
-                m_pAttributeView = m_pTextView;
-                m_nAttributeViewLength = m_nTextViewLength;
-            } else {
-                m_strAttribute = std::move(m_strText);
-            }
-            m_bAttributeIsText = false;
+        if (m_nAttributeHeld != kIsText)
+            return;
+        if (m_nTextHeld == kShared) {
+            std::construct_at(&m_attribute.owned, *m_text.shared);
+            m_nAttributeHeld = kOwned;
+        } else if (m_nTextHeld == kViewed) {
+            m_attribute.view = m_text.view;
+            m_nAttributeHeld = kViewed;
+        } else {
+            std::construct_at(&m_attribute.owned, std::move(m_text.owned));
+            m_nAttributeHeld = kOwned;
         }
     }
     // The viewed text and attribute text copied into the node's strings.
     void OwnText() const;
     void OwnAttributeStr() const;
+    // A text's own string ends (its memory freed) before the room holds something else.
+    void EndOwnedText() {
+        if (m_nTextHeld == kOwned)
+            std::destroy_at(&m_text.owned);
+    }
+    void EndOwnedAttribute() {
+        if (m_nAttributeHeld == kOwned)
+            std::destroy_at(&m_attribute.owned);
+    }
+    // An empty string of the node's own, its memory freed.
+    void EmptyText();
+    void EmptyAttributeStr();
 
-    // Unused while m_pSharedText or m_pTextView is set; made from the view when it is asked for.
-    mutable CString m_strText;
-    // Unused while m_bAttributeIsText or m_pAttributeView is set.
-    mutable CString m_strAttribute;
+    mutable TextRoom m_text;
+    mutable TextRoom m_attribute;
     COXParserElement* m_pParent = nullptr;
-    const CString* m_pSharedText = nullptr;
-    mutable const wchar_t* m_pTextView = nullptr;
-    mutable const wchar_t* m_pAttributeView = nullptr;
-    unsigned int m_nTextViewLength = 0;
-    unsigned int m_nAttributeViewLength = 0;
     unsigned int m_nFlags = 0;
     DWORD m_nData = 0;
     int m_nLevel = 0;
-    // A byte, so that the shared text's pointer costs a node no room.
     signed char m_nType = OX_NONE;
-    bool m_bAttributeIsText = false;
-    bool m_bBlankBefore = false;
+    // How m_text and m_attribute are held.
+    mutable unsigned char m_nTextHeld : 2 = kOwned;
+    mutable unsigned char m_nAttributeHeld : 2 = kOwned;
+    unsigned char m_bBlankBefore : 1 = 0;
 };
 
 // An element attribute. The flags word holds the value kind: -1 none, 0 text, 1 integer.
@@ -232,14 +261,16 @@ public:
     COXAttribute() {
         m_nType = 0;
         m_nFlags = static_cast<unsigned int>(OX_VALUE_NONE);
+        std::construct_at(&m_value.owned);
     }
     // Type -1 with a text value.
     COXAttribute(const wchar_t* name, const wchar_t* value) : COXParserObject(nullptr, OX_NONE, name) {
-        m_strValue = value;
+        std::construct_at(&m_value.owned, value);
         m_nFlags = OX_VALUE_TEXT;
     }
     // Type -1 with an integer value.
     COXAttribute(const wchar_t* name, int value) : COXParserObject(nullptr, OX_NONE, name) {
+        std::construct_at(&m_value.owned);
         m_nValue = value;
         m_nFlags = OX_VALUE_INT;
     }
@@ -264,39 +295,44 @@ public:
     // The text value as held (empty for an integer value); a viewed value becomes the
     // attribute's own string when asked for here.
     const CString& GetTextValue() const {
-        if (m_pValueView)
+        if (m_bValueViewed)
             OwnValue();
-        return m_strValue;
+        return m_value.owned;
     }
     // The same read in place.
     std::wstring_view GetValueView() const {
-        return m_pValueView ? std::wstring_view(m_pValueView, m_nValueViewLength) : m_strValue.view();
+        return m_bValueViewed ? m_value.view.Get() : m_value.owned.view();
     }
     // 0 for a text value; otherwise the integer.
     int GetIntValue() const { return GetAttributeType() == OX_VALUE_TEXT ? 0 : m_nValue; }
     // A text value (the integer stays as it was).
-    void SetValue(const wchar_t* value) {
-        m_strValue = value;
-        m_pValueView = nullptr;
-        m_nFlags = OX_VALUE_TEXT;
-    }
+    void SetValue(const wchar_t* value) { SetValue(CString(value)); }
     void SetValue(CString&& value) {
-        m_strValue = std::move(value);
-        m_pValueView = nullptr;
+        if (m_bValueViewed) {
+            std::construct_at(&m_value.owned, std::move(value));
+            m_bValueViewed = false;
+        } else {
+            m_value.owned = std::move(value);
+        }
         m_nFlags = OX_VALUE_TEXT;
     }
     // A text value viewing text, kept by the tree as SetTextView's.
     void SetValueView(std::wstring_view value) {
-        std::wstring().swap(m_strValue.str());
-        m_pValueView = value.data();
-        m_nValueViewLength = static_cast<unsigned int>(value.size());
+        if (!m_bValueViewed)
+            std::destroy_at(&m_value.owned);
+        m_value.view.Set(value);
+        m_bValueViewed = true;
         m_nFlags = OX_VALUE_TEXT;
     }
     // An integer value; the text value is emptied.
     void SetValue(int value) {
         m_nValue = value;
-        m_strValue.Empty();
-        m_pValueView = nullptr;
+        if (m_bValueViewed) {
+            std::construct_at(&m_value.owned);
+            m_bValueViewed = false;
+        } else {
+            m_value.owned.Empty();
+        }
         m_nFlags = OX_VALUE_INT;
     }
     // 1 when the value is text equal to value (with case when withCase is non-zero).
@@ -310,12 +346,11 @@ public:
 private:
     void OwnValue() const;
 
-    // The integer first: it fits in the padding after the node fields.
+    // Whether m_value views the tree's texts rather than holding a string (in the base's spare
+    // room).
+    mutable bool m_bValueViewed = false;
     int m_nValue = 0;
-    unsigned int m_nValueViewLength = 0;
-    mutable const wchar_t* m_pValueView = nullptr;
-    // Unused while m_pValueView is set.
-    mutable CString m_strValue;
+    mutable TextRoom m_value;
 };
 
 // A growable array of node pointers; it owns none of them.
