@@ -35,7 +35,8 @@ int COXImpExcelCfgModel::Load() {
         if (noClass) {
             m_loadError = ImportText(L"ID_IMPORTCONFIG_ACCESSOR", L"未配置数据库连接接口");
         } else {
-            m_loadError.Format(L"打开Excel文件失败,错误:%s", error.GetString());
+            m_loadError.Format(ImportText(L"ID_IMPORTCONFIG_OPENFAILED", L"打开Excel文件失败,错误:%s"),
+                               error.GetString());
         }
         return 0;
     }

@@ -17,6 +17,7 @@
 #include "OvAppGuiMod/cards/OXPropItemValues.h"
 #include "OvAppGuiMod/cards/OXPropListModel.h"
 #include "OvAppGuiMod/cards/OvMultiLineEditDlg.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
@@ -269,7 +270,8 @@ bool COXMultiLineProp::DisplayEditorDialog(wxPropertyGrid* grid, wxVariant& valu
     CommonControl::COvMultiLineEditDlg dialog(grid);
     dialog.m_strText = FromWx(value.GetString());
     dialog.m_nScriptType = m_nScriptType;
-    dialog.m_strTitle = m_nScriptType ? CString(L"脚本编辑器") : CString(L"文本编辑器");
+    dialog.m_strTitle = m_nScriptType ? GetAppGuiModuleText(L"ID_APPGUIMOD_SCRIPTEDITOR", L"脚本编辑器")
+                                      : GetAppGuiModuleText(L"ID_APPGUIMOD_TEXTEDITOR", L"文本编辑器");
     if (dialog.DoModal() != wxID_OK)
         return false;
     value = ToWx(dialog.m_strText);

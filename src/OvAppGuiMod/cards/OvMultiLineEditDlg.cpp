@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXCardWx.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysStatusDict.h"
 #include "OvComClient/services/ISQLClient.h"
@@ -18,8 +19,8 @@
 namespace CommonControl {
 
 COvMultiLineEditDlg::COvMultiLineEditDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("多行编辑框"), wxDefaultPosition, wxSize(700, 440),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {}
+    : wxDialog(parent, wxID_ANY, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_MULTILINEEDIT", L"多行编辑框")),
+               wxDefaultPosition, wxSize(700, 440), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {}
 
 int COvMultiLineEditDlg::DoModal() {
     InitDialog();
@@ -42,10 +43,11 @@ void COvMultiLineEditDlg::InitDialog() {
     sizer->Add(m_plain, 1, wxEXPAND | wxALL, 4);
     sizer->Add(m_script, 1, wxEXPAND | wxALL, 4);
     auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, wxString::FromUTF8("确定"));
+    auto* ok = new wxButton(this, wxID_OK, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_OK", L"确定")));
     ok->SetDefault();
     buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, wxString::FromUTF8("取消")));
+    buttons->AddButton(
+        new wxButton(this, wxID_CANCEL, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_CANCEL", L"取消"))));
     buttons->Realize();
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 4);
     SetSizer(sizer);

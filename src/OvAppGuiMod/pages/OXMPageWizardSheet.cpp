@@ -45,7 +45,7 @@ COXMPageWizardSheet::COXMPageWizardSheet(wxWindow* parent, bool modal)
     new wxStaticLine(this, 10003, wxDefaultPosition, wxSize(ConvertDialogToPixels(wxSize(371, 1)).x, 2));
     new wxButton(this, kBackId, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDBACK", L"<<上一步")));
     new wxButton(this, kNextId, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDNEXTFIRST", L"下一步>>")));
-    new wxButton(this, kCancelId, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_WIZARDCANCEL", L"取消")));
+    new wxButton(this, kCancelId, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_CANCEL", L"取消")));
     SetEscapeId(kCancelId);
     SetAffirmativeId(wxID_NONE);
     m_handler.SetHandlerWnd(GetSafeHwnd());

@@ -5,6 +5,8 @@
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvComClient/metadata/ISysNavTree.h"
 
 namespace NaveTreeCtrl {
@@ -54,8 +56,8 @@ LRESULT COXNavTreeContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 COXNavTreeDialog::COXNavTreeDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("导航树"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    : wxDialog(parent, wxID_ANY, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_NAVTREE", L"导航树")),
+               wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     SetClientSize(ConvertDialogToPixels(wxSize(203, 114)));
     m_container = new COXNavTreeContainer(this, wxRect(GetClientSize()));
     auto* sizer = new wxBoxSizer(wxVERTICAL);

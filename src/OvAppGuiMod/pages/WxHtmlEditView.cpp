@@ -290,7 +290,8 @@ void COXHtmlEditView::InsertLink() {
 
 void COXHtmlEditView::FindText() {
     wxString text =
-        wxGetTextFromUser(wxString::FromUTF8("查找内容:"), wxString::FromUTF8("查找"), wxString(), this);
+        wxGetTextFromUser(ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_FINDWHAT", L"查找内容:")),
+                          ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_FIND", L"查找")), wxString(), this);
     if (!text.empty() && m_web)
         m_web->Find(text);
 }

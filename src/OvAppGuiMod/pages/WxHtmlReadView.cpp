@@ -11,6 +11,7 @@
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXBCGPMiniTool.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvAppGuiMod/pages/HtmlPageCharset.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
 #include "OvAppGuiMod/pages/WxViewContainer.h"
@@ -106,7 +107,8 @@ void COXHtmlReadView::FindContentText() {
         return;
     // The browser has no find dialog of its own: the text is asked for, then found.
     wxString text =
-        wxGetTextFromUser(wxString::FromUTF8("查找内容:"), wxString::FromUTF8("查找"), wxString(), this);
+        wxGetTextFromUser(ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_FINDWHAT", L"查找内容:")),
+                          ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_FIND", L"查找")), wxString(), this);
     if (!text.empty())
         m_web->Find(text);
 }

@@ -14,6 +14,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXBCGPMiniTool.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvAppGuiMod/pages/CustomEditCtrl.h"
 #include "OvAppGuiMod/pages/ScriptSyntaxSettings.h"
 #include "OvAppGuiMod/pages/WxViewContainer.h"
@@ -56,9 +57,10 @@ CGotoLineDlg::CGotoLineDlg(wxWindow* parent)
     m_edit = new wxTextCtrl(this, 8003, "1", wxDefaultPosition, wxSize(200, -1));
     left->Add(m_edit, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
-    auto* ok = new wxButton(this, 1, wxString::FromUTF8("确定"));
+    auto* ok = new wxButton(this, 1, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_OK", L"确定")));
     buttons->Add(ok, 0, wxALL, 4);
-    buttons->Add(new wxButton(this, 2, wxString::FromUTF8("取消")), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, 2, ToWx(GetAppGuiModuleText(L"ID_APPGUIMOD_CANCEL", L"取消"))), 0, wxALL,
+                 4);
     sizer->Add(left, 1, wxEXPAND);
     sizer->Add(buttons, 0);
     SetSizerAndFit(sizer);

@@ -31,6 +31,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/DBConnectDialog.h"
+#include "OvAppGuiMod/cards/OvMultiLineEditDlg.h"
 #include "OvAppGuiMod/lists/CellEditRules.h"
 #include "OvAppGuiMod/pages/OXMPageWizardSheet.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
@@ -345,7 +346,8 @@ TEST_F(EnglishWindowTest, InEnglishEveryPageOfTheSiteWizardShowsNoChinese) {
 
 // 工具 → 数据库连接, the records' search and Excel export, and the field rule's re-query and
 // extraction test dialogs kept their Chinese labels, radio buttons, boxes and lists in English:
-// their texts were never looked up, or their ids were in no language file.
+// their texts were never looked up, or their ids were in no language file. So did the Excel site
+// import's dialog (title and buttons) and the multi-line text editor.
 TEST_F(EnglishWindowTest, InEnglishTheDialogsShowNoChinese) {
     WriteIni("[APP]\nLANGUAGE=English\n");
     COXMDIFrameWnd* main = Start();
@@ -401,6 +403,12 @@ TEST_F(EnglishWindowTest, InEnglishTheDialogsShowNoChinese) {
         {"re-query", IsA<SpiderRuleCfg::CWebSiteRequeryDlg>,
          [&] {
              SpiderRuleCfg::CWebSiteRequeryDlg dialog(main, site.get(), field);
+             dialog.ShowModal();
+         }},
+        // The text editor of a card's property list.
+        {"multi-line edit", IsA<CommonControl::COvMultiLineEditDlg>,
+         [&] {
+             CommonControl::COvMultiLineEditDlg dialog(main);
              dialog.ShowModal();
          }},
         // Its sheet list (16001) is its own.
