@@ -482,6 +482,25 @@ TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
     EXPECT_EQ(test.GetReason(), L"提取规则在该页面的记录块中没有找到值");
 }
 
+// A site whose pages answer only requests with its header line: the field page's test page went
+// without the line, failed with the server's 403, and no field could be tried on the site.
+TEST_P(WizardPageModelsTest, FieldTestPageGoesWithTheSitesHeaderLines) {
+    CrawlTestServer server;
+    server.Handle("a", [](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_header_value("X-Member") != "gold") {
+            response.status = 403;
+            return;
+        }
+        response.set_content("<html><body><h1>Members</h1></body></html>", "text/html; charset=utf-8");
+    });
+    SiteRulePtr site = MakeSite(L"T", server.WUrl("/a/"), 50,
+                                {{L"UseReqHeader", L"1"}, {L"RequestHeader", L"X-Member: gold"}});
+    const COXURL link(server.WUrl("/a/1"), L"A");
+    const FieldTestPage page = CFieldTestModel::FetchTestPage(site.get(), link, server.WUrl("/a/1"), L"A");
+    EXPECT_EQ(page.ok, 1);
+    EXPECT_NE(page.html.Find(L"<h1>Members</h1>"), -1);
+}
+
 // The field test of a pattern that does not compile said that the page held no value, so the user
 // looked for the fault in the page: it names the pattern's fault instead.
 TEST_P(WizardPageModelsTest, FieldTestOfABrokenPatternSaysThePatternIsWrong) {

@@ -313,6 +313,48 @@ TEST_P(RuleCfgDialogsWindowTest, TheRequeryDialogTestsAndCancelLeavesTheKeys) {
     EXPECT_EQ(rule->GetRequeryValue(), 1);
 }
 
+// The dialog kept the size it opened with, for a specific value: switched to prefix and suffix,
+// its taller rows ran over the test row and its buttons, and the suffix box could not be reached.
+TEST_P(RuleCfgDialogsWindowTest, TheRequeryDialogGrowsToTheMarksRows) {
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASREQUERYVAL", L"1");
+    site = MakeSite(L"A", server.WUrl("/list"));
+    ISpiderSiteField* rule = site->AddSiteField(L"BODY", 4, 50);
+    ASSERT_NE(rule, nullptr);
+    rule->SetRequeryValue(1);
+    auto* page = OpenPage<CWebSiteFldExtrPage>(14);
+    page->SetCurrentField(Sheet()->GetTableFields()->GetFieldByName(L"BODY"));
+    page->LoadFieldRule(rule);
+    bool shown = false;
+    DriveWhenShown<CWebSiteRequeryDlg>([&](CWebSiteRequeryDlg* dialog) {
+        shown = true;
+        auto* marks = Tagged<wxRadioButton>(dialog, CWebSiteRequeryDlg::kByMarks);
+        marks->SetValue(true);
+        Fire(marks, wxEVT_RADIOBUTTON);
+
+        const wxRect client(wxPoint(0, 0), dialog->GetClientSize());
+        auto rectIn = [dialog](int id) {
+            wxWindow* window = Tagged<wxWindow>(dialog, id);
+            if (!window)
+                return wxRect();
+            wxRect rect = window->GetScreenRect();
+            rect.SetPosition(dialog->ScreenToClient(rect.GetPosition()));
+            return rect;
+        };
+        for (const int id : {CWebSiteRequeryDlg::kPreFix, CWebSiteRequeryDlg::kSubFix,
+                             CWebSiteRequeryDlg::kTestValue, CWebSiteRequeryDlg::kTest}) {
+            SCOPED_TRACE(id);
+            EXPECT_TRUE(client.Contains(rectIn(id)));
+        }
+        EXPECT_FALSE(rectIn(CWebSiteRequeryDlg::kSubFix).Intersects(rectIn(CWebSiteRequeryDlg::kTestValue)));
+        EXPECT_FALSE(rectIn(CWebSiteRequeryDlg::kSubFix).Intersects(rectIn(CWebSiteRequeryDlg::kTest)));
+        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+        cancel.SetEventObject(dialog->FindWindow(wxID_CANCEL));
+        dialog->ProcessWindowEvent(cancel);
+    });
+    Click(page, CWebSiteFldExtrPage::kRequery);
+    EXPECT_TRUE(shown);
+}
+
 TEST_P(RuleCfgDialogsWindowTest, TheValueTestFetchesCutsAndExtractsPerBlock) {
     server.Pages(
         "list", [](const std::string&) { return "<ul><li>a<b>1</b></li><li>b</li><li>c<b>3</b></li></ul>"; });

@@ -231,7 +231,7 @@ void CWebSiteRequeryDlg::ShowMethod() {
     }
     ShowAll(m_primaryWindows, false);
     ShowAll(m_backupWindows, false);
-    Layout();
+    FitShown();
 }
 
 void CWebSiteRequeryDlg::ShowPair(bool primary) {
@@ -240,6 +240,15 @@ void CWebSiteRequeryDlg::ShowPair(bool primary) {
     ShowAll(m_primaryWindows, primary);
     ShowAll(m_backupWindows, !primary);
     (primary ? m_preFix : m_backupPreFix)->SetFocus();
+    FitShown();
+}
+
+void CWebSiteRequeryDlg::FitShown() {
+    InvalidateBestSize();
+    const wxSize best = GetBestSize();
+    const wxSize now = GetSize();
+    if (best.x > now.x || best.y > now.y)
+        SetSize(wxSize(std::max(best.x, now.x), std::max(best.y, now.y)));
     Layout();
 }
 

@@ -72,6 +72,9 @@ private:
     void ShowModel();
     void ShowMethod();
     void ShowPair(bool primary);
+    // Lays out the rows shown, the dialog grown to what they need (never shrunk below the size
+    // it has).
+    void FitShown();
     void OnButton(wxCommandEvent& event);
     void OnBusy(wxCommandEvent& event);
 

@@ -80,6 +80,8 @@ FieldTestPage CFieldTestModel::FetchTestPage(IOXSpiderSite* site, const COXURL& 
         COvSpiderHelper::ReplaceStringBySearchParam(site, headers);
         COvSpiderHelper::ReplaceStringBySearchParam(site, postData);
     }
+    // As the crawler asks for the site's pages: with its header lines.
+    COvSpiderHelper::AddSiteHeaderLines(headers, COvSpiderHelper::SiteHeaderLines(site));
     CHttpClient client;
     COvSpiderHelper::ReadPagesAsSite(client, site);
     CString address = url;
