@@ -736,7 +736,9 @@ TEST_F(SitePageWindowTest, AChannelsAutomaticGatheringIsSetFromTheTreeAndTheTime
         const char* name;
         bool ticked;
     } made[] = {{"科技", false}, {"体育", true}};
-    for (const auto& [name, ticked] : made) {
+    for (const auto& row : made) {
+        const char* name = row.name;
+        const bool ticked = row.ticked;
         SCOPED_TRACE(name);
         bool shownTicked = false;
         CardDriver card([&](wxDialog* dialog, CWebSiteURLItemDlg*) {
