@@ -3,6 +3,7 @@
 #include "OvSpiderSvr/OvSpiderServer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <cwctype>
@@ -46,19 +47,10 @@ const wchar_t* TextOrEmpty(const CString* text) {
     return text ? text->GetString() : L"";
 }
 
-// The number's decimal digits written into room (16 characters), without the formatter.
+// The number's decimal digits written into room (16 characters).
 std::string_view DecimalText(int number, char* room) {
-    char* const end = room + 16;
-    char* p = end;
-    unsigned long long magnitude =
-        number < 0 ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (number < 0)
-        *--p = '-';
-    return std::string_view(p, static_cast<std::size_t>(end - p));
+    const std::to_chars_result written = std::to_chars(room, room + 16, number);
+    return std::string_view(room, static_cast<std::size_t>(written.ptr - room));
 }
 
 // Drops the empty texts of list from first on, keeping the order of the others.
