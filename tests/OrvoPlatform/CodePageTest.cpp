@@ -135,8 +135,8 @@ TEST(CodePage, WideToUtf8AcrossRunsOfThreeByteCharacters) {
 }
 
 TEST(CodePage, Utf8ToWideAcrossAsciiRuns) {
-    // ASCII runs shorter, as long as and longer than the sixteen bytes read at once, with well-
-    // and ill-formed sequences before, inside and after them.
+    // ASCII runs shorter, as long as and longer than the sixteen and eight bytes read at once,
+    // with well- and ill-formed sequences before, inside and after them.
     struct Sequence {
         const char* bytes;
         const wchar_t* text;
@@ -144,7 +144,7 @@ TEST(CodePage, Utf8ToWideAcrossAsciiRuns) {
     const Sequence others[] = {
         {"\xC3\xA9", L"\u00E9"}, {"\xE4\xB8\xAD", L"\u4E2D"}, {"\xF0\x9F\x98\x80", L"\U0001F600"},
         {"\xE4\xB8", L"\uFFFD"}, {"\x80", L"\uFFFD"},         {"\xFF", L"\uFFFD"}};
-    for (size_t run : {0u, 1u, 15u, 16u, 17u, 32u, 33u}) {
+    for (size_t run : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 32u, 33u}) {
         for (const Sequence& other : others) {
             std::string ascii(run, 'x');
             for (size_t i = 0; i < run; ++i)
@@ -163,11 +163,12 @@ TEST(CodePage, IllFormedUtf8GivesOneReplacementPerMaximalSubpart) {
         const char* name;
         std::string_view bytes;
         std::wstring_view text;
+        bool wellFormed = false;
     };
     const Row rows[] = {
         {"edges of the well-formed ranges", "\xC2\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF"sv,
-         L"\u0080\uD7FF\uE000\uFFFF\U0010FFFF"sv},
-        {"zero byte kept", "a\0b"sv, L"a\0b"sv},
+         L"\u0080\uD7FF\uE000\uFFFF\U0010FFFF"sv, true},
+        {"zero byte kept", "a\0b"sv, L"a\0b"sv, true},
         {"the standard's own example", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"sv,
          L"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"sv},
         {"cut at the end", "x\xE4\xB8"sv, L"x\uFFFD"sv},
@@ -184,11 +185,17 @@ TEST(CodePage, IllFormedUtf8GivesOneReplacementPerMaximalSubpart) {
          "b"sv,
          L"a\uFFFD\uFFFDb"sv},
         {"GBK bytes are not read as ANSI", "\xD6\xD0"sv, L"\uFFFD\uFFFD"sv},
+        {"U+FFFD itself is well-formed", "a\xEF\xBF\xBD"sv, L"a\uFFFD"sv, true},
+        {"ill-formed after a long ASCII run", "abcdefghijklmnopqrstuvwx\xC3"sv,
+         L"abcdefghijklmnopqrstuvwx\uFFFD"sv},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Utf8ToWide(row.bytes), row.text);
         EXPECT_EQ(CString::FromUtf8(row.bytes).view(), row.text);
+        bool wellFormed = !row.wellFormed;
+        EXPECT_EQ(Utf8ToWide(row.bytes, &wellFormed), row.text);
+        EXPECT_EQ(wellFormed, row.wellFormed);
     }
 }
 

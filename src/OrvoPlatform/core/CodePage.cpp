@@ -386,17 +386,34 @@ inline unsigned WidenSixteen(const char* s, wchar_t* out) {
     _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
     return static_cast<unsigned>(_mm_movemask_epi8(bytes));
 }
+
+// The same for the eight bytes at s (the last run of a short text).
+inline unsigned WidenEight(const char* s, wchar_t* out) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    __m128i* to = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+}
 #endif
 
 }  // namespace
 
 std::wstring Utf8ToWide(std::string_view bytes) {
+    bool wellFormed = true;
+    return Utf8ToWide(bytes, &wellFormed);
+}
+
+std::wstring Utf8ToWide(std::string_view bytes, bool* wellFormed) {
     // Well-formed sequences as the Unicode standard tables them: the lead byte fixes the length
     // and the range of the second byte; later bytes are 80..BF. A sequence that breaks off gives
     // one U+FFFD for its maximal subpart (the lead and the fitting bytes read so far), and the
     // byte that broke it off starts anew. No byte gives more than one character, so the room of
     // one character a byte is written in place and cut at the end.
     std::wstring out(bytes.size(), L'\0');
+    bool replaced = false;
     wchar_t* const begin = out.data();
     wchar_t* o = begin;
     const char* const data = bytes.data();
@@ -404,14 +421,21 @@ std::wstring Utf8ToWide(std::string_view bytes) {
     size_t i = 0;
     while (i < size) {
 #if defined(__SSE2__)
-        // Runs of ASCII sixteen bytes at a time (the characters written stay within the room,
-        // since o - begin never exceeds i).
+        // Runs of ASCII sixteen bytes at a time, then eight (the characters written stay within
+        // the room, since o - begin never exceeds i).
         if (size - i >= 16) {
             const unsigned others = WidenSixteen(data + i, o);
             const unsigned ascii = others ? static_cast<unsigned>(__builtin_ctz(others)) : 16u;
             o += ascii;
             i += ascii;
             if (ascii == 16)
+                continue;
+        } else if (size - i >= 8) {
+            const unsigned others = WidenEight(data + i, o);
+            const unsigned ascii = others ? static_cast<unsigned>(__builtin_ctz(others)) : 8u;
+            o += ascii;
+            i += ascii;
+            if (ascii == 8)
                 continue;
         }
 #endif
@@ -439,6 +463,7 @@ std::wstring Utf8ToWide(std::string_view bytes) {
                 high = 0x8F;  // nothing above U+10FFFF
         } else {
             *o++ = static_cast<wchar_t>(kReplacement);  // 80..C1, F5..FF never lead
+            replaced = true;
             ++i;
             continue;
         }
@@ -450,10 +475,13 @@ std::wstring Utf8ToWide(std::string_view bytes) {
                 break;
             c = (c << 6) | (t & 0x3F);
         }
-        *o++ = static_cast<wchar_t>(j == i + 1 + static_cast<size_t>(extra) ? c : kReplacement);
+        const bool whole = j == i + 1 + static_cast<size_t>(extra);
+        *o++ = static_cast<wchar_t>(whole ? c : kReplacement);
+        replaced |= !whole;
         i = j;
     }
     out.resize(static_cast<size_t>(o - begin));
+    *wellFormed = !replaced;
     return out;
 }
 

@@ -30,6 +30,9 @@ void AppendUtf8(std::string& out, char32_t c);
 // UTF-8 to wide text; each maximal subpart of an ill-formed sequence becomes one U+FFFD, as the
 // Unicode standard recommends (so "\xE0\x80" gives two and a cut "\xE4\xB8" one).
 std::wstring Utf8ToWide(std::string_view bytes);
+// The same; *wellFormed tells whether the bytes were all well-formed (no U+FFFD written for an
+// ill-formed sequence), so a caller need not look for one in the text.
+std::wstring Utf8ToWide(std::string_view bytes, bool* wellFormed);
 
 // Wide text to UTF-16 units, characters above U+FFFF as surrogate pairs.
 std::u16string WideToUtf16(std::wstring_view text);
