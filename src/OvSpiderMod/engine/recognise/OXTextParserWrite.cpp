@@ -1,5 +1,6 @@
 // Body writing of the article recogniser.
 #include <algorithm>
+#include <utility>
 
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParser.h"
@@ -29,10 +30,15 @@ void LineBreak(CString& text) {
 }
 // Appends a piece written apart (an element's content): its leading blank, the page's blank
 // before its first text, goes only where out does not already end with white space; an empty out
-// keeps it, as out is a piece itself that is joined to the text before it later.
-void AppendPiece(CString& out, const CString& piece) {
+// keeps it, as out is a piece itself that is joined to the text before it later. The piece is
+// taken: an empty out takes it whole, so an element's text climbs its ancestors without a copy.
+void AppendPiece(CString& out, CString&& piece) {
     if (piece.IsEmpty())
         return;
+    if (out.IsEmpty()) {
+        out = std::move(piece);
+        return;
+    }
     // A piece that begins with a line break (a br first in a span) adds none to a line ended.
     if (piece.GetLength() >= 2 && piece[0] == L'\r' && piece[1] == L'\n' && !out.IsEmpty() && EndsLine(out)) {
         out.str().append(piece.view().substr(2));
@@ -305,11 +311,12 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
     if (apart && !block.strBodyText.IsEmpty() &&
         !TextChars::IsUSpace(block.strBodyText[block.strBodyText.GetLength() - 1]))
         block.strBodyText += L' ';
-    AppendPiece(block.strBodyText, copy.strBodyText);
+    const bool wroteText = !copy.strBodyText.IsEmpty();
+    AppendPiece(block.strBodyText, std::move(copy.strBodyText));
     if (apart && !TextChars::IsUSpace(block.strBodyText[block.strBodyText.GetLength() - 1]))
         block.strBodyText += L' ';
     // The text after a line of its own (a heading, a paragraph) starts a line too.
-    if (textLine && !copy.strBodyText.IsEmpty())
+    if (textLine && wroteText)
         LineBreak(block.strBodyText);
     if (line)
         LineBreak(block.strBodyHtml);
@@ -341,7 +348,7 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
         block.strBodyHtml += L">";
         if (line)
             block.strBodyHtml += L"\r\n";
-        AppendPiece(block.strBodyHtml, copy.strBodyHtml);
+        AppendPiece(block.strBodyHtml, std::move(copy.strBodyHtml));
         if (!glbHtmlTagTable.IsEmptyTag(name)) {
             if (line)
                 LineBreak(block.strBodyHtml);
@@ -350,7 +357,7 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
                 block.strBodyHtml += L"\r\n";
         }
     } else {
-        AppendPiece(block.strBodyHtml, copy.strBodyHtml);
+        AppendPiece(block.strBodyHtml, std::move(copy.strBodyHtml));
         if (line)
             LineBreak(block.strBodyHtml);
     }
