@@ -255,7 +255,7 @@ TEST_P(DbReaderNativeTest, ChineseNamesAndValuesAndNonUtf8Bytes) {
     Exec(L"INSERT INTO " + table + L"(名称) VALUES('采集 ✓ 𠀋')");
     ReaderPtr reader(m_db->ExecuteReader(
         L"SELECT 名称, " + CString(IsMySql() ? L"X'C4E3BAC3'" : L"CAST(X'C4E3BAC3' AS TEXT)") +
-            L" AS 旧 FROM " + table,
+            L" AS 旧, 'x\uFFFDy' AS 替 FROM " + table,
         nullptr, 0, 0));
     ASSERT_TRUE(reader);
     ASSERT_EQ(reader->MoveNext(), 1);
@@ -264,6 +264,8 @@ TEST_P(DbReaderNativeTest, ChineseNamesAndValuesAndNonUtf8Bytes) {
     // Bytes that are not UTF-8 are read in the ANSI code page (GB18030 here).
     EXPECT_EQ(reader->GetFieldValue(1), L"你好");
     EXPECT_EQ(reader->GetFieldName(1), L"旧");
+    // A stored U+FFFD is valid UTF-8: the value is not taken for ANSI bytes.
+    EXPECT_EQ(reader->GetFieldValue(2), L"x\uFFFDy");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbReaderNativeTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
