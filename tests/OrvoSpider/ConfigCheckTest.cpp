@@ -102,6 +102,34 @@ protected:
         PutBytesMakingFolders(File(L"%s/applan/%s_enu.ini"), head + "ID_BOTH=File\n");
     }
 
+    // An application folder of the shipped scripts and language files, without a configuration
+    // database yet.
+    void MakeShippedFolder() {
+        sqlite3_close(m_config);
+        m_config = nullptr;
+        std::filesystem::remove(Utf8(File(L"%s/%s.dll")));
+        std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
+        // The shipped module rows name the remote transport.
+        std::filesystem::create_symlink(modules / "OvIceComMod.so", m_folder.path() / "OvIceComMod.so");
+        std::filesystem::create_directories(m_folder.path() / "config");
+        std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
+        // The shipped language files, which the menu captions' NodeCodes need.
+        std::filesystem::copy(std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan",
+                              m_folder.path() / "applan");
+    }
+
+    // Runs a shell command; its exit code, the output appended.
+    static int RunCommand(const std::string& command, std::string& output) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return -1;
+        char buffer[512];
+        while (size_t count = fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, count);
+        int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     std::vector<CString> CheckLines() {
         std::vector<COXConfigFault> faults;
         CString error;
@@ -414,30 +442,12 @@ TEST_F(ConfigCheckTest, ADatabaseThatCannotBeOpenedIsAnError) {
 // The program's command on an application folder made from the shipped scripts: nothing printed,
 // exit 0; one act instance pointed at a missing act, its line and exit 1.
 TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
-    sqlite3_close(m_config);
-    m_config = nullptr;
-    std::filesystem::remove(Utf8(File(L"%s/%s.dll")));
+    MakeShippedFolder();
     std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
-    // The shipped module rows name the remote transport.
-    std::filesystem::create_symlink(modules / "OvIceComMod.so", m_folder.path() / "OvIceComMod.so");
-    std::filesystem::create_directories(m_folder.path() / "config");
-    std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
-    // The shipped language files, which the menu captions' NodeCodes need.
-    std::filesystem::copy(std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan",
-                          m_folder.path() / "applan");
     // A first start without a display takes the administrator's password from the environment.
     std::string command = "ORVO_ADMIN_PASSWORD=check-config-1 ORVO_APP_DIR='" + m_folder.path().string() +
                           "' '" + (modules / "OrvoSpider").string() + "' --check-config 2>&1";
-    auto run = [&](std::string& output) {
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return -1;
-        char buffer[512];
-        while (size_t count = fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, count);
-        int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    auto run = [&](std::string& output) { return RunCommand(command, output); };
     std::string output;
     EXPECT_EQ(run(output), 0) << output;
     EXPECT_EQ(output, "");
@@ -475,6 +485,34 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     output.clear();
     EXPECT_EQ(run(output), 1);
     EXPECT_EQ(output, "SYSACTINST 1: act 99999 does not exist\n");
+}
+
+// The program started through the link of an application folder, by its full path or from the
+// folder itself, works in that folder, not in the folder of the built program the link leads to.
+TEST_F(ConfigCheckTest, AProgramStartedByTheLinkOfAFolderWorksInThatFolder) {
+    MakeShippedFolder();
+    std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
+    std::filesystem::create_symlink(modules / "OrvoSpider", m_folder.path() / "OrvoSpider");
+    const std::string folder = m_folder.path().string();
+    const struct {
+        const char* name;
+        std::string start;
+    } cases[] = {
+        {"full path", "'" + folder + "/OrvoSpider'"},
+        {"from the folder", "cd '" + folder + "' && ./OrvoSpider"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_folder.path() / "config" / "OrvoSpider.dll");
+        std::string output;
+        EXPECT_EQ(RunCommand("unset ORVO_APP_DIR; export ORVO_ADMIN_PASSWORD=check-config-1; " + c.start +
+                                 " --check-config 2>&1",
+                             output),
+                  0)
+            << output;
+        EXPECT_EQ(output, "");
+        EXPECT_TRUE(std::filesystem::exists(m_folder.path() / "config" / "OrvoSpider.dll"));
+    }
 }
 
 }  // namespace
