@@ -515,4 +515,54 @@ TEST_F(ConfigCheckTest, AProgramStartedByTheLinkOfAFolderWorksInThatFolder) {
     }
 }
 
+// Every shipped status name that names a language text reads it: its document is a bag with a
+// STATUSCODE, and the English file has that text in its section.
+TEST_F(ConfigCheckTest, ShippedStatusNamesNameTheirLanguageTexts) {
+    ASSERT_EQ(Start(), 1);
+    CString shipped = SeedShipped();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Utf8(shipped).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT SGROUPID, SYSRESID, STATUSPROP FROM SYSSTATUSDICT WHERE STATUSPROP "
+                                 "LIKE '%StatusCode%'",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    const std::string english = TakeBytes(
+        FromFsPath(std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan" / "OrvoSpider_enu.ini"));
+    // The text of an id in a section of the English file; empty when it has none.
+    auto englishText = [&](const std::string& section, const std::string& id) {
+        size_t at = english.find("\n[" + section + "]");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t end = english.find("\n[", at + 1);
+        at = english.find("\n" + id + "=", at);
+        if (at == std::string::npos || at > end)
+            return std::string();
+        at += id.size() + 2;
+        return english.substr(at, english.find('\n', at) - at);
+    };
+    int rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        const std::string row = std::to_string(sqlite3_column_int(statement, 0)) + "/" +
+                                std::to_string(sqlite3_column_int(statement, 1));
+        COXObject bag;
+        EXPECT_EQ(
+            COXStringHelper::ParseProperty(
+                CString::FromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))), &bag, 1),
+            1)
+            << row;
+        const std::string code = Utf8(bag.GetValue(L"STATUSCODE"));
+        std::string section = Utf8(bag.GetValue(L"STATUSSECTION"));
+        if (section.empty())
+            section = "APPSTATUSDICT";
+        EXPECT_FALSE(code.empty()) << row;
+        EXPECT_NE(englishText(section, code), "") << row << " " << section << "/" << code;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_GT(rows, 0);
+}
+
 }  // namespace
