@@ -4,7 +4,9 @@
 #include "OrvoSpider/OrvoSpiderWxApp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -37,9 +39,23 @@ int SendDocument(const char* file) {
     return 1;
 }
 
+// The program started through a link of an application folder works in that folder, not in the
+// folder the link leads to; ORVO_APP_DIR, when set, still names it.
+void TakeStartFolder(const char* startPath) {
+    if (const char* folder = std::getenv("ORVO_APP_DIR"); folder && *folder)
+        return;
+    if (!startPath || !std::strchr(startPath, '/'))
+        return;
+    std::error_code error;
+    std::filesystem::path start = std::filesystem::absolute(startPath, error);
+    if (!error)
+        setenv("ORVO_APP_DIR", start.lexically_normal().parent_path().c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    TakeStartFolder(argc > 0 ? argv[0] : nullptr);
     if (argc == 3 && std::strcmp(argv[1], "--send-document") == 0)
         return SendDocument(argv[2]);
     if (argc > 1 && std::strcmp(argv[1], "--send-document") == 0) {

@@ -102,6 +102,34 @@ protected:
         PutBytesMakingFolders(File(L"%s/applan/%s_enu.ini"), head + "ID_BOTH=File\n");
     }
 
+    // An application folder of the shipped scripts and language files, without a configuration
+    // database yet.
+    void MakeShippedFolder() {
+        sqlite3_close(m_config);
+        m_config = nullptr;
+        std::filesystem::remove(Utf8(File(L"%s/%s.dll")));
+        std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
+        // The shipped module rows name the remote transport.
+        std::filesystem::create_symlink(modules / "OvIceComMod.so", m_folder.path() / "OvIceComMod.so");
+        std::filesystem::create_directories(m_folder.path() / "config");
+        std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
+        // The shipped language files, which the menu captions' NodeCodes need.
+        std::filesystem::copy(std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan",
+                              m_folder.path() / "applan");
+    }
+
+    // Runs a shell command; its exit code, the output appended.
+    static int RunCommand(const std::string& command, std::string& output) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return -1;
+        char buffer[512];
+        while (size_t count = fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, count);
+        int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     std::vector<CString> CheckLines() {
         std::vector<COXConfigFault> faults;
         CString error;
@@ -414,30 +442,12 @@ TEST_F(ConfigCheckTest, ADatabaseThatCannotBeOpenedIsAnError) {
 // The program's command on an application folder made from the shipped scripts: nothing printed,
 // exit 0; one act instance pointed at a missing act, its line and exit 1.
 TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
-    sqlite3_close(m_config);
-    m_config = nullptr;
-    std::filesystem::remove(Utf8(File(L"%s/%s.dll")));
+    MakeShippedFolder();
     std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
-    // The shipped module rows name the remote transport.
-    std::filesystem::create_symlink(modules / "OvIceComMod.so", m_folder.path() / "OvIceComMod.so");
-    std::filesystem::create_directories(m_folder.path() / "config");
-    std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
-    // The shipped language files, which the menu captions' NodeCodes need.
-    std::filesystem::copy(std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan",
-                          m_folder.path() / "applan");
     // A first start without a display takes the administrator's password from the environment.
     std::string command = "ORVO_ADMIN_PASSWORD=check-config-1 ORVO_APP_DIR='" + m_folder.path().string() +
                           "' '" + (modules / "OrvoSpider").string() + "' --check-config 2>&1";
-    auto run = [&](std::string& output) {
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return -1;
-        char buffer[512];
-        while (size_t count = fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, count);
-        int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    auto run = [&](std::string& output) { return RunCommand(command, output); };
     std::string output;
     EXPECT_EQ(run(output), 0) << output;
     EXPECT_EQ(output, "");
@@ -475,6 +485,84 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     output.clear();
     EXPECT_EQ(run(output), 1);
     EXPECT_EQ(output, "SYSACTINST 1: act 99999 does not exist\n");
+}
+
+// The program started through the link of an application folder, by its full path or from the
+// folder itself, works in that folder, not in the folder of the built program the link leads to.
+TEST_F(ConfigCheckTest, AProgramStartedByTheLinkOfAFolderWorksInThatFolder) {
+    MakeShippedFolder();
+    std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
+    std::filesystem::create_symlink(modules / "OrvoSpider", m_folder.path() / "OrvoSpider");
+    const std::string folder = m_folder.path().string();
+    const struct {
+        const char* name;
+        std::string start;
+    } cases[] = {
+        {"full path", "'" + folder + "/OrvoSpider'"},
+        {"from the folder", "cd '" + folder + "' && ./OrvoSpider"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_folder.path() / "config" / "OrvoSpider.dll");
+        std::string output;
+        EXPECT_EQ(RunCommand("unset ORVO_APP_DIR; export ORVO_ADMIN_PASSWORD=check-config-1; " + c.start +
+                                 " --check-config 2>&1",
+                             output),
+                  0)
+            << output;
+        EXPECT_EQ(output, "");
+        EXPECT_TRUE(std::filesystem::exists(m_folder.path() / "config" / "OrvoSpider.dll"));
+    }
+}
+
+// Every shipped status name that names a language text reads it: its document is a bag with a
+// STATUSCODE, and the English file has that text in its section.
+TEST_F(ConfigCheckTest, ShippedStatusNamesNameTheirLanguageTexts) {
+    ASSERT_EQ(Start(), 1);
+    CString shipped = SeedShipped();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Utf8(shipped).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT SGROUPID, SYSRESID, STATUSPROP FROM SYSSTATUSDICT WHERE STATUSPROP "
+                                 "LIKE '%StatusCode%'",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    const std::string english = TakeBytes(
+        FromFsPath(std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan" / "OrvoSpider_enu.ini"));
+    // The text of an id in a section of the English file; empty when it has none.
+    auto englishText = [&](const std::string& section, const std::string& id) {
+        size_t at = english.find("\n[" + section + "]");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t end = english.find("\n[", at + 1);
+        at = english.find("\n" + id + "=", at);
+        if (at == std::string::npos || at > end)
+            return std::string();
+        at += id.size() + 2;
+        return english.substr(at, english.find('\n', at) - at);
+    };
+    int rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        const std::string row = std::to_string(sqlite3_column_int(statement, 0)) + "/" +
+                                std::to_string(sqlite3_column_int(statement, 1));
+        COXObject bag;
+        EXPECT_EQ(
+            COXStringHelper::ParseProperty(
+                CString::FromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))), &bag, 1),
+            1)
+            << row;
+        const std::string code = Utf8(bag.GetValue(L"STATUSCODE"));
+        std::string section = Utf8(bag.GetValue(L"STATUSSECTION"));
+        if (section.empty())
+            section = "APPSTATUSDICT";
+        EXPECT_FALSE(code.empty()) << row;
+        EXPECT_NE(englishText(section, code), "") << row << " " << section << "/" << code;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_GT(rows, 0);
 }
 
 }  // namespace

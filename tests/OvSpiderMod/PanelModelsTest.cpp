@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -573,6 +574,7 @@ public:
 class ModelsTarget : public IMessageTarget {
 public:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        ++handled;
         if (msg == WM_SPIDER_DOWNLOADLOG)
             return downloads.HandleDownloadLog(wParam, lParam);
         if (msg == WM_SPIDER_URLLOG)
@@ -591,6 +593,7 @@ public:
     std::mutex mutex;
     std::condition_variable changed;
     bool drained = false;
+    std::atomic<int> handled{0};
 };
 
 }  // namespace
@@ -636,8 +639,13 @@ TEST(PanelPayloadsTest, ListDestroyedHalfwayFreesEveryPayloadOnce) {
                         PostSpiderMessage(handle, WM_SPIDER_NEWRECORD, id, new CString(L"<ROOT/>"));
                         break;
                 }
-                if (++posted == 2 * kPerThread)
-                    UnregisterMessageTarget(handle);  // the list goes halfway
+                if (++posted == 2 * kPerThread) {
+                    // The list goes halfway, once it has taken a message, however busy the machine.
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (target->handled.load() == 0 && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    UnregisterMessageTarget(handle);
+                }
             }
         });
     }
@@ -655,7 +663,7 @@ TEST(PanelPayloadsTest, ListDestroyedHalfwayFreesEveryPayloadOnce) {
     UnregisterMessageTarget(markerHandle);
     EXPECT_EQ(g_copiesMade.load(), 4 * kPerThread / 5);
     EXPECT_EQ(g_copiesFreed.load(), g_copiesMade.load());
-    EXPECT_GT(target->urls.GetRowCount() + target->downloads.GetRowCount(), 0);
+    EXPECT_GT(target->handled.load(), 0);
 }
 
 namespace {

@@ -462,6 +462,103 @@ TEST_F(SystemPagesWindowTest, EnterMakesTheSheetAndTheFieldAndTheFieldGridNamesT
     Screenshot(main, L"field-grid-type-names.png");
 }
 
+// A field could be added but never changed: no card showed a field's title, length or 列表显示, so
+// a new field never reached the record list; 表单属性 opened nothing. A double click on a field
+// (or 字段属性...) and 表单属性 open their cards on the row, and what they save shows in the grids
+// and the record list.
+TEST_F(SystemPagesWindowTest, AFieldAndASheetAreChangedFromTheirCards) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    AddNewsRecords();
+    RunActInst(3052);  // 表单管理
+    GridListCtrl::COXGridListCtrl* sheets = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
+        << DescribeWindows();
+    const int news = RowShowing(sheets, "NEWS");
+    Choose(sheets, news);
+    m_host.menuAnswer = L"字段";
+    RightClickCell(sheets, news, 0);
+    m_host.menuAnswer.Empty();
+    GridListCtrl::COXGridListCtrl* fields = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (fields = FindGridShowing("URLHASH")) != nullptr; }))
+        << DescribeWindows();
+
+    // The author out of the list and retitled, by a double click; the source longer, by the menu.
+    std::vector<std::string> shown;
+    bool nameEditable = true, listed = false;
+    DriveDialog author([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("字段属性"); },
+                       [&](wxDialog* dialog) {
+                           std::vector<wxTextCtrl*> edits = Edits(dialog);
+                           for (wxTextCtrl* edit : edits)
+                               shown.push_back(std::string(edit->GetValue().utf8_str()));
+                           ASSERT_EQ(edits.size(), 4u) << "字段名, 标题, 长度, 列宽";
+                           nameEditable = edits[0]->IsEditable();
+                           auto* list = FindWindow<wxCheckBox>(dialog);
+                           ASSERT_NE(list, nullptr);
+                           listed = list->GetValue();
+                           Tick(list, false);
+                           Retype(edits[1], wxString::FromUTF8("撰稿人"));
+                           Screenshot(dialog, L"field-card.png");
+                           Click(FindButton(dialog, wxString::FromUTF8("保存")));
+                       });
+    DoubleClickRow(fields, RowShowing(fields, "NEWSAUTHOR"));
+    ASSERT_TRUE(PumpUntil([&] { return author.done; })) << DescribeWindows();
+    EXPECT_EQ(shown, (std::vector<std::string>{"NEWSAUTHOR", "作者", "100", "100"}));
+    EXPECT_FALSE(nameEditable) << "the column's name stays";
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(Scalar(AppDbPath(),
+                     "SELECT FIELDTITLE || '/' || ISCANLIST FROM SYSFIELDINFO WHERE SHEETID = 3001 AND "
+                     "FIELDNAME = 'NEWSAUTHOR'"),
+              "撰稿人/0");
+    EXPECT_TRUE(PumpUntil([&] { return RowShowing(fields, wxString::FromUTF8("撰稿人")) >= 0; }))
+        << "the field grid reads again";
+
+    bool closed = false;
+    ASSERT_TRUE(InCardOfMenu(
+        fields, RowShowing(fields, "NEWSSOURCE"), "字段属性...", "字段属性",
+        [](wxDialog* dialog) {
+            std::vector<wxTextCtrl*> edits = Edits(dialog);
+            ASSERT_EQ(edits.size(), 4u);
+            Retype(edits[2], "120");
+            Click(FindButton(dialog, wxString::FromUTF8("保存")));
+        },
+        closed))
+        << DescribeWindows();
+    EXPECT_TRUE(closed) << "保存 closes the card";
+    // SQLite keeps any value in any column: the dictionary takes the new length.
+    EXPECT_EQ(
+        Scalar(AppDbPath(),
+               "SELECT FIELDLENGTH FROM SYSFIELDINFO WHERE SHEETID = 3001 AND FIELDNAME = 'NEWSSOURCE'"),
+        "120");
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS WHERE NEWSSOURCE = '本地新闻网'"), "3")
+        << "the records keep their values";
+
+    // The record list is built again without the author.
+    GridListCtrl::COXGridListCtrl* records = OpenNewsRecords();
+    ASSERT_NE(records, nullptr);
+    EXPECT_GE(ColumnTitled(records, "标题"), 0);
+    EXPECT_EQ(ColumnTitled(records, "作者"), -1);
+    EXPECT_EQ(ColumnTitled(records, "撰稿人"), -1);
+
+    // 表单属性: the sheet's title; its table name stays.
+    ASSERT_TRUE(InCardOfMenu(
+        sheets, news, "表单属性", "表单属性",
+        [](wxDialog* dialog) {
+            std::vector<wxTextCtrl*> edits = Edits(dialog);
+            ASSERT_EQ(edits.size(), 2u);
+            EXPECT_EQ(edits[0]->GetValue(), "NEWS");
+            EXPECT_FALSE(edits[0]->IsEditable());
+            Retype(edits[1], wxString::FromUTF8("新闻稿"));
+            Click(FindButton(dialog, wxString::FromUTF8("保存")));
+        },
+        closed))
+        << DescribeWindows();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT SHEETTITLE FROM SYSSHEETINFO WHERE SHEETNAME = 'NEWS'"), "新闻稿");
+    EXPECT_TRUE(PumpUntil([&] { return RowShowing(sheets, wxString::FromUTF8("新闻稿")) >= 0; }))
+        << "the sheet grid reads again";
+}
+
 // 数据 → 新建表单 made the sheet, but an open 表单管理 page kept its old rows: only the same card
 // opened from the sheet grid's own menu told the grid.
 TEST_F(SystemPagesWindowTest, ASheetFromTheDataMenuShowsInTheOpenSheetGrid) {
