@@ -7,7 +7,8 @@
 --   through the sheet designer's action, which changes the column when the length changed and
 --   marks the sheet's record grid and card to be rebuilt; the field grid reads again (3082).
 -- - 表单属性 opens card 9530 on the sheet: its title (the table name stays); 保存 (9532) saves
---   and the sheet grid reads again (3081). 保存表单属性 is no longer shown.
+--   and the sheet grid reads again (3081); the property list it opened before (3026) goes.
+--   保存表单属性 is no longer shown.
 -- Ids 9520-9539. Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
 
 INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) VALUES
@@ -50,4 +51,5 @@ INSERT INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, 
   (9521, 3003, 0, 0, 'ID_FIELD_PROPS', '字段属性...', '字段的标题、长度、列表显示和列宽', '9521', 1, 6, 0, 7);
 -- The sheet grid: 表单属性 opens the sheet's card; 保存表单属性 goes.
 UPDATE SYSMENUNODE SET ACTINSIDS = '9531' WHERE MENUID = 3004 AND NODECODE = 'ID_SHEET_PROPS';
+DELETE FROM SYSACTINST WHERE ACTINSID = 3026;
 UPDATE SYSMENUNODE SET VISIBLE = 0 WHERE MENUID = 3004 AND NODECODE = 'ID_SHEET_SAVEPROPS';
