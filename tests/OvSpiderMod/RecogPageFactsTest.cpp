@@ -594,6 +594,28 @@ TEST_F(PageFactsTest, ASideBoxHeadingIsNotTheArticlesLastParagraph) {
     }
 }
 
+// A gathering run gives the list's link text as hint. The article's heading reads as a
+// question with commas, no title to the own steps, and a related line in the article, like the
+// page's title, took the title's place: the paragraphs before it were lost. Cut from a news page.
+TEST_F(PageFactsTest, AHintedPageKeepsTheLeadBeforeARelatedLineLikeTheTitle) {
+    const CString page = PlainPage(
+        L"<title>Bicycle lanes: the council expands the network, planners say</title>",
+        L"<article><h1 class=\"title\">Council says, 'More lanes,' and riders ask, Where are they?</h1>"
+        L"<div class=\"story\"><p>CITY HALL - People across the city are talking about it: the council "
+        L"wants more lanes.</p><p>The plan was announced on Tuesday evening after a long debate in the "
+        L"chamber, and the vote was close.</p><p><strong>Bicycle lanes: </strong>the council expands the "
+        L"network</p>" +
+            CString(kBody) + L"</div></article>");
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(page, L"Bicycle lanes: the council expands the network, planners say",
+                                  L"https://example.com/news/bicycles", L""),
+              1);
+    const CString& body = parser.GetTextBlock().strBodyText;
+    for (const wchar_t* text : {L"talking about it", L"vote was close", L"publish a map"}) {
+        EXPECT_NE(body.Find(text), -1) << CString(text).ToUtf8() << " in " << body.ToUtf8();
+    }
+}
+
 // One site's pages gathered in a run share a memory that learns. Its footer, met on the first
 // page, was known on the second: the body the memory "shortened" was kept though the own steps
 // held only the time line under the heading, and every later article of the site was stored as
