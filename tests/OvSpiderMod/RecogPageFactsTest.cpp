@@ -560,6 +560,62 @@ TEST_F(PageFactsTest, ALinkTextHintGivesTheArticleAsWithoutOne) {
     }
 }
 
+// A side box's heading, its text followed by the source's indentation before a nested block
+// ("<h3>Partner Offers\n    <div>Paid Partner</div>"), was read as a sentence and taken for the
+// article's last paragraph: with the link text as hint, the body ran on over the side boxes
+// ("Mortgage & Savings ... NMLS #1136"). Cut from a news site's article page.
+TEST_F(PageFactsTest, ASideBoxHeadingIsNotTheArticlesLastParagraph) {
+    const CString indent = L"\n                        ";
+    const CString page = PlainPage(
+        L"<title>Council expands the bicycle network</title>",
+        L"<div class=\"page\"><h1>Council expands the bicycle network</h1><div class=\"columns\">"
+        L"<div class=\"storytext\">" +
+            CString(kBody) +
+            L"</div><div class=\"rail\"><div class=\"module\"><h3 class=\"module-header\">Mortgage "
+            L"&amp; Savings" +
+            indent +
+            L"<div class=\"paid-partner\">Powered by LendingTree</div></h3><div class=\"module-body\">"
+            L"<span>Terms &amp; Conditions apply</span><p>NMLS #1136</p></div></div>"
+            L"<div class=\"module\"><h3 class=\"module-header\">Search for Jobs" +
+            indent +
+            L"<div class=\"paid-partner\">Powered by Indeed</div></h3></div>"
+            L"<div class=\"module\"><h3 class=\"module-header\">Partner Offers" +
+            indent + L"<div class=\"paid-partner\">Paid Partner</div></h3></div></div></div>");
+    for (const wchar_t* hint : {L"", L"Council expands the bicycle network"}) {
+        SCOPED_TRACE(CString(hint).ToUtf8());
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(page, hint, L"https://example.com/news/bicycles", L""), 1);
+        const CString& body = parser.GetTextBlock().strBodyText;
+        EXPECT_NE(body.Find(L"publish a map"), -1) << body.ToUtf8();
+        for (const wchar_t* text : {L"Mortgage", L"NMLS", L"Search for Jobs", L"Partner Offers"}) {
+            EXPECT_EQ(body.Find(text), -1) << CString(text).ToUtf8() << " in " << body.ToUtf8();
+            EXPECT_EQ(parser.GetTextBlock().strBodyHtml.Find(text), -1) << CString(text).ToUtf8();
+        }
+    }
+}
+
+// A gathering run gives the list's link text as hint. The article's heading reads as a
+// question with commas, no title to the own steps, and a related line in the article, like the
+// page's title, took the title's place: the paragraphs before it were lost. Cut from a news page.
+TEST_F(PageFactsTest, AHintedPageKeepsTheLeadBeforeARelatedLineLikeTheTitle) {
+    const CString page = PlainPage(
+        L"<title>Bicycle lanes: the council expands the network, planners say</title>",
+        L"<article><h1 class=\"title\">Council says, 'More lanes,' and riders ask, Where are they?</h1>"
+        L"<div class=\"story\"><p>CITY HALL - People across the city are talking about it: the council "
+        L"wants more lanes.</p><p>The plan was announced on Tuesday evening after a long debate in the "
+        L"chamber, and the vote was close.</p><p><strong>Bicycle lanes: </strong>the council expands the "
+        L"network</p>" +
+            CString(kBody) + L"</div></article>");
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(page, L"Bicycle lanes: the council expands the network, planners say",
+                                  L"https://example.com/news/bicycles", L""),
+              1);
+    const CString& body = parser.GetTextBlock().strBodyText;
+    for (const wchar_t* text : {L"talking about it", L"vote was close", L"publish a map"}) {
+        EXPECT_NE(body.Find(text), -1) << CString(text).ToUtf8() << " in " << body.ToUtf8();
+    }
+}
+
 // One site's pages gathered in a run share a memory that learns. Its footer, met on the first
 // page, was known on the second: the body the memory "shortened" was kept though the own steps
 // held only the time line under the heading, and every later article of the site was stored as

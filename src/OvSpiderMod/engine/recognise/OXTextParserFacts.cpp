@@ -687,6 +687,24 @@ bool LeadBeforeHeading(const COXContentScorer& scorer, const COXParserObject* ti
     return at > 0 && CountLetters(body.Left(at)) >= kLeadLetters;
 }
 
+// True for a heading element (H1 to H6).
+bool IsHeading(const COXParserElement* element) {
+    if (!element)
+        return false;
+    const CString& name = element->GetName();
+    return name.GetLength() == 2 && (name[0] == L'h' || name[0] == L'H') && name[1] >= L'1' &&
+           name[1] <= L'6';
+}
+
+// True when the scored body holds the own body's first line after a lead of its own.
+bool LeadBeforeBody(const CString& scored, const CString& own) {
+    const int end = own.Find(L'\n');
+    CString first = end < 0 ? own : own.Left(end);
+    first.Trim();
+    const int at = first.IsEmpty() ? -1 : scored.Find(first);
+    return at > 0 && CountLetters(scored.Left(at)) >= kLeadLetters;
+}
+
 // The first H1 of the page, or null.
 const COXParserElement* FindHeading(const COXParserElement* element, int depth) {
     if (depth > COXParser::kMaxElementLevel)
@@ -899,11 +917,23 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
                     ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare;
     }
     // The scored blocks hold the own body and more of the article's run of paragraphs (a lead
-    // the own steps passed over, a later title candidate): the scored body serves.
-    if (!useScored && scored && found && !hintUnmatched && !memoryShaped &&
+    // the own steps passed over, a later title candidate): the scored body serves. A page read
+    // with a caller's title hint is scored for its lead alone where its title is no heading: a
+    // related line or a caption in the article, like the title, took the title's place and the
+    // paragraphs before it were lost.
+    bool leadOnly = false;
+    if (!useScored && !m_bScored && found && !hintUnmatched && !memoryShaped && m_pTitle &&
+        !IsHeading(m_pTitle->GetParent())) {
+        leadOnly = scorer.Score(root);
+        m_bScored = true;
+    }
+    if (!useScored && (scored || leadOnly) && found && !hintUnmatched && !memoryShaped &&
         scorer.GetBodyLength() > kLongerRun * CountLetters(block.strBodyText) &&
-        ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare)
+        ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare &&
+        (!leadOnly || LeadBeforeBody(scorer.GetBodyText(), block.strBodyText))) {
         useScored = true;
+        scored = true;
+    }
     if (useScored) {
         block.strBodyText = scorer.GetBodyText();
         block.strBodyHtml = scorer.GetBodyHtml();
