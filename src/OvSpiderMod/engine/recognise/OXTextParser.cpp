@@ -126,16 +126,6 @@ void SplitSentenceSpans(std::wstring_view text, std::vector<SentenceSpan>& spans
     }
 }
 
-// The text stands in a heading (H1 to H6).
-bool IsHeadingText(const COXParserObject* text) {
-    const COXParserElement* parent = text->GetParent();
-    if (!parent)
-        return false;
-    const CString& name = parent->GetName();
-    return name.GetLength() == 2 && (name[0] == L'h' || name[0] == L'H') && name[1] >= L'1' &&
-           name[1] <= L'6';
-}
-
 }  // namespace
 
 void _tagTextBlock::CopyFrom(const _tagTextBlock& other) {
@@ -536,7 +526,7 @@ int COXTextParser::FindLastParagraph() {
         }
         // Reader comments, related lists and footers after the article end no article, nor
         // does a heading (a side box's title read as a sentence).
-        if (FurnitureAround(paragraph, false) || IsHeadingText(paragraph))
+        if (FurnitureAround(paragraph, false) || IsHeading(paragraph->GetParent()))
             continue;
         if (!m_pParserMemory)
             return 1;

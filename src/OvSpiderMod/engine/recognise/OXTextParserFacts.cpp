@@ -687,15 +687,6 @@ bool LeadBeforeHeading(const COXContentScorer& scorer, const COXParserObject* ti
     return at > 0 && CountLetters(body.Left(at)) >= kLeadLetters;
 }
 
-// True for a heading element (H1 to H6).
-bool IsHeading(const COXParserElement* element) {
-    if (!element)
-        return false;
-    const CString& name = element->GetName();
-    return name.GetLength() == 2 && (name[0] == L'h' || name[0] == L'H') && name[1] >= L'1' &&
-           name[1] <= L'6';
-}
-
 // True when the scored body holds the own body's first line after a lead of its own.
 bool LeadBeforeBody(const CString& scored, const CString& own) {
     const int end = own.Find(L'\n');

@@ -259,4 +259,12 @@ bool IsHiddenElement(const COXParserElement* element) {
     return false;
 }
 
+bool IsHeading(const COXParserElement* element) {
+    if (!element)
+        return false;
+    const CString& name = element->GetName();
+    return name.GetLength() == 2 && (name[0] == L'h' || name[0] == L'H') && name[1] >= L'1' &&
+           name[1] <= L'6';
+}
+
 }  // namespace SpiderKParser

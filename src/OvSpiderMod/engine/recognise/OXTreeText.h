@@ -26,5 +26,7 @@ bool IsCommentBlock(const COXParserElement* element);
 bool IsHiddenElement(const COXParserElement* element);
 // True for the tags that start a line of text (P, DIV, LI, headings, tables, ARTICLE, ...).
 bool IsBlockName(const CString& name);
+// True for a heading element (H1 to H6); false for null.
+bool IsHeading(const COXParserElement* element);
 
 }  // namespace SpiderKParser
