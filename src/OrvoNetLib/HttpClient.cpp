@@ -138,6 +138,10 @@ CString CHttpClient::GetStatusMessage(unsigned int id) {
             return L"已完成读取%s的数据";
         case 1322:
             return L"向%s请求数据已超过%d次，不再作尝试!";
+        case 1323:
+            return L"正在连接到%s";
+        case 1324:
+            return L"用户中断";
         default:
             return CString();
     }

@@ -29,6 +29,8 @@ constexpr StatusText kStatusTexts[] = {
     {1320, L"ID_SPIDEHTTPCLIENT_URLREDIRECT", L"采集链接:%s时重定向到:%s"},
     {1321, L"ID_SPIDEHTTPCLIENT_READFILEDONE", L"已完成读取%s的数据"},
     {1322, L"ID_SPIDEHTTPCLIENT_TRYTIMEEXCEED", L"向%s请求数据已超过%d次，不再作尝试!"},
+    {1323, L"ID_SPIDEHTTPCLIENT_CONNECTING", L"正在连接到%s"},
+    {1324, L"ID_SPIDEHTTPCLIENT_USERSTOPPED", L"用户中断"},
 };
 
 // The pool's entry for a usable site proxy pool, else null.
