@@ -130,8 +130,10 @@ TEST_F(CrawlerPagesTest, StatusTextsAndTheErrorLine) {
         {1320, L"采集链接:%s时重定向到:%s"},
         {1321, L"已完成读取%s的数据"},
         {1322, L"向%s请求数据已超过%d次，不再作尝试!"},
+        {1323, L"正在连接到%s"},
+        {1324, L"用户中断"},
         {1311, L""},
-        {1323, L""},
+        {1325, L""},
         {0, L""},
     };
     for (const auto& row : rows) {

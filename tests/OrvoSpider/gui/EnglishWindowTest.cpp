@@ -40,6 +40,7 @@
 #include "OvAppGuiMod/pages/WizardSteps.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysStatusDict.h"
 #include "OvComClient/services/IPowerClient.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
@@ -615,6 +616,38 @@ TEST_F(EnglishWindowTest, InEnglishTheMessagesTheCodeWritesWhileWorkingShowEngli
         EXPECT_EQ(std::string(row.shown.ToUtf8().GetString()),
                   std::string(CString(row.expected).ToUtf8().GetString()))
             << row.name;
+}
+
+// The site grid's 启用 and 未采集, the download states and the field kinds stayed Chinese: their
+// text ids were stored in a form the state list never read.
+TEST_F(EnglishWindowTest, InEnglishTheStateNamesShowEnglish) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    ASSERT_NE(Start(), nullptr) << LogTail();
+    IComClientObject* metadata = GetClientObject();
+    ASSERT_NE(metadata, nullptr);
+    const struct {
+        const char* name;
+        int group;
+        int value;
+        const wchar_t* expected;
+    } rows[] = {
+        {"site not gathered", 1000, 0, L"Not gathered"},
+        {"site done", 1000, 3, L"Done"},
+        {"site cut short", 1000, 5, L"Interrupted"},
+        {"site on", 1001, 1, L"On"},
+        {"attachment downloaded", 3001, 1, L"Downloaded"},
+        {"field kind", 8550, 1, L"Date and time"},
+        {"yes", 8551, 1, L"Yes"},
+    };
+    for (const auto& row : rows) {
+        ISysStatusDict* dict = metadata->GetSysStatusDict(row.group);
+        ASSERT_NE(dict, nullptr) << row.name;
+        CString text;
+        dict->GetStatusNameByValue(text, row.value);
+        EXPECT_EQ(std::string(text.ToUtf8().GetString()),
+                  std::string(CString(row.expected).ToUtf8().GetString()))
+            << row.name;
+    }
 }
 
 struct MenuTipRow {
