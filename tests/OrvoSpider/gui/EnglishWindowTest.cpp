@@ -42,6 +42,7 @@
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysStatusDict.h"
 #include "OvComClient/services/IPowerClient.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/engine/search/SearchEngine.h"
@@ -587,7 +588,8 @@ TEST_F(EnglishWindowTest, InEnglishARunsProgressTextsShowEnglish) {
 }
 
 // Messages the code writes while it works were Chinese whatever the language: the download log's
-// summary, the page-link test's answer, the search without words and the password refusal.
+// summary and a failed file's reason, the status bar's "connecting", the page-link test's answer,
+// the search without words and the password refusal.
 TEST_F(EnglishWindowTest, InEnglishTheMessagesTheCodeWritesWhileWorkingShowEnglish) {
     WriteIni("[APP]\nLANGUAGE=English\n");
     ASSERT_NE(Start(), nullptr) << LogTail();
@@ -601,12 +603,15 @@ TEST_F(EnglishWindowTest, InEnglishTheMessagesTheCodeWritesWhileWorkingShowEngli
     ASSERT_NE(power, nullptr);
     CString passwordError;
     EXPECT_EQ(power->ChangeUserPassword(L"admin12345", L"short", &passwordError), 0);
+    COvWebDownloader downloader;
     const struct {
         const char* name;
         CString shown;
         const wchar_t* expected;
     } rows[] = {
         {"download summary", COvWebDownloader::SummaryText(3, 1), L"Downloaded: 3  Failed: 1"},
+        {"download read failure", downloader.GetStatusMessage(1327), L"The file could not be read"},
+        {"crawler connecting", COvWebSiteSpider::StatusMessageText(1323), L"Connecting to %s"},
         {"page-link test", SpiderRuleCfg::CWebSitePageUrlPageModel::TestPageURLs(nullptr).text,
          L"No page links were made"},
         {"search without words", searchError, L"Please enter the search words"},

@@ -20,6 +20,7 @@
 #include "OrvoPlatform/core/MessageTarget.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/SpiderAttachment.h"
@@ -254,6 +255,10 @@ void COvWebDownloader::PostLog(int id, int code, LPARAM lParam) {
     if (window && PostMessage(window, WM_SPIDER_DOWNLOADLOG, wParam, lParam, ReleaseDownloadLogPayload))
         return;
     ReleaseDownloadLogPayload(WM_SPIDER_DOWNLOADLOG, wParam, lParam);
+}
+
+CString COvWebDownloader::GetStatusMessage(unsigned int id) {
+    return COvWebSiteSpider::StatusMessageText(id);
 }
 
 CString COvWebDownloader::SummaryText(int successes, int failures) {

@@ -150,6 +150,8 @@ public:
 
     // ---- Notifications of the HTTP client.
     void OnHttpClientIdle() override;
+    // The crawler's texts: a failed download's reason reads in the language in use.
+    CString GetStatusMessage(unsigned int id) override;
     void OnReceiveHttpResponse(CURLItem& item, CString headers) override;
     void OnStartDownloadFile(CURLItem& item) override;
     void OnDownloadFileFail(CURLItem& item, CString error) override;
