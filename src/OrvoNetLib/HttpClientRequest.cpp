@@ -167,7 +167,8 @@ struct HttpTransferAccess {
             t.headerBlock.clear();  // a new response: only the last block counts
         if (t.headerBlock.size() + length > static_cast<size_t>(CHttpClient::kMaxHeaderBytes)) {
             CString text;
-            text.Format(client->GetStatusMessage(1325).GetString(), static_cast<int>(CHttpClient::kMaxHeaderBytes));
+            text.Format(client->GetStatusMessage(1325).GetString(),
+                        static_cast<int>(CHttpClient::kMaxHeaderBytes));
             CHttpClient::SetContextError(context, 2, text);
             t.stop = HttpTransfer::Stop::Failed;
             return 0;
