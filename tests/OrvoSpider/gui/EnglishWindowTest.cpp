@@ -35,6 +35,7 @@
 #include "OvAppGuiMod/cards/DBConnectDialog.h"
 #include "OvAppGuiMod/cards/OvMultiLineEditDlg.h"
 #include "OvAppGuiMod/lists/CellEditRules.h"
+#include "OvAppGuiMod/lists/SearchConditionModel.h"
 #include "OvAppGuiMod/pages/OXMPageWizardSheet.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvAppGuiMod/pages/WizardSteps.h"
@@ -589,7 +590,7 @@ TEST_F(EnglishWindowTest, InEnglishARunsProgressTextsShowEnglish) {
 
 // Messages the code writes while it works were Chinese whatever the language: the download log's
 // summary and a failed file's reason, the status bar's "connecting", the page-link test's answer,
-// the search without words and the password refusal.
+// the search without words, the record search without a condition and the password refusal.
 TEST_F(EnglishWindowTest, InEnglishTheMessagesTheCodeWritesWhileWorkingShowEnglish) {
     WriteIni("[APP]\nLANGUAGE=English\n");
     ASSERT_NE(Start(), nullptr) << LogTail();
@@ -604,6 +605,12 @@ TEST_F(EnglishWindowTest, InEnglishTheMessagesTheCodeWritesWhileWorkingShowEngli
     CString passwordError;
     EXPECT_EQ(power->ChangeUserPassword(L"admin12345", L"short", &passwordError), 0);
     COvWebDownloader downloader;
+    CString conditionError;
+    {
+        SearchRecord::CSearchConditionModel empty;
+        GridListCtrl::CBoundSql filter;
+        EXPECT_EQ(empty.Find(filter, conditionError), -1);
+    }
     const struct {
         const char* name;
         CString shown;
@@ -615,6 +622,7 @@ TEST_F(EnglishWindowTest, InEnglishTheMessagesTheCodeWritesWhileWorkingShowEngli
         {"page-link test", SpiderRuleCfg::CWebSitePageUrlPageModel::TestPageURLs(nullptr).text,
          L"No page links were made"},
         {"search without words", searchError, L"Please enter the search words"},
+        {"record search without a condition", conditionError, L"Please add or set a search condition"},
         {"short new password", passwordError, L"The new password needs at least 8 characters"},
     };
     for (const auto& row : rows)
