@@ -138,6 +138,22 @@ CString CHttpClient::GetStatusMessage(unsigned int id) {
             return L"已完成读取%s的数据";
         case 1322:
             return L"向%s请求数据已超过%d次，不再作尝试!";
+        case 1323:
+            return L"正在连接到%s";
+        case 1324:
+            return L"用户中断";
+        case 1325:
+            return L"响应头超过%d字节的上限";
+        case 1326:
+            return L"用户中断文件读取";
+        case 1327:
+            return L"读取文件失败";
+        case 1328:
+            return L"打开文件:%s失败";
+        case 1329:
+            return L"读取的数据超过%I64d字节的上限";
+        case 1330:
+            return L"解压后的数据超过%I64d字节的上限";
         default:
             return CString();
     }

@@ -200,7 +200,7 @@ public:
     int IsUrlLocation(CString location, CString& url);
 
     // ---- Notifications and progress texts; the base versions do nothing or write a trace.
-    // The format of progress text id (1312-1322), or empty.
+    // The format of progress or failure text id (1312-1330), or empty.
     virtual CString GetStatusMessage(unsigned int id);
     virtual void DumpHttpClientError(CString function, CString url, CString error);
     // The settings each attempt of item works with, a copy of the client's taken as it starts;

@@ -167,7 +167,8 @@ struct HttpTransferAccess {
             t.headerBlock.clear();  // a new response: only the last block counts
         if (t.headerBlock.size() + length > static_cast<size_t>(CHttpClient::kMaxHeaderBytes)) {
             CString text;
-            text.Format(L"响应头超过%d字节的上限", static_cast<int>(CHttpClient::kMaxHeaderBytes));
+            text.Format(client->GetStatusMessage(1325).GetString(),
+                        static_cast<int>(CHttpClient::kMaxHeaderBytes));
             CHttpClient::SetContextError(context, 2, text);
             t.stop = HttpTransfer::Stop::Failed;
             return 0;
@@ -244,7 +245,7 @@ struct HttpTransferAccess {
             return 1;
         if (client->m_bStopped) {
             if (t.reading) {
-                CHttpClient::SetContextError(context, 3, L"用户中断文件读取");
+                CHttpClient::SetContextError(context, 3, client->GetStatusMessage(1326));
                 try {
                     client->ReportStatus(context->m_urlItem, 1318, context->m_urlItem.m_strURL);
                 } catch (...) {
@@ -265,7 +266,7 @@ struct HttpTransferAccess {
         if (stalled || aborted) {
             CString text;
             if (t.reading)
-                text = L"读取文件失败";
+                text = client->GetStatusMessage(1327);
             else if (aborted)
                 text.Format(L"No progress within %u ms", static_cast<unsigned>(settings.reqHtmlTimeOut));
             else
@@ -463,7 +464,7 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
             t.uploadFile = ec ? nullptr : std::fopen(ToFsPath(context->m_strFilePath).c_str(), "rb");
             if (!t.uploadFile) {
                 CString text;
-                text.Format(L"打开文件:%s失败", context->m_strFilePath.GetString());
+                text.Format(GetStatusMessage(1328).GetString(), context->m_strFilePath.GetString());
                 SetContextError(context, 2, text);
                 return 0;
             }
@@ -545,7 +546,7 @@ int CHttpClient::PerformInternetRequest(CHttpRequestContext* context) {
             default:
                 break;
         }
-        CString text = t.reading && code == 1 ? CString(L"读取文件失败")
+        CString text = t.reading && code == 1 ? GetStatusMessage(1327)
                        : t.errorBuffer[0]     ? CString::FromUtf8(t.errorBuffer)
                                               : CString::FromUtf8(curl_easy_strerror(rc));
         SetContextError(context, code, text);

@@ -137,7 +137,7 @@ int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
                       &announced);
     if (limit > 0 && announced > limit) {
         CString text;
-        text.Format(L"读取的数据超过%I64d字节的上限", limit);
+        text.Format(GetStatusMessage(1329).GetString(), limit);
         SetContextError(context, 2, text);
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
@@ -156,13 +156,13 @@ int CHttpClient::StartChunk(CHttpRequestContext* context) {
     SignalProgress(context);
     if (m_bStopped) {
         ReportStatus(item, 1318, item.m_strURL);
-        SetContextError(context, 3, L"用户中断文件读取");
+        SetContextError(context, 3, GetStatusMessage(1326));
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
     }
     if (context->hRequestAbort.IsSet()) {
         // Never a success with part of the body.
-        SetContextError(context, 1, L"读取文件失败");
+        SetContextError(context, 1, GetStatusMessage(1327));
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
     }
@@ -183,7 +183,7 @@ int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, s
         SmallerLimit(context->m_settings.maxReadFileSize, context->m_settings.maxUnpackSize);
     if (limit > 0 && t.received > limit) {
         CString text;
-        text.Format(L"读取的数据超过%I64d字节的上限", limit);
+        text.Format(GetStatusMessage(1329).GetString(), limit);
         SetContextError(context, 2, text);
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
@@ -202,7 +202,7 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
         std::string& body = context->m_pData;
         if (!body.empty() && CHttpBodyDecoder::UnpackPage(t.format, body, limit) == UnpackResult::TooLarge) {
             CString text;
-            text.Format(L"解压后的数据超过%I64d字节的上限", limit);
+            text.Format(GetStatusMessage(1330).GetString(), limit);
             SetContextError(context, 2, text);
             return 0;
         }
@@ -268,7 +268,7 @@ int CHttpClient::BeginReadFile(CHttpRequestContext* context) {
     t.file = std::fopen(ToFsPath(path).c_str(), "wb");
     if (!t.file) {
         CString text;
-        text.Format(L"打开文件:%s失败", path.GetString());
+        text.Format(GetStatusMessage(1328).GetString(), path.GetString());
         SetContextError(context, 2, text);
         return 0;
     }

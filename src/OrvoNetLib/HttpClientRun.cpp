@@ -135,7 +135,7 @@ int CHttpClient::RequestHtmlFromURL(CURLItem& item, CString& html, CString& head
                 if (m_bStopped) {
                     ReportStopped(item);
                     if (error.IsEmpty())
-                        error = L"用户中断";
+                        error = GetStatusMessage(1324);
                     g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::RequestHtmlFromURL=====",
                                          item.m_nTaskID);
                     return 0;
@@ -224,7 +224,7 @@ int CHttpClient::RequestHeaderFromURL(CURLItem& item, CString& headers, CString&
             if (m_bStopped) {
                 ReportStopped(item);
                 if (error.IsEmpty())
-                    error = L"用户中断";
+                    error = GetStatusMessage(1324);
                 return 0;
             }
             if (DoRequestHeaderFromURL(item, headers, error, errorCode))
@@ -364,7 +364,7 @@ void CHttpClient::DoRequestSmthThread(CHttpRequestContext* context) {
             return;
 
         SignalProgress(context);
-        OnHttpClientOperateStatus(item, CString(FormatText(L"正在连接到%s", server)));
+        OnHttpClientOperateStatus(item, CString(FormatText(GetStatusMessage(1323).GetString(), server)));
         if (!OpenInternetRequestConnection(context, server, port) || IsAttemptAbandoned(context))
             return;
 

@@ -35,6 +35,7 @@
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/IFileTransClient.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 
@@ -479,7 +480,11 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
             int columns = 0;
             record.ForEach([&columns](const CString&, const CString&) { ++columns; });
             if (columns == 0)
-                return ErrorDoc(FormatText(L"记录不存在:%d", ids[i]).c_str());
+                return ErrorDoc(
+                    FormatText(GetLanguageText(L"IDS_ORVOSPIDER_NORECORD", L"记录不存在:%d", L"ORVOSPIDER")
+                                   .GetString(),
+                               ids[i])
+                        .c_str());
             CStringArray values;
             values.Add(COXStringHelper::toString(sheetId));
             values.Add(COXStringHelper::toString(ids[i]));

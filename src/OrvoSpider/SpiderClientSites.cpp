@@ -188,8 +188,10 @@ CString CSpiderClientExp::CallSpiderBySearchEngine(const wchar_t* paramsXml) {
             }
         }
         if (failures > 0)
-            return ErrorDoc(
-                CString(FormatText(L"共有%d个站点添加失败\r\n最后一个错误:%s", failures, lastError)));
+            return ErrorDoc(CString(FormatText(GetSpiderLangText(L"IDS_ORVOSPIDER_SITESADDFAILED",
+                                                                 L"共有%d个站点添加失败\r\n最后一个错误:%s")
+                                                   .GetString(),
+                                               failures, lastError)));
         return CString();
     });
 }

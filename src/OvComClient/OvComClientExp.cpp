@@ -176,7 +176,7 @@ CString COvComClientExp::CallExecuteScript(const wchar_t* xml) {
     } else if (method == 1) {
         CString path = context->GetParam(L"PAM_FILEPATH", 1);
         if (path.IsEmpty())
-            return ErrorDocument(L"未找到指定的脚本文件");
+            return ErrorDocument(LanguageText(L"ID_OVCOMCLIENT_NOSCRIPTFILE", L"未找到指定的脚本文件"));
         COXAppUtility::ReadFromFile(path, script);
     } else if (method == 2) {
         CString filter = context->GetParam(L"PAM_FILEFILTER", 1);

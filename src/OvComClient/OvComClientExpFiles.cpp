@@ -109,7 +109,7 @@ CString COvComClientExp::CallSaveAttFileToDatabase(const wchar_t* xml) {
     CString path = context->GetParam(L"PAM_ATTFILEPATH", 1);
     int deleteOriginal = context->GetIntParam(L"PAM_DELETEORGFILE", 1);
     if (path.IsEmpty())
-        return ErrorDocument(L"导入附件文件路径为空");
+        return ErrorDocument(LanguageText(L"ID_OVCOMCLIENT_NOIMPORTFILEPATH", L"导入附件文件路径为空"));
     FILETRANSINFO item = ItemOf(*context, L"PAM_PATHSAVEFIELD");
     CString absolute = COXAppUtility::GetAbsoluteFilePath(path);
     item.LocalPath = absolute;

@@ -43,12 +43,24 @@ int Fail(CString* error, const wchar_t* id, const wchar_t* text) {
     return OvServer::Fail(error, LoadModuleString(id, text));
 }
 
-CString ErrorDoc(const wchar_t* text) {
-    return COXXMLReturnError(0, text).GetDoc();
+CString ErrorDoc(const CString& text) {
+    return COXXMLReturnError(0, text.GetString()).GetDoc();
 }
 
-const wchar_t* const kBadName = L"无效的文件名称";
-const wchar_t* const kOpenFailed = L"打开文件失败";
+CString BadNameText() {
+    return LoadModuleString(L"ID_FILETRANS_BADFILENAME", L"无效的文件名称");
+}
+
+CString OpenFailedText() {
+    return LoadModuleString(L"ID_FILETRANS_OPENFAILED", L"打开文件失败");
+}
+
+// An unexpected failure of the named call.
+CString UnknownErrorDoc(const wchar_t* call) {
+    CString text = LoadModuleString(L"ID_FILETRANS_UNKNOWNERROR", L"未知异常出现 %s");
+    text.Replace(L"%s", call);
+    return ErrorDoc(text);
+}
 
 // The absolute, lexically normal form of path with the symbolic links of its existing part
 // followed; empty on failure.
@@ -334,16 +346,16 @@ CString CFileTransServer::UploadFileToServer(const wchar_t* params, int, int) {
     try {
         COXXMLParam request;
         if (!request.InitFromXML(params ? params : L""))
-            return ErrorDoc(L"未知异常出现 UploadFileToServer");
+            return UnknownErrorDoc(L"UploadFileToServer");
         CString data = request.GetStringParam(L"CONTEXTDATA");
         if (!IsHexText(data))
-            return ErrorDoc(L"未知异常出现 UploadFileToServer");
+            return UnknownErrorDoc(L"UploadFileToServer");
         CString target;
         CString requested = request.GetStringParam(L"SVRFILEPATH");
         if (requested.IsEmpty()) {
             CString name = LastPiece(request.GetStringParam(L"FILENAME"));
             if (name.IsEmpty())
-                return ErrorDoc(kBadName);
+                return ErrorDoc(BadNameText());
             CString folder = GetFileTransStorageFolder();
             COXAppUtility::CreateDerectory(folder);
             target = ConfineToFileTransStorage(PathCombine(folder, name));
@@ -351,14 +363,14 @@ CString CFileTransServer::UploadFileToServer(const wchar_t* params, int, int) {
             target = ConfineToFileTransStorage(requested);
         }
         if (target.IsEmpty())
-            return ErrorDoc(kBadName);
+            return ErrorDoc(BadNameText());
         COXAppUtility::CreateDerectory(PathFolder(target));
         int flags =
             request.GetIntParam(L"FIRSTPACKET") ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_WRONLY | O_APPEND);
         FileDescriptor file(::open(ToFsPath(target).c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0644));
         struct stat info;
         if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-            return ErrorDoc(kOpenFailed);
+            return ErrorDoc(OpenFailedText());
         if (!data.IsEmpty()) {
             unsigned char* bytes = nullptr;
             int length = 0;
@@ -366,13 +378,13 @@ CString CFileTransServer::UploadFileToServer(const wchar_t* params, int, int) {
             std::unique_ptr<unsigned char[]> owned(bytes);
             if (::lseek(file.get(), 0, SEEK_END) < 0 ||
                 !WriteAll(file.get(), bytes, static_cast<size_t>(length)))
-                return ErrorDoc(L"未知异常出现 UploadFileToServer");
+                return UnknownErrorDoc(L"UploadFileToServer");
         }
         COXXMLResult answer;
         answer.AddRootParam(L"SVRFILEPATH", target);
         return answer.GetDoc();
     } catch (...) {
-        return ErrorDoc(L"未知异常出现 UploadFileToServer");
+        return UnknownErrorDoc(L"UploadFileToServer");
     }
 }
 
@@ -380,17 +392,17 @@ CString CFileTransServer::DownLoadFileFromServer(const wchar_t* params, int, int
     try {
         COXXMLParam request;
         if (!request.InitFromXML(params ? params : L""))
-            return ErrorDoc(L"未知异常出现 DownLoadFileFromServer");
+            return UnknownErrorDoc(L"DownLoadFileFromServer");
         CString target = ConfineToFileTransStorage(request.GetStringParam(L"SVRFILEPATH"));
         if (target.IsEmpty())
-            return ErrorDoc(kBadName);
+            return ErrorDoc(BadNameText());
         FileDescriptor file(::open(ToFsPath(target).c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info;
         if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-            return ErrorDoc(kOpenFailed);
+            return ErrorDoc(OpenFailedText());
         int offset = request.GetIntParam(L"CURRENT_OFFSET");
         if (offset < 0)
-            return ErrorDoc(L"未知异常出现 DownLoadFileFromServer");
+            return UnknownErrorDoc(L"DownLoadFileFromServer");
         std::vector<unsigned char> bytes(kPacketSize);
         ssize_t got = 0;
         if (offset < info.st_size) {
@@ -398,7 +410,7 @@ CString CFileTransServer::DownLoadFileFromServer(const wchar_t* params, int, int
                 got = ::pread(file.get(), bytes.data(), bytes.size(), offset);
             while (got < 0 && errno == EINTR);
             if (got < 0)
-                return ErrorDoc(L"未知异常出现 DownLoadFileFromServer");
+                return UnknownErrorDoc(L"DownLoadFileFromServer");
         }
         COXXMLResult answer;
         answer.AddRootParam(L"TOTALSIZE", COXStringHelper::toString(static_cast<int>(info.st_size)));
@@ -406,6 +418,6 @@ CString CFileTransServer::DownLoadFileFromServer(const wchar_t* params, int, int
         answer.AddRootParam(L"CONTEXTDATA", COXStringHelper::toString(bytes.data(), static_cast<int>(got)));
         return answer.GetDoc();
     } catch (...) {
-        return ErrorDoc(L"未知异常出现 DownLoadFileFromServer");
+        return UnknownErrorDoc(L"DownLoadFileFromServer");
     }
 }

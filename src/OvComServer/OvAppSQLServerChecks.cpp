@@ -107,8 +107,10 @@ BOOL COvAppSQLServer::MakeAutoValues(IResObject* res, COXObject* record, CString
                 int id = GetNextRecordID(res->GetTableName(), name, &text, 0);
                 if (id < 1) {
                     if (text.IsEmpty())
-                        text.Format(L"无法取得表 %s 字段 %s 的新编号", res->GetTableName().GetString(),
-                                    name.GetString());
+                        text.Format(LoadModuleString(L"ID_APPDBACCESSOR_NONEWFIELDID",
+                                                     L"无法取得表 %s 字段 %s 的新编号")
+                                        .GetString(),
+                                    res->GetTableName().GetString(), name.GetString());
                     return Fail(error, text);
                 }
                 value = COXStringHelper::toString(id);
@@ -228,7 +230,9 @@ BOOL COvAppSQLServer::CheckNotNullFields(IResObject* res, COXObject* record, CSt
                 continue;
             if (record->GetValue(field->GetFieldName()).IsEmpty()) {
                 CString text;
-                text.Format(L"字段[%s]不允许为空", field->GetFieldChnName().GetString());
+                text.Format(
+                    LoadModuleString(L"ID_APPDBACCESSOR_FIELDNOTNULL", L"字段[%s]不允许为空").GetString(),
+                    field->GetFieldChnName().GetString());
                 return Fail(error, text);
             }
         }

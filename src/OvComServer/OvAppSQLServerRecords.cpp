@@ -99,30 +99,31 @@ CString UnconvertedValue(IResObject* res, COXObject* record) {
         if (value.IsEmpty())
             continue;
         bool converts = true;
-        const wchar_t* kind = L"";
+        CString kind;
         if (type == 1) {
             COleDateTime parsed;
             converts = parsed.ParseDateTime(value);
-            kind = L"日期时间";
+            kind = LoadModuleString(L"ID_APPDBACCESSOR_KINDDATETIME", L"日期时间");
         } else if (type == 2) {
             errno = 0;
             wchar_t* end = nullptr;
             long long number = std::wcstoll(value.GetString(), &end, 10);
             converts = errno == 0 && end && *end == 0 && number >= INT_MIN && number <= INT_MAX;
-            kind = L"整数";
+            kind = LoadModuleString(L"ID_APPDBACCESSOR_KINDINTEGER", L"整数");
         } else {
             errno = 0;
             wchar_t* end = nullptr;
             double number = std::wcstod(value.GetString(), &end);
             converts = errno == 0 && end && *end == 0 && std::isfinite(number);
-            kind = L"数字";
+            kind = LoadModuleString(L"ID_APPDBACCESSOR_KINDNUMBER", L"数字");
         }
         if (!converts) {
             CString name = field->GetFieldChnName();
             CString text;
-            text.Format(L"字段[%s]的值[%s]不是有效的%s",
+            text.Format(LoadModuleString(L"ID_APPDBACCESSOR_BADFIELDVALUE", L"字段[%s]的值[%s]不是有效的%s")
+                            .GetString(),
                         (name.IsEmpty() ? field->GetFieldName() : name).GetString(),
-                        COXStringHelper::MidWordCount(value, 40, L"...").GetString(), kind);
+                        COXStringHelper::MidWordCount(value, 40, L"...").GetString(), kind.GetString());
             return text;
         }
     }
@@ -257,7 +258,10 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 if (instId)
                     *instId = 0;
                 if (text.IsEmpty())
-                    text.Format(L"无法取得表 %s 的新记录编号", table.GetString());
+                    text.Format(
+                        LoadModuleString(L"ID_APPDBACCESSOR_NONEWRECORDID", L"无法取得表 %s 的新记录编号")
+                            .GetString(),
+                        table.GetString());
                 return fail(text, 0);
             }
         }
@@ -274,7 +278,10 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             if (!builder)
                 text = BuilderMissingText();
             else
-                text.Format(L"资源 %s 的记录无法生成插入语句", res->GetSysResName().GetString());
+                text.Format(
+                    LoadModuleString(L"ID_APPDBACCESSOR_NOINSERTSQL", L"资源 %s 的记录无法生成插入语句")
+                        .GetString(),
+                    res->GetSysResName().GetString());
             return fail(text, 0);
         }
         text.Empty();
@@ -364,7 +371,9 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
         where.Format(L" %s = %d", KeyFieldOf(res).GetString(), instId);
         ItemBatch batch;
         if (!builder->BuildUpdateSQL(res, kind, record, batch.get(), where)) {
-            text.Format(L"资源 %s 的记录无法生成更新语句", res->GetSysResName().GetString());
+            text.Format(LoadModuleString(L"ID_APPDBACCESSOR_NOUPDATESQL", L"资源 %s 的记录无法生成更新语句")
+                            .GetString(),
+                        res->GetSysResName().GetString());
             return fail(text);
         }
         UpdateLinkedRecords(res, instId, resPosition, record, batch.get());
@@ -458,7 +467,9 @@ int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition
         where.Format(L" %s = %d", KeyFieldOf(res).GetString(), instId);
         const CString sql = builder->BuildDeleteSQL(res, EngineKind(this), where);
         if (sql.IsEmpty()) {
-            text.Format(L"资源 %s 的记录无法生成删除语句", res->GetSysResName().GetString());
+            text.Format(LoadModuleString(L"ID_APPDBACCESSOR_NODELETESQL", L"资源 %s 的记录无法生成删除语句")
+                            .GetString(),
+                        res->GetSysResName().GetString());
             return fail(text);
         }
         ItemBatch batch;

@@ -128,7 +128,7 @@ CString COvFTPICEServer::SaveFileToDatabase(COXXMLParam& params, const wchar_t*,
     item.SaveMode = params.GetIntParam(L"PAM_SAVETODBFLAG");
     item.LocalPath = ConfineToFileTransStorage(params.GetStringParam(L"PAM_BLOBFILEPATH"));
     if (item.LocalPath.IsEmpty())
-        return Error(L"无效的文件名称");
+        return Error(LoadModuleString(L"ID_FILETRANS_BADFILENAME", L"无效的文件名称"));
     item.FileName = PathFileName(item.LocalPath);
     if (!MayUse(item, caller, 3))
         return NoPower();
@@ -151,10 +151,10 @@ CString COvFTPICEServer::LoadFileFromDatabase(COXXMLParam& params, const wchar_t
     if (!service->LoadFileFromDatabase(&item, &error))
         return RecordAnswer(0, error);
     if (item.SaveMode != 1)
-        return Error(L"附件文件不在数据库中");
+        return Error(LoadModuleString(L"ID_FILETRANS_NOTINDATABASE", L"附件文件不在数据库中"));
     CString path = ConfineToFileTransStorage(item.LocalPath);
     if (path.IsEmpty())
-        return Error(L"无效的文件名称");
+        return Error(LoadModuleString(L"ID_FILETRANS_BADFILENAME", L"无效的文件名称"));
     // Beside the server path, what the record says of the file: a remote client cannot read
     // the item the service filled.
     COXXMLResult document;

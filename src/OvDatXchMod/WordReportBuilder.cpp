@@ -19,6 +19,7 @@
 #include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvDatXchMod/IDocConverter.h"
 
@@ -42,6 +43,11 @@ CString Formatted(const wchar_t* format, const CString& value) {
     CString text;
     text.Format(format, value.GetString());
     return text;
+}
+
+// The template's fault of id, in the language the program runs in, naming the file.
+CString FaultText(const wchar_t* id, const wchar_t* format, const CString& file) {
+    return Formatted(GetLanguageText(id, format, L"DATXCHMODULE").GetString(), file);
 }
 
 // Entities for "&", "<", ">", "'" and the double quote, in this order.
@@ -154,7 +160,7 @@ int CWordReportBuilder::OpenTemplate(const wchar_t* templatePath, const wchar_t*
     CString text;
     if (!COXAppUtility::ReadFromFile(absolute, text)) {
         if (error)
-            *error = Formatted(L"打开报表模板文件:%s失败", given);
+            *error = FaultText(L"ID_WORDREPORT_OPENFAILED", L"打开报表模板文件:%s失败", given);
         return 0;
     }
     m_breakLines = false;
@@ -184,7 +190,7 @@ int CWordReportBuilder::OpenDefaultTemplate(const wchar_t* outputPath, CString* 
     }
     if (rows.IsEmpty()) {
         if (error)
-            *error = Formatted(L"打开报表模板文件:%s失败", CString());
+            *error = FaultText(L"ID_WORDREPORT_OPENFAILED", L"打开报表模板文件:%s失败", CString());
         return 0;
     }
     const CString title = EscapePlain(m_res->GetSysResName());
@@ -210,20 +216,20 @@ int CWordReportBuilder::OpenTemplateText(const CString& text, const CString& giv
     int open = text.Find(kOpenMark);
     if (open < 0) {
         if (error)
-            *error = Formatted(L"报表模板文件:%s格式不正确,未定义报表页头", given);
+            *error = FaultText(L"ID_WORDREPORT_NOHEADER", L"报表模板文件:%s格式不正确,未定义报表页头", given);
         return 0;
     }
     int close = text.Find(kCloseMark, open);
     if (close < 0) {
         if (error)
-            *error = Formatted(L"报表模板文件:%s格式不正确,未定义报表页脚", given);
+            *error = FaultText(L"ID_WORDREPORT_NOFOOTER", L"报表模板文件:%s格式不正确,未定义报表页脚", given);
         return 0;
     }
     int detailStart = open + static_cast<int>(wcslen(kOpenMark));
     CString detail = text.Mid(detailStart, close - detailStart);
     if (detail.IsEmpty()) {
         if (error)
-            *error = Formatted(L"报表模板文件:%s格式不正确:未定义明细模板", given);
+            *error = FaultText(L"ID_WORDREPORT_NODETAIL", L"报表模板文件:%s格式不正确:未定义明细模板", given);
         return 0;
     }
     m_header = text.Left(open);

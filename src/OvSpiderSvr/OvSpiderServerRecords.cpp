@@ -198,7 +198,11 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
         IResObject* sheet = metadata ? metadata->GetResObject(resId, resPos, nullptr) : nullptr;
         if (!sheet || !sql || !sheet->GetTableDict() || !record || !newId) {
             if (err)
-                *err = FormatText(L"未定义采集资源模板,资源编号=%d,资源位置=%d", resId, resPos).c_str();
+                *err = FormatText(SpiderServerText(L"ID_OVSPIDERSVR_NORECORDRES",
+                                                   L"未定义采集资源模板,资源编号=%d,资源位置=%d")
+                                      .GetString(),
+                                  resId, resPos)
+                           .c_str();
             return 0;
         }
         g_AppLogger.LogDebug(L"===COvSpiderServer::AddNewSpiderRecord====Function in===\n");
@@ -263,7 +267,10 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
                 unit->EndWriteUnit(found > 0 ? 1 : 0, nullptr);
                 if (found > 0) {
                     if (err)
-                        *err = FormatText(L"记录已存在: %s", title).c_str();
+                        *err = FormatText(SpiderServerText(L"ID_OVSPIDERSVR_RECORDEXISTS", L"记录已存在: %s")
+                                              .GetString(),
+                                          title)
+                                   .c_str();
                     if (errorCode)
                         *errorCode = 1;
                 }

@@ -289,7 +289,8 @@ DBConnectTestResult CDBConnectModel::RunConnectionTest(const DBCONNINFO& info) {
     if (result.success) {
         result.message = Text(L"IDD_DBCONNWIZPAGE_CONNSUCCESS", L"连接成功");
     } else {
-        result.message.Format(L"连接数据库失败,错误:%s", WithoutSecrets(error, info));
+        result.message.Format(Text(L"IDD_DBCONNWIZPAGE_CONNFAILED", L"连接数据库失败,错误:%s").GetString(),
+                              WithoutSecrets(error, info).GetString());
         g_AppLogger.LogWarn(L"Connection test failed: %s", COXStringHelper::DBConnToString(info));
     }
     return result;

@@ -7,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppGuiMod/lists/SqlStatements.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 namespace SearchRecord {
 
@@ -33,7 +34,10 @@ const SearchMessageText kOperators[] = {
     {L"ID_SEARCHDIALOG_IN", L"APPGUIMODULE", L"IN"},
 };
 
-const wchar_t kOneExpression[] = L"查询条件只能是一个表达式";
+// A refusal in the language in use.
+CString Shown(const SearchMessageText& text) {
+    return GetLanguageText(text.id, text.defaultText, text.section);
+}
 
 void AppendValues(CStringArray& to, const CStringArray& from) {
     for (INT_PTR i = 0; i < from.GetSize(); ++i)
@@ -170,7 +174,8 @@ int CSearchConditionModel::Find(CBoundSql& filter, CString& message) {
         shown = m_text;
     } else if (!typed.IsEmpty()) {
         if (HasStatementBreak(typed)) {
-            message = kOneExpression;
+            message = GetLanguageText(L"ID_SEARCHRECORDDLG_ONEEXPRESSION", L"查询条件只能是一个表达式",
+                                      L"SEARCHRECORD");
             return -1;
         }
         if (m_check && !m_check(typed, message))
@@ -179,13 +184,13 @@ int CSearchConditionModel::Find(CBoundSql& filter, CString& message) {
         shown = condition.text;
     }
     if (!m_rangeChecked && condition.text.IsEmpty()) {
-        message = MessageText(SEARCHMSG_NOQUERYWHERE).defaultText;
+        message = Shown(MessageText(SEARCHMSG_NOQUERYWHERE));
         return -1;
     }
     if (m_rangeVisible && m_rangeChecked && m_builder) {
         double seconds = std::round((m_rangeEnd - m_rangeStart).GetTotalDays() * 86400.0 * 2.0) / 2.0;
         if (std::trunc(seconds / 86400.0) < 0) {
-            message = MessageText(SEARCHMSG_DATERANGEERROR).defaultText;
+            message = Shown(MessageText(SEARCHMSG_DATERANGEERROR));
             return -1;
         }
         if (m_rangeFieldExists) {

@@ -152,7 +152,8 @@ CString COXMacrosEditHandler::CallClearScript(const wchar_t* paramsXml) {
     if (!context || !context->InitFromXML(paramsXml))
         return CString();
     if (!m_surface->GetText().IsEmpty() && m_dialogs.askSave &&
-        m_dialogs.askSave(L"您是否需要保存正在编辑的脚本"))
+        m_dialogs.askSave(
+            GetLanguageText(L"ID_MACROEDIT_ASKSAVESCRIPT", L"您是否需要保存正在编辑的脚本", L"APPGUIMODULE")))
         SaveScript();
     m_scriptId = 0;
     m_filePath.Empty();

@@ -24,6 +24,7 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadPriority.h"
 #include "OvComClient/services/FileTransIo.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvComServer/IFileTransServer.h"
 
 using OvFileTrans::FileDescriptor;
@@ -34,7 +35,10 @@ using OvFileTrans::WriteAll;
 namespace {
 
 const wchar_t* const kService = L"GUID_FILETRANSICESVR";
-const wchar_t* const kNoResponse = L"服务器没有响应";
+// The texts of the transfers' failures, in the language the program runs in.
+CString TransferText(const wchar_t* id, const wchar_t* defaultText) {
+    return GetLanguageText(id, defaultText, L"APPCOMCLIENT");
+}
 
 int SetError(CString* error, const CString& text) {
     if (error)
@@ -42,8 +46,8 @@ int SetError(CString* error, const CString& text) {
     return 0;
 }
 
-CString ErrorDoc(const wchar_t* text) {
-    return COXXMLReturnError(0, text).GetDoc();
+CString ErrorDoc(const CString& text) {
+    return COXXMLReturnError(0, text.GetString()).GetDoc();
 }
 
 CString ResultDoc(const CString& value) {
@@ -60,7 +64,7 @@ int ReadAnswer(const CString& answer, COXXMLParam& reply, CString* error) {
     if (!status.IsSuccessed())
         return SetError(error, status.GetErrorString());
     if (!reply.InitFromXML(answer))
-        return SetError(error, L"无效的应答");
+        return SetError(error, TransferText(L"ID_FILETRANS_BADANSWER", L"无效的应答"));
     return 1;
 }
 
@@ -86,7 +90,7 @@ struct FILETRANSJOB {
     bool Exchange(const wchar_t* action, COXXMLParam& packet, COXXMLParam& result) {
         CString reply = OXRemoteInvoke(kService, action, packet.GetXML());
         if (reply.IsEmpty()) {
-            answer = ErrorDoc(kNoResponse);
+            answer = ErrorDoc(TransferText(L"ID_FILETRANS_NORESPONSE", L"服务器没有响应"));
             return false;
         }
         progressEvent.Set();
@@ -126,13 +130,13 @@ struct FILETRANSJOB {
     void UploadBody() {
         CString local = params.GetValue(L"PAM_LOCALFILEPATH");
         if (local.IsEmpty()) {
-            answer = ErrorDoc(L"本地文件路径为空");
+            answer = ErrorDoc(TransferText(L"ID_FILETRANS_NOLOCALPATH", L"本地文件路径为空"));
             return;
         }
         FileDescriptor file(::open(ToFsPath(local).c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info;
         if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            answer = ErrorDoc(L"本地文件不存在");
+            answer = ErrorDoc(TransferText(L"ID_FILETRANS_NOLOCALFILE", L"本地文件不存在"));
             return;
         }
         progressEvent.Set();
@@ -147,7 +151,7 @@ struct FILETRANSJOB {
         for (;;) {
             ssize_t got = ReadSome(file.get(), buffer.data(), buffer.size());
             if (got < 0) {
-                answer = ErrorDoc(L"本地文件不存在");
+                answer = ErrorDoc(TransferText(L"ID_FILETRANS_NOLOCALFILE", L"本地文件不存在"));
                 return;
             }
             if (got == 0) {
@@ -175,16 +179,16 @@ struct FILETRANSJOB {
         CString local = params.GetValue(L"PAM_LOCALFILEPATH");
         CString remote = params.GetValue(L"PAM_REMOTFILEPATH");
         if (local.IsEmpty()) {
-            answer = ErrorDoc(L"本地文件路径为空");
+            answer = ErrorDoc(TransferText(L"ID_FILETRANS_NOLOCALPATH", L"本地文件路径为空"));
             return;
         }
         if (remote.IsEmpty()) {
-            answer = ErrorDoc(L"远程文件路径为空");
+            answer = ErrorDoc(TransferText(L"ID_FILETRANS_NOREMOTEPATH", L"远程文件路径为空"));
             return;
         }
         FileDescriptor file(::open(ToFsPath(local).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (file.get() < 0) {
-            answer = ErrorDoc(L"创建本地文件失败");
+            answer = ErrorDoc(TransferText(L"ID_FILETRANS_LOCALCREATEFAIL", L"创建本地文件失败"));
             return;
         }
         int offset = 0;
@@ -202,7 +206,7 @@ struct FILETRANSJOB {
             if (down < 1 || data.IsEmpty())
                 break;
             if (!IsHexText(data) || data.GetLength() / 2 != down || down > COXFileTransClient::kPacketSize) {
-                answer = ErrorDoc(L"无效的数据包");
+                answer = ErrorDoc(TransferText(L"ID_FILETRANS_BADPACKET", L"无效的数据包"));
                 return;
             }
             offset += down;
@@ -213,7 +217,7 @@ struct FILETRANSJOB {
             std::unique_ptr<unsigned char[]> owned(bytes);
             progressEvent.Set();
             if (!WriteAll(file.get(), bytes, static_cast<size_t>(length))) {
-                answer = ErrorDoc(L"创建本地文件失败");
+                answer = ErrorDoc(TransferText(L"ID_FILETRANS_LOCALCREATEFAIL", L"创建本地文件失败"));
                 return;
             }
             if (total == 0 || offset >= total)
@@ -433,7 +437,7 @@ int COXFileTransClient::OpenDatabaseFile(FILETRANSINFO* item, const wchar_t* fol
         if (!LoadFileFromDatabase(item, error, 0, nullptr))
             return 0;
         if (item->LocalPath.IsEmpty())
-            return SetError(error, L"文件路径为空");
+            return SetError(error, TransferText(L"ID_FILETRANS_NOFILEPATH", L"文件路径为空"));
         CString target = CString(folder ? folder : L"");
         while (target.GetLength() > 1 && target[target.GetLength() - 1] == L'/')
             target = target.Left(target.GetLength() - 1);
@@ -444,7 +448,7 @@ int COXFileTransClient::OpenDatabaseFile(FILETRANSINFO* item, const wchar_t* fol
             name.Format(L"attachment_%d", item->ResInstID);
         CString destination = PathJoinInside(target, name);
         if (destination.IsEmpty())
-            return SetError(error, L"无效的文件名称");
+            return SetError(error, TransferText(L"ID_FILETRANS_BADFILENAME", L"无效的文件名称"));
         std::error_code code;
         if (item->SaveMode == 1 && item->CompactFlag) {
             CString fetched = item->LocalPath;
@@ -454,7 +458,7 @@ int COXFileTransClient::OpenDatabaseFile(FILETRANSINFO* item, const wchar_t* fol
                 std::filesystem::rename(ToFsPath(fetched), ToFsPath(archive), code);
             if (code || !CZipFile::UnZipFile(archive, target, L"")) {
                 std::filesystem::remove(ToFsPath(code ? fetched : archive), code);
-                return SetError(error, L"解压附件文件失败");
+                return SetError(error, TransferText(L"ID_FILETRANS_UNZIPFAIL", L"解压附件文件失败"));
             }
             std::filesystem::remove(ToFsPath(archive), code);
             item->LocalPath = destination;

@@ -24,7 +24,9 @@
 
 namespace {
 
-const wchar_t* const kNotLogon = L"用户未登录";
+CString NotLogonText() {
+    return GetLanguageText(L"ID_POWERCLIENT_NOTLOGON", L"用户未登录", L"APPCOMCLIENT");
+}
 
 int SetError(CString* error, const CString& text) {
     if (error)
@@ -258,7 +260,9 @@ int COvPowerClient::LogonLocalUser(int userId, CString* error) {
         CString readError;
         if (!client->ReadQueryRecord(L"SELECT * FROM SYSUSER WHERE USERID=?", key, &user, 0, &readError) ||
             user.GetCount() == 0)
-            return SetError(error, readError.IsEmpty() ? CString(L"登录用户不存在") : readError);
+            return SetError(error, readError.IsEmpty() ? GetLanguageText(L"ID_POWERCLIENT_NOUSER",
+                                                                         L"登录用户不存在", L"APPCOMCLIENT")
+                                                       : readError);
         // The uploaded copy is the user the application database knows, as after a logon.
         int peer = COXStringHelper::ParseINT(user.GetValue(L"PEERID"));
         if (peer > 0) {
@@ -271,7 +275,8 @@ int COvPowerClient::LogonLocalUser(int userId, CString* error) {
                 user = copy;
         }
         if (!COXStringHelper::ParseBOOL(user.GetValue(L"ENABLEFLAG")))
-            return SetError(error, L"登录用户已被禁用");
+            return SetError(
+                error, GetLanguageText(L"ID_POWERCLIENT_USERDISABLED", L"登录用户已被禁用", L"APPCOMCLIENT"));
         user.SetAt(L"SESSIONID", user.GetValue(L"USERID"));
         TakeUser(user);
         m_localLogon = true;
@@ -318,13 +323,14 @@ int COvPowerClient::LogoutAppServer(CString* error) {
 int COvPowerClient::RegisterAppUser(COXObject* user, CString* error) {
     try {
         if (!m_logged || !m_user)
-            return SetError(error, kNotLogon);
+            return SetError(error, NotLogonText());
         if (!user)
             return 0;
         // The same rule as a first or changed password; the empty one is the server's refusal.
         const CString password = user->GetValue(L"LOGONPSWD");
         if (!password.IsEmpty() && password.GetLength() < COXFirstStartPassword::kMinLength)
-            return SetError(error, L"密码至少需要 8 个字符");
+            return SetError(error, GetLanguageText(L"ID_POWERCLIENT_SHORTPASSWORD", L"密码至少需要 8 个字符",
+                                                   L"APPCOMCLIENT"));
         int method = GetConnMethod();
         COXXMLParam params;
         params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(user));
@@ -348,13 +354,14 @@ int COvPowerClient::ChangeUserPassword(const wchar_t* oldPassword, const wchar_t
                                        CString* error) {
     try {
         if (!m_logged || !m_user)
-            return SetError(error, kNotLogon);
+            return SetError(error, NotLogonText());
         int method = GetConnMethod();
         const wchar_t* oldText = oldPassword ? oldPassword : L"";
         const wchar_t* newText = newPassword ? newPassword : L"";
         // A new password is never weaker than a first one; the empty one is the server's refusal.
         if (*newText && CString(newText).GetLength() < COXFirstStartPassword::kMinLength)
-            return SetError(error, L"新密码至少需要 8 个字符");
+            return SetError(error, GetLanguageText(L"ID_POWERCLIENT_SHORTNEWPASSWORD",
+                                                   L"新密码至少需要 8 个字符", L"APPCOMCLIENT"));
         COXXMLParam params;
         params.SetIntParam(L"PAM_USERID", GetCurUserID());
         params.SetStringParam(L"PAM_OLDPASSWORD", oldText);

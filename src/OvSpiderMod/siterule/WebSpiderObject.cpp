@@ -328,8 +328,12 @@ int CWebSpiderObject::SaveSpiderSiteInfo(IOXSpiderSite* site, int execPos, CStri
         // same site.
         const CString earlier = MakeEarlierSiteHash(site);
         if (earlier != site->GetHashCode() && OtherSiteHasHash(earlier, id, execPos)) {
-            SetErr(err,
-                   FormatText(L"数据库中存在有相同的采集站点\r\n站点地址:%s", site->GetSiteURL()).c_str());
+            SetErr(err, FormatText(LookupLanguageText(L"ID_OVSPIDERMOD_HASSAMESIETE",
+                                                      L"数据库中存在有相同的采集站点\r\n站点地址:%s",
+                                                      L"SPIDERSERVER")
+                                       .GetString(),
+                                   site->GetSiteURL())
+                            .c_str());
             return 0;
         }
         site->SetProp(L"SITERULE", site->SaveToXML());

@@ -28,25 +28,36 @@
 
 #include "AppWindowWorld.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/DBConnectDialog.h"
 #include "OvAppGuiMod/cards/OvMultiLineEditDlg.h"
 #include "OvAppGuiMod/lists/CellEditRules.h"
+#include "OvAppGuiMod/lists/SearchConditionModel.h"
 #include "OvAppGuiMod/pages/OXMPageWizardSheet.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvAppGuiMod/pages/WizardSteps.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysStatusDict.h"
+#include "OvComClient/services/IPowerClient.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
+#include "OvSpiderMod/engine/download/OvWebDownloader.h"
+#include "OvSpiderMod/engine/search/SearchEngine.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/OXBBSTempl.h"
 #include "OvSpiderMod/ui/panels/model/DownloadLogModel.h"
 #include "OvSpiderMod/ui/panels/model/TaskListModel.h"
+#include "OvSpiderMod/ui/rulecfg/SelectBBSForumDlg.h"
 #include "OvSpiderMod/ui/rulecfg/TestExtractValueDlg.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteLogonDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteRequeryDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSitePageUrlPageModel.h"
 #include "common/ChildTest.h"
 
 namespace {
@@ -347,7 +358,8 @@ TEST_F(EnglishWindowTest, InEnglishEveryPageOfTheSiteWizardShowsNoChinese) {
 // 工具 → 数据库连接, the records' search and Excel export, and the field rule's re-query and
 // extraction test dialogs kept their Chinese labels, radio buttons, boxes and lists in English:
 // their texts were never looked up, or their ids were in no language file. So did the Excel site
-// import's dialog (title and buttons) and the multi-line text editor.
+// import's dialog (title and buttons), the multi-line text editor, the site log-on's check-code
+// dialog and the forum board picker.
 TEST_F(EnglishWindowTest, InEnglishTheDialogsShowNoChinese) {
     WriteIni("[APP]\nLANGUAGE=English\n");
     COXMDIFrameWnd* main = Start();
@@ -409,6 +421,17 @@ TEST_F(EnglishWindowTest, InEnglishTheDialogsShowNoChinese) {
         {"multi-line edit", IsA<CommonControl::COvMultiLineEditDlg>,
          [&] {
              CommonControl::COvMultiLineEditDlg dialog(main);
+             dialog.ShowModal();
+         }},
+        {"check-code log-on", IsA<SpiderRuleCfg::CWebSiteLogonDlg>,
+         [&] {
+             SpiderRuleCfg::CWebSiteLogonDlg dialog(main, SpiderRuleCfg::CheckCodeInputs{});
+             dialog.ShowModal();
+         }},
+        {"forum board picker", IsA<SpiderRuleCfg::CSelectBBSForumDlg>,
+         [&] {
+             COXRecordSet boards;
+             SpiderRuleCfg::CSelectBBSForumDlg dialog(main, &boards);
              dialog.ShowModal();
          }},
         // Its sheet list (16001) is its own.
@@ -563,6 +586,81 @@ TEST_F(EnglishWindowTest, InEnglishARunsProgressTextsShowEnglish) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.shown, row.expected) << row.name;
+}
+
+// Messages the code writes while it works were Chinese whatever the language: the download log's
+// summary and a failed file's reason, the status bar's "connecting", the page-link test's answer,
+// the search without words, the record search without a condition and the password refusal.
+TEST_F(EnglishWindowTest, InEnglishTheMessagesTheCodeWritesWhileWorkingShowEnglish) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    ASSERT_NE(Start(), nullptr) << LogTail();
+    CString searchError;
+    {
+        SearchEngine::CSearchEngine engine;
+        CArray<COXObject*> results;
+        EXPECT_EQ(engine.Search(nullptr, results, searchError), 0);
+    }
+    IPowerClient* power = GetPowerClient();
+    ASSERT_NE(power, nullptr);
+    CString passwordError;
+    EXPECT_EQ(power->ChangeUserPassword(L"admin12345", L"short", &passwordError), 0);
+    COvWebDownloader downloader;
+    CString conditionError;
+    {
+        SearchRecord::CSearchConditionModel empty;
+        GridListCtrl::CBoundSql filter;
+        EXPECT_EQ(empty.Find(filter, conditionError), -1);
+    }
+    const struct {
+        const char* name;
+        CString shown;
+        const wchar_t* expected;
+    } rows[] = {
+        {"download summary", COvWebDownloader::SummaryText(3, 1), L"Downloaded: 3  Failed: 1"},
+        {"download read failure", downloader.GetStatusMessage(1327), L"The file could not be read"},
+        {"crawler connecting", COvWebSiteSpider::StatusMessageText(1323), L"Connecting to %s"},
+        {"page-link test", SpiderRuleCfg::CWebSitePageUrlPageModel::TestPageURLs(nullptr).text,
+         L"No page links were made"},
+        {"search without words", searchError, L"Please enter the search words"},
+        {"record search without a condition", conditionError, L"Please add or set a search condition"},
+        {"short new password", passwordError, L"The new password needs at least 8 characters"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(std::string(row.shown.ToUtf8().GetString()),
+                  std::string(CString(row.expected).ToUtf8().GetString()))
+            << row.name;
+}
+
+// The site grid's 启用 and 未采集, the download states and the field kinds stayed Chinese: their
+// text ids were stored in a form the state list never read.
+TEST_F(EnglishWindowTest, InEnglishTheStateNamesShowEnglish) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    ASSERT_NE(Start(), nullptr) << LogTail();
+    IComClientObject* metadata = GetClientObject();
+    ASSERT_NE(metadata, nullptr);
+    const struct {
+        const char* name;
+        int group;
+        int value;
+        const wchar_t* expected;
+    } rows[] = {
+        {"site not gathered", 1000, 0, L"Not gathered"},
+        {"site done", 1000, 3, L"Done"},
+        {"site cut short", 1000, 5, L"Interrupted"},
+        {"site on", 1001, 1, L"On"},
+        {"attachment downloaded", 3001, 1, L"Downloaded"},
+        {"field kind", 8550, 1, L"Date and time"},
+        {"yes", 8551, 1, L"Yes"},
+    };
+    for (const auto& row : rows) {
+        ISysStatusDict* dict = metadata->GetSysStatusDict(row.group);
+        ASSERT_NE(dict, nullptr) << row.name;
+        CString text;
+        dict->GetStatusNameByValue(text, row.value);
+        EXPECT_EQ(std::string(text.ToUtf8().GetString()),
+                  std::string(CString(row.expected).ToUtf8().GetString()))
+            << row.name;
+    }
 }
 
 struct MenuTipRow {

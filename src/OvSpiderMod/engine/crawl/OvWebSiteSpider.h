@@ -231,6 +231,8 @@ public:
     void StopSpiderForExit();
     // The language text of id in the crawler's section "SPIDERCLIENT_SPIDEHTTPCLIENT".
     static CString SpiderLangText(const wchar_t* id, const wchar_t* defaultText);
+    // The HTTP client's progress or failure text of id in that section; empty for an unknown id.
+    static CString StatusMessageText(unsigned int id);
 
     // ---- Record pages (the record route).
     // Dispatches a fetched page whose records are wanted: the result of the route taken (1 when

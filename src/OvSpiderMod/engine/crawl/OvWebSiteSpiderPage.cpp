@@ -29,7 +29,9 @@ void COvWebSiteSpider::HandleFetchedPage(CURLItem& item, CString html, CString h
     // reads it.
     const int maxElements = COXParser::GetDefaultMaxElements();
     if (COXParser::IsTextOverElementLimit(html, maxElements)) {
-        CString error(FormatText(L"页面元素超过%d个的上限", maxElements));
+        CString error(FormatText(
+            SpiderLangText(L"ID_SPIDEHTTPCLIENT_TOOMANYELEMENTS", L"页面元素超过%d个的上限").GetString(),
+            maxElements));
         g_AppLogger.LogWarn(L"Spider Client: %s, url:%s", error, item.m_strURL);
         html.Empty();
         HandleFailedPage(item, headers, error);

@@ -191,7 +191,8 @@ int COvWebSiteSpider::DoParseWebPageHtml(IOXSpiderSite* site, CURLItem& item, CS
             result = site->GetSiteType() == 2 ? DoStructBBSPageHtml(site, item, pageText, responseHeaders)
                                               : DoStructWebPageHtml(site, item, pageText, responseHeaders);
         } else {
-            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, L"该网页不满足提取条件");
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
+                               SpiderLangText(L"ID_SPIDEHTTPCLIENT_NOTEXTRACTPAGE", L"该网页不满足提取条件"));
             CountRefused();
         }
         if (item.m_nItemType != 1 && !SinglePage())

@@ -29,6 +29,14 @@ constexpr StatusText kStatusTexts[] = {
     {1320, L"ID_SPIDEHTTPCLIENT_URLREDIRECT", L"采集链接:%s时重定向到:%s"},
     {1321, L"ID_SPIDEHTTPCLIENT_READFILEDONE", L"已完成读取%s的数据"},
     {1322, L"ID_SPIDEHTTPCLIENT_TRYTIMEEXCEED", L"向%s请求数据已超过%d次，不再作尝试!"},
+    {1323, L"ID_SPIDEHTTPCLIENT_CONNECTING", L"正在连接到%s"},
+    {1324, L"ID_SPIDEHTTPCLIENT_USERSTOPPED", L"用户中断"},
+    {1325, L"ID_SPIDEHTTPCLIENT_HEADERTOOLONG", L"响应头超过%d字节的上限"},
+    {1326, L"ID_SPIDEHTTPCLIENT_FILEREADSTOPPED", L"用户中断文件读取"},
+    {1327, L"ID_SPIDEHTTPCLIENT_FILEREADFAIL", L"读取文件失败"},
+    {1328, L"ID_SPIDEHTTPCLIENT_FILEOPENFAIL", L"打开文件:%s失败"},
+    {1329, L"ID_SPIDEHTTPCLIENT_DATATOOLONG", L"读取的数据超过%I64d字节的上限"},
+    {1330, L"ID_SPIDEHTTPCLIENT_UNPACKEDTOOLONG", L"解压后的数据超过%I64d字节的上限"},
 };
 
 // The pool's entry for a usable site proxy pool, else null.
@@ -58,12 +66,16 @@ CString FetchFailureText(const CString& error) {
 
 }  // namespace
 
+CString COvWebSiteSpider::StatusMessageText(unsigned int id) {
+    for (const StatusText& status : kStatusTexts)
+        if (status.code == id)
+            return SpiderLangText(status.id, status.text);
+    return CString();
+}
+
 CString COvWebSiteSpider::GetStatusMessage(unsigned int id) {
     try {
-        for (const StatusText& status : kStatusTexts)
-            if (status.code == id)
-                return SpiderLangText(status.id, status.text);
-        return CString();
+        return StatusMessageText(id);
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in GetStatusMessage");
         return CString();

@@ -65,7 +65,9 @@ int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
                            id));
             if (!sql || !sql->ReadQueryRecord(sql_text, &row, 1, nullptr) || row.GetCount() == 0) {
                 if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())
-                    hook(nullptr, id, 0, 0, L"站点任务不存在", HookApp());
+                    hook(nullptr, id, 0, 0,
+                         SpiderLangText(L"ID_SPIDEHTTPCLIENT_NOSITETASK", L"站点任务不存在").GetString(),
+                         HookApp());
                 continue;
             }
             int resAtPos = COXStringHelper::ParseINT(row.GetValue(L"RESATPOS"));

@@ -54,7 +54,7 @@ int COvWebSiteSpider::SpiderWebPageRecord(const wchar_t* url, const wchar_t* tit
         scope.Tally().single = true;
         scope.Tally().memory = &memory;
         const int result = DoParseWebPageHtml(site, item, page, headers);
-        ShowSpiderStatusText(L"已完成");
+        ShowSpiderStatusText(SpiderLangText(L"ID_SPIDEHTTPCLIENT_SINGLEDONE", L"已完成"));
         return result;
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in SpiderWebPageRecord");

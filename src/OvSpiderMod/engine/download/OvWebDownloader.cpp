@@ -20,6 +20,7 @@
 #include "OrvoPlatform/core/MessageTarget.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/SpiderAttachment.h"
@@ -31,6 +32,15 @@ namespace {
 // Request item fields the downloader keeps with each attempt (the client never reads them).
 // m_pUserData: the download index; m_nFlag: AttID; m_nParam: the expected size; m_nLevel: the
 // last percentage posted + 1.
+
+// The download log's messages, in the language the program runs in.
+CString DownloadText(const wchar_t* id, const wchar_t* defaultText) {
+    return LookupLanguageText(id, defaultText, L"SPIDERCLIENT_DOWNLOADLIST");
+}
+
+CString PageNotFileText() {
+    return DownloadText(L"ID_DOWNLOADLIST_PAGENOTFILE", L"附件地址转到了网页:%s(可能需要重新登录),没有保存");
+}
 
 void LogUnknownError(const wchar_t* function) {
     g_AppLogger.LogError(L"Spider client unknown error in function %s", function);
@@ -247,9 +257,19 @@ void COvWebDownloader::PostLog(int id, int code, LPARAM lParam) {
     ReleaseDownloadLogPayload(WM_SPIDER_DOWNLOADLOG, wParam, lParam);
 }
 
+CString COvWebDownloader::GetStatusMessage(unsigned int id) {
+    return COvWebSiteSpider::StatusMessageText(id);
+}
+
+CString COvWebDownloader::SummaryText(int successes, int failures) {
+    return CString(
+        FormatText(DownloadText(L"ID_DOWNLOADLIST_SUMMARY", L"下载成功:%d 下载失败:%d").GetString(),
+                   successes, failures));
+}
+
 void COvWebDownloader::PostSummary() {
-    CString text(FormatText(L"下载成功:%d 下载失败:%d", m_nSuccesses.load(), m_nFailures.load()));
-    PostLog(0, kLogSummary, reinterpret_cast<LPARAM>(new CString(text)));
+    PostLog(0, kLogSummary,
+            reinterpret_cast<LPARAM>(new CString(SummaryText(m_nSuccesses.load(), m_nFailures.load()))));
 }
 
 // ---- The list.
@@ -465,13 +485,15 @@ int COvWebDownloader::StartDownload(ISpiderAttachment* attachment) {
             const auto bound = std::chrono::milliseconds(
                 static_cast<long long>(GetSettings().reqHtmlTimeOut) * (RetryTimes() + 1));
             if (!site->CloseAndLogOn(stopped, bound)) {
-                FinishFailed(index, attId, L"登录已失效,重新登录失败,附件没有下载");
+                FinishFailed(
+                    index, attId,
+                    DownloadText(L"ID_DOWNLOADLIST_RELOGONFAIL", L"登录已失效,重新登录失败,附件没有下载"));
                 return 0;
             }
             gate = Gate::kAlone;
         } else {
             if (!site->Enter(stopped)) {
-                FinishFailed(index, attId, L"下载已停止");
+                FinishFailed(index, attId, DownloadText(L"ID_DOWNLOADLIST_STOPPED", L"下载已停止"));
                 return 0;
             }
             gate = Gate::kEntered;
@@ -482,7 +504,7 @@ int COvWebDownloader::StartDownload(ISpiderAttachment* attachment) {
     }
     if (GetFileFromUrlEx(item, path))
         return 1;
-    FinishFailed(index, attId, L"下载线程启动失败");
+    FinishFailed(index, attId, DownloadText(L"ID_DOWNLOADLIST_STARTFAIL", L"下载线程启动失败"));
     return 0;
 }
 
@@ -729,7 +751,7 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
         if (path.IsEmpty())
             path = PathCombine(GetAppFolder(), L"apptmp") + L"/";
         if (!COXAppUtility::CreateDerectory(PathFolder(path))) {
-            error = L"创建文件保存目录失败";
+            error = DownloadText(L"ID_DOWNLOADLIST_MAKEFOLDERFAIL", L"创建文件保存目录失败");
             return 0;
         }
         COXHttpResponse response;
@@ -748,23 +770,25 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
             ScopedLock<CCriticalSection> guard(m_csList);
             if (Listed* entry = FindEntry(static_cast<int>(item.m_pUserData)))
                 entry->sessionLost = true;
-            error = CString(FormatText(L"附件地址转到了网页:%s(可能需要重新登录),没有保存", item.m_strURL));
+            error = CString(FormatText(PageNotFileText().GetString(), item.m_strURL));
             return 0;
         }
         if (IsRedirectedToPage(address, item.m_bRedirected != 0, response.GetContentType())) {
-            error = CString(FormatText(L"附件地址转到了网页:%s(可能需要重新登录),没有保存", item.m_strURL));
+            error = CString(FormatText(PageNotFileText().GetString(), item.m_strURL));
             return 0;
         }
         CString name;
         bool changed = false;
         if (!SettleFileName(path, item.m_strURL, response.GetContentType(), name, changed,
                             ContentDispositionName(headers))) {
-            error = L"无效的文件名";
+            error = DownloadText(L"ID_DOWNLOADLIST_BADFILENAME", L"无效的文件名");
             return 0;
         }
         CString extension = Extension(name);
         if (extension.IsEmpty()) {
-            error = CString(FormatText(L"下载文件:%s,附件文件扩展名为空", item.m_strURL));
+            error = CString(FormatText(
+                DownloadText(L"ID_DOWNLOADLIST_NOEXTENSION", L"下载文件:%s,附件文件扩展名为空").GetString(),
+                item.m_strURL));
             g_AppLogger.LogError(L"%s", error);
             return 0;
         }
@@ -778,7 +802,8 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
             ScopedLock<CCriticalSection> guard(m_csList);
             const CString free = FreeSavePath(path, static_cast<int>(item.m_pUserData));
             if (free.IsEmpty()) {
-                error = CString(FormatText(L"文件:%s 已存在", path));
+                error = CString(FormatText(
+                    DownloadText(L"ID_DOWNLOADLIST_FILEEXISTS", L"文件:%s 已存在").GetString(), path));
                 return 0;
             }
             moved = free != path;
@@ -803,13 +828,13 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
         // The file is written beside its place and renamed into it when complete.
         path = TemporaryDownloadPath(path);
         if (path.IsEmpty()) {
-            error = L"无效的文件名";
+            error = DownloadText(L"ID_DOWNLOADLIST_BADFILENAME", L"无效的文件名");
             return 0;
         }
         return 1;
     } catch (...) {
         LogUnknownError(L"OnDownloadFileStart");
-        error = L"无效的文件名";
+        error = DownloadText(L"ID_DOWNLOADLIST_BADFILENAME", L"无效的文件名");
     }
     return 0;
 }
@@ -830,9 +855,10 @@ void COvWebDownloader::OnDownloadFileComplete(CURLItem& item, CString path, unsi
         else
             std::filesystem::rename(ToFsPath(path), ToFsPath(finalPath), error);
         if (error) {
-            FinishFailed(
-                index, item.m_nFlag,
-                CString(FormatText(L"文件:%s 无法保存:%s", path, CString::FromUtf8(error.message()))));
+            FinishFailed(index, item.m_nFlag,
+                         CString(FormatText(
+                             DownloadText(L"ID_DOWNLOADLIST_CANNOTSAVE", L"文件:%s 无法保存:%s").GetString(),
+                             path, CString::FromUtf8(error.message()))));
             ContinueDownloads();
             return;
         }

@@ -58,6 +58,8 @@ public:
         kLogSummary = 17,      // high word 0; lParam: heap CString "下载成功:%d 下载失败:%d"
         kLogNothingLeft = 18,  // high word 0; nothing left in flight
     };
+    // The summary's text, in the language the program runs in.
+    static CString SummaryText(int successes, int failures);
     // Pause parameters (ms, 0 to 60000; a run-time parameter first, then the user parameter).
     static constexpr const wchar_t* kAttPauseParam = L"SPIDERATTPAUSE";
     static constexpr const wchar_t* kUploadPauseParam = L"SPIDERUPLOADPAUSE";
@@ -148,6 +150,8 @@ public:
 
     // ---- Notifications of the HTTP client.
     void OnHttpClientIdle() override;
+    // The crawler's texts: a failed download's reason reads in the language in use.
+    CString GetStatusMessage(unsigned int id) override;
     void OnReceiveHttpResponse(CURLItem& item, CString headers) override;
     void OnStartDownloadFile(CURLItem& item) override;
     void OnDownloadFileFail(CURLItem& item, CString error) override;

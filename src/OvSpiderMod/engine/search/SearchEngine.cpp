@@ -175,14 +175,16 @@ int CSearchEngine::WaitForSearchEnd(unsigned long timeoutMs) {
 
 int CSearchEngine::Search(COXObject* params, CArray<COXObject*>& results, CString& error) {
     if (!params || params->IsEmpty()) {
-        error = L"请输入搜索参数";
+        error = LookupLanguageText(L"ID_SEARCHENGINE_NOPARAMS", L"请输入搜索参数",
+                                   L"SPIDERCLIENT_SPIDEHTTPCLIENT");
         return 0;
     }
     // Cleared once, so that a stop ends the whole search and not only its current site.
     m_stop.store(0);
     RunningSearch running(*this);
     if (running.sites.empty()) {
-        error = L"未加载搜索引擎站点";
+        error = LookupLanguageText(L"ID_SEARCHENGINE_NOSITES", L"未加载搜索引擎站点",
+                                   L"SPIDERCLIENT_SPIDEHTTPCLIENT");
         return 0;
     }
     COXObject seenHashes;

@@ -596,7 +596,8 @@ void CWebSiteWizardSheet::OnWizardBusy(wxCommandEvent& event) {
 void CWebSiteWizardSheet::OnJoinProgress(wxCommandEvent& event) {
     CWizardPage* page = FindPage(m_nCurPage);
     CString text;
-    text.Format(L"%s [正在重组 第%d页/共%d页]", page ? page->GetTitle().GetString() : L"", event.GetInt(),
+    text.Format(SheetText(L"JOINPROGRESS", L"%s [正在重组 第%d页/共%d页]").GetString(),
+                page ? page->GetTitle().GetString() : L"", event.GetInt(),
                 static_cast<int>(event.GetExtraLong()));
     m_title->SetLabel(ToWx(text));
 }

@@ -129,7 +129,7 @@ CString CWebSitePageUrlPageModel::ActionText(int action) {
 PageTestAnswer CWebSitePageUrlPageModel::TestPageURLs(IOXSpiderSite* site) {
     PageTestAnswer answer;
     answer.error = true;
-    answer.text = L"共生成0个分页链接";
+    answer.text = SitePageUrlsText(L"NOPAGEURLS", L"共生成0个分页链接");
     if (!site)
         return answer;
     CURLItem item;
