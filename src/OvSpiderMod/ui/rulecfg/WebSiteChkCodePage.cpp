@@ -313,7 +313,7 @@ void CWebSiteChkCodePage::OnFetchTest() {
     m_job.Start([this, site, address]() -> SpiderUi::CPageJob::Answer {
         CString page;
         CString error;
-        const bool fetched = CLogonRuleModel::FetchCheckCodePage(address, page, error);
+        const bool fetched = CLogonRuleModel::FetchCheckCodePage(site, address, page, error);
         const CString code = fetched ? CLogonRuleModel::FindCheckCode(site, page) : CString();
         return [this, fetched, page, error, code] {
             if (!fetched) {

@@ -155,13 +155,13 @@ void CLogonRuleModel::SetManualLogon(int value) {
         needCheckCode = 0;
 }
 
-bool CLogonRuleModel::FetchCheckCodePage(const CString& address, CString& page, CString& error) {
-    CHttpClient client;
-    CString url = address;
+bool CLogonRuleModel::FetchCheckCodePage(IOXSpiderSite* site, const CString& address, CString& page,
+                                         CString& error) {
+    CURLItem item;
+    item.m_strURL = address;
     CString headers;
-    CString extra;
     page.Empty();
-    if (client.GetHtmlFromUrl(url, page, headers, extra, CString(), CString()) && !page.IsEmpty())
+    if (COvSpiderHelper::FetchSitePage(site, item, page, &headers) && !page.IsEmpty())
         return true;
     page.Empty();
     error.Format(L"%s:\r\n%s\r\n",

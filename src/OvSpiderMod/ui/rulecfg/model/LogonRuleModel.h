@@ -39,9 +39,10 @@ public:
     void SetManualLogon(int value);
 
     // ---- The page's tests, worker-thread calls that read the site only.
-    // The check-code page fetched without headers or post data; false with the failure text
-    // "%s:\r\n%s\r\n" (the fetch error and the answer's headers) in error.
-    static bool FetchCheckCodePage(const CString& address, CString& page, CString& error);
+    // The check-code page fetched as a page of the site (its header lines, no post data); false
+    // with the failure text "%s:\r\n%s\r\n" (the fetch error and the answer's headers) in error.
+    static bool FetchCheckCodePage(IOXSpiderSite* site, const CString& address, CString& page,
+                                   CString& error);
     // The check-code picture address (image kind) or the code (text kind) found in the page by
     // the stored rule; empty when the site needs none or nothing is found.
     static CString FindCheckCode(IOXSpiderSite* site, const CString& page);
