@@ -632,6 +632,12 @@ TEST_P(RuleCfgPageModelsTest, WizardFetchesCarryTheSitesHeaderLines) {
                                                         error) &&
                     keyed(page);
          }},
+        {"check-code picture",
+         [&] {
+             return !CLogonRuleModel::DownloadCheckCodeImage(site.get(), server.WUrl("/keyed/code.bmp"),
+                                                             start)
+                         .IsEmpty();
+         }},
         {"field test",
          [&] {
              COXURL link;

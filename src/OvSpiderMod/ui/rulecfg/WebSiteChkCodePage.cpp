@@ -335,8 +335,9 @@ void CWebSiteChkCodePage::FetchPicture(const CString& address) {
     if (!m_site || address.IsEmpty() || m_job.IsBusy())
         return;
     const CString referer = m_site->GetCheckCodeAtURL();
-    m_job.Start([this, address, referer]() -> SpiderUi::CPageJob::Answer {
-        const CString path = CLogonRuleModel::DownloadCheckCodeImage(address, referer);
+    IOXSpiderSite* site = m_site;
+    m_job.Start([this, site, address, referer]() -> SpiderUi::CPageJob::Answer {
+        const CString path = CLogonRuleModel::DownloadCheckCodeImage(site, address, referer);
         return [this, path] {
             if (!path.IsEmpty())
                 ShowPicture(path);

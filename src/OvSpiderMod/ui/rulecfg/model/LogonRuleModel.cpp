@@ -176,7 +176,8 @@ CString CLogonRuleModel::FindCheckCode(IOXSpiderSite* site, const CString& page)
     return COvSpiderHelper::DoGetCheckCodeURL(site, site->GetCheckCodeAtURL(), page);
 }
 
-CString CLogonRuleModel::DownloadCheckCodeImage(const CString& address, const CString& referer) {
+CString CLogonRuleModel::DownloadCheckCodeImage(IOXSpiderSite* site, const CString& address,
+                                                const CString& referer) {
     if (address.IsEmpty())
         return CString();
     const CString folder = COXAppUtility::GetAppFilePath() + L"/apptmp";
@@ -186,7 +187,9 @@ CString CLogonRuleModel::DownloadCheckCodeImage(const CString& address, const CS
     CString url = address;
     CString headers;
     headers.Format(L"Referer:%s\r\n", referer.GetString());
+    COvSpiderHelper::AddSiteHeaderLines(headers, COvSpiderHelper::SiteHeaderLines(site));
     CHttpClient client;
+    COvSpiderHelper::ReadPagesAsSite(client, site);
     return client.GetFileFromUrl(url, path, headers, CString()) > 0 ? path : CString();
 }
 
