@@ -156,8 +156,10 @@ public:
     virtual int InitInstance();
     virtual int ExitInstance();
     // 1 when another application object holds the lock of this application folder and name;
-    // the lock is held until this object is destroyed.
+    // the lock is held until this object is destroyed. InitInstance asks it first of all.
     virtual int IsHasSameAppInstance();
+    // Whether a start of this process was refused because another instance runs on its folder.
+    static bool WasSecondStartRefused();
     // Asks for the program to start again once it has exited (a language change); the request is
     // process-wide, so it outlives the application object. Thread-safe.
     static void RequestRestart();

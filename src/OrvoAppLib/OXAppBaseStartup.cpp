@@ -57,6 +57,9 @@ bool LockHeldElsewhere(const CString& lockFile) {
     return held;
 }
 
+// Set once a start of this process was refused as a second instance.
+std::atomic<bool> gSecondStartRefused{false};
+
 int LogLevelOf(int value) {
     return value >= 1 && value <= 3 ? value : 0;
 }
@@ -70,6 +73,14 @@ void ShowStartupBox(IGuiHost* host, const CString& caption, const wchar_t* text)
 // ---- Start-up and exit ----
 
 int COXAppBase::InitInstance() {
+    // A second start on a folder another instance runs on is refused before it opens a database,
+    // deletes or writes a log, or loads a module: nothing of the running instance is touched.
+    if (!COXStringHelper::ParseBOOL(GetAppRunTimeParam(L"PAM_ENABLEMOREAPPINST").GetString()) &&
+        IsHasSameAppInstance()) {
+        gSecondStartRefused.store(true, std::memory_order_release);
+        ShowStartupBox(GetGuiHost(), m_strAppName, L"Has same application");
+        return 0;
+    }
     if (!InitAppFilePath()) {
         ShowStartupBox(GetGuiHost(), m_strAppName, L"Initialize application file system Failed");
         return 0;
@@ -128,11 +139,6 @@ int COXAppBase::InitInstance() {
     if (!step(L"Initialze application user config database...", &COXAppBase::InitAppUserData,
               L"Initialze application user config database Failed"))
         return 0;
-    if (!COXStringHelper::ParseBOOL(GetAppRunTimeParam(L"PAM_ENABLEMOREAPPINST").GetString()) &&
-        IsHasSameAppInstance()) {
-        ShowStartupBox(GetGuiHost(), m_strAppName, L"Has same application");
-        return 0;
-    }
     if (!step(L"Initialze application GUI system...", &COXAppBase::InitBCGPWorkSpaceParam,
               L"Initialze application GUI system Failed"))
         return 0;
@@ -182,7 +188,7 @@ int COXAppBase::InitAppFilePath() {
 
 int COXAppBase::StartAppAmLogFile() {
     // The logs start empty, except while a running instance holds this folder's lock: a second
-    // start, refused later on, leaves that instance's logs alone.
+    // start allowed beside it (PAM_ENABLEMOREAPPINST) leaves that instance's logs alone.
     if (m_lockFd >= 0 || !LockHeldElsewhere(CString(FormatText(L"%s/%s.lock", m_strAppPath, m_strAppName)))) {
         DeleteFileIfAny(CString(FormatText(L"%s/applog/%s.log", m_strAppPath, m_strAppName)));
         DeleteFileIfAny(CString(FormatText(L"%s/applog/%s.sql", m_strAppPath, m_strAppName)));
@@ -255,11 +261,18 @@ int COXAppBase::RestartProgram(char* const argv[]) {
     return errno;
 }
 
+bool COXAppBase::WasSecondStartRefused() {
+    return gSecondStartRefused.load(std::memory_order_acquire);
+}
+
 int COXAppBase::IsHasSameAppInstance() {
     if (!m_bCheckSameInstance)
         return 0;
     if (m_lockFd >= 0)
         return 0;
+    // A first start on a new folder makes it, so the lock is taken there before anything else.
+    std::error_code ignored;
+    std::filesystem::create_directories(ToFsPath(m_strAppPath), ignored);
     CString path(FormatText(L"%s/%s.lock", m_strAppPath, m_strAppName));
     int fd = open(path.ToUtf8().GetString(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)

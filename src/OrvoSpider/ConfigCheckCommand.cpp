@@ -22,11 +22,17 @@ int RunConfigCheck(COrvoSpiderApp& app, std::FILE* out, std::FILE* err) {
 int CheckConfigCommand(std::FILE* out, std::FILE* err) {
     COrvoSpiderApp app;
     int code = 2;
-    if (app.InitInstance())
+    if (app.InitInstance()) {
         code = RunConfigCheck(app, out, err);
-    else
+    } else if (COXAppBase::WasSecondStartRefused()) {
+        // Nothing was started, so there is nothing to end.
+        std::fprintf(err, "OrvoSpider: another instance runs on %s; nothing was opened or changed.\n",
+                     app.GetAppFilePath().ToUtf8().GetString());
+        return code;
+    } else {
         std::fprintf(err, "OrvoSpider: start-up failed; the log is in %s/applog.\n",
                      app.GetAppFilePath().ToUtf8().GetString());
+    }
     app.ExitInstance();
     return code;
 }

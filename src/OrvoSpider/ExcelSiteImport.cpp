@@ -216,7 +216,7 @@ CString CSpiderClientExp::CallAddSpiderSiteByExcel(const wchar_t* paramsXml) {
                 }
                 categories[category] = itemId;
             }
-            std::unique_ptr<IOXSpiderSite, ReleaseSite> site(CreateItem<IOXSpiderSite>(6001));
+            std::unique_ptr<IOXSpiderSite, ReleaseSite> site(NewSpiderSiteRule());
             if (!site)
                 return CString();
             const CString siteName = province + city;

@@ -118,13 +118,9 @@ int CSpiderClientExp::GatherLinkRecords(const wchar_t* params, const wchar_t* co
                     itemId)
                     .c_str(),
                 &item, 1, &error);
-            IOXWinApp* app = GetAppInterface();
-            CObject* object = app ? app->CreateRuntimeObj(6001) : nullptr;
-            std::unique_ptr<IOXSpiderSite, ReleaseSite> site(dynamic_cast<IOXSpiderSite*>(object));
-            if (!site) {
-                delete object;
+            std::unique_ptr<IOXSpiderSite, ReleaseSite> site(NewSpiderSiteRule());
+            if (!site)
                 return CString();
-            }
             site->LoadPresetValues(item.ToXML());
             NewsSiteOptions options;
             options.siteName = L"TEMPSPIDERSITE";

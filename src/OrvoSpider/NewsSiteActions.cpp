@@ -158,14 +158,9 @@ CString CSpiderClientExp::CallAddWebNewsSpiderSite(const wchar_t* paramsXml) {
         if (options.siteUrl.IsEmpty())
             return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_INPUTSITEURL", L"请输入采集新闻站点地址"));
 
-        IOXWinApp* app = GetAppInterface();
-        CObject* object = app ? app->CreateRuntimeObj(6001) : nullptr;
-        auto* created = dynamic_cast<IOXSpiderSite*>(object);
-        if (!created) {
-            delete object;
+        std::unique_ptr<IOXSpiderSite, ReleaseSite> site(NewSpiderSiteRule());
+        if (!site)
             return CString();
-        }
-        std::unique_ptr<IOXSpiderSite, ReleaseSite> site(created);
         ApplyNewsSiteTemplate(site.get(), options);
         AddSiteURLFilters(site.get(), subSite.GetValue(L"PAM_SITERULE"), 0);
         AddSiteURLFilters(site.get(), subSite.GetValue(L"PAM_NOTINCWORD"), 1);

@@ -36,6 +36,15 @@ constexpr NewsField kNewsFields[] = {
 
 }  // namespace
 
+IOXSpiderSite* NewSpiderSiteRule() {
+    IOXSpiderSite* site = CreateSiteItem<IOXSpiderSite>(6001);
+    if (site) {
+        COXObject empty;
+        site->InitProps(&empty);
+    }
+    return site;
+}
+
 int ApplyNewsSiteTemplate(IOXSpiderSite* site, const NewsSiteOptions& options) {
     if (!site)
         return 0;

@@ -36,6 +36,10 @@ struct NewsSiteOptions {
     Recognition recognition = Recognition::Off;
 };
 
+// A new site rule (class 6001) loaded from an empty row, so it holds the rule's initial values
+// (the three label-word lists, ScanSitePageOnce 1) as a site of the wizard does; null when it
+// cannot be made. The caller releases it.
+IOXSpiderSite* NewSpiderSiteRule();
 // Sets the template's settings on the site in their fixed order (user parameters read with their
 // defaults, a missing one stored): 1; 0 for a null site.
 int ApplyNewsSiteTemplate(IOXSpiderSite* site, const NewsSiteOptions& options);

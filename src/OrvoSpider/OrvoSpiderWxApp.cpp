@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "OrvoSpider: the restart failed: %s\n", std::strerror(error));
         return 1;
     }
-    if (code != 0)
+    if (code != 0 && COXAppBase::WasSecondStartRefused())
+        std::fprintf(stderr, "OrvoSpider: another instance runs on %s; nothing was opened or changed.\n",
+                     GetAppFolder().ToUtf8().GetString());
+    else if (code != 0)
         std::fprintf(stderr, "OrvoSpider: start-up failed; the log is in %s/applog.\n",
                      GetAppFolder().ToUtf8().GetString());
     return code;

@@ -14,6 +14,7 @@
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoNetLib/HttpClient.h"
+#include "OrvoSpider/NewsSiteTemplate.h"
 #include "OrvoSpider/SpiderClientExp.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/services/ISQLClient.h"
@@ -293,13 +294,9 @@ CString CSpiderClientExp::CallAddSpiderQQBlogSite(const wchar_t* paramsXml) {
         CString host = BlogServiceAddress(GetAppUserParam(L"QQBLOGHOST", L""));
         if (host.IsEmpty())
             return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOBLOGSERVICE", L"未设置博客服务地址"));
-        IOXWinApp* app = GetAppInterface();
-        CObject* object = app ? app->CreateRuntimeObj(6001) : nullptr;
-        auto* site = dynamic_cast<IOXSpiderSite*>(object);
-        if (!site) {
-            delete object;
+        IOXSpiderSite* site = NewSpiderSiteRule();
+        if (!site)
             return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_UNKNOWNERROR", L"未知错误"));
-        }
         std::unique_ptr<IOXSpiderSite, void (*)(IOXSpiderSite*)> owned(
             site, [](IOXSpiderSite* rule) { rule->Release(); });
         site->SetSYSRESID(context.GetIntParam(L"PAM_SHEETID", 1));

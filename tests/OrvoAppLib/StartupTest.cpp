@@ -1,4 +1,10 @@
+#include <dlfcn.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
@@ -8,6 +14,7 @@
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "StartupTestSupport.h"
+#include "common/ChildTest.h"
 
 namespace {
 
@@ -417,6 +424,70 @@ TEST_F(StartupTest, ARefusedSecondStartLeavesTheRunningInstancesLogsAlone) {
     }
     EXPECT_TRUE(Has(TakeBytes(File(L"%s/applog/%s.log")), "line of the running instance"));
     EXPECT_TRUE(Has(TakeBytes(File(L"%s/applog/%s.sql")), "statement of the running instance"));
+}
+
+// Every file under the folder with its bytes, by its path inside the folder.
+std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink() || !entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[std::filesystem::relative(entry.path(), folder).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// The second start, in a process of its own, on the folder of ORVO_APP_DIR, which the parent's
+// running instance holds.
+TEST(SecondStartChild, DISABLED_IsRefusedBeforeItOpensAnything) {
+    FakeGuiHost host;
+    FakeMetadataObject metadata;
+    TestApp second(host, metadata);
+    EXPECT_EQ(second.InitInstance(), 0);
+    ASSERT_FALSE(host.Boxes().empty());
+    EXPECT_EQ(host.Boxes().back().text, L"Has same application");
+    EXPECT_TRUE(COXAppBase::WasSecondStartRefused());
+    // The database module was never loaded, so no database was opened.
+    const std::string module =
+        (std::filesystem::path(GetAppFolder().ToUtf8().GetString()) / "OvAppDBAMod.so").string();
+    void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(loaded, nullptr);
+    if (loaded)
+        dlclose(loaded);
+    EXPECT_EQ(second.QueryInterface(L"GUID_APPCFGACCESSOR"), nullptr);
+}
+
+// A second start in another process opened the configuration and user databases, loaded the
+// modules and wrote the log before its single-instance test refused it.
+TEST_F(StartupTest, ASecondProcessIsRefusedBeforeItTouchesTheFolder) {
+    UserGroup(1, "GENERAL", 1);
+    UserParam(1, "HOMEPAGE", "about:blank", 1, "");
+    ASSERT_EQ(Start(), 1);
+    m_app->m_bCheckSameInstance = 1;
+    ASSERT_EQ(m_app->IsHasSameAppInstance(), 0);
+    g_AppLogger.LogError(L"line of the running instance");
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    const auto before = FolderFiles(m_folder.path());
+    ASSERT_TRUE(before.count("appdat/" + std::string(m_appName.ToUtf8().GetString()) + ".dat"));
+
+    const pid_t child =
+        orvo_test::StartChildTest("SecondStartChild.DISABLED_IsRefusedBeforeItOpensAnything", {});
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(orvo_test::WaitChildTest(child, std::chrono::steady_clock::now() + std::chrono::seconds(120)),
+              0);
+
+    const auto after = FolderFiles(m_folder.path());
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, bytes] : before) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(after.count(name));
+        EXPECT_TRUE(after.at(name) == bytes) << "changed by the refused start";
+    }
+    for (const auto& [name, bytes] : after)
+        EXPECT_TRUE(before.count(name)) << name << " made by the refused start";
 }
 
 }  // namespace

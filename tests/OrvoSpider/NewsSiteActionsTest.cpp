@@ -184,6 +184,8 @@ TEST_F(NewsSiteActionsTest, NewsSiteTakesTheTemplateItsFieldsAndFilters) {
         {L"MaxSpiderDepth", L"2"},
         {L"SpiderHtmlNextPage", L"1"},
         {L"HashCode", DataEncrypt::COXDataEncrypt::MakeStringHash(L"http://127.0.0.1/news/")},
+        // An empty row's initial value, as a site of the wizard starts with.
+        {L"ScanSitePageOnce", L"1"},
     };
     for (const Setting& setting : settings) {
         SCOPED_TRACE(CString(setting.name).ToUtf8().GetString());

@@ -70,6 +70,9 @@ public:
         CString title;
         CString channel;
         int pubDateType = -1;
+        // The rule's ScanSitePageOnce and TextAuthorTag as its bag holds them.
+        CString scanOnce;
+        CString authorTags;
     };
     std::vector<Gathered> gathered;
 
@@ -89,8 +92,9 @@ inline int FakeSpiderClient::SpiderWebPageRecord(const wchar_t* url, const wchar
     for (INT_PTR i = 0; site && i < site->GetSiteFields().GetSize(); ++i)
         if (site->GetSiteFields()[i]->GetFieldName() == L"PUBDATETIME")
             pubDateType = site->GetSiteFields()[i]->GetFieldType();
-    gathered.push_back(
-        {CString(url), CString(title), preset ? preset->GetValue(L"ITEMID_T") : CString(), pubDateType});
+    gathered.push_back({CString(url), CString(title), preset ? preset->GetValue(L"ITEMID_T") : CString(),
+                        pubDateType, site ? site->GetProps()->GetValue(L"ScanSitePageOnce") : CString(),
+                        site ? site->GetProps()->GetValue(L"TextAuthorTag") : CString()});
     if (CString(url).Find(L"/missing") >= 0) {
         if (error)
             *error = L"HTTP 404";

@@ -43,6 +43,10 @@ public:
         saved.SetAt(L"SHEET", COXStringHelper::toString(site->GetSYSRESID()));
         saved.SetAt(L"ITEM", COXStringHelper::toString(site->GetUSERITEMID()));
         saved.SetAt(L"POS", COXStringHelper::toString(site->GetResAtPos()));
+        // Read from the bag as it is: a getter would add a missing key.
+        for (const wchar_t* key :
+             {L"ScanSitePageOnce", L"TextAuthorTag", L"TextSourceTag", L"TextPubDateTag"})
+            saved.SetAt(key, site->GetProps()->GetValue(key));
         if (!refuse.IsEmpty()) {
             *err = refuse;
             return 0;
@@ -347,6 +351,16 @@ TEST_F(SiteActionsTest, QQBlogSiteNeedsANumberAndTheServiceHost) {
     EXPECT_EQ(CString(facade.saved.GetStringValue(L"SHEET", L"")), L"50");
     EXPECT_EQ(CString(facade.saved.GetStringValue(L"ITEM", L"")), L"7");
     EXPECT_EQ(CString(facade.saved.GetStringValue(L"POS", L"")), L"1");
+    // A new rule starts from an empty row's initial values, as a site of the wizard does.
+    struct Initial {
+        const wchar_t* key;
+        const wchar_t* value;
+    } initial[] = {{L"ScanSitePageOnce", L"1"},
+                   {L"TextAuthorTag", L"作者;记者;编辑;录入;通讯员;"},
+                   {L"TextSourceTag", L"来源;摘自;源于;出处;"},
+                   {L"TextPubDateTag", L"发布日期;发布时间;"}};
+    for (const Initial& each : initial)
+        EXPECT_EQ(facade.saved.GetValue(each.key), each.value) << CString(each.key).ToUtf8().GetString();
 
     SetAppUserParam(L"QQBLOGHOST", L"https://qq.example");
     facade.refuse = L"site exists";

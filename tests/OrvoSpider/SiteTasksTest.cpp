@@ -308,6 +308,9 @@ TEST_F(SiteTasksTest, ChosenLinksAreGatheredIntoTheNewsChannel) {
     for (const auto& page : crawler.gathered) {
         EXPECT_EQ(page.channel, L"要闻");
         EXPECT_EQ(page.pubDateType, 1) << "the rule takes the sheet's date-time type";
+        // A new rule starts from an empty row's initial values, as a site of the wizard does.
+        EXPECT_EQ(page.scanOnce, L"1");
+        EXPECT_EQ(page.authorTags, L"作者;记者;编辑;录入;通讯员;");
     }
     EXPECT_EQ(LogCount(L"采集链接:http://127.0.0.1:1/missing 标题:乙 发生错误:HTTP 404"), 1);
 }
@@ -389,6 +392,8 @@ TEST_F(SiteTasksTest, ExcelRowsBecomeSitesUnderCategoryChannels) {
     EXPECT_EQ(std::distance(std::sregex_iterator(rule.begin(), rule.end(), filter), std::sregex_iterator()),
               2);
     EXPECT_NE(rule.find("http://127.0.0.1/a/{p}"), std::string::npos) << "the page template as a site page";
+    // A new rule starts from an empty row's initial values: its page list is scanned once.
+    EXPECT_NE(rule.find("&lt;SCANSITEPAGEONCE&gt;1&lt;"), std::string::npos) << rule;
     // The twelve fields, in order, kept by the save: NEWSSOURCE is the site name by method 5 code "6".
     static const std::regex field("<SPIDERSITEFIELD>([\\s\\S]*?)</SPIDERSITEFIELD>");
     static const std::regex name("&lt;FIELDNAME&gt;(\\w+)&lt;");

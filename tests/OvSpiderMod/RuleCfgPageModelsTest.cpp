@@ -2,8 +2,10 @@
 // rules made through the loaded spider module, with a loopback site for the two tests.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <string>
 
@@ -14,14 +16,17 @@
 #include "OvSpiderMod/siterule/ISpiderProxies.h"
 #include "OvSpiderMod/siterule/ISpiderProxy.h"
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
+#include "OvSpiderMod/ui/rulecfg/model/FieldTestModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/LogonRuleModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/PostDataModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteExtrUrlPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteMiscWizPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteNextUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSitePageUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteRecdFiltPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteUrlParamDlgModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteUrlsWizPageModel.h"
 #include "common/SpiderAppWorld.h"
 
 namespace {
@@ -245,14 +250,14 @@ TEST_P(RuleCfgPageModelsTest, NextPagesOfALoopbackArticle) {
     model.Load(site.get());
     ASSERT_EQ(model.Save(), 1);
     const CString address = server.WUrl("/art/1");
-    const CString page = CWebSiteNextUrlPageModel::FetchPage(address);
+    const CString page = CWebSiteNextUrlPageModel::FetchPage(site.get(), address);
     ASSERT_FALSE(page.IsEmpty());
     std::vector<NextPageLink> links = CWebSiteNextUrlPageModel::FindNextPages(site.get(), address, page);
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0].url, server.WUrl("/art/2"));
     EXPECT_EQ(links[1].url, server.WUrl("/art/3"));
     EXPECT_TRUE(CWebSiteNextUrlPageModel::FindNextPages(nullptr, address, page).empty());
-    EXPECT_TRUE(CWebSiteNextUrlPageModel::FetchPage(L"http://127.0.0.1:1/none").IsEmpty());
+    EXPECT_TRUE(CWebSiteNextUrlPageModel::FetchPage(site.get(), L"http://127.0.0.1:1/none").IsEmpty());
 }
 
 // "a=1&A=2" used to keep only the first pair, so a form with repeated names broke as soon as
@@ -561,6 +566,102 @@ TEST_P(RuleCfgPageModelsTest, RecordFiltersOnUnknownFieldsStayWithoutARow) {
     ASSERT_EQ(model.Save(), 1);
     EXPECT_EQ(site->GetUseRecordFieldFilter(), 0);
     EXPECT_EQ(site->GetUnmatchRecdFilterAction(), -1);
+}
+
+// The fetches of the wizard's pages and dialogs went out without the site's header lines (a
+// client of their own), so a site that answers only requests with its key showed nothing: each
+// goes as the site's pages go now, and the server counts what it saw.
+TEST_P(RuleCfgPageModelsTest, WizardFetchesCarryTheSitesHeaderLines) {
+    CrawlTestServer server;
+    std::atomic<int> withKey{0};
+    std::atomic<int> withoutKey{0};
+    server.Handle("keyed", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_header_value("X-Site-Key") != "k1") {
+            ++withoutKey;
+            response.status = 403;
+            response.set_content("refused", "text/plain");
+            return;
+        }
+        ++withKey;
+        response.set_content(
+            "<html><head><title>Keyed</title></head><body>keyed page <a href=\"/keyed/next\">next</a> "
+            "<a href=\"/keyed/2\">下一页</a></body></html>",
+            "text/html; charset=utf-8");
+    });
+    const CString start = server.WUrl("/keyed/list");
+    SiteRulePtr site = MakeSite(L"A", start, 50,
+                                {{L"RequestHeader", L"X-Site-Key: k1"},
+                                 {L"UseReqHeader", L"1"},
+                                 {L"EnableSitePage", L"1"},
+                                 {L"SpiderHtmlNextPage", L"1"}});
+    ASSERT_NE(site, nullptr);
+    const auto keyed = [](const CString& text) { return text.Find(L"keyed page") >= 0; };
+    struct Case {
+        const char* name;
+        std::function<bool()> fetch;  // true when the page came
+    };
+    const Case cases[] = {
+        {"next page", [&] { return keyed(CWebSiteNextUrlPageModel::FetchPage(site.get(), start)); }},
+        {"start page", [&] { return keyed(FetchSiteStartPage(site.get()).text); }},
+        {"page addresses",
+         [&] {
+             CWebSitePageUrlPageModel pages;
+             pages.Load(site.get());
+             pages.AddPage(server.WUrl("/keyed/p{1,2,1}"), 2, L"", L"");
+             CWebSitePageUrlPageModel::TestPageURLs(site.get());
+             return true;
+         }},
+        {"start page links",
+         [&] {
+             LinkFetch fetch;
+             fetch.rowId = 1;
+             fetch.startPage = true;
+             return !CWebSiteUrlsWizPageModel::FetchPageLinks(site.get(), fetch).links.empty();
+         }},
+        {"opened link",
+         [&] {
+             LinkFetch fetch;
+             fetch.rowId = 2;
+             fetch.url = server.WUrl("/keyed/next");
+             return !CWebSiteUrlsWizPageModel::FetchPageLinks(site.get(), fetch).links.empty();
+         }},
+        {"check-code page",
+         [&] {
+             CString page, error;
+             return CLogonRuleModel::FetchCheckCodePage(site.get(), server.WUrl("/keyed/code"), page,
+                                                        error) &&
+                    keyed(page);
+         }},
+        {"check-code picture",
+         [&] {
+             return !CLogonRuleModel::DownloadCheckCodeImage(site.get(), server.WUrl("/keyed/code.bmp"),
+                                                             start)
+                         .IsEmpty();
+         }},
+        {"field test",
+         [&] {
+             COXURL link;
+             link.m_strURL = server.WUrl("/keyed/article");
+             return keyed(CFieldTestModel::FetchTestPage(site.get(), link, link.m_strURL, L"t").html);
+         }},
+        {"access test",
+         [&] {
+             CWebSiteInfoWizPageModel model;
+             model.requestHeader = L"X-Site-Key: k1";
+             model.useReqHeader = 1;
+             const SiteFetchResult result =
+                 CWebSiteInfoWizPageModel::FetchSite(start, model.AccessHeaderLines());
+             return result.ok && result.status == 200 && keyed(result.html);
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        withKey = 0;
+        withoutKey = 0;
+        EXPECT_TRUE(each.fetch());
+        EXPECT_GE(withKey.load(), 1);
+        EXPECT_EQ(withoutKey.load(), 0) << "a request went without the site's header line";
+    }
 }
 
 ORVO_SPIDER_APP_SUITE(RuleCfgPageModelsTest);

@@ -138,9 +138,12 @@ CString COvSpiderHelper::SiteHeaderLines(IOXSpiderSite* site) {
     return headers;
 }
 
-int COvSpiderHelper::FetchSitePage(IOXSpiderSite* site, CURLItem& item, CString& page, CString* headers) {
+int COvSpiderHelper::FetchSitePage(IOXSpiderSite* site, CURLItem& item, CString& page, CString* headers,
+                                   CString* charset) {
+    if (charset)
+        charset->Empty();
     ISpiderClient* spider = GetSpiderClient();
-    const int inRun = spider ? spider->FetchRunSitePage(site, item, page, headers) : -1;
+    const int inRun = site && spider ? spider->FetchRunSitePage(site, item, page, headers) : -1;
     if (inRun >= 0)
         return inRun;
     CHttpClient client;
@@ -151,6 +154,8 @@ int COvSpiderHelper::FetchSitePage(IOXSpiderSite* site, CURLItem& item, CString&
         client.GetHtmlFromUrl(url, page, responseHeaders, extra, item.m_strReqHeaders, item.m_strPostData);
     if (headers)
         *headers = responseHeaders;
+    if (charset)
+        *charset = extra;
     if (!fetched)
         return 0;
     item.m_strURL = url;

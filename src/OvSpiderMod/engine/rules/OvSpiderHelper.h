@@ -86,8 +86,10 @@ public:
     // site's header lines: in a run of the site as the crawler fetches its pages
     // (ISpiderClient::FetchRunSitePage), else by a client of its own that reads as the site.
     // 1 fetched (item's address the final one), 0 failed; headers, when not null, receives the
-    // response headers.
-    static int FetchSitePage(IOXSpiderSite* site, CURLItem& item, CString& page, CString* headers = nullptr);
+    // response headers, charset the charset the page was read in (empty in a run). The pages of
+    // the wizard and the rule dialogs are fetched through it too.
+    static int FetchSitePage(IOXSpiderSite* site, CURLItem& item, CString& page, CString* headers = nullptr,
+                             CString* charset = nullptr);
     // A parameter value in encoding mode 1 (%u escapes), 3 (UTF-8 URL), 4 (ANSI URL), 5 (HTML
     // references) or 6 (double-escaped UTF-8); other modes give the text unchanged.
     static CString EncodeString(const wchar_t* text, int mode);

@@ -313,7 +313,7 @@ void CWebSiteChkCodePage::OnFetchTest() {
     m_job.Start([this, site, address]() -> SpiderUi::CPageJob::Answer {
         CString page;
         CString error;
-        const bool fetched = CLogonRuleModel::FetchCheckCodePage(address, page, error);
+        const bool fetched = CLogonRuleModel::FetchCheckCodePage(site, address, page, error);
         const CString code = fetched ? CLogonRuleModel::FindCheckCode(site, page) : CString();
         return [this, fetched, page, error, code] {
             if (!fetched) {
@@ -335,8 +335,9 @@ void CWebSiteChkCodePage::FetchPicture(const CString& address) {
     if (!m_site || address.IsEmpty() || m_job.IsBusy())
         return;
     const CString referer = m_site->GetCheckCodeAtURL();
-    m_job.Start([this, address, referer]() -> SpiderUi::CPageJob::Answer {
-        const CString path = CLogonRuleModel::DownloadCheckCodeImage(address, referer);
+    IOXSpiderSite* site = m_site;
+    m_job.Start([this, site, address, referer]() -> SpiderUi::CPageJob::Answer {
+        const CString path = CLogonRuleModel::DownloadCheckCodeImage(site, address, referer);
         return [this, path] {
             if (!path.IsEmpty())
                 ShowPicture(path);

@@ -278,8 +278,9 @@ void CWebSiteInfoWizPage::OnTestAccess() {
         return;
     }
     const CString url = m_model.siteURL;
-    m_job.Start([this, url]() -> SpiderUi::CPageJob::Answer {
-        SiteFetchResult result = CWebSiteInfoWizPageModel::FetchSite(url);
+    const CString headerLines = m_model.AccessHeaderLines();
+    m_job.Start([this, url, headerLines]() -> SpiderUi::CPageJob::Answer {
+        SiteFetchResult result = CWebSiteInfoWizPageModel::FetchSite(url, headerLines);
         // The answer runs on the GUI thread only while the page exists.
         return [this, result] { OnFetchDone(result); };
     });

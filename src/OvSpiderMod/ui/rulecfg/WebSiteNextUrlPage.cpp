@@ -254,7 +254,7 @@ void CWebSiteNextUrlPage::OnFetch() {
     IOXSpiderSite* site = m_site;
     const CString address = m_model.testAddress;
     if (m_job.Start([this, site, address]() -> SpiderUi::CPageJob::Answer {
-            CString page = CWebSiteNextUrlPageModel::FetchPage(address);
+            CString page = CWebSiteNextUrlPageModel::FetchPage(site, address);
             std::vector<NextPageLink> links = CWebSiteNextUrlPageModel::FindNextPages(site, address, page);
             return [this, page, links] {
                 m_model.pageText = page;

@@ -81,12 +81,12 @@ FieldTestPage CFieldTestModel::FetchTestPage(IOXSpiderSite* site, const COXURL& 
         COvSpiderHelper::ReplaceStringBySearchParam(site, postData);
     }
     // As the crawler asks for the site's pages: with its header lines.
-    COvSpiderHelper::AddSiteHeaderLines(headers, COvSpiderHelper::SiteHeaderLines(site));
-    CHttpClient client;
-    COvSpiderHelper::ReadPagesAsSite(client, site);
-    CString address = url;
+    CURLItem request;
+    request.m_strURL = url;
+    request.m_strReqHeaders = headers;
+    request.m_strPostData = postData;
     CString charset;
-    page.ok = client.GetHtmlFromUrl(address, page.html, page.headers, charset, headers, postData) &&
+    page.ok = COvSpiderHelper::FetchSitePage(site, request, page.html, &page.headers, &charset) &&
               !page.html.IsEmpty();
     if (page.ok && site) {
         COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), page.html, charset);

@@ -1,6 +1,6 @@
 // The field page's test area: the test links, the fetched test page and its record blocks, and
 // the test of one field rule through the engine's own extraction calls. The fetch runs on a page
-// job (FetchTestPage is thread-free: a client of its own, no member touched); everything else on
+// job (FetchTestPage is thread-free: COvSpiderHelper::FetchSitePage, no member touched); everything else on
 // the GUI thread.
 #pragma once
 

@@ -155,13 +155,13 @@ void CLogonRuleModel::SetManualLogon(int value) {
         needCheckCode = 0;
 }
 
-bool CLogonRuleModel::FetchCheckCodePage(const CString& address, CString& page, CString& error) {
-    CHttpClient client;
-    CString url = address;
+bool CLogonRuleModel::FetchCheckCodePage(IOXSpiderSite* site, const CString& address, CString& page,
+                                         CString& error) {
+    CURLItem item;
+    item.m_strURL = address;
     CString headers;
-    CString extra;
     page.Empty();
-    if (client.GetHtmlFromUrl(url, page, headers, extra, CString(), CString()) && !page.IsEmpty())
+    if (COvSpiderHelper::FetchSitePage(site, item, page, &headers) && !page.IsEmpty())
         return true;
     page.Empty();
     error.Format(L"%s:\r\n%s\r\n",
@@ -176,7 +176,8 @@ CString CLogonRuleModel::FindCheckCode(IOXSpiderSite* site, const CString& page)
     return COvSpiderHelper::DoGetCheckCodeURL(site, site->GetCheckCodeAtURL(), page);
 }
 
-CString CLogonRuleModel::DownloadCheckCodeImage(const CString& address, const CString& referer) {
+CString CLogonRuleModel::DownloadCheckCodeImage(IOXSpiderSite* site, const CString& address,
+                                                const CString& referer) {
     if (address.IsEmpty())
         return CString();
     const CString folder = COXAppUtility::GetAppFilePath() + L"/apptmp";
@@ -186,7 +187,9 @@ CString CLogonRuleModel::DownloadCheckCodeImage(const CString& address, const CS
     CString url = address;
     CString headers;
     headers.Format(L"Referer:%s\r\n", referer.GetString());
+    COvSpiderHelper::AddSiteHeaderLines(headers, COvSpiderHelper::SiteHeaderLines(site));
     CHttpClient client;
+    COvSpiderHelper::ReadPagesAsSite(client, site);
     return client.GetFileFromUrl(url, path, headers, CString()) > 0 ? path : CString();
 }
 

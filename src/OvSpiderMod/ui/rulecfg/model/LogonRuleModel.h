@@ -39,15 +39,17 @@ public:
     void SetManualLogon(int value);
 
     // ---- The page's tests, worker-thread calls that read the site only.
-    // The check-code page fetched without headers or post data; false with the failure text
-    // "%s:\r\n%s\r\n" (the fetch error and the answer's headers) in error.
-    static bool FetchCheckCodePage(const CString& address, CString& page, CString& error);
+    // The check-code page fetched as a page of the site (its header lines, no post data); false
+    // with the failure text "%s:\r\n%s\r\n" (the fetch error and the answer's headers) in error.
+    static bool FetchCheckCodePage(IOXSpiderSite* site, const CString& address, CString& page,
+                                   CString& error);
     // The check-code picture address (image kind) or the code (text kind) found in the page by
     // the stored rule; empty when the site needs none or nothing is found.
     static CString FindCheckCode(IOXSpiderSite* site, const CString& page);
-    // Downloads the picture to "apptmp/checkcode.bmp" with "Referer:<referer>"; the file's path,
-    // empty on failure.
-    static CString DownloadCheckCodeImage(const CString& address, const CString& referer);
+    // Downloads the picture to "apptmp/checkcode.bmp" with "Referer:<referer>" and the site's
+    // header lines, as the site's log-on fetches it; the file's path, empty on failure.
+    static CString DownloadCheckCodeImage(IOXSpiderSite* site, const CString& address,
+                                          const CString& referer);
     // A test log-on through the engine's routine; TRUE when it logged on.
     static BOOL TestLogon(IOXSpiderSite* site);
 

@@ -297,15 +297,22 @@ CString CWebSiteInfoWizPageModel::SameSiteError(IOXSpiderSite* site) {
     return text;
 }
 
-SiteFetchResult CWebSiteInfoWizPageModel::FetchSite(const CString& url) {
+SiteFetchResult CWebSiteInfoWizPageModel::FetchSite(const CString& url, const CString& headerLines) {
     SiteFetchResult result;
     result.requested = url;
     result.url = url;
+    CURLItem item;
+    item.m_strURL = url;
+    COvSpiderHelper::AddSiteHeaderLines(item.m_strReqHeaders, headerLines);
+    result.ok = COvSpiderHelper::FetchSitePage(nullptr, item, result.html, &result.headers, &result.charset);
+    result.url = item.m_strURL;
     CHttpClient client;
-    result.ok =
-        client.GetHtmlFromUrl(result.url, result.html, result.headers, result.charset, CString(), CString());
     result.status = client.GetResponseCode(result.headers);
     return result;
+}
+
+CString CWebSiteInfoWizPageModel::AccessHeaderLines() const {
+    return useReqHeader ? requestHeader : CString();
 }
 
 int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {

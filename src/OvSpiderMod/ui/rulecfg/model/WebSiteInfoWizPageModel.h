@@ -48,9 +48,13 @@ public:
     // 1 after storing; 0 with errorId and errorText of the first failed check (nothing stored).
     int Save();
 
-    // The access test's fetch (a page job's worker, a client of its own): the address after
-    // redirects, page, header text, charset and the status code of the header text.
-    static SiteFetchResult FetchSite(const CString& url);
+    // The access test's fetch (a page job's worker) with the header lines on the page
+    // (AccessHeaderLines), as the site's pages are fetched (COvSpiderHelper::FetchSitePage): the
+    // address after redirects, page, header text, charset and the status code of the header text.
+    static SiteFetchResult FetchSite(const CString& url, const CString& headerLines = CString());
+    // The header lines the site's requests carry by the values on the page: requestHeader when
+    // useReqHeader is ticked, else empty.
+    CString AccessHeaderLines() const;
     // The access test's result read into the fields; answers the status code. A code below 200
     // or above 300 sets errorText to the failure with the header text; else the page's (or feed's)
     // title becomes the name, unless the name is one the user typed (not the last title proposed). An address

@@ -71,14 +71,15 @@ BOOL CWebSiteNextUrlPageModel::NextSample() {
     return TRUE;
 }
 
-CString CWebSiteNextUrlPageModel::FetchPage(const CString& address) {
-    CHttpClient client;
-    CString url = address;
+CString CWebSiteNextUrlPageModel::FetchPage(IOXSpiderSite* site, const CString& address) {
+    CURLItem item;
+    item.m_strURL = address;
     CString page;
-    CString headers;
-    CString extra;
-    if (!client.GetHtmlFromUrl(url, page, headers, extra, CString(), CString()))
-        page.Empty();
+    CString charset;
+    if (!COvSpiderHelper::FetchSitePage(site, item, page, nullptr, &charset))
+        return CString();
+    if (site)
+        COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), page, charset);
     return page;
 }
 

@@ -40,9 +40,9 @@ public:
     BOOL NextSample();
     int SampleCount() const { return static_cast<int>(m_samples.GetSize()); }
 
-    // Fetches the address without headers or post data; the page text, empty on failure.
-    // Worker thread.
-    static CString FetchPage(const CString& address);
+    // Fetches the address as a page of the site (COvSpiderHelper::FetchSitePage: its header
+    // lines, log-on answer and encoding); the page text, empty on failure. Worker thread.
+    static CString FetchPage(IOXSpiderSite* site, const CString& address);
     // The links GetHtmlPageNextPage finds in the page text by the site's stored rule, in the
     // engine's order (it fetches the further pages it lists). Worker thread; reads the site only.
     static std::vector<NextPageLink> FindNextPages(IOXSpiderSite* site, const CString& address,

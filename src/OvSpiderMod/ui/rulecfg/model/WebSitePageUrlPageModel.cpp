@@ -134,13 +134,11 @@ PageTestAnswer CWebSitePageUrlPageModel::TestPageURLs(IOXSpiderSite* site) {
         return answer;
     CURLItem item;
     COvSpiderHelper::MakeRealSiteURL(site, item);
-    CHttpClient client;
-    COvSpiderHelper::ReadPagesAsSite(client, site);
-    CString address = item.m_strURL;
+    // The request as made; the fetch leaves the final address in its own copy.
+    CURLItem request = item;
     CString page;
-    CString headers;
     CString charset;
-    if (client.GetHtmlFromUrl(address, page, headers, charset, item.m_strReqHeaders, item.m_strPostData))
+    if (COvSpiderHelper::FetchSitePage(site, request, page, nullptr, &charset))
         COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), page, charset);
     SpiderObjects::COXSpiderURLLog queue;
     if (!COvSpiderHelper::DoGeneraterSpiderSitePageURL(site, item, page, queue))
@@ -173,17 +171,12 @@ SiteStartPage FetchSiteStartPage(IOXSpiderSite* site) {
     CURLItem item;
     if (!COvSpiderHelper::MakeSiteSpiderURLItem(site, item))
         return start;
-    CHttpClient client;
-    COvSpiderHelper::ReadPagesAsSite(client, site);
-    CString address = item.m_strURL;
-    CString headers;
     CString charset;
-    if (client.GetHtmlFromUrl(address, start.text, headers, charset, item.m_strReqHeaders,
-                              item.m_strPostData))
+    if (COvSpiderHelper::FetchSitePage(site, item, start.text, nullptr, &charset))
         COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), start.text, charset);
     else
         start.text.Empty();
-    start.address = address;
+    start.address = item.m_strURL;
     return start;
 }
 

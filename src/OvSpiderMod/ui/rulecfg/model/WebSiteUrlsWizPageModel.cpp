@@ -119,23 +119,26 @@ LinkFetchResult CWebSiteUrlsWizPageModel::FetchPageLinks(IOXSpiderSite* site, co
         if (site->GetNeedPostData()) {
             postData = item.m_strPostData;
             if (COvSpiderHelper::IsNeedPreGetPostDataAtHtml(postData)) {
-                CHttpClient client;
-                CString formAddress = address;
+                CURLItem formItem;
+                formItem.m_strURL = address;
                 CString form;
-                client.GetHtmlFromUrl(formAddress, form);
+                COvSpiderHelper::FetchSitePage(site, formItem, form);
                 COvSpiderHelper::GetRealPostData(postData, form);
             }
         }
         if (site->GetUseReqHeader())
             header = item.m_strReqHeaders;
     }
-    CHttpClient client;
-    COvSpiderHelper::ReadPagesAsSite(client, site);
+    CURLItem request;
+    request.m_strURL = address;
+    request.m_strReqHeaders = header;
+    request.m_strPostData = postData;
     CString text;
     CString headers;
     CString charset;
-    if (!client.GetHtmlFromUrl(address, text, headers, charset, header, postData) || text.IsEmpty())
+    if (!COvSpiderHelper::FetchSitePage(site, request, text, &headers, &charset) || text.IsEmpty())
         return result;
+    address = request.m_strURL;
     COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), text, charset);
     if (fetch.startPage && site->GetExtractURLByRange()) {
         const CString range = COXExtractValue::ExtractValueByPreSubFix(
