@@ -301,6 +301,8 @@ TEST_P(ExcelImportTest, ExportedWorkbookComesBackAsStored) {
         {"blanks kept", L"  padded  ", L"", L"1999-01-01", L"100", L"", L"padded"},
         {"number-like and formula-like text", L"007", L"", L"=1+1", L"", L"-3"},
         {"escape-like text", L"_x0041_ and _x000D_", L"", L"'quoted", L"", L""},
+        {"integer limits and a small fraction", L"n", L"", L"", L"0.000123", L"2147483647"},
+        {"a fraction of many digits", L"m", L"", L"", L"12345678.9", L"-2147483648"},
     };
     const std::pair<const wchar_t*, const wchar_t*> columns[] = {{L"BODY", L"正文"},
                                                                  {L"SHOTAT", L"拍摄时间"},
