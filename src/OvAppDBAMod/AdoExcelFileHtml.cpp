@@ -144,14 +144,21 @@ int Points(int pixels) {
     return static_cast<int>(pixels * 0.75);
 }
 
-// "&", then "<" and ">", as references.
+// "&", then "<" and ">", as references; a line break ("\r\n", "\n" or "\r") as "<br>", which
+// the table's style keeps in its cell.
 CString Escape(const CString& value) {
-    if (value.FindOneOf(L"&<>") < 0)
+    if (value.FindOneOf(L"&<>\r\n") < 0)
         return value;
     std::wstring out;
     out.reserve(value.view().size() + 16);
-    for (wchar_t c : value.view()) {
-        if (c == L'&')
+    std::wstring_view text = value.view();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\r' || c == L'\n') {
+            out += L"<br>";
+            if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
+                ++i;
+        } else if (c == L'&')
             out += L"&amp;";
         else if (c == L'<')
             out += L"&lt;";

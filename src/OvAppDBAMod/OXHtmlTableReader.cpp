@@ -44,17 +44,17 @@ COXParserElement* FindFirst(COXParserElement* element, const wchar_t* name) {
     return nullptr;
 }
 
-// The raw texts below element, with a blank for each line break.
-void CollectText(COXParserElement* element, std::wstring& out) {
+// The raw texts below element, a line break ("<br>", a line of its cell) starting the next line.
+void CollectText(COXParserElement* element, std::vector<std::wstring>& lines) {
     for (int i = 0; i < element->NumObjects(); ++i) {
         COXParserObject* node = element->Object(i);
         if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_RAWTEXT) {
             // The references replaced once: "&amp;lt;" gives "&lt;".
-            COXHtmlEntity::AppendDecoded(out, node->GetAttributeStr().view());
+            COXHtmlEntity::AppendDecoded(lines.back(), node->GetAttributeStr().view());
         } else if (COXParserElement* child = AsElement(node)) {
             if (child->IsName(L"br", 0))
-                out += L' ';
-            CollectText(child, out);
+                lines.emplace_back();
+            CollectText(child, lines);
         }
     }
 }
@@ -112,9 +112,18 @@ private:
                 error.Format(L"row %d has more than 16384 columns", m_row);
                 return false;
             }
-            std::wstring raw;
-            CollectText(cell, raw);
-            CString text = Squeeze(raw);
+            std::vector<std::wstring> lines(1);
+            CollectText(cell, lines);
+            // Each line's white space squeezed; lines joined by "\n" unless all are blank.
+            CString text;
+            bool blank = true;
+            for (size_t line = 0; line < lines.size(); ++line) {
+                CString squeezed = Squeeze(lines[line]);
+                blank = blank && squeezed.IsEmpty();
+                text += line ? L"\n" + squeezed : squeezed;
+            }
+            if (blank)
+                text.Empty();
             // The export's text mark before a value a spreadsheet would take as a formula.
             if (text.GetLength() > 1 && text[0] == L'\'' && wcschr(L"=+-@'", text[1]))
                 text = text.Mid(1);

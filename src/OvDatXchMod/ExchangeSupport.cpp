@@ -1,6 +1,9 @@
 // Pieces shared by the exchange actions and jobs.
 #include "OvDatXchMod/ExchangeSupport.h"
 
+#include <cmath>
+#include <cwchar>
+
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -69,6 +72,31 @@ bool StoredDateText(const CString& cell, CString& stored) {
     if (text.IsEmpty() || !date.ParseDateTime(text.GetString()) || date.GetYear() < 1900)
         return false;
     stored = date.Format(text.Find(L':') >= 0 ? L"%Y-%m-%d %H:%M:%S" : L"%Y-%m-%d");
+    return true;
+}
+
+bool SerialDateText(const CString& cell, CString& stored) {
+    CString text(cell);
+    text.Trim();
+    std::wstring_view view = text.view();
+    // Digits with at most one point: no sign, exponent or blank.
+    if (view.empty() || view.find_first_not_of(L"0123456789.") != std::wstring_view::npos ||
+        view.find(L'.') != view.rfind(L'.') || view.front() == L'.' || view.back() == L'.')
+        return false;
+    const double serial = std::wcstod(text.GetString(), nullptr);
+    // Day 61 is 1900-03-01, where workbook day numbers meet the days since 1899-12-30; 2958465 is
+    // 9999-12-31.
+    if (!(serial >= 61.0 && serial < 2958466.0))
+        return false;
+    const long long seconds = std::llround(serial * 86400.0);
+    const COleDateTime day(static_cast<DATE>(seconds / 86400));
+    const int clock = static_cast<int>(seconds % 86400);
+    const COleDateTime date(day.GetYear(), day.GetMonth(), day.GetDay(), clock / 3600, clock / 60 % 60,
+                            clock % 60);
+    if (date.GetStatus() != COleDateTime::valid)
+        return false;
+    stored = date.Format(view.find(L'.') != std::wstring_view::npos && clock != 0 ? L"%Y-%m-%d %H:%M:%S"
+                                                                                  : L"%Y-%m-%d");
     return true;
 }
 

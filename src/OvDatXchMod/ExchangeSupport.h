@@ -50,6 +50,11 @@ bool IsDateColumn(ISysTableField* field);
 // date without a clock time ("2026-1-5" -> "2026-01-05"); false, with stored untouched, for text
 // that is no date with a year.
 bool StoredDateText(const CString& cell, CString& stored);
+// A date-time cell that a workbook holds as its serial day number (the export writes dates so;
+// the reader gives the number) in the same stored form, to the nearest second: "46027.335417" ->
+// "2026-01-05 08:03:00", "36585" -> "2000-02-29". False, with stored untouched, for text that is
+// no plain number or a number before 1900-03-01 or after 9999-12-31.
+bool SerialDateText(const CString& cell, CString& stored);
 
 // A job's progress window through the GUI host (made and updated by the host on its thread).
 class JobProgress {

@@ -170,7 +170,9 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
                     return;
                 ISysTableField* field = fields->GetFieldByName(fieldName);
                 // Dates are stored in the program's one form, so they sort and compare as dates.
-                if (IsDateColumn(field) && !StoredDateText(cell, cell) && field->GetFieldType() == 1) {
+                // A date-time column's plain number is the workbook's day number of a date cell.
+                if (IsDateColumn(field) && !(field->GetFieldType() == 1 && SerialDateText(cell, cell)) &&
+                    !StoredDateText(cell, cell) && field->GetFieldType() == 1) {
                     badDate = fieldName + L"=" + cell;
                     return;
                 }

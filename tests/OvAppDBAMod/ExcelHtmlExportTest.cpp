@@ -103,6 +103,8 @@ TEST(ExcelHtmlExport, RowWritersEscapeOrNot) {
         {"a sign and text", L"-x+1", "'-x+1", "-x+1"},
         {"a negative number", L"-2.5", "-2.5", "-2.5"},
         {"the mark of the user's own", L"'=x", "''=x", "'=x"},
+        // A line break stays in its cell rather than becoming a blank.
+        {"line breaks", L"a\nb\n\nc", "a<br>b<br><br>c", "a\nb\n\nc"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

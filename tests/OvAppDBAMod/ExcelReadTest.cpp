@@ -207,10 +207,11 @@ TEST(ExcelRead, HtmlTableWithoutSheetNameTakesTheFileTitle) {
     PutBytes(path,
              "\xEF\xBB\xBF  <HTML><body><TABLE><tr><th>a</th><td colspan=2>b&#x4e2d;</td><td>c<br>d</td></tr>"
              "<tr><td><table><tr><td>inner</td></tr></table></td></tr></TABLE></body></HTML>");
-    // The inner table's rows are no rows of the sheet; its text is the text of its cell.
+    // The inner table's rows are no rows of the sheet; its text is the text of its cell. A "<br>" is a
+    // line break in its cell.
     ExpectWorkbook(
         path,
-        {{"prices", 1, 1, 2, 4, {{1, 1, "a"}, {1, 2, "b中"}, {1, 3, ""}, {1, 4, "c d"}, {2, 1, "inner"}}}});
+        {{"prices", 1, 1, 2, 4, {{1, 1, "a"}, {1, 2, "b中"}, {1, 3, ""}, {1, 4, "c\nd"}, {2, 1, "inner"}}}});
 }
 
 struct BrokenCase {

@@ -270,4 +270,83 @@ TEST_P(ExcelImportTest, ModelPreviewsAndChecksTheChoice) {
     EXPECT_EQ(message, L"请选择一个EXCEL表单");
 }
 
+// A workbook the export wrote comes back through the import as the records it was made from.
+TEST_P(ExcelImportTest, ExportedWorkbookComesBackAsStored) {
+    Exec(
+        L"CREATE TABLE NOTES (ID INT PRIMARY KEY, BODY VARCHAR(200), SHOTAT DATETIME, DAY VARCHAR(30), "
+        L"SCORE FLOAT, HITS INT)");
+    metadata.AddTemplate(TemplateRow(73, L"RES_NOTES", L"笔记", L"NOTES"), DictRow(L"NOTES", L"ID", L"BODY"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}, {L"FieldChnName", L"编号"}}),
+                          Field(2, L"BODY", 0, 200, {{L"FieldChnName", L"正文"}}),
+                          Field(3, L"SHOTAT", 1, 0, {{L"FieldChnName", L"拍摄时间"}}),
+                          Field(4, L"DAY", 0, 30, {{L"FieldChnName", L"日期"}}),
+                          Field(5, L"SCORE", 3, 0, {{L"FieldChnName", L"得分"}}),
+                          Field(6, L"HITS", 2, 0, {{L"FieldChnName", L"点击"}})});
+    const struct {
+        const char* name;
+        const wchar_t* body;
+        const wchar_t* shot;
+        const wchar_t* day;
+        const wchar_t* score;
+        const wchar_t* hits;
+        // The body as the HTML table brings it back (null: as stored): its cell keeps line breaks
+        // but, as spreadsheets read HTML, squeezes blanks.
+        const wchar_t* tableBody = nullptr;
+    } rows[] = {
+        {"CJK, quotes and ampersands", L"李四 & \"王五\" <b>'x'</b>", L"2026-01-05 08:03:00", L"2026-01-05",
+         L"1.5", L"7"},
+        {"emoji", L"表情 😀👍🏽 end", L"2026-12-31 23:59:59", L"2026-12-31 23:59:59", L"-0.25", L"0"},
+        {"line breaks and tabs", L"one\ntwo\r\nthree\tfour", L"2000-02-29 00:00:00", L"", L"", L"12345",
+         L"one\ntwo\nthree four"},
+        {"blanks kept", L"  padded  ", L"", L"1999-01-01", L"100", L"", L"padded"},
+        {"number-like and formula-like text", L"007", L"", L"=1+1", L"", L"-3"},
+        {"escape-like text", L"_x0041_ and _x000D_", L"", L"'quoted", L"", L""},
+        {"integer limits and a small fraction", L"n", L"", L"", L"0.000123", L"2147483647"},
+        {"a fraction of many digits", L"m", L"", L"", L"12345678.9", L"-2147483648"},
+    };
+    const std::pair<const wchar_t*, const wchar_t*> columns[] = {{L"BODY", L"正文"},
+                                                                 {L"SHOTAT", L"拍摄时间"},
+                                                                 {L"DAY", L"日期"},
+                                                                 {L"SCORE", L"得分"},
+                                                                 {L"HITS", L"点击"}};
+    // The real workbook and the HTML table of the workbook class.
+    for (const char* name : {"round.xlsx", "round.xls"}) {
+        SCOPED_TRACE(name);
+        Exec(L"DELETE FROM NOTES");
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            CString sql;
+            sql.Format(L"INSERT INTO NOTES VALUES (%d, ?, ?, ?, ?, ?)", static_cast<int>(i + 1));
+            CStringArray values;
+            for (const wchar_t* value :
+                 {rows[i].body, rows[i].shot, rows[i].day, rows[i].score, rows[i].hits})
+                values.Add(value);
+            CString error;
+            ASSERT_EQ(service.ExecuteSQL(sql, values, -1, &error, nullptr), 1) << rows[i].name << Utf8(error);
+        }
+        host.savePath = Out(name);
+        Export({{L"PAM_EXPORT_RESID", L"73"},
+                {L"PAM_EXPORTQUERYMETHOD", L"1"},
+                {L"PAM_EXPORTSQLQUERY", L"SELECT * FROM NOTES ORDER BY ID"}});
+        ASSERT_TRUE(std::filesystem::exists(OutPath(name)));
+        const bool table = std::string_view(name).ends_with(".xls");
+        for (size_t i = 0; i < std::size(rows); ++i)
+            if (table && rows[i].tableBody) {
+                CStringArray values;
+                values.Add(rows[i].tableBody);
+                values.Add(COXStringHelper::toString(static_cast<int>(i + 1)));
+                ASSERT_EQ(
+                    service.ExecuteSQL(L"UPDATE NOTES SET BODY=? WHERE ID=?", values, -1, nullptr, nullptr),
+                    1);
+            }
+        const CString before = Rows(L"SELECT BODY, SHOTAT, DAY, SCORE, HITS FROM NOTES ORDER BY ID",
+                                    {L"BODY", L"SHOTAT", L"DAY", L"SCORE", L"HITS"});
+        Exec(L"DELETE FROM NOTES");
+        Import(OutPath(name), "EXPORTCONTENT", {std::begin(columns), std::end(columns)},
+               {{L"PAM_IMPORT_RESID", L"73"}});
+        EXPECT_EQ(Rows(L"SELECT BODY, SHOTAT, DAY, SCORE, HITS FROM NOTES ORDER BY ID",
+                       {L"BODY", L"SHOTAT", L"DAY", L"SCORE", L"HITS"}),
+                  before);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, ExcelImportTest, ::testing::Values(Engine::SQLite), EngineName);
