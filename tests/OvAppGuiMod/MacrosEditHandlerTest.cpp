@@ -32,7 +32,9 @@ protected:
         if (HasFatalFailure())
             return;
         std::string cipher = Utf8(DataEncrypt::COXDataEncrypt::EncryptStringByDes(L"print('secret')", kKey));
-        Sql(appDb,
+        // SYSAPPSCRIPT is a table of the configuration database (the world's has fewer columns).
+        Sql(config,
+            "DROP TABLE SYSAPPSCRIPT;"
             "CREATE TABLE SYSAPPSCRIPT(SCRIPTID INT PRIMARY KEY, SCRIPT TEXT, SCRIPTNAME VARCHAR(50), "
             "SCRIPTTYPE "
             "INT, ENCRYPTFLAG INT);"
@@ -52,7 +54,7 @@ protected:
         COXRecordSet rows;
         CString sql;
         sql.Format(L"SELECT SCRIPT FROM SYSAPPSCRIPT WHERE SCRIPTID=%d", id);
-        GetSQLClient()->ReadQueryRecords(sql, &rows, 1, nullptr);
+        GetSQLClient()->ReadQueryRecords(sql, &rows, 0, nullptr);
         return rows.GetCount() ? rows.GetAt(0)->GetValue(L"SCRIPT") : CString();
     }
     void Load(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> args) {

@@ -15,6 +15,11 @@ namespace MacroEditCtrl {
 
 using DataEncrypt::COXDataEncrypt;
 
+namespace {
+// Where SYSAPPSCRIPT is read and written: the configuration database.
+constexpr int kScriptPosition = 0;
+}  // namespace
+
 COXMacrosEditHandler::COXMacrosEditHandler() : COXHandlerBase(30), m_surface(&m_noSurface) {
     SetAction(0, L"CallLoadScript", [this](const wchar_t* xml) { return CallLoadScript(xml); });
     SetAction(1, L"CallSaveScript", [this](const wchar_t* xml) { return CallSaveScript(xml); });
@@ -75,8 +80,9 @@ CString COXMacrosEditHandler::CallLoadScript(const wchar_t* paramsXml) {
                    id);
         COXObject row;
         ISQLClient* client = GetSQLClient();
-        // A failed read keeps the editor's text and its source as they were.
-        if (!client || !client->ReadQueryRecord(sql, &row, 1, &error) || row.IsEmpty()) {
+        // SYSAPPSCRIPT is a table of the configuration database (position 0), where the stored
+        // scripts are run from. A failed read keeps the editor's text and its source as they were.
+        if (!client || !client->ReadQueryRecord(sql, &row, kScriptPosition, &error) || row.IsEmpty()) {
             if (error.IsEmpty())
                 error.Format(L"No script %d", id);
             ShowErrorText(error);
@@ -128,7 +134,8 @@ void COXMacrosEditHandler::SaveScript() {
         values.SetAt(L"SCRIPT",
                      m_encrypted ? COXDataEncrypt::EncryptStringByDes(text, GetAppScriptEncryptKey()) : text);
         CString error;
-        if (!client->UpdateResTableRecord(res->GetSYSRESID(), m_scriptId, &values, 1, 0, &error, nullptr))
+        if (!client->UpdateResTableRecord(res->GetSYSRESID(), m_scriptId, &values, kScriptPosition, 0, &error,
+                                          nullptr))
             ShowErrorText(error);
     } else if (m_source == 2) {
         CString path = m_filePath;
