@@ -10,6 +10,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OvAppGuiMod/pages/OXMacrosEditHandler.h"
 #include "OvAppGuiMod/pages/ScriptSyntaxSettings.h"
+#include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/services/ISQLClient.h"
 
 using MacroEditCtrl::COXMacrosEditHandler;
@@ -77,6 +78,27 @@ TEST_F(MacrosEditHandlerTest, StoredScriptsKeepTheirCipher) {
     surface.text = L"print(3)";
     handler.SaveScript();
     EXPECT_EQ(Stored(2), CString(L"print(3)"));
+}
+
+// The stored script a run reads (through the metadata object's cache) is the one just saved, not
+// the text read before the edit.
+TEST_F(MacrosEditHandlerTest, ARunAfterASaveReadsTheSavedScript) {
+    IComClientObject* metadata = GetClientObject();
+    ASSERT_NE(metadata, nullptr);
+    struct Case {
+        const wchar_t* id;
+        int scriptId;
+        const wchar_t* before;
+        const wchar_t* after;
+    } cases[] = {{L"1", 1, L"print('secret')", L"print('新的 😀')"}, {L"2", 2, L"print(2)", L"print('二')"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scriptId);
+        EXPECT_EQ(metadata->GetAppScript(c.scriptId), CString(c.before));
+        Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", c.id}});
+        surface.text = c.after;
+        handler.SaveScript();
+        EXPECT_EQ(metadata->GetAppScript(c.scriptId), CString(c.after));
+    }
 }
 
 TEST_F(MacrosEditHandlerTest, SourcesThatAreNotSaved) {

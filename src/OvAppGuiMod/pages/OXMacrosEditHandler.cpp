@@ -137,6 +137,8 @@ void COXMacrosEditHandler::SaveScript() {
         if (!client->UpdateResTableRecord(res->GetSYSRESID(), m_scriptId, &values, kScriptPosition, 0, &error,
                                           nullptr))
             ShowErrorText(error);
+        else
+            metadata->ForgetAppScript(m_scriptId);  // what runs it next reads the saved text
     } else if (m_source == 2) {
         CString path = m_filePath;
         if (path.IsEmpty() && !(m_dialogs.saveFile && m_dialogs.saveFile(m_filter, path) && !path.IsEmpty()))

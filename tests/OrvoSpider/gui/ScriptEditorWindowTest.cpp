@@ -4,6 +4,7 @@
 // as written (CJK and emoji kept), encrypted again where it was stored encrypted.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/stattext.h>
 
 #include <string>
 
@@ -94,6 +95,11 @@ TEST_F(ScriptEditorWindowTest, TheToolsItemOpensTheStoredScriptsAndSavesAnEdited
             << "shown: " << edit->GetText().ToUtf8().GetString() << "\n"
             << LogTail();
         EXPECT_EQ(editor->GetView()->GetHandler()->GetScriptID(), c.id);
+        // The mini tool bar names the script, whole.
+        auto* caption = FindAnyWindow<wxStaticText>(
+            [&](wxStaticText* label) { return label->GetLabel() == wxString::FromUTF8(c.name); });
+        ASSERT_NE(caption, nullptr) << DescribeWindows();
+        EXPECT_GE(caption->GetSize().x, caption->GetBestSize().x);
         edit->AppendText(c.added.GetString());
         Click(save);
         PumpPending();
