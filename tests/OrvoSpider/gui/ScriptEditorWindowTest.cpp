@@ -100,6 +100,7 @@ TEST_F(ScriptEditorWindowTest, TheToolsItemOpensTheStoredScriptsAndSavesAnEdited
             [&](wxStaticText* label) { return label->GetLabel() == wxString::FromUTF8(c.name); });
         ASSERT_NE(caption, nullptr) << DescribeWindows();
         EXPECT_GE(caption->GetSize().x, caption->GetBestSize().x);
+        EXPECT_LT(caption->GetRect().GetRight(), save->GetPosition().x) << "the name is not under 保存";
         edit->AppendText(c.added.GetString());
         Click(save);
         PumpPending();
