@@ -101,6 +101,51 @@ TEST_F(MacrosEditHandlerTest, ARunAfterASaveReadsTheSavedScript) {
     }
 }
 
+// Another script chosen while a stored script or a file holds edits: the save question first, Yes
+// saves them, No drops them; an unedited or unsaveable script asks nothing.
+TEST_F(MacrosEditHandlerTest, EditsAreOfferedForSavingBeforeAnotherScriptReplacesThem) {
+    struct Case {
+        const char* what;
+        const wchar_t* edit;  // null: left as loaded
+        bool yes;
+        int asked;
+        const wchar_t* stored;
+    } cases[] = {
+        {"edited, yes", L"print('保存 😀')", true, 1, L"print('保存 😀')"},
+        {"edited, no", L"print('丢弃')", false, 1, L"print(2)"},
+        {"not edited", nullptr, true, 0, L"print(2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sql(config, "UPDATE SYSAPPSCRIPT SET SCRIPT = 'print(2)' WHERE SCRIPTID = 2;");
+        int asked = 0;
+        handler.SetDialogs({nullptr, nullptr,
+                            [&](const CString&) {
+                                ++asked;
+                                return c.yes;
+                            },
+                            nullptr});
+        Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"2"}});
+        ASSERT_EQ(surface.text, CString(L"print(2)"));
+        if (c.edit)
+            surface.text = c.edit;
+        Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"1"}});
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(surface.text, CString(L"print('secret')")) << "the chosen script is shown";
+        EXPECT_EQ(Stored(2), CString(c.stored));
+    }
+    // Edits saved already are not asked about again; a text of the act never is.
+    int asked = 0;
+    handler.SetDialogs({nullptr, nullptr, [&](const CString&) { return ++asked > 0; }, nullptr});
+    Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"2"}});
+    surface.text = L"print(8)";
+    handler.SaveScript();
+    Load({{L"PAM_SCRIPTSOURCE", L"1"}, {L"PAM_SCRIPTTEXT", L"print(9)"}});
+    surface.text = L"print(10)";
+    Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"1"}});
+    EXPECT_EQ(asked, 0);
+}
+
 TEST_F(MacrosEditHandlerTest, SourcesThatAreNotSaved) {
     Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"2"}});
     // A cancelled file load keeps the database source: saving writes the database script.
