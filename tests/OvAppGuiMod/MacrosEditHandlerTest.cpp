@@ -10,6 +10,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OvAppGuiMod/pages/OXMacrosEditHandler.h"
 #include "OvAppGuiMod/pages/ScriptSyntaxSettings.h"
+#include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/services/ISQLClient.h"
 
 using MacroEditCtrl::COXMacrosEditHandler;
@@ -32,7 +33,9 @@ protected:
         if (HasFatalFailure())
             return;
         std::string cipher = Utf8(DataEncrypt::COXDataEncrypt::EncryptStringByDes(L"print('secret')", kKey));
-        Sql(appDb,
+        // SYSAPPSCRIPT is a table of the configuration database (the world's has fewer columns).
+        Sql(config,
+            "DROP TABLE SYSAPPSCRIPT;"
             "CREATE TABLE SYSAPPSCRIPT(SCRIPTID INT PRIMARY KEY, SCRIPT TEXT, SCRIPTNAME VARCHAR(50), "
             "SCRIPTTYPE "
             "INT, ENCRYPTFLAG INT);"
@@ -52,7 +55,7 @@ protected:
         COXRecordSet rows;
         CString sql;
         sql.Format(L"SELECT SCRIPT FROM SYSAPPSCRIPT WHERE SCRIPTID=%d", id);
-        GetSQLClient()->ReadQueryRecords(sql, &rows, 1, nullptr);
+        GetSQLClient()->ReadQueryRecords(sql, &rows, 0, nullptr);
         return rows.GetCount() ? rows.GetAt(0)->GetValue(L"SCRIPT") : CString();
     }
     void Load(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> args) {
@@ -75,6 +78,72 @@ TEST_F(MacrosEditHandlerTest, StoredScriptsKeepTheirCipher) {
     surface.text = L"print(3)";
     handler.SaveScript();
     EXPECT_EQ(Stored(2), CString(L"print(3)"));
+}
+
+// The stored script a run reads (through the metadata object's cache) is the one just saved, not
+// the text read before the edit.
+TEST_F(MacrosEditHandlerTest, ARunAfterASaveReadsTheSavedScript) {
+    IComClientObject* metadata = GetClientObject();
+    ASSERT_NE(metadata, nullptr);
+    struct Case {
+        const wchar_t* id;
+        int scriptId;
+        const wchar_t* before;
+        const wchar_t* after;
+    } cases[] = {{L"1", 1, L"print('secret')", L"print('新的 😀')"}, {L"2", 2, L"print(2)", L"print('二')"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scriptId);
+        EXPECT_EQ(metadata->GetAppScript(c.scriptId), CString(c.before));
+        Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", c.id}});
+        surface.text = c.after;
+        handler.SaveScript();
+        EXPECT_EQ(metadata->GetAppScript(c.scriptId), CString(c.after));
+    }
+}
+
+// Another script chosen while a stored script or a file holds edits: the save question first, Yes
+// saves them, No drops them; an unedited or unsaveable script asks nothing.
+TEST_F(MacrosEditHandlerTest, EditsAreOfferedForSavingBeforeAnotherScriptReplacesThem) {
+    struct Case {
+        const char* what;
+        const wchar_t* edit;  // null: left as loaded
+        bool yes;
+        int asked;
+        const wchar_t* stored;
+    } cases[] = {
+        {"edited, yes", L"print('保存 😀')", true, 1, L"print('保存 😀')"},
+        {"edited, no", L"print('丢弃')", false, 1, L"print(2)"},
+        {"not edited", nullptr, true, 0, L"print(2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sql(config, "UPDATE SYSAPPSCRIPT SET SCRIPT = 'print(2)' WHERE SCRIPTID = 2;");
+        int asked = 0;
+        handler.SetDialogs({nullptr, nullptr,
+                            [&](const CString&) {
+                                ++asked;
+                                return c.yes;
+                            },
+                            nullptr});
+        Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"2"}});
+        ASSERT_EQ(surface.text, CString(L"print(2)"));
+        if (c.edit)
+            surface.text = c.edit;
+        Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"1"}});
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(surface.text, CString(L"print('secret')")) << "the chosen script is shown";
+        EXPECT_EQ(Stored(2), CString(c.stored));
+    }
+    // Edits saved already are not asked about again; a text of the act never is.
+    int asked = 0;
+    handler.SetDialogs({nullptr, nullptr, [&](const CString&) { return ++asked > 0; }, nullptr});
+    Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"2"}});
+    surface.text = L"print(8)";
+    handler.SaveScript();
+    Load({{L"PAM_SCRIPTSOURCE", L"1"}, {L"PAM_SCRIPTTEXT", L"print(9)"}});
+    surface.text = L"print(10)";
+    Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"1"}});
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(MacrosEditHandlerTest, SourcesThatAreNotSaved) {

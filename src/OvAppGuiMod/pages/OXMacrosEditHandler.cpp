@@ -15,6 +15,11 @@ namespace MacroEditCtrl {
 
 using DataEncrypt::COXDataEncrypt;
 
+namespace {
+// Where SYSAPPSCRIPT is read and written: the configuration database.
+constexpr int kScriptPosition = 0;
+}  // namespace
+
 COXMacrosEditHandler::COXMacrosEditHandler() : COXHandlerBase(30), m_surface(&m_noSurface) {
     SetAction(0, L"CallLoadScript", [this](const wchar_t* xml) { return CallLoadScript(xml); });
     SetAction(1, L"CallSaveScript", [this](const wchar_t* xml) { return CallSaveScript(xml); });
@@ -75,13 +80,15 @@ CString COXMacrosEditHandler::CallLoadScript(const wchar_t* paramsXml) {
                    id);
         COXObject row;
         ISQLClient* client = GetSQLClient();
-        // A failed read keeps the editor's text and its source as they were.
-        if (!client || !client->ReadQueryRecord(sql, &row, 1, &error) || row.IsEmpty()) {
+        // SYSAPPSCRIPT is a table of the configuration database (position 0), where the stored
+        // scripts are run from. A failed read keeps the editor's text and its source as they were.
+        if (!client || !client->ReadQueryRecord(sql, &row, kScriptPosition, &error) || row.IsEmpty()) {
             if (error.IsEmpty())
                 error.Format(L"No script %d", id);
             ShowErrorText(error);
             return CString();
         }
+        OfferToSaveEdits();
         text = row.GetValue(L"SCRIPT");
         name = row.GetValue(L"SCRIPTNAME");
         type = COXStringHelper::ParseINT(row.GetValue(L"SCRIPTTYPE"));
@@ -100,20 +107,32 @@ CString COXMacrosEditHandler::CallLoadScript(const wchar_t* paramsXml) {
             ShowErrorText(L"Cannot read " + path);
             return CString();
         }
+        OfferToSaveEdits();
         m_source = 2;
         m_filter = filter;
         m_filePath = path;
         type = context->GetIntParam(L"PAM_SCRIPTTYPE", 1);
     } else {
+        OfferToSaveEdits();
         m_source = source;
         text = context->GetParam(L"PAM_SCRIPTTEXT", 1);
         type = context->GetIntParam(L"PAM_SCRIPTTYPE", 1);
     }
     LoadEditSettingsByType(type);
     m_surface->SetText(text);
+    m_savedText = text;
     if (m_dialogs.setCaption)
         m_dialogs.setCaption(name);
     return CString();
+}
+
+// Before another script replaces an edited one that can be saved (a stored script or a file), the
+// question of CallClearScript; Yes saves it, so a click on another script loses no typing.
+void COXMacrosEditHandler::OfferToSaveEdits() {
+    bool saveable = (m_source == 0 && m_scriptId > 0) || m_source == 2;
+    if (saveable && m_surface->GetText() != m_savedText && m_dialogs.askSave &&
+        m_dialogs.askSave(L"您是否需要保存正在编辑的脚本"))
+        SaveScript();
 }
 
 void COXMacrosEditHandler::SaveScript() {
@@ -128,8 +147,13 @@ void COXMacrosEditHandler::SaveScript() {
         values.SetAt(L"SCRIPT",
                      m_encrypted ? COXDataEncrypt::EncryptStringByDes(text, GetAppScriptEncryptKey()) : text);
         CString error;
-        if (!client->UpdateResTableRecord(res->GetSYSRESID(), m_scriptId, &values, 1, 0, &error, nullptr))
+        if (!client->UpdateResTableRecord(res->GetSYSRESID(), m_scriptId, &values, kScriptPosition, 0, &error,
+                                          nullptr)) {
             ShowErrorText(error);
+            return;
+        }
+        m_savedText = text;
+        metadata->ForgetAppScript(m_scriptId);  // what runs it next reads the saved text
     } else if (m_source == 2) {
         CString path = m_filePath;
         if (path.IsEmpty() && !(m_dialogs.saveFile && m_dialogs.saveFile(m_filter, path) && !path.IsEmpty()))
@@ -137,6 +161,8 @@ void COXMacrosEditHandler::SaveScript() {
         m_filePath = path;
         if (!COXAppUtility::WriteToFile(path, text))
             ShowErrorText(L"Cannot write " + path);
+        else
+            m_savedText = text;
     }
 }
 
@@ -158,6 +184,7 @@ CString COXMacrosEditHandler::CallClearScript(const wchar_t* paramsXml) {
     m_scriptId = 0;
     m_filePath.Empty();
     m_surface->SetText(CString());
+    m_savedText.Empty();
     return CString();
 }
 

@@ -1,7 +1,8 @@
 // COXMacrosEditHandler: the script editor's handler, headless over IScriptEditSurface. It loads a
 // script from SYSAPPSCRIPT (decrypted with the stored-script key when ENCRYPTFLAG is set), from a
 // file or from the act's text, and saves it back the way it came (encrypted again, or to the
-// file; a text from the act is never saved). A cancelled file load or a failed read leaves the
+// file; a text from the act is never saved; edits of a stored script or file are offered for saving
+// before another script replaces them). A cancelled file load or a failed read leaves the
 // source and file as they were, so the next save does not write the shown script over another
 // file or script; loading a stored script always shows its stored text, unless the editor shows
 // it already (edits are kept). Keys registered
@@ -43,6 +44,8 @@ public:
     CString CallClearScript(const wchar_t* paramsXml);
     CString CallRegisterKeyboardEvent(const wchar_t* paramsXml);
     void SaveScript();
+    // Asks to save the edits of a stored script or file before another script replaces them.
+    void OfferToSaveEdits();
 
     BOOL HandleMacroEditActInsIDs(const CString& ids, COXObject* values);
     // The act instances of a registered key; 0 for an unregistered one.
@@ -70,6 +73,8 @@ private:
     int m_encrypted = 0;
     std::map<int, int> m_settings;
     std::map<int, CString> m_keys;
+    // The text as last loaded or saved: the editor holds edits when its text differs.
+    CString m_savedText;
     COXObject m_presets;
 };
 

@@ -24,6 +24,8 @@ void SetMiniToolCaption(AutoCardDialog::COXBCGPMiniTool* tool, const CString& ca
     AutoCardDialog::COXMiniToolLook look = tool->Model().GetLook();
     look.caption = caption;
     tool->ApplyLook(look);
+    // A longer caption is shown whole, not cut at the width of the one before.
+    tool->Relayout();
 }
 
 bool RelayToView(CWnd* view, UINT message, WPARAM wParam, LPARAM lParam) {

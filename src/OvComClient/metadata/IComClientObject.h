@@ -159,6 +159,9 @@ public:
         (void)scriptId;
         return CString();
     }
+    // Drops the cached text of the stored script, so that the next GetAppScript reads the row
+    // again (after the row was saved). Neutral: nothing.
+    virtual void ForgetAppScript(int scriptId) { (void)scriptId; }
     // Runs the entry function of the script with the parameter text; the function's answer, or
     // the error document of a failed script. Neutral: empty text.
     virtual CString RunScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) {

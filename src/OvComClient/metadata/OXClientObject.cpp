@@ -163,6 +163,11 @@ CString COXClientObject::GetAppScript(int scriptId) {
     });
 }
 
+void COXClientObject::ForgetAppScript(int scriptId) {
+    _OX_MUTX_GUARD hold(m_scriptLock);
+    m_scripts.erase(scriptId);
+}
+
 CString COXClientObject::RunScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) {
     lua_tinker::COXScriptParser parser;
     return parser.RunScript(script, entry, params);

@@ -97,6 +97,7 @@ public:
     // Stored scripts with ENCRYPTFLAG set are decrypted with the system parameter
     // "APPSCRIPTENCRYPTKEY" (the built-in key when it is not set). Found scripts are cached.
     CString GetAppScript(int scriptId) override;
+    void ForgetAppScript(int scriptId) override;
     // A new script host for every call.
     CString RunScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) override;
     // Releases, in this order, the multi-pages, application cells, timer dealers, acts, act

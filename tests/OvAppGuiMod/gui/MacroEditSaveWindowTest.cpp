@@ -21,7 +21,9 @@ protected:
         GridListWorld::SetUp();
         if (HasFatalFailure())
             return;
-        Sql(appDb,
+        // SYSAPPSCRIPT is a table of the configuration database (the world's has fewer columns).
+        Sql(config,
+            "DROP TABLE SYSAPPSCRIPT;"
             "CREATE TABLE SYSAPPSCRIPT(SCRIPTID INT PRIMARY KEY, SCRIPT TEXT, SCRIPTNAME VARCHAR(50), "
             "SCRIPTTYPE "
             "INT, ENCRYPTFLAG INT);"
@@ -48,7 +50,7 @@ protected:
     }
     CString Stored() {
         COXObject row;
-        GetSQLClient()->ReadQueryRecord(L"SELECT SCRIPT FROM SYSAPPSCRIPT WHERE SCRIPTID=4", &row, 1,
+        GetSQLClient()->ReadQueryRecord(L"SELECT SCRIPT FROM SYSAPPSCRIPT WHERE SCRIPTID=4", &row, 0,
                                         nullptr);
         return row.GetValue(L"SCRIPT");
     }
