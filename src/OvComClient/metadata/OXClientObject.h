@@ -18,6 +18,9 @@
 // share no state and take no lock. The IComObjBase bag is not guarded (and not used).
 #pragma once
 
+#include <chrono>
+#include <vector>
+
 #include <exception>
 #include <functional>
 #include <unordered_map>
@@ -147,6 +150,15 @@ private:
     // The dictionary, fields, links and function values of a template read from the tables.
     void LoadTemplateParts(IResObject* resObject, int resId, int sqlPosition);
     void CacheResObject(IResObject* resObject, int resId, int position);
+    // The cached application-database template, read again when its fields in the table
+    // dictionary are no longer the ones it holds (another client added or removed one); the
+    // replaced object stays alive for callers still holding it.
+    IResObject* FreshResObject(IResObject* cached, int resId, int position);
+    // Releases the replaced templates (under the template lock).
+    void ReleaseReplaced();
+    // The template; when it is the sheet-field register's, the cached templates compare their
+    // fields at their next use.
+    IResObject* NoteFieldRegister(IResObject* resObject);
     // Takes the template out of both template caches and releases it.
     void DropResObject(IResObject* resObject, int resId, int position);
     // The script of "GetAppResScript" when position 1 takes the script route; route false else.
@@ -172,6 +184,10 @@ private:
     std::unordered_map<CodeKey, int, KeyHash> m_resIdByCode;
     // Position-1 templates by object, with their id.
     std::unordered_map<IResObject*, int> m_releaseList;
+    // Position-1 templates read from the tables, with the time their fields were last compared
+    // with the table dictionary; and the templates replaced since, released with the caches.
+    std::unordered_map<IResObject*, std::chrono::steady_clock::time_point> m_fieldsCheckedAt;
+    std::vector<IResObject*> m_replaced;
 
     CMutex m_statusLock;
     std::unordered_map<int, ISysStatusDict*> m_statusDicts;
