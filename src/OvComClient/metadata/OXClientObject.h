@@ -150,9 +150,9 @@ private:
     // The dictionary, fields, links and function values of a template read from the tables.
     void LoadTemplateParts(IResObject* resObject, int resId, int sqlPosition);
     void CacheResObject(IResObject* resObject, int resId, int position);
-    // The cached application-database template, read again when its fields in the table
-    // dictionary are no longer the ones it holds (another client added or removed one); the
-    // replaced object stays alive for callers still holding it.
+    // The cached application-database template, read again when the table dictionary gained a
+    // field it does not hold (another client added one); the replaced object stays alive for
+    // callers still holding it.
     IResObject* FreshResObject(IResObject* cached, int resId, int position);
     // Releases the replaced templates (under the template lock).
     void ReleaseReplaced();
@@ -185,8 +185,13 @@ private:
     // Position-1 templates by object, with their id.
     std::unordered_map<IResObject*, int> m_releaseList;
     // Position-1 templates read from the tables, with the time their fields were last compared
-    // with the table dictionary; and the templates replaced since, released with the caches.
-    std::unordered_map<IResObject*, std::chrono::steady_clock::time_point> m_fieldsCheckedAt;
+    // with the table dictionary and the dictionary's names seen then; and the templates replaced
+    // since, released with the caches.
+    struct FieldsCheck {
+        std::chrono::steady_clock::time_point at;
+        CString names;
+    };
+    std::unordered_map<IResObject*, FieldsCheck> m_fieldsCheckedAt;
     std::vector<IResObject*> m_replaced;
 
     CMutex m_statusLock;

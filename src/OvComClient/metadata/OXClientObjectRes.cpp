@@ -76,8 +76,8 @@ IResObject* COXClientObject::NoteFieldRegister(IResObject* resObject) {
     // The sheet-field register is about to be written: every template compares its fields at its
     // next use, whenever it did last.
     if (resObject && resObject->GetTableName().CompareNoCase(L"SYSFIELDINFO") == 0)
-        for (auto& [cached, checkedAt] : m_fieldsCheckedAt)
-            checkedAt = std::chrono::steady_clock::time_point();
+        for (auto& [cached, check] : m_fieldsCheckedAt)
+            check.at = std::chrono::steady_clock::time_point();
     return resObject;
 }
 
@@ -99,7 +99,7 @@ IResObject* COXClientObject::ReadResObject(int resId, int position, CString* err
     CacheResObject(resObject, resId, position);
     LoadTemplateParts(resObject, resId, sqlPosition);
     if (position == 1)
-        m_fieldsCheckedAt[resObject] = std::chrono::steady_clock::now();
+        m_fieldsCheckedAt[resObject].at = std::chrono::steady_clock::now();
     return resObject;
 }
 
@@ -111,28 +111,36 @@ IResObject* COXClientObject::FreshResObject(IResObject* cached, int resId, int p
     // compared with the table dictionary (30; below 0 never).
     const int every = GetAppSysParam(CString(L"TEMPLATERECHECKSEC"), 30);
     const auto now = std::chrono::steady_clock::now();
-    if (every < 0 || now - checked->second < std::chrono::seconds(every))
+    if (every < 0 || now - checked->second.at < std::chrono::seconds(every))
         return cached;
-    checked->second = now;
+    checked->second.at = now;
     CStringArray table;
     table.Add(cached->GetTableName());
-    COXRecordSet names;
-    if (!ReadRecords(L"SELECT FIELDNAME FROM SYSFIELDDICT WHERE TABLENAME=?", table, &names,
+    COXRecordSet rows;
+    if (!ReadRecords(L"SELECT FIELDNAME FROM SYSFIELDDICT WHERE TABLENAME=? ORDER BY FIELDNAME", table, &rows,
                      SqlPositionOf(position), nullptr) ||
-        names.GetCount() == 0)
+        rows.GetCount() == 0)
         return cached;
+    CString names;
+    for (int i = 0; i < rows.GetCount(); ++i)
+        names += rows.GetAt(i)->GetValue(L"FIELDNAME") + L",";
+    // Only a dictionary changed since the last look is compared, so a field the template leaves
+    // out never reads it again and again.
+    if (names == checked->second.names)
+        return cached;
+    checked->second.names = names;
     ISysTableFields* fields = cached->GetTableFields();
-    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
-    bool same = list && list->GetSize() == names.GetCount();
-    for (int i = 0; same && i < names.GetCount(); ++i)
-        same = fields->GetFieldByName(names.GetAt(i)->GetValue(L"FIELDNAME")) != nullptr;
-    if (same)
+    bool missing = false;
+    for (int i = 0; fields && !missing && i < rows.GetCount(); ++i)
+        missing = fields->GetFieldByName(rows.GetAt(i)->GetValue(L"FIELDNAME")) == nullptr;
+    if (!fields || !missing)
         return cached;
     g_AppLogger.LogInfo(L"The fields of table %s changed: its template %d is read again",
                         cached->GetTableName().GetString(), resId);
     IResObject* fresh = ReadResObject(resId, position, nullptr);
     if (!fresh)
         return cached;
+    m_fieldsCheckedAt[fresh].names = names;
     m_releaseList.erase(cached);
     m_fieldsCheckedAt.erase(cached);
     m_replaced.push_back(cached);
