@@ -38,6 +38,9 @@ typedef int (*SPIDERRECORDCALLBACK)(int resId, SNASHHTMLITEM* snap, COXObject* r
 typedef void (*SPIDERRECORDNOTIFY)(int resId, int newId, COXObject* record, int resPos,
                                    uintptr_t serverParam);
 
+// The settings key of a read site's stamp: a digest of its stored columns but the gathering's.
+inline constexpr const wchar_t* kSiteReadStampKey = L"SITEREADSTAMP";
+
 class ISpiderServer {
 public:
     virtual ~ISpiderServer();
@@ -47,7 +50,10 @@ public:
     virtual void SetRecordNotify(SPIDERRECORDNOTIFY notify) = 0;
     // The site's rule document with its stored columns laid over its settings; empty on failure.
     virtual CString ReadSpiderSiteInfo(int siteId, int resPos, int userId, CString* err) = 0;
-    // Inserts (*siteId <= 0, the new id comes back) or updates the site.
+    // Inserts (*siteId <= 0, the new id comes back) or updates the site. An update keeps the
+    // gathering's columns as stored; one whose values carry the stamp of their read is refused
+    // (nothing written) when another user changed the site since. A save leaves the new stamp in
+    // the values.
     virtual int SaveSpiderSiteInfo(int* siteId, COXObject* values, int execPos, int userId, CString* err) = 0;
     virtual int SetSiteSpiderOnceDone(int siteId, COXObject* values, int userId, CString* err) = 0;
     virtual int AddNewSpiderRecord(int resId, int* newId, COXObject* record, int resPos, int userId,

@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
@@ -16,6 +17,8 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderSvr/OvSpiderServer.h"
@@ -70,6 +73,49 @@ bool FindSettings(COXMarkup& markup, CString& text) {
     return true;
 }
 
+// The columns a gathering run writes; a save of the site's rule keeps them as stored.
+bool IsRunColumn(const CString& name) {
+    for (const wchar_t* column : {L"SPIDERCOUNT", L"LASTSPIDERTIME", L"PAGESCANED", L"SPIDERSTATUS"})
+        if (name.CompareNoCase(column) == 0)
+            return true;
+    return false;
+}
+
+// The stored columns a save of the site may change, as the row holds them: every field of the
+// template but the key, the gathering's columns, the logic fields and the hash, which is made from
+// the rule again at every save (a rule changed since shows in its own column).
+COXObject EditableColumns(IResObject* sites, COXObject& stored) {
+    COXObject columns;
+    const CString key = sites->GetTableDict() ? sites->GetTableDict()->GetKeyFieldName() : CString();
+    ISysTableFields* fields = sites->GetTableFields();
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
+        ISysTableField* field = list->GetAt(i);
+        const CString name = field ? field->GetFieldName() : CString();
+        CString value;
+        if (name.IsEmpty() || field->GetLogicFlag() || name.CompareNoCase(key) == 0 || IsRunColumn(name) ||
+            name.CompareNoCase(L"HASHCODE") == 0 || !stored.Lookup(name, value))
+            continue;
+        columns.SetAt(name, value);
+    }
+    return columns;
+}
+
+// The stamp of a site's row: a digest of its editable columns, so that a run's counters leave it.
+CString SiteStamp(IResObject* sites, COXObject& stored) {
+    COXObject columns = EditableColumns(sites, stored);
+    CString text;
+    ISysTableFields* fields = sites->GetTableFields();
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
+        const CString name = list->GetAt(i) ? list->GetAt(i)->GetFieldName() : CString();
+        CString value;
+        if (!name.IsEmpty() && columns.Lookup(name, value))
+            text += FormatText(L"%s=%d:%s;", name, value.GetLength(), value).c_str();
+    }
+    return DataEncrypt::COXDataEncrypt::MakeStringHash(text);
+}
+
 }  // namespace
 
 CString COvSpiderServer::ReadSpiderSiteInfo(int siteId, int resPos, int userId, CString* err) {
@@ -99,6 +145,7 @@ CString COvSpiderServer::ReadSite(int siteId, int resPos, int userId, CString* e
             *err = SpiderServerText(L"ID_OVSPIDERSVR_NOSPIDERSITE", L"不存的站点采集规则");
         return CString();
     }
+    const CString stamp = SiteStamp(sites, record);
     CString sheetColumn = OvSpiderSvr::ColumnParam(L"PAM_SPIDERSITE_SHEETID");
     if (!sheetColumn.IsEmpty())
         record.SetAt(L"SYSRESID", record.GetValue(sheetColumn));
@@ -124,6 +171,7 @@ CString COvSpiderServer::ReadSite(int siteId, int resPos, int userId, CString* e
     record.RemoveKey(L"SITENAME");
     record.RemoveKey(L"SITERULE");
     settings.Append(record);
+    settings.SetAt(kSiteReadStampKey, stamp);
     int refSite = COXStringHelper::ParseINT(settings.GetValue(L"RefSiteID"));
     int refPos = COXStringHelper::ParseINT(settings.GetValue(L"RefSiteAtPos"));
     if (refSite <= 0) {
@@ -242,9 +290,40 @@ int COvSpiderServer::SaveSpiderSiteInfo(int* siteId, COXObject* values, int exec
             }
             if (code.IsEmpty())
                 values->SetAt(L"SITECODE", COXStringHelper::MakeDateTimeSequenceCode());
-            if (!sql->UpdateResTableRecord(resId, *siteId, values, execPos, 0, err, nullptr))
+            // The gathering's columns stay as its runs wrote them, and a site read with a stamp is
+            // written only while nobody changed it since: the row's values go with the update, which
+            // checks them again in its own write unit.
+            COXObject written;
+            written.Append(*values);
+            written.RemoveKey(kSiteReadStampKey);
+            for (const wchar_t* column : {L"SPIDERCOUNT", L"LASTSPIDERTIME", L"PAGESCANED", L"SPIDERSTATUS"})
+                written.RemoveKey(column);
+            const CString stamp = values->GetValue(kSiteReadStampKey);
+            if (!stamp.IsEmpty()) {
+                COXObject stored;
+                if (!sql->ReadResTableRecord(resId, *siteId, execPos, 0, &stored, nullptr) ||
+                    stored.GetValue(sites->GetTableDict()->GetKeyFieldName()).IsEmpty()) {
+                    if (err)
+                        *err = SpiderServerText(L"ID_OVSPIDERSVR_NOSPIDERSITE", L"不存的站点采集规则");
+                    return 0;
+                }
+                if (SiteStamp(sites, stored) != stamp) {
+                    g_AppLogger.LogInfo(L"Site %d changed since it was read; the save is refused", *siteId);
+                    if (err)
+                        *err = SpiderServerText(
+                            L"ID_OVSPIDERSVR_SITECHANGED",
+                            L"站点在读取后已被其他用户修改，本次修改未保存，请重新打开站点再修改");
+                    return 0;
+                }
+                written.SetAt(kReadValuesKey, EditableColumns(sites, stored).ToXML());
+            }
+            if (!sql->UpdateResTableRecord(resId, *siteId, &written, execPos, 0, err, nullptr))
                 return 0;
         }
+        // The saved row's stamp, for a save of the same rule after this one.
+        COXObject saved;
+        if (sql->ReadResTableRecord(resId, *siteId, execPos, 0, &saved, nullptr))
+            values->SetAt(kSiteReadStampKey, SiteStamp(sites, saved));
         CString afterSave = SpiderParam(L"PAM_SPIDERSITE_AFTERSAVE");
         if (!afterSave.IsEmpty()) {
             if (IOXWinApp* app = GetAppInterface()) {

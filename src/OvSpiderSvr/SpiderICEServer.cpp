@@ -154,7 +154,10 @@ CString CSpiderICEServer::SaveSpiderSiteInfo(COXXMLParam& params, int userId) {
     COXStringHelper::ParseProperty(params.GetStringParam(L"PAM_RESINSTPROPS"), &values, 1);
     if (!Server()->SaveSpiderSiteInfo(&siteId, &values, params.GetIntParam(L"PAM_SQLEXEPOS"), userId, &err))
         return ErrorDoc(err);
-    return ResultDoc(COXStringHelper::toString(siteId));
+    COXXMLResult result;
+    result.AddRootParam(L"PAM_RESULT", COXStringHelper::toString(siteId));
+    result.AddRootParam(L"PAM_SITEREADSTAMP", values.GetValue(kSiteReadStampKey));
+    return result.GetDoc();
 }
 
 CString CSpiderICEServer::SetSiteSpiderOnceDone(COXXMLParam& params, int userId) {

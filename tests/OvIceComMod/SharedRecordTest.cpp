@@ -14,118 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "IceWorld.h"
-#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLReader.h"
 #include "OvComClient/services/ISQLClient.h"
-#include "OvComClient/services/OXSQLClient.h"
-#include "common/ComSvrProcess.h"
-#include "common/ComSvrSeed.h"
-#include "common/MariaDBSession.h"
-#include "common/MariaDBTestServer.h"
+#include "SharedServerWorld.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const char kAdminPassword[] = "shared-admin-pass";
 constexpr int kNews = 3001;  // the shipped news template, table NEWS
 const CString kChanged = L"记录在读取后已被其他用户修改，本次修改未保存";
 const CString kGone = L"记录已不存在，可能已被其他用户删除";
 
-class SharedRecordTest : public ::testing::Test {
+class SharedRecordTest : public SharedServerWorld {
 protected:
-    void SetUp() override {
-        gOXWinApp = &app;
-        std::string reason;
-        const int found = TestServer::Find(mysql, reason);
-        if (found == 0)
-            GTEST_SKIP() << reason;
-        ASSERT_EQ(found, 1) << reason;
-        const std::string home = MariaDB::Narrow(mysql.database);
-        ASSERT_TRUE(admin.Connect(mysql, home));
-        database = home + "_" + std::to_string(getpid()) + "_shared";
-        ASSERT_TRUE(admin.Run("DROP DATABASE IF EXISTS " + database));
-        ASSERT_TRUE(admin.Run("CREATE DATABASE " + database + " CHARACTER SET utf8mb4"));
-
-        const fs::path serverFolder = folder.path() / "server";
-        server = std::make_unique<ComSvrProcess>(serverFolder);
-        std::string error;
-        ASSERT_TRUE(server->LinkModules(error)) << error;
-        const int port = orvo_test::FreePort();
-        ASSERT_GT(port, 0);
-        std::ostringstream rows;
-        rows << "UPDATE SYSAPPPARAM SET PARAMVALUE='" << port
-             << "' WHERE PARAMNAME='RMTSERVERPORT' AND PARAMTYPE=0;"
-             << "UPDATE SYSAPPPARAM SET PARAMVALUE='3' WHERE PARAMNAME='DatabaseType';"
-             << "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='RMTADMINUSERS';"
-             << "INSERT INTO SYSAPPPARAM VALUES(189,'RMTADMINUSERS','admin',0,0,0,189,0,'');";
-        int id = 190;
-        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"DBHost", MariaDB::Narrow(mysql.host)},
-                 {"DatabasePort", std::to_string(mysql.port)},
-                 {"DatabaseName", database},
-                 {"DBUserName", MariaDB::Narrow(mysql.user)},
-                 {"DBUserPswd", MariaDB::Narrow(mysql.password)}}) {
-            rows << "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='" << name << "';"
-                 << "INSERT INTO SYSAPPPARAM VALUES(" << id << ",'" << name << "','" << value << "',1,0,101,"
-                 << id << ",0,'');";
-            ++id;
-        }
-        ASSERT_TRUE(orvo_test::SeedConfig(serverFolder, "OrvoComSvr", rows.str()));
-        setenv("ORVO_ADMIN_PASSWORD", kAdminPassword, 1);
-        const bool started = server->Start();
-        unsetenv("ORVO_ADMIN_PASSWORD");
-        ASSERT_TRUE(started) << server->Output();
-        ASSERT_TRUE(db.Connect(mysql, database));
-
-        COXIceSettings settings;
-        settings.port = port;
-        settings.connectTimeoutMs = 5000;
-        settings.retryIntervals = L"0";
-        network.UseSettings(settings);
-        // Two users at two desks: two sessions.
-        first = Logon();
-        second = Logon();
-        ASSERT_FALSE(first.IsEmpty());
-        ASSERT_FALSE(second.IsEmpty());
-        ASSERT_NE(first, second);
-        app.SetAppUserParam(L"AppDBConnMthd", L"1");
-        app.RegisterInterface(L"GUID_OVICECOMCLIENT", &network);
-        gIceComClient = nullptr;
-    }
-    void TearDown() override {
-        SetRemoteSessionToken(L"");
-        gIceComClient = nullptr;
-        network.Shutdown();
-        server.reset();
-        if (!database.empty() && admin.Connect(mysql, MariaDB::Narrow(mysql.database)))
-            admin.Run("DROP DATABASE IF EXISTS " + database);
-        gOXWinApp = nullptr;
-    }
-
-    CString Call(const wchar_t* service, const wchar_t* action, COXXMLParam& document) {
-        CString answer;
-        network.Invoke(answer, service, action, document.GetXML(), 0);
-        return answer;
-    }
-    CString Logon() {
-        COXObject info;
-        info.SetAt(L"PAM_LOGONNAME", L"admin");
-        info.SetAt(L"PAM_LOGONPSWD", CString::FromUtf8(kAdminPassword));
-        info.SetAt(L"PAM_MACHINENAME", L"desk");
-        info.SetAt(L"PAM_CLIENTVER", L"1.0");
-        COXXMLParam document;
-        document.SetStringParam(L"PAM_LOGONINFO", COXStringHelper::toString(&info));
-        const CString answer = Call(L"GUID_POWERICESERVER", L"LogonAppServer", document);
-        COXObject user;
-        if (COXXMLReturnError(answer.GetString()).IsSuccessed())
-            user.FromXML(answer);
-        EXPECT_FALSE(user.GetValue(L"PAM_SESSIONTOKEN").IsEmpty()) << answer.ToUtf8().GetString();
-        return user.GetValue(L"PAM_SESSIONTOKEN");
-    }
-
     // The news record as the session reads it (the statement a client's read sends).
     COXObject Read(const CString& token, int recordId) {
         COXXMLParam document;
@@ -170,18 +71,6 @@ protected:
     std::string Stored(const std::string& column, int recordId) {
         return db.Scalar("SELECT " + column + " FROM NEWS WHERE RECID=" + std::to_string(recordId));
     }
-
-    ScratchFolder folder;
-    PopupApp app;
-    TestServer mysql;
-    MariaDB admin;
-    MariaDB db;
-    std::string database;
-    std::unique_ptr<ComSvrProcess> server;
-    COXIceComClient network;
-    COXSQLClient sql;
-    CString first;
-    CString second;
 };
 
 TEST_F(SharedRecordTest, TheSecondSaveOfARecordChangedSinceItWasReadIsRefusedAndWritesNothing) {

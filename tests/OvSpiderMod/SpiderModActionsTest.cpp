@@ -143,6 +143,51 @@ TEST_P(SpiderModActionsTest, NewAndEditedSites) {
     EXPECT_EQ(lines, 1);
 }
 
+// What happens to the stored site while its wizard is open: a run that ends keeps its counters
+// through the edit's save; a change of another user refuses the save, and nothing of it is written.
+TEST_P(SpiderModActionsTest, AnEditedSiteKeepsWhatChangedBehindItsWizard) {
+    const struct {
+        const char* name;
+        const wchar_t* behind;  // the statement run while the wizard is open
+        bool saved;
+        const wchar_t* storedName;
+    } cases[] = {
+        {"a run ended", L"SPIDERCOUNT=4, LASTSPIDERTIME='2026-12-15 10:00:00', SPIDERSTATUS=3", true,
+         L"edited"},
+        {"another user saved it", L"SITENAME='other user', SITERULE=SITERULE || ' '", false, L"other user"},
+        {"another user switched it off", L"ENABLEFLAG=0", false, L"plain"},
+    };
+    int number = 0;
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        const CString suffix = COXStringHelper::toString(++number);
+        SiteRulePtr rule =
+            MakeSite((L"w" + suffix).GetString(), (L"http://127.0.0.1:9/w" + suffix).GetString());
+        rule->SetSiteName(L"plain");
+        const int siteId = Save(std::move(rule));
+        ASSERT_GT(siteId, 0);
+        const CString where = FormatText(L" FROM SYSSPIDERSITE WHERE SITEID=%d", siteId).c_str();
+        host.onWizard = [&](IOXSpiderSite* site, SpiderObjects::COXBBSTempl*) {
+            Exec(FormatText(L"UPDATE SYSSPIDERSITE SET %s WHERE SITEID=%d", one.behind, siteId).c_str());
+            site->SetSiteName(L"edited");
+        };
+        host.wizardAnswer = 1;
+        const CString answer =
+            Act(L"CallModifySpiderSite",
+                {{L"PAM_SITEID", COXStringHelper::toString(siteId)}, {L"PAM_SITEATPOS", L"1"}});
+        host.onWizard = nullptr;
+        if (one.saved) {
+            EXPECT_EQ(ErrorOf(answer), L"");
+            EXPECT_EQ(Scalar(L"SELECT SPIDERCOUNT" + where), L"4");
+            EXPECT_EQ(Scalar(L"SELECT LASTSPIDERTIME" + where), L"2026-12-15 10:00:00");
+            EXPECT_EQ(Scalar(L"SELECT SPIDERSTATUS" + where), L"3");
+        } else {
+            EXPECT_EQ(ErrorOf(answer), L"站点在读取后已被其他用户修改，本次修改未保存，请重新打开站点再修改");
+        }
+        EXPECT_EQ(Scalar(L"SELECT SITENAME" + where), one.storedName);
+    }
+}
+
 TEST_P(SpiderModActionsTest, PanelsAndDialogs) {
     struct Row {
         const char* name;

@@ -192,6 +192,43 @@ TEST_P(WebSpiderRemoteTest, BothRoutesGiveTheSameResults) {
         << "a row not yet fetched is pending, its address whole";
 }
 
+// Two edits of one site read at once, with a gathering run between read and save: the run's
+// counters stay, the first save is kept, the second is refused, the read's stamp is never stored
+// in the rule, and a save after the object's own save goes through.
+TEST_P(WebSpiderRemoteTest, ASiteChangedSinceItWasReadIsNotSavedOver) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        std::unique_ptr<CWebSpiderObject> facade = Facade(mode);
+        CString err;
+        SiteRulePtr made =
+            MakeSite(mode ? L"e1" : L"e0", mode ? L"http://e.example/1" : L"http://e.example/0");
+        ASSERT_EQ(facade->SaveSpiderSiteInfo(made.get(), 1, &err), 1) << Utf8(err);
+        const int siteId = made->GetSiteID();
+        SiteRulePtr mine(facade->ReadSpiderSiteInfo(siteId, 1, &err));
+        SiteRulePtr theirs(facade->ReadSpiderSiteInfo(siteId, 1, &err));
+        ASSERT_TRUE(mine && theirs) << Utf8(err);
+        COXObject done;
+        ASSERT_EQ(facade->SetSiteSpiderStatus(siteId, 1, &err), 1);
+        ASSERT_EQ(facade->SetSiteSpiderOnceDone(siteId, &done, &err), 1) << Utf8(err);
+        const CString where = FormatText(L" FROM SYSSPIDERSITE WHERE SITEID=%d", siteId).c_str();
+        const CString lastRun = Scalar(L"SELECT LASTSPIDERTIME" + where);
+
+        theirs->SetSiteName(L"Theirs");
+        ASSERT_EQ(facade->SaveSpiderSiteInfo(theirs.get(), 1, &err), 1) << Utf8(err);
+        EXPECT_EQ(Scalar(L"SELECT SPIDERCOUNT" + where), L"1") << "the run is counted";
+        EXPECT_EQ(Scalar(L"SELECT LASTSPIDERTIME" + where), lastRun);
+        EXPECT_EQ(Scalar(L"SELECT SITERULE" + where).Find(L"SITEREADSTAMP"), -1);
+        theirs->SetSiteName(L"Theirs again");
+        EXPECT_EQ(facade->SaveSpiderSiteInfo(theirs.get(), 1, &err), 1) << Utf8(err);
+
+        mine->SetSiteName(L"Mine");
+        err.Empty();
+        EXPECT_EQ(facade->SaveSpiderSiteInfo(mine.get(), 1, &err), 0);
+        EXPECT_EQ(err, L"站点在读取后已被其他用户修改，本次修改未保存，请重新打开站点再修改");
+        EXPECT_EQ(Scalar(L"SELECT SITENAME" + where), L"Theirs again");
+    }
+}
+
 TEST_P(WebSpiderRemoteTest, AnOpenLogComesPageByPageInOrder) {
     CString err;
     CStringArray none;

@@ -272,6 +272,8 @@ int COXClientObject::ClearCache() {
         m_resByCode.clear();
         m_resIdByCode.clear();
         m_releaseList.clear();
+        m_fieldsCheckedAt.clear();
+        ReleaseReplaced();
     }
     {
         _OX_MUTX_GUARD hold(m_statusLock);

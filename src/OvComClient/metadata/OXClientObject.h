@@ -18,6 +18,9 @@
 // share no state and take no lock. The IComObjBase bag is not guarded (and not used).
 #pragma once
 
+#include <chrono>
+#include <vector>
+
 #include <exception>
 #include <functional>
 #include <unordered_map>
@@ -148,6 +151,15 @@ private:
     // The dictionary, fields, links and function values of a template read from the tables.
     void LoadTemplateParts(IResObject* resObject, int resId, int sqlPosition);
     void CacheResObject(IResObject* resObject, int resId, int position);
+    // The cached application-database template, read again when the table dictionary gained a
+    // field it does not hold (another client added one); the replaced object stays alive for
+    // callers still holding it.
+    IResObject* FreshResObject(IResObject* cached, int resId, int position);
+    // Releases the replaced templates (under the template lock).
+    void ReleaseReplaced();
+    // The template; when it is the sheet-field register's, the cached templates compare their
+    // fields at their next use.
+    IResObject* NoteFieldRegister(IResObject* resObject);
     // Takes the template out of both template caches and releases it.
     void DropResObject(IResObject* resObject, int resId, int position);
     // The script of "GetAppResScript" when position 1 takes the script route; route false else.
@@ -173,6 +185,15 @@ private:
     std::unordered_map<CodeKey, int, KeyHash> m_resIdByCode;
     // Position-1 templates by object, with their id.
     std::unordered_map<IResObject*, int> m_releaseList;
+    // Position-1 templates read from the tables, with the time their fields were last compared
+    // with the table dictionary and the dictionary's names seen then; and the templates replaced
+    // since, released with the caches.
+    struct FieldsCheck {
+        std::chrono::steady_clock::time_point at;
+        CString names;
+    };
+    std::unordered_map<IResObject*, FieldsCheck> m_fieldsCheckedAt;
+    std::vector<IResObject*> m_replaced;
 
     CMutex m_statusLock;
     std::unordered_map<int, ISysStatusDict*> m_statusDicts;

@@ -59,17 +59,26 @@ IResObject* COXClientObject::GetResObject(int resId, int position, CString* erro
             return nullptr;
         _OX_MUTX_GUARD hold(m_templateLock);
         if (auto it = m_resById.find({resId, position}); it != m_resById.end())
-            return it->second;
+            return NoteFieldRegister(FreshResObject(it->second, resId, position));
         CString script;
         if (ScriptRoute(position, script)) {
             if (script.IsEmpty()) {
                 g_AppLogger.LogError(kNoResScriptById, resId);
                 return nullptr;
             }
-            return ResObjectFromScript(resId, script, error);
+            return NoteFieldRegister(ResObjectFromScript(resId, script, error));
         }
-        return ReadResObject(resId, position, error);
+        return NoteFieldRegister(ReadResObject(resId, position, error));
     });
+}
+
+IResObject* COXClientObject::NoteFieldRegister(IResObject* resObject) {
+    // The sheet-field register is about to be written: every template compares its fields at its
+    // next use, whenever it did last.
+    if (resObject && resObject->GetTableName().CompareNoCase(L"SYSFIELDINFO") == 0)
+        for (auto& [cached, check] : m_fieldsCheckedAt)
+            check.at = std::chrono::steady_clock::time_point();
+    return resObject;
 }
 
 IResObject* COXClientObject::ReadResObject(int resId, int position, CString* error) {
@@ -89,7 +98,53 @@ IResObject* COXClientObject::ReadResObject(int resId, int position, CString* err
     resObject->InitProps(rows.GetAt(0));
     CacheResObject(resObject, resId, position);
     LoadTemplateParts(resObject, resId, sqlPosition);
+    if (position == 1)
+        m_fieldsCheckedAt[resObject].at = std::chrono::steady_clock::now();
     return resObject;
+}
+
+IResObject* COXClientObject::FreshResObject(IResObject* cached, int resId, int position) {
+    auto checked = m_fieldsCheckedAt.find(cached);
+    if (checked == m_fieldsCheckedAt.end())
+        return cached;
+    // System parameter "TEMPLATERECHECKSEC": how often, in seconds, a cached template's fields are
+    // compared with the table dictionary (30; below 0 never).
+    const int every = GetAppSysParam(CString(L"TEMPLATERECHECKSEC"), 30);
+    const auto now = std::chrono::steady_clock::now();
+    if (every < 0 || now - checked->second.at < std::chrono::seconds(every))
+        return cached;
+    checked->second.at = now;
+    CStringArray table;
+    table.Add(cached->GetTableName());
+    COXRecordSet rows;
+    if (!ReadRecords(L"SELECT FIELDNAME FROM SYSFIELDDICT WHERE TABLENAME=? ORDER BY FIELDNAME", table, &rows,
+                     SqlPositionOf(position), nullptr) ||
+        rows.GetCount() == 0)
+        return cached;
+    CString names;
+    for (int i = 0; i < rows.GetCount(); ++i)
+        names += rows.GetAt(i)->GetValue(L"FIELDNAME") + L",";
+    // Only a dictionary changed since the last look is compared, so a field the template leaves
+    // out never reads it again and again.
+    if (names == checked->second.names)
+        return cached;
+    checked->second.names = names;
+    ISysTableFields* fields = cached->GetTableFields();
+    bool missing = false;
+    for (int i = 0; fields && !missing && i < rows.GetCount(); ++i)
+        missing = fields->GetFieldByName(rows.GetAt(i)->GetValue(L"FIELDNAME")) == nullptr;
+    if (!fields || !missing)
+        return cached;
+    g_AppLogger.LogInfo(L"The fields of table %s changed: its template %d is read again",
+                        cached->GetTableName().GetString(), resId);
+    IResObject* fresh = ReadResObject(resId, position, nullptr);
+    if (!fresh)
+        return cached;
+    m_fieldsCheckedAt[fresh].names = names;
+    m_releaseList.erase(cached);
+    m_fieldsCheckedAt.erase(cached);
+    m_replaced.push_back(cached);
+    return fresh;
 }
 
 void COXClientObject::LoadTemplateParts(IResObject* resObject, int resId, int sqlPosition) {
@@ -214,7 +269,7 @@ IResObject* COXClientObject::GetResObjectByCode(const wchar_t* code, int positio
         CString key = COXObject::MakeKey(code);
         _OX_MUTX_GUARD hold(m_templateLock);
         if (auto it = m_resByCode.find({key, position}); it != m_resByCode.end())
-            return it->second;
+            return NoteFieldRegister(FreshResObject(it->second, it->second->GetSYSRESID(), position));
         return GetResObject(GetResObjectID(key, position), position, error);
     });
 }
@@ -266,6 +321,8 @@ int COXClientObject::ReleaseResObjects() {
     for (auto& [resObject, resId] : m_releaseList)
         DropResObject(resObject, resId, 1);
     m_releaseList.clear();
+    m_fieldsCheckedAt.clear();
+    ReleaseReplaced();
     return 1;
 }
 
@@ -276,6 +333,17 @@ int COXClientObject::RemoveResObject(int resId) {
         return 1;
     IResObject* resObject = it->second;
     m_releaseList.erase(resObject);
+    m_fieldsCheckedAt.erase(resObject);
     DropResObject(resObject, resId, 1);
     return 1;
+}
+
+void COXClientObject::ReleaseReplaced() {
+    for (IResObject* resObject : m_replaced) {
+        try {
+            resObject->Release();
+        } catch (...) {
+        }
+    }
+    m_replaced.clear();
 }

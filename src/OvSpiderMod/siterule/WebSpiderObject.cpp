@@ -336,12 +336,19 @@ int CWebSpiderObject::SaveSpiderSiteInfo(IOXSpiderSite* site, int execPos, CStri
                             .c_str());
             return 0;
         }
+        // The stamp of the site's read goes with the save, never into the stored rule.
+        COXObject* props = site->GetProps();
+        CString stamp;
+        props->Lookup(kSiteReadStampKey, stamp);
+        props->RemoveKey(kSiteReadStampKey);
         site->SetProp(L"SITERULE", site->SaveToXML());
+        if (!stamp.IsEmpty())
+            props->SetAt(kSiteReadStampKey, stamp);
         if (mode == 0) {
             ISpiderServer* server = Server(err);
             if (!server)
                 return 0;
-            if (!server->SaveSpiderSiteInfo(&id, site->GetProps(), execPos, LogonUserId(), err))
+            if (!server->SaveSpiderSiteInfo(&id, props, execPos, LogonUserId(), err))
                 return 0;
             site->SetSiteID(id);
             return 1;
@@ -349,14 +356,22 @@ int CWebSpiderObject::SaveSpiderSiteInfo(IOXSpiderSite* site, int execPos, CStri
         COXXMLParam params;
         params.SetIntParam(L"PAM_SITEID", id);
         params.SetIntParam(L"PAM_SQLEXEPOS", execPos);
-        params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(site->GetProps()));
+        params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(props));
         auto log = [id](const CString& text, int) {
             g_AppLogger.LogError(L"Save Spider Site :%d Info Error:%s", id, text);
         };
-        int result = 0;
-        if (!RemoteResult(L"SaveSpiderSiteInfo", params, log, err, &result))
+        CString answer;
+        if (!RemoteAnswer(L"SaveSpiderSiteInfo", params, log, err, answer))
             return 0;
-        site->SetSiteID(result);
+        COXXMLParam reply;
+        if (!reply.InitFromXML(answer)) {
+            SetErr(err, L"malformed answer of SaveSpiderSiteInfo");
+            return 0;
+        }
+        site->SetSiteID(reply.GetIntParam(L"PAM_RESULT"));
+        stamp = reply.GetStringParam(L"PAM_SITEREADSTAMP");
+        if (!stamp.IsEmpty())
+            props->SetAt(kSiteReadStampKey, stamp);
         return 1;
     } catch (...) {
         SetErr(err, L"Spider client unknown error in:SaveSpiderSiteInfo");

@@ -1,0 +1,126 @@
+// Two users at two desks on one application database: a MariaDB database of the test's own,
+// OrvoComSvr as a process of its own in front of it (the shipped configuration, the administrator
+// "admin") and two sessions of admin, first and second, over the real transport on 127.0.0.1.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "IceWorld.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
+#include "OvComClient/services/OXSQLClient.h"
+#include "common/ComSvrProcess.h"
+#include "common/ComSvrSeed.h"
+#include "common/MariaDBSession.h"
+#include "common/MariaDBTestServer.h"
+
+inline constexpr char kSharedAdminPassword[] = "shared-admin-pass";
+
+class SharedServerWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gOXWinApp = &app;
+        std::string reason;
+        const int found = TestServer::Find(mysql, reason);
+        if (found == 0)
+            GTEST_SKIP() << reason;
+        ASSERT_EQ(found, 1) << reason;
+        const std::string home = MariaDB::Narrow(mysql.database);
+        ASSERT_TRUE(admin.Connect(mysql, home));
+        database = home + "_" + std::to_string(getpid()) + "_shared";
+        ASSERT_TRUE(admin.Run("DROP DATABASE IF EXISTS " + database));
+        ASSERT_TRUE(admin.Run("CREATE DATABASE " + database + " CHARACTER SET utf8mb4"));
+
+        const std::filesystem::path serverFolder = folder.path() / "server";
+        server = std::make_unique<ComSvrProcess>(serverFolder);
+        std::string error;
+        ASSERT_TRUE(server->LinkModules(error)) << error;
+        const int port = orvo_test::FreePort();
+        ASSERT_GT(port, 0);
+        std::ostringstream rows;
+        rows << "UPDATE SYSAPPPARAM SET PARAMVALUE='" << port
+             << "' WHERE PARAMNAME='RMTSERVERPORT' AND PARAMTYPE=0;"
+             << "UPDATE SYSAPPPARAM SET PARAMVALUE='3' WHERE PARAMNAME='DatabaseType';"
+             << "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='RMTADMINUSERS';"
+             << "INSERT INTO SYSAPPPARAM VALUES(189,'RMTADMINUSERS','admin',0,0,0,189,0,'');";
+        int id = 190;
+        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"DBHost", MariaDB::Narrow(mysql.host)},
+                 {"DatabasePort", std::to_string(mysql.port)},
+                 {"DatabaseName", database},
+                 {"DBUserName", MariaDB::Narrow(mysql.user)},
+                 {"DBUserPswd", MariaDB::Narrow(mysql.password)}}) {
+            rows << "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='" << name << "';"
+                 << "INSERT INTO SYSAPPPARAM VALUES(" << id << ",'" << name << "','" << value << "',1,0,101,"
+                 << id << ",0,'');";
+            ++id;
+        }
+        ASSERT_TRUE(orvo_test::SeedConfig(serverFolder, "OrvoComSvr", rows.str()));
+        setenv("ORVO_ADMIN_PASSWORD", kSharedAdminPassword, 1);
+        const bool started = server->Start();
+        unsetenv("ORVO_ADMIN_PASSWORD");
+        ASSERT_TRUE(started) << server->Output();
+        ASSERT_TRUE(db.Connect(mysql, database));
+
+        COXIceSettings settings;
+        settings.port = port;
+        settings.connectTimeoutMs = 5000;
+        settings.retryIntervals = L"0";
+        network.UseSettings(settings);
+        // Two users at two desks: two sessions.
+        first = Logon();
+        second = Logon();
+        ASSERT_FALSE(first.IsEmpty());
+        ASSERT_FALSE(second.IsEmpty());
+        ASSERT_NE(first, second);
+        app.SetAppUserParam(L"AppDBConnMthd", L"1");
+        app.RegisterInterface(L"GUID_OVICECOMCLIENT", &network);
+        gIceComClient = nullptr;
+    }
+    void TearDown() override {
+        SetRemoteSessionToken(L"");
+        gIceComClient = nullptr;
+        network.Shutdown();
+        server.reset();
+        if (!database.empty() && admin.Connect(mysql, MariaDB::Narrow(mysql.database)))
+            admin.Run("DROP DATABASE IF EXISTS " + database);
+        gOXWinApp = nullptr;
+    }
+
+    CString Call(const wchar_t* service, const wchar_t* action, COXXMLParam& document) {
+        CString answer;
+        network.Invoke(answer, service, action, document.GetXML(), 0);
+        return answer;
+    }
+    CString Logon() {
+        COXObject info;
+        info.SetAt(L"PAM_LOGONNAME", L"admin");
+        info.SetAt(L"PAM_LOGONPSWD", CString::FromUtf8(kSharedAdminPassword));
+        info.SetAt(L"PAM_MACHINENAME", L"desk");
+        info.SetAt(L"PAM_CLIENTVER", L"1.0");
+        COXXMLParam document;
+        document.SetStringParam(L"PAM_LOGONINFO", COXStringHelper::toString(&info));
+        const CString answer = Call(L"GUID_POWERICESERVER", L"LogonAppServer", document);
+        COXObject user;
+        if (COXXMLReturnError(answer.GetString()).IsSuccessed())
+            user.FromXML(answer);
+        EXPECT_FALSE(user.GetValue(L"PAM_SESSIONTOKEN").IsEmpty()) << answer.ToUtf8().GetString();
+        return user.GetValue(L"PAM_SESSIONTOKEN");
+    }
+
+    ScratchFolder folder;
+    PopupApp app;
+    TestServer mysql;
+    MariaDB admin;
+    MariaDB db;
+    std::string database;
+    std::unique_ptr<ComSvrProcess> server;
+    COXIceComClient network;
+    COXSQLClient sql;
+    CString first;
+    CString second;
+};

@@ -1,0 +1,71 @@
+// A field added to a sheet while the communication server runs, as a client's 表单管理 adds it (the
+// column made through the server, the field registered in SYSFIELDINFO): the server's next save of
+// a record of the sheet stores the new field's value, by a client's record save and by a gathered
+// record alike (before, the server kept the sheet's template as it first read it, and the value
+// was dropped without a word until the server was started again).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SharedServerWorld.h"
+
+namespace {
+
+constexpr int kNews = 3001;       // the shipped news sheet, table NEWS
+constexpr int kFieldInfo = 3005;  // the sheet-field register, table SYSFIELDINFO
+
+class SharedSheetTest : public SharedServerWorld {
+protected:
+    std::string Stored(const std::string& column, int recordId) {
+        return db.Scalar("SELECT " + column + " FROM NEWS WHERE RECID=" + std::to_string(recordId));
+    }
+};
+
+TEST_F(SharedSheetTest, AFieldAddedWhileTheServerRunsIsStoredByItsNextSaves) {
+    SetRemoteSessionToken(first);
+    CString error;
+    // The server reads the sheet's template with the save of a record.
+    ASSERT_TRUE(db.Run("INSERT INTO NEWS(RECID, NEWSTITLE) VALUES(41, 'Before the field')"));
+    COXObject before;
+    before.SetAt(L"NEWSTITLE", L"Saved before the field");
+    ASSERT_EQ(sql.UpdateResTableRecord(kNews, 41, &before, 1, 1, &error, nullptr), 1)
+        << error.ToUtf8().GetString();
+
+    // The field, added as 表单管理 adds it.
+    ASSERT_EQ(sql.CreateTableField(L"NEWS", L"NEWSPAGES", 0, 50, 1, &error), 1) << error.ToUtf8().GetString();
+    COXObject field;
+    for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"SHEETID", L"3001"},
+                                      {L"FIELDNAME", L"NEWSPAGES"},
+                                      {L"FIELDTITLE", L"Pages"},
+                                      {L"FIELDTYPE", L"0"},
+                                      {L"FIELDLENGTH", L"50"},
+                                      {L"TABLEORDER", L"40"}})
+        field.SetAt(name, value);
+    int fieldId = 0;
+    ASSERT_EQ(sql.AddNewResTableRecord(kFieldInfo, &fieldId, &field, 1, 0, &error, nullptr), 1)
+        << error.ToUtf8().GetString();
+
+    // A client's save of the record.
+    COXObject edited;
+    edited.SetAt(L"NEWSPAGES", L"7 pages");
+    ASSERT_EQ(sql.UpdateResTableRecord(kNews, 41, &edited, 1, 1, &error, nullptr), 1)
+        << error.ToUtf8().GetString();
+    EXPECT_EQ(Stored("NEWSPAGES", 41), "7 pages");
+    EXPECT_EQ(Stored("NEWSTITLE", 41), "Saved before the field");
+
+    // A gathered record.
+    COXObject gathered;
+    gathered.SetAt(L"NEWSTITLE", L"Gathered after the field");
+    gathered.SetAt(L"NEWSPAGES", L"3 pages");
+    gathered.SetAt(L"URLADDR", L"http://127.0.0.1:18302/a.html");
+    COXXMLParam document;
+    document.SetStringParam(L"PAM_SESSIONTOKEN", first);
+    document.SetIntParam(L"PAM_RESID", kNews);
+    document.SetIntParam(L"PAM_RESPOSITION", 1);
+    document.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(&gathered));
+    const CString answer = Call(L"GUID_SPIDERICESERVER", L"AddNewSpiderRecord", document);
+    ASSERT_TRUE(COXXMLReturnError(answer.GetString()).IsSuccessed()) << answer.ToUtf8().GetString();
+    EXPECT_EQ(db.Scalar("SELECT NEWSPAGES FROM NEWS WHERE NEWSTITLE='Gathered after the field'"), "3 pages");
+}
+
+}  // namespace
