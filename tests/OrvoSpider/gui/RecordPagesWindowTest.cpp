@@ -639,6 +639,12 @@ TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {
             state = col;
     ASSERT_GE(state, 0);
     EXPECT_EQ(grid->GetCellValue(0, state), wxString::FromUTF8("已下载"));
+    // The record page's tool bar acts on chosen records: on this page each button did nothing.
+    PumpSettled();
+    EXPECT_EQ(FindAnyWindow<COXBCGPToolBar>(
+                  [](COXBCGPToolBar* bar) { return bar->GetToolBarID() == 2 && bar->IsShownOnScreen(); }),
+              nullptr)
+        << "no record tool bar on the attachment page";
 
     // A double click opens the attachment's card with its values.
     DoubleClickRow(grid, 0);
