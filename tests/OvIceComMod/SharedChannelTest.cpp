@@ -24,7 +24,8 @@ protected:
         CString error;
     };
     // Saves a site with the settings, its rule made from them, as a client's save sends them.
-    Saved Save(const CString& token, int siteId, std::initializer_list<std::pair<const wchar_t*, CString>> changes) {
+    Saved Save(const CString& token, int siteId,
+               std::initializer_list<std::pair<const wchar_t*, CString>> changes) {
         COXObject values;
         values.SetAt(L"SiteName", L"Channel site");
         values.SetAt(L"SiteURL", L"http://127.0.0.1:18550/list");
@@ -58,9 +59,10 @@ protected:
         return saved;
     }
     void AddChannel(int id, const std::string& name) {
-        ASSERT_TRUE(db.Run("INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, AUTOUPDFLAG, ITEMORDER) "
-                           "VALUES(" +
-                           std::to_string(id) + ", 0, '" + name + "', 3001, 1, " + std::to_string(id) + ")"));
+        ASSERT_TRUE(
+            db.Run("INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, AUTOUPDFLAG, ITEMORDER) "
+                   "VALUES(" +
+                   std::to_string(id) + ", 0, '" + name + "', 3001, 1, " + std::to_string(id) + ")"));
     }
     std::string Sites() { return db.Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE"); }
 };
@@ -92,11 +94,13 @@ TEST_F(SharedChannelTest, ASiteIntoAChannelTheOtherUserDeletedIsRefusedAndARenam
         const std::string before = Sites();
         const CString code = COXStringHelper::toString(++hash);
         const Saved saved =
-            Save(second, 0, {{L"USERITEMID", c.channel}, {L"ResAtPos", c.position}, {L"HASHCODE", L"site-" + code}});
+            Save(second, 0,
+                 {{L"USERITEMID", c.channel}, {L"ResAtPos", c.position}, {L"HASHCODE", L"site-" + code}});
         EXPECT_EQ(saved.ok, c.saved) << saved.error.ToUtf8().GetString();
         if (c.saved) {
-            EXPECT_EQ(db.Scalar("SELECT ITEMID FROM SYSSPIDERSITE WHERE SITEID=" + std::to_string(saved.siteId)),
-                      CString(c.channel).ToUtf8().GetString());
+            EXPECT_EQ(
+                db.Scalar("SELECT ITEMID FROM SYSSPIDERSITE WHERE SITEID=" + std::to_string(saved.siteId)),
+                CString(c.channel).ToUtf8().GetString());
         } else {
             EXPECT_EQ(std::string(saved.error.ToUtf8().GetString()), kChannelGone);
             EXPECT_EQ(Sites(), before);
@@ -109,7 +113,8 @@ TEST_F(SharedChannelTest, ASiteIntoAChannelTheOtherUserDeletedIsRefusedAndARenam
     const Saved moved = Save(second, kept.siteId, {{L"USERITEMID", L"9602"}, {L"HASHCODE", L"site-kept"}});
     EXPECT_FALSE(moved.ok);
     EXPECT_EQ(std::string(moved.error.ToUtf8().GetString()), kChannelGone);
-    EXPECT_EQ(db.Scalar("SELECT ITEMID FROM SYSSPIDERSITE WHERE SITEID=" + std::to_string(kept.siteId)), "9601");
+    EXPECT_EQ(db.Scalar("SELECT ITEMID FROM SYSSPIDERSITE WHERE SITEID=" + std::to_string(kept.siteId)),
+              "9601");
 }
 
 }  // namespace
