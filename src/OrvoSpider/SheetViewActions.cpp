@@ -14,6 +14,8 @@
 #include "OvComClient/metadata/ISysCardField.h"
 #include "OvComClient/metadata/ISysDBGrid.h"
 #include "OvComClient/metadata/ISysDBGridField.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/ISQLClient.h"
 
 namespace SpiderClient {
@@ -24,6 +26,20 @@ namespace {
 bool IsOutdated(IComObjBase* object) {
     COXObject* props = object ? object->GetProps() : nullptr;
     return props && COXStringHelper::ParseINT(props->GetValue(L"MODIFYFLAG")) != 0;
+}
+
+// The ids and names of the sheet's fields as the metadata holds them now: a view built from other
+// fields is outdated (another client added, removed or renamed one).
+CString SheetFieldsKey(int sheetId) {
+    IComClientObject* metadata = GetClientObject();
+    IResObject* sheet = sheetId > 0 && metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
+    ISysTableFields* fields = sheet ? sheet->GetTableFields() : nullptr;
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    CString key;
+    for (INT_PTR i = 0; list && i < list->GetSize(); ++i)
+        if (ISysTableField* field = list->GetAt(i))
+            key += COXStringHelper::toString(field->GetFieldID()) + L":" + field->GetFieldName() + L",";
+    return key;
 }
 
 // The document of a descriptor: its bag under propName and its fields' bags as the list listName.
@@ -99,11 +115,12 @@ CString CSpiderClientExp::CallLoadGridFromSpiderSheet(const wchar_t* paramsXml) 
     return RunActionFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
         int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
         int templateGridId = context.GetIntParam(L"PAM_REFDBGIRDID", 1);
+        const CString fieldsKey = SheetFieldsKey(sheetId);
         ScopedLock<CMutex> lock(m_gridLock);
         ISysDBGrid* grid = nullptr;
         if (auto it = m_grids.find(sheetId); it != m_grids.end()) {
             grid = it->second;
-            if (!grid || IsOutdated(grid)) {
+            if (!grid || IsOutdated(grid) || m_gridFields[sheetId] != fieldsKey) {
                 if (grid)
                     grid->Release();
                 m_grids.erase(it);
@@ -115,6 +132,7 @@ CString CSpiderClientExp::CallLoadGridFromSpiderSheet(const wchar_t* paramsXml) 
             if (!grid)
                 return CString();
             m_grids[sheetId] = grid;
+            m_gridFields[sheetId] = fieldsKey;
             grid->SetRowHasImage(0);
         }
         // Every caller gets the document: two lists may show the same sheet.
@@ -125,11 +143,12 @@ CString CSpiderClientExp::CallLoadGridFromSpiderSheet(const wchar_t* paramsXml) 
 CString CSpiderClientExp::CallLoadSpiderSheetEditList(const wchar_t* paramsXml) {
     return RunActionFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
         int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
+        const CString fieldsKey = SheetFieldsKey(sheetId);
         ScopedLock<CMutex> lock(m_cardLock);
         ISysCard* card = nullptr;
         if (auto it = m_cards.find(sheetId); it != m_cards.end()) {
             card = it->second;
-            if (!card || IsOutdated(card)) {
+            if (!card || IsOutdated(card) || m_cardFields[sheetId] != fieldsKey) {
                 if (card)
                     card->Release();
                 m_cards.erase(it);
@@ -141,6 +160,7 @@ CString CSpiderClientExp::CallLoadSpiderSheetEditList(const wchar_t* paramsXml) 
             if (!card)
                 return CString();
             m_cards[sheetId] = card;
+            m_cardFields[sheetId] = fieldsKey;
         }
         return ViewDocument(card, card->GetFields(), L"CARDPROP", L"CARDFIELDCOL");
     });

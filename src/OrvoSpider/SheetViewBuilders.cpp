@@ -326,6 +326,7 @@ int CSpiderClientExp::ClearSheetGrids() {
         if (grid)
             grid->Release();
     m_grids.clear();
+    m_gridFields.clear();
     return 1;
 }
 
@@ -335,6 +336,7 @@ int CSpiderClientExp::ClearSheetCards() {
         if (card)
             card->Release();
     m_cards.clear();
+    m_cardFields.clear();
     return 1;
 }
 

@@ -253,9 +253,12 @@ private:
     // Generated sheet grids by sheet id (owned).
     CMutex m_gridLock;
     std::map<int, ISysDBGrid*> m_grids GUARDED_BY(m_gridLock);
+    // The sheet's fields each grid was built from (another client may add one).
+    std::map<int, CString> m_gridFields GUARDED_BY(m_gridLock);
     // Generated sheet cards by sheet id (owned).
     CMutex m_cardLock;
     std::map<int, ISysCard*> m_cards GUARDED_BY(m_cardLock);
+    std::map<int, CString> m_cardFields GUARDED_BY(m_cardLock);
     // Record-check scripts by sheet resource id.
     CMutex m_scriptLock;
     std::unordered_map<int, CString> m_scripts GUARDED_BY(m_scriptLock);

@@ -246,6 +246,22 @@ int COvSpiderServer::SaveSpiderSiteInfo(int* siteId, COXObject* values, int exec
         if (!itemColumn.IsEmpty()) {
             values->SetAt(itemColumn, values->GetValue(L"USERITEMID"));
             values->RemoveKey(itemColumn + L"_T");
+            // A site of an application-database sheet is filed in a channel: one another user
+            // deleted meanwhile would leave it filed nowhere.
+            const int channel = COXStringHelper::ParseINT(values->GetValue(L"USERITEMID"));
+            if (channel > 0 && COXStringHelper::ParseINT(values->GetValue(L"RESATPOS")) == 1) {
+                CStringArray bound;
+                bound.Add(COXStringHelper::toString(channel));
+                if (sql->ReadIntegerField(L"SELECT COUNT(*) AS RECORDCOUNT FROM SYSITEMINFO WHERE ITEMID=?",
+                                          bound, L"RECORDCOUNT", execPos, nullptr) == 0) {
+                    g_AppLogger.LogInfo(L"Channel %d of a site is gone; the save is refused", channel);
+                    if (err)
+                        *err = SpiderServerText(
+                            L"ID_OVSPIDERSVR_NOCHANNEL",
+                            L"站点所在的频道已不存在，可能已被其他用户删除，站点未保存，请重新选择频道");
+                    return 0;
+                }
+            }
         }
         CString address = values->GetValue(L"SITEURL");
         CString duplicate = FormatText(SpiderServerText(L"ID_OVSPIDERMOD_HASSAMESIETE",
