@@ -78,20 +78,77 @@ void RemoveLinks(CString& text) {
     });
 }
 
-// Removes every "<...>" (a "<" without a later ">" stays, with the rest of the text).
+// What a tag leaves between the texts on its two sides: a line break for a block, a blank for a
+// table cell, nothing for an inline tag. tag is the text between "<" and ">".
+wchar_t TagSeparator(std::wstring_view tag) {
+    size_t begin = !tag.empty() && tag[0] == L'/' ? 1 : 0;
+    size_t end = begin;
+    while (end < tag.size() && end - begin < 11 &&
+           ((AsciiLower(tag[end]) >= L'a' && AsciiLower(tag[end]) <= L'z') ||
+            (tag[end] >= L'1' && tag[end] <= L'6')))
+        ++end;
+    if (end == begin || (end < tag.size() && !IsRegexSpace(tag[end]) && tag[end] != L'/'))
+        return 0;
+    wchar_t name[12] = {};
+    for (size_t i = begin; i < end; ++i)
+        name[i - begin] = AsciiLower(tag[i]);
+    const std::wstring_view lower(name, end - begin);
+    if (lower == L"td" || lower == L"th")
+        return L' ';
+    static constexpr std::wstring_view kBlocks[] = {
+        L"address", L"article", L"aside", L"blockquote", L"body",  L"br",       L"caption",
+        L"center",  L"dd",      L"div",   L"dl",         L"dt",    L"fieldset", L"figcaption",
+        L"figure",  L"footer",  L"form",  L"h1",         L"h2",    L"h3",       L"h4",
+        L"h5",      L"h6",      L"head",  L"header",     L"hr",    L"html",     L"legend",
+        L"li",      L"main",    L"nav",   L"ol",         L"p",     L"pre",      L"section",
+        L"table",   L"tbody",   L"tfoot", L"thead",      L"title", L"tr",       L"ul"};
+    for (std::wstring_view block : kBlocks)
+        if (lower == block)
+            return L'\n';
+    return 0;
+}
+
+// Removes every "<...>" (a "<" without a later ">" stays, with the rest of the text). Where block
+// or cell tags alone part two texts, one separator stands in their place, so that paragraphs and
+// cells do not run together; blanks the page has there are kept as they are and none is added.
 void RemoveTags(CString& text) {
     const std::wstring_view view = text.view();
-    CutRanges(text, [&](int from, int& begin, int& end) {
-        const size_t open = view.find(L'<', static_cast<size_t>(from));
-        if (open == std::wstring_view::npos)
-            return false;
-        const size_t close = view.find(L'>', open + 1);
+    size_t open = view.find(L'<');
+    if (open == std::wstring_view::npos)
+        return;
+    wchar_t* chars = text.GetBuffer();
+    size_t written = 0;
+    size_t copied = 0;
+    while (open != std::wstring_view::npos) {
+        size_t close = view.find(L'>', open + 1);
         if (close == std::wstring_view::npos)
-            return false;
-        begin = static_cast<int>(open);
-        end = static_cast<int>(close + 1);
-        return true;
-    });
+            break;
+        if (open > copied && written != copied)
+            wmemmove(chars + written, chars + copied, open - copied);
+        written += open - copied;
+        wchar_t separator = TagSeparator(view.substr(open + 1, close - open - 1));
+        copied = close + 1;
+        // The tags that follow at once.
+        while (copied < view.size() && view[copied] == L'<') {
+            close = view.find(L'>', copied + 1);
+            if (close == std::wstring_view::npos)
+                break;
+            const wchar_t next = TagSeparator(view.substr(copied + 1, close - copied - 1));
+            if (next == L'\n' || separator == 0)
+                separator = next;
+            copied = close + 1;
+        }
+        // The tags took at least three characters, so the separator fits in their place.
+        if (separator && written > 0 && copied < view.size() && !IsRegexSpace(chars[written - 1]) &&
+            !IsRegexSpace(view[copied]))
+            chars[written++] = separator;
+        open = view.find(L'<', copied);
+    }
+    if (copied == 0)
+        return;
+    if (written != copied)
+        wmemmove(chars + written, chars + copied, view.size() - copied);
+    text.Truncate(static_cast<int>(written + view.size() - copied));
 }
 
 bool IsPlainTextPage(const CString& url, const CString& headers) {
