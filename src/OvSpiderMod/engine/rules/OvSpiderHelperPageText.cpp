@@ -126,22 +126,29 @@ void RemoveTags(CString& text) {
         if (open > copied && written != copied)
             wmemmove(chars + written, chars + copied, open - copied);
         written += open - copied;
-        wchar_t separator = TagSeparator(view.substr(open + 1, close - open - 1));
         copied = close + 1;
         // The tags that follow at once.
         while (copied < view.size() && view[copied] == L'<') {
             close = view.find(L'>', copied + 1);
             if (close == std::wstring_view::npos)
                 break;
-            const wchar_t next = TagSeparator(view.substr(copied + 1, close - copied - 1));
-            if (next == L'\n' || separator == 0)
-                separator = next;
             copied = close + 1;
         }
-        // The tags took at least three characters, so the separator fits in their place.
-        if (separator && written > 0 && copied < view.size() && !IsRegexSpace(chars[written - 1]) &&
-            !IsRegexSpace(view[copied]))
-            chars[written++] = separator;
+        // Only tags between two texts are read; they took at least three characters, so the
+        // separator fits in their place.
+        if (written > 0 && copied < view.size() && !IsRegexSpace(chars[written - 1]) &&
+            !IsRegexSpace(view[copied])) {
+            wchar_t separator = 0;
+            for (size_t tag = open; tag < copied && separator != L'\n';) {
+                const size_t end = view.find(L'>', tag + 1);
+                const wchar_t next = TagSeparator(view.substr(tag + 1, end - tag - 1));
+                if (next)
+                    separator = next;
+                tag = end + 1;
+            }
+            if (separator)
+                chars[written++] = separator;
+        }
         open = view.find(L'<', copied);
     }
     if (copied == 0)
