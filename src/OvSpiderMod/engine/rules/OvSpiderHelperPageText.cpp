@@ -93,17 +93,40 @@ wchar_t TagSeparator(std::wstring_view tag) {
     for (size_t i = begin; i < end; ++i)
         name[i - begin] = AsciiLower(tag[i]);
     const std::wstring_view lower(name, end - begin);
+    // Blocks by their first letter; td and th are cells.
+    static constexpr std::wstring_view kBlocks[26] = {L" address article aside ",
+                                                      L" blockquote body br ",
+                                                      L" caption center ",
+                                                      L" dd div dl dt ",
+                                                      L"",
+                                                      L" fieldset figcaption figure footer form ",
+                                                      L"",
+                                                      L" h1 h2 h3 h4 h5 h6 head header hr html ",
+                                                      L"",
+                                                      L"",
+                                                      L"",
+                                                      L" legend li ",
+                                                      L" main ",
+                                                      L" nav ",
+                                                      L" ol ",
+                                                      L" p pre ",
+                                                      L"",
+                                                      L"",
+                                                      L" section ",
+                                                      L" table tbody tfoot thead title tr ",
+                                                      L" ul ",
+                                                      L"",
+                                                      L"",
+                                                      L"",
+                                                      L"",
+                                                      L""};
     if (lower == L"td" || lower == L"th")
         return L' ';
-    static constexpr std::wstring_view kBlocks[] = {
-        L"address", L"article", L"aside", L"blockquote", L"body",  L"br",       L"caption",
-        L"center",  L"dd",      L"div",   L"dl",         L"dt",    L"fieldset", L"figcaption",
-        L"figure",  L"footer",  L"form",  L"h1",         L"h2",    L"h3",       L"h4",
-        L"h5",      L"h6",      L"head",  L"header",     L"hr",    L"html",     L"legend",
-        L"li",      L"main",    L"nav",   L"ol",         L"p",     L"pre",      L"section",
-        L"table",   L"tbody",   L"tfoot", L"thead",      L"title", L"tr",       L"ul"};
-    for (std::wstring_view block : kBlocks)
-        if (lower == block)
+    if (lower[0] < L'a')
+        return 0;
+    const std::wstring_view names = kBlocks[lower[0] - L'a'];
+    for (size_t at = names.find(lower); at != std::wstring_view::npos; at = names.find(lower, at + 1))
+        if (names[at - 1] == L' ' && names[at + lower.size()] == L' ')
             return L'\n';
     return 0;
 }
