@@ -120,7 +120,7 @@ wchar_t TagSeparator(std::wstring_view tag) {
                                                       L"",
                                                       L"",
                                                       L""};
-    if (lower == L"td" || lower == L"th")
+    if (lower.size() == 2 && lower[0] == L't' && (lower[1] == L'd' || lower[1] == L'h'))
         return L' ';
     if (lower[0] < L'a')
         return 0;
