@@ -78,6 +78,31 @@ TEST_F(ArticleTest, RecognisesAChineseArticle) {
     }
 }
 
+// The page's keywords and description read as the page shows them: each reference once.
+TEST_F(ArticleTest, MetaTextsReadTheirReferencesOnce) {
+    struct Case {
+        const char* name;
+        const wchar_t* content;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"ampersand", L"R&amp;D", L"R&D"},
+        {"escaped twice", L"&amp;lt;b&amp;gt; &amp;amp;", L"&lt;b&gt; &amp;"},
+        {"angle brackets", L"&lt;i&gt;", L"<i>"},
+        {"no-break space", L"a&nbsp;b", L"a b"},
+        {"lone ampersand", L"a & b", L"a & b"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString page = ArticlePage();
+        page.Replace(L"摘要文字", row.content);
+        page.Replace(L"大飞机,首飞", row.content);
+        ASSERT_EQ(Parse(page), 1);
+        EXPECT_EQ(Block().strDescription, CString(row.expected));
+        EXPECT_EQ(Block().strKeywords, CString(row.expected));
+    }
+}
+
 TEST_F(ArticleTest, SurnamesAndLabels) {
     struct Row {
         const wchar_t* text;

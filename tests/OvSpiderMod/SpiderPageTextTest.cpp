@@ -72,6 +72,41 @@ TEST(SpiderPageTextTest, ModesBlocksAndPlainText) {
     }
 }
 
+// Blocks and cells that alone part two texts leave one separator; the page's own blanks stay as
+// they are, inline tags part nothing.
+TEST(SpiderPageTextTest, BlocksKeepASeparator) {
+    struct Case {
+        const char* name;
+        const wchar_t* markup;
+        int mode;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"paragraphs", L"<p>would remain.</p><p>\x201CIt makes</p>", 1, L"would remain.\n\x201CIt makes"},
+        {"line breaks", L"a<br>b<BR/>c<br />d", 1, L"a\nb\nc\nd"},
+        {"list items", L"<ul><li>one</li><li>two</li></ul>", 1, L"one\ntwo"},
+        {"heading and division", L"<h1>Title</h1><DIV class=x>Body</DIV>", 1, L"Title\nBody"},
+        {"title and body", L"<html><head><title>T</title></head><body><p>x</p></body></html>", 1, L"T\nx"},
+        {"cells and rows", L"<table><tr><td>Name</td><TH>Value</TH></tr><tr><td>x</td></tr></table>", 1,
+         L"Name Value\nx"},
+        {"a line break wins over a cell", L"<td>a</td></tr><tr><td>b</td>", 1, L"a\nb"},
+        {"the page's blanks kept, none added", L"<p>a</p>\r\n<p>b</p> <p> c</p>", 1, L"a\r\nb  c"},
+        {"inline tags part nothing", L"Wo<b>rd</b><span>s</span><em>!</em>", 1, L"Words!"},
+        {"names that only start like blocks", L"a<p-x>b</p-x><paragraph>c<tdx>d<h7>e", 1, L"abcde"},
+        {"a removed block between paragraphs", L"<p>a</p><script>x</script><p>b</p>", 1, L"a\nb"},
+        {"links in list items, mode 1", L"<li><a href=x>one</a></li><li>two</li>", 1, L"one\ntwo"},
+        {"links in list items, mode 0", L"<li><a href=x>one</a></li><li>two</li><li>three</li>", 0,
+         L"two\nthree"},
+        {"references decoded once at a boundary", L"<p>&amp;lt;</p><p>&lt;b&gt;</p>", 1, L"&lt;\n<b>"},
+        {"a lone < after a block", L"<p>a</p><b", 1, L"a\n<b"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(COvSpiderHelper::GetHtmlPageText(row.markup, row.mode, nullptr, nullptr, L"", L""),
+                  CString(row.expected));
+    }
+}
+
 TEST(SpiderPageTextTest, CacheAndItsMode) {
     CString cache;
     int mode = -1;
@@ -125,7 +160,9 @@ TEST(SpiderPageTextTest, ManyBlocksCostLinearTime) {
     };
     const CString single = page(10000);
     const CString twice = page(20000);
-    EXPECT_EQ(COvSpiderHelper::GetHtmlPageText(single, 1, nullptr, nullptr, L"", L"").GetLength(), 10000 * 4);
+    // The paragraphs' texts, parted by line breaks.
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageText(single, 1, nullptr, nullptr, L"", L"").GetLength(),
+              10000 * 5 - 1);
     // Twice the blocks: linear time takes about twice as long, quadratic four times.
     const double ratio = test_support::DoublingTimeRatio(
         [&](size_t size) {

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cwchar>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -18,6 +20,16 @@
 namespace SpiderKParser {
 
 namespace {
+
+// An attribute's text as the page shows it: each reference read once ("&amp;lt;" shows "&lt;").
+CString ShownAttribute(const CString& raw) {
+    std::wstring shown;
+    shown.reserve(raw.str().size());
+    COXHtmlEntity::AppendDecoded(shown, raw.view());
+    CString text;
+    text.str().swap(shown);
+    return text;
+}
 
 using TextChars::IsCjk;
 using TextChars::IsUAlpha;
@@ -829,9 +841,9 @@ int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHin
             auto* meta = static_cast<COXParserElement*>(node);
             CString name = meta->AttributeValue(L"name");
             if (name.CompareNoCase(L"keywords") == 0)
-                m_TextBlock.strKeywords = DecodeText(meta->AttributeValue(L"content"));
+                m_TextBlock.strKeywords = ShownAttribute(meta->AttributeValue(L"content"));
             else if (name.CompareNoCase(L"description") == 0)
-                m_TextBlock.strDescription = DecodeText(meta->AttributeValue(L"content"));
+                m_TextBlock.strDescription = ShownAttribute(meta->AttributeValue(L"content"));
         }
     }
     return 1;

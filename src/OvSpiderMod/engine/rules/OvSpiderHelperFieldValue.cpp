@@ -1,10 +1,13 @@
 // Field value processing: rule texts that name other fields, SQL and translation lookups, label
 // patterns, conversions, cleaning, trims and label-word marks.
+#include <string>
+
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoNetLib/HttpClient.h"
@@ -302,7 +305,12 @@ void COvSpiderHelper::DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField
             } else {
                 value = parser.GetTextBody(L"");
                 COXRegExpression::ReplaceString(value, L"<[^>]*>", L"");
-                value = COXParser::DecodeText(value);
+                // The parser wrote each text as the page shows it with "&", "<" and ">" escaped:
+                // read once, so that a page showing "&lt;" keeps it.
+                std::wstring decoded;
+                decoded.reserve(value.str().size());
+                COXHtmlEntity::AppendDecoded(decoded, value.view());
+                value.str().swap(decoded);
             }
             if (findReplace)
                 ApplyFindReplace(field, value);

@@ -78,20 +78,107 @@ void RemoveLinks(CString& text) {
     });
 }
 
-// Removes every "<...>" (a "<" without a later ">" stays, with the rest of the text).
+// What a tag leaves between the texts on its two sides: a line break for a block, a blank for a
+// table cell, nothing for an inline tag. tag is the text between "<" and ">".
+wchar_t TagSeparator(std::wstring_view tag) {
+    size_t begin = !tag.empty() && tag[0] == L'/' ? 1 : 0;
+    size_t end = begin;
+    while (end < tag.size() && end - begin < 11 &&
+           ((AsciiLower(tag[end]) >= L'a' && AsciiLower(tag[end]) <= L'z') ||
+            (tag[end] >= L'1' && tag[end] <= L'6')))
+        ++end;
+    if (end == begin || (end < tag.size() && !IsRegexSpace(tag[end]) && tag[end] != L'/'))
+        return 0;
+    wchar_t name[12] = {};
+    for (size_t i = begin; i < end; ++i)
+        name[i - begin] = AsciiLower(tag[i]);
+    const std::wstring_view lower(name, end - begin);
+    // Blocks by their first letter; td and th are cells.
+    static constexpr std::wstring_view kBlocks[26] = {L" address article aside ",
+                                                      L" blockquote body br ",
+                                                      L" caption center ",
+                                                      L" dd div dl dt ",
+                                                      L"",
+                                                      L" fieldset figcaption figure footer form ",
+                                                      L"",
+                                                      L" h1 h2 h3 h4 h5 h6 head header hr html ",
+                                                      L"",
+                                                      L"",
+                                                      L"",
+                                                      L" legend li ",
+                                                      L" main ",
+                                                      L" nav ",
+                                                      L" ol ",
+                                                      L" p pre ",
+                                                      L"",
+                                                      L"",
+                                                      L" section ",
+                                                      L" table tbody tfoot thead title tr ",
+                                                      L" ul ",
+                                                      L"",
+                                                      L"",
+                                                      L"",
+                                                      L"",
+                                                      L""};
+    if (lower.size() == 2 && lower[0] == L't' && (lower[1] == L'd' || lower[1] == L'h'))
+        return L' ';
+    if (lower[0] < L'a')
+        return 0;
+    const std::wstring_view names = kBlocks[lower[0] - L'a'];
+    for (size_t at = names.find(lower); at != std::wstring_view::npos; at = names.find(lower, at + 1))
+        if (names[at - 1] == L' ' && names[at + lower.size()] == L' ')
+            return L'\n';
+    return 0;
+}
+
+// Removes every "<...>" (a "<" without a later ">" stays, with the rest of the text). Where block
+// or cell tags alone part two texts, one separator stands in their place, so that paragraphs and
+// cells do not run together; blanks the page has there are kept as they are and none is added.
 void RemoveTags(CString& text) {
     const std::wstring_view view = text.view();
-    CutRanges(text, [&](int from, int& begin, int& end) {
-        const size_t open = view.find(L'<', static_cast<size_t>(from));
-        if (open == std::wstring_view::npos)
-            return false;
-        const size_t close = view.find(L'>', open + 1);
+    size_t open = view.find(L'<');
+    if (open == std::wstring_view::npos)
+        return;
+    wchar_t* chars = text.GetBuffer();
+    size_t written = 0;
+    size_t copied = 0;
+    while (open != std::wstring_view::npos) {
+        size_t close = view.find(L'>', open + 1);
         if (close == std::wstring_view::npos)
-            return false;
-        begin = static_cast<int>(open);
-        end = static_cast<int>(close + 1);
-        return true;
-    });
+            break;
+        if (open > copied && written != copied)
+            wmemmove(chars + written, chars + copied, open - copied);
+        written += open - copied;
+        copied = close + 1;
+        // The tags that follow at once.
+        while (copied < view.size() && view[copied] == L'<') {
+            close = view.find(L'>', copied + 1);
+            if (close == std::wstring_view::npos)
+                break;
+            copied = close + 1;
+        }
+        // Only tags between two texts are read; they took at least three characters, so the
+        // separator fits in their place.
+        if (written > 0 && copied < view.size() && !IsRegexSpace(chars[written - 1]) &&
+            !IsRegexSpace(view[copied])) {
+            wchar_t separator = 0;
+            for (size_t tag = open; tag < copied && separator != L'\n';) {
+                const size_t end = view.find(L'>', tag + 1);
+                const wchar_t next = TagSeparator(view.substr(tag + 1, end - tag - 1));
+                if (next)
+                    separator = next;
+                tag = end + 1;
+            }
+            if (separator)
+                chars[written++] = separator;
+        }
+        open = view.find(L'<', copied);
+    }
+    if (copied == 0)
+        return;
+    if (written != copied)
+        wmemmove(chars + written, chars + copied, view.size() - copied);
+    text.Truncate(static_cast<int>(written + view.size() - copied));
 }
 
 bool IsPlainTextPage(const CString& url, const CString& headers) {
