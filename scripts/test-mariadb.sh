@@ -69,29 +69,39 @@ orvo_mariadb_start() {
     return 0
   fi
 
-  port="$(orvo_mariadb_free_port)" || { orvo_mariadb_skip "no free port on 127.0.0.1"; return 0; }
-  "$server" --no-defaults "${user_opt[@]}" --datadir="$folder/data" --bind-address=127.0.0.1 \
-    --port="$port" --socket="$folder/mariadbd.sock" --pid-file="$folder/mariadbd.pid" \
-    --log-error="$folder/error.log" --character-set-server=utf8mb4 \
-    --collation-server=utf8mb4_general_ci --skip-log-bin --innodb-buffer-pool-size=64M \
-    >/dev/null 2>&1 &
-  orvo_mariadb_pid=$!
+  # A port found free can be taken by another process before the server binds it: another port
+  # is tried then.
+  local up="" attempt
   trap orvo_mariadb_stop EXIT
-
-  local up=""
-  for i in $(seq 1 300); do
-    if mariadb-admin --no-defaults --protocol=socket --socket="$folder/mariadbd.sock" -uroot \
-      ping >/dev/null 2>&1; then
-      up=1
-      break
-    fi
+  for attempt in 1 2 3; do
+    port="$(orvo_mariadb_free_port)" || { orvo_mariadb_skip "no free port on 127.0.0.1"; return 0; }
+    : >"$folder/error.log"
+    "$server" --no-defaults "${user_opt[@]}" --datadir="$folder/data" --bind-address=127.0.0.1 \
+      --port="$port" --socket="$folder/mariadbd.sock" --pid-file="$folder/mariadbd.pid" \
+      --log-error="$folder/error.log" --character-set-server=utf8mb4 \
+      --collation-server=utf8mb4_general_ci --skip-log-bin --innodb-buffer-pool-size=64M \
+      >/dev/null 2>&1 &
+    orvo_mariadb_pid=$!
+    for i in $(seq 1 300); do
+      if mariadb-admin --no-defaults --protocol=socket --socket="$folder/mariadbd.sock" -uroot \
+        ping >/dev/null 2>&1; then
+        up=1
+        break
+      fi
+      kill -0 "$orvo_mariadb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$up" ] && break
     if ! kill -0 "$orvo_mariadb_pid" 2>/dev/null; then
+      wait "$orvo_mariadb_pid" 2>/dev/null || true
+      orvo_mariadb_pid=""
+      grep -q "Address already in use" "$folder/error.log" 2>/dev/null && continue
       orvo_mariadb_skip "mariadbd stopped at start-up (see $folder/error.log)"
       return 0
     fi
-    sleep 0.1
+    break
   done
-  [ -n "$up" ] || { orvo_mariadb_skip "mariadbd did not answer within 30 s"; return 0; }
+  [ -n "$up" ] || { orvo_mariadb_skip "mariadbd did not start on a free port (see $folder/error.log)"; return 0; }
 
   local name=orvotest password
   password="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
