@@ -59,6 +59,13 @@ TEST_P(CrawlerGatherTest, CrawlThreadsFollowMaxSpiderCount) {
         ResetCounts();
         // The first pages wait for a second request, so that two threads always overlap.
         HoldSlowUntilInFlight(std::min(row.most, 2));
+        // The run before has told its last count (none left), so what follows is this run's.
+        ASSERT_TRUE(tasks.WaitFor([](const std::vector<ReceivedMessage>& messages) {
+            for (auto m = messages.rbegin(); m != messages.rend(); ++m)
+                if (m->msg == WM_SPIDER_THREADCOUNT)
+                    return m->lParam == 0;
+            return true;
+        }));
         size_t before = tasks.Messages(WM_SPIDER_THREADCOUNT).size();
         ASSERT_EQ(Start({UINT(site)}), 1);
         ASSERT_TRUE(HookRecorder::Get().WaitRuns(++run));

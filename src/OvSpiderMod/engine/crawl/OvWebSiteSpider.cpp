@@ -397,11 +397,10 @@ void COvWebSiteSpider::ReportSpiderProgress() {
 
 void COvWebSiteSpider::ReportSpiderThreadCount() {
     try {
-        int active;
-        {
-            ScopedLock<CCriticalSection> guard(m_csThreadCount);
-            active = m_nActiveSpiderThreads;
-        }
+        // Posted under the lock, so the counts reach the panel in the order they were taken and
+        // the last one it shows is the last count.
+        ScopedLock<CCriticalSection> guard(m_csThreadCount);
+        const int active = m_nActiveSpiderThreads;
         g_AppLogger.LogDebug(L"采集线程数:%d", active);
         PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_THREADCOUNT, 0, static_cast<LPARAM>(active));
     } catch (...) {
