@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "OrvoSpider/OrvoSpiderApp.h"
 #include "OrvoSpider/SpiderClientExp.h"
 #include "common/ChildTest.h"
+#include "common/ComSvrOnMariaDB.h"
 #include "common/ComSvrProcess.h"
 #include "common/ComSvrSeed.h"
 #include "common/MariaDBSession.h"
@@ -59,25 +59,8 @@ TEST(RemoteSheetViewsTest, AFieldAddedByAnotherClientShowsInTheCardAndGridOfTheP
     ASSERT_TRUE(server->LinkModules(error)) << error;
     const int port = orvo_test::FreePort();
     ASSERT_GT(port, 0);
-    std::ostringstream rows;
-    rows << "UPDATE SYSAPPPARAM SET PARAMVALUE='" << port
-         << "' WHERE PARAMNAME='RMTSERVERPORT' AND PARAMTYPE=0;"
-         << "UPDATE SYSAPPPARAM SET PARAMVALUE='3' WHERE PARAMNAME='DatabaseType';"
-         << "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='RMTADMINUSERS';"
-         << "INSERT INTO SYSAPPPARAM VALUES(189,'RMTADMINUSERS','admin',0,0,0,189,0,'');";
-    int id = 190;
-    for (const auto& [name, value] :
-         std::vector<std::pair<std::string, std::string>>{{"DBHost", MariaDB::Narrow(mysql.host)},
-                                                          {"DatabasePort", std::to_string(mysql.port)},
-                                                          {"DatabaseName", database},
-                                                          {"DBUserName", MariaDB::Narrow(mysql.user)},
-                                                          {"DBUserPswd", MariaDB::Narrow(mysql.password)}}) {
-        rows << "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='" << name << "';"
-             << "INSERT INTO SYSAPPPARAM VALUES(" << id << ",'" << name << "','" << value << "',1,0,101,"
-             << id << ",0,'');";
-        ++id;
-    }
-    ASSERT_TRUE(orvo_test::SeedConfig(serverFolder, "OrvoComSvr", rows.str()));
+    ASSERT_TRUE(orvo_test::SeedConfig(serverFolder, "OrvoComSvr",
+                                      orvo_test::ComSvrOnMariaDBRows(port, mysql, database)));
     setenv("ORVO_ADMIN_PASSWORD", kAdminPassword, 1);
     const bool started = server->Start();
     unsetenv("ORVO_ADMIN_PASSWORD");

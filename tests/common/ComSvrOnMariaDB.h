@@ -1,0 +1,36 @@
+// The configuration rows of a communication server that serves a database of the MariaDB test
+// server on a port of 127.0.0.1, with "admin" as its administrator (for orvo_test::SeedConfig).
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/MariaDBSession.h"
+
+namespace orvo_test {
+
+inline std::string ComSvrOnMariaDBRows(int port, const TestServer& mysql, const std::string& database) {
+    std::ostringstream rows;
+    rows << "UPDATE SYSAPPPARAM SET PARAMVALUE='" << port
+         << "' WHERE PARAMNAME='RMTSERVERPORT' AND PARAMTYPE=0;"
+         << "UPDATE SYSAPPPARAM SET PARAMVALUE='3' WHERE PARAMNAME='DatabaseType';"
+         << "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='RMTADMINUSERS';"
+         << "INSERT INTO SYSAPPPARAM VALUES(189,'RMTADMINUSERS','admin',0,0,0,189,0,'');";
+    int id = 190;
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"DBHost", MariaDB::Narrow(mysql.host)},
+                                                          {"DatabasePort", std::to_string(mysql.port)},
+                                                          {"DatabaseName", database},
+                                                          {"DBUserName", MariaDB::Narrow(mysql.user)},
+                                                          {"DBUserPswd", MariaDB::Narrow(mysql.password)}}) {
+        rows << "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='" << name << "';"
+             << "INSERT INTO SYSAPPPARAM VALUES(" << id << ",'" << name << "','" << value << "',1,0,101,"
+             << id << ",0,'');";
+        ++id;
+    }
+    return rows.str();
+}
+
+}  // namespace orvo_test
