@@ -174,9 +174,10 @@ TEST_P(RecogCrawlerRunTest, RecognisedArticlesAreStoredAndTheMemoryFileIsSaved) 
 // and a source after its label ended at its first blank ("Agence" of "Agence France-Presse").
 TEST_P(RecogCrawlerRunTest, TextsAreStoredAsThePageWroteThem) {
     struct Row {
-        Article page;           // as the page writes it
-        const wchar_t* title;   // stored
-        const wchar_t* source;  // stored
+        Article page;                   // as the page writes it
+        const wchar_t* title;           // stored
+        const wchar_t* source;          // stored
+        const wchar_t* lead = nullptr;  // the stored first paragraph, when not the page's
     };
     const Row rows[] = {
         {{L"Why &lt;table&gt; layouts died", L"2011-05-28", L"新华社", L"张三", kArticles[0].lead},
@@ -190,6 +191,16 @@ TEST_P(RecogCrawlerRunTest, TextsAreStoredAsThePageWroteThem) {
           kArticles[2].lead},
          L"城市地铁新线路 A&B 今天开通",
          L"The Associated Press"},
+        // A paragraph written over several source lines was stored with their line breaks and
+        // indents ("the\n        first"); a reader sees one blank.
+        {{L"The new metro line opens", L"2011-08-02", L"Reuters", L"Smith",
+          L"The new metro line opened this morning, and the\n        first trains ran full all day long\n\t  "
+          L" "
+          L"as the whole city came out to watch them."},
+         L"The new metro line opens",
+         L"Reuters",
+         L"The new metro line opened this morning, and the first trains ran full all day long as the whole "
+         L"city came out to watch them."},
     };
     std::string list = "<html><body>";
     for (size_t n = 0; n < std::size(rows); ++n)
@@ -216,7 +227,7 @@ TEST_P(RecogCrawlerRunTest, TextsAreStoredAsThePageWroteThem) {
         EXPECT_EQ(Scalar(L"SELECT SOURCE" + where), rows[n].source);
         EXPECT_EQ(Scalar(L"SELECT AUTHOR" + where), rows[n].page.author);
         const CString body = Scalar(L"SELECT BODY" + where);
-        EXPECT_NE(body.Find(rows[n].page.lead), -1) << body.ToUtf8();
+        EXPECT_NE(body.Find(rows[n].lead ? rows[n].lead : rows[n].page.lead), -1) << body.ToUtf8();
     }
 }
 

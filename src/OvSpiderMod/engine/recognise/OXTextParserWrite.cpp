@@ -69,9 +69,11 @@ int COXTextParser::WriteBodyObject(COXParserObject* node, _tagTextBlock& block) 
 
 void COXTextParser::AppendTextObject(COXParserObject* text, _tagTextBlock& block) {
     const bool blank = text->HasBlankBefore();
-    AppendJoinedText(block.strBodyHtml, text->GetAttributeStr().view(), blank, false, true);
-    AppendJoinedText(block.strBodyText, text->GetText().view(), blank,
-                     (text->GetFlags() & kPreformatted) == 0);
+    // Outside PRE the source's line breaks and indents are one blank in both bodies: the stored
+    // body keeps the HTML body's white space as its own.
+    const bool collapse = (text->GetFlags() & kPreformatted) == 0;
+    AppendJoinedText(block.strBodyHtml, text->GetAttributeStr().view(), blank, collapse, true);
+    AppendJoinedText(block.strBodyText, text->GetText().view(), blank, collapse);
 }
 
 int COXTextParser::CheckMemoryText(COXParserObject* text, int kind, int& checks, int& checked) {
