@@ -211,9 +211,16 @@ CString DecodeBody(const HttpBodyFormat& format, std::string&& body, const CStri
         return COXStringEncoder::mbcsToCString(bytes, read);
     }
     // Nothing names a charset the table knows: the caller's own, else a guess from the bytes, else
-    // the ANSI code page.
-    if (!undeclared.IsEmpty())
-        return COXStringEncoder::mbcsToCString(bytes, COXStringEncoder::PageCharset(undeclared));
+    // the ANSI code page. Bytes that are not UTF-8 (these are not) are read in a caller's UTF-8
+    // only when they are UTF-8 with a few stray bytes: a GBK page of a UTF-8 site would lose every
+    // character to U+FFFD.
+    if (!undeclared.IsEmpty()) {
+        const CString own = COXStringEncoder::PageCharset(undeclared);
+        if (COXStringEncoder::CharsetToCodePage(own) != 65001)
+            return COXStringEncoder::mbcsToCString(bytes, own);
+        if (IsUtf8WithStrayBytes(bytes.view()))
+            return CString(Utf8ToWide(bytes.view()));
+    }
     const CString guess = GuessCharset(bytes.view());
     if (!guess.IsEmpty()) {
         readIn = guess;

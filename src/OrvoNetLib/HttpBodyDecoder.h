@@ -3,8 +3,8 @@
 // body is unpacked (bounded), then decoded: UTF-16 after a byte-order mark, else UTF-8 when the
 // bytes are valid UTF-8 or the headers or the page itself declare it, else in the charset the
 // headers or the page declare (COXStringEncoder::PageCharset), else in the charset the caller names for
-// such pages (a site's own), else in the one its bytes point to (ICU's detector; a weak guess, or one
-// of GB18030, leaves it), else in the ANSI code page. Zero bytes are
+// such pages (a site's own; UTF-8 only for UTF-8 with a few stray bytes), else in the one its bytes point to
+// (ICU's detector; a weak guess, or one of GB18030, leaves it), else in the ANSI code page. Zero bytes are
 // dropped first. Bytes declared UTF-8 that are not valid UTF-8 are read as UTF-8 with U+FFFD for each
 // ill-formed piece when their well-formed multi-byte sequences far outnumber those pieces (a stray byte in a
 // UTF-8 page); otherwise the header's declaration reads them as UTF-8 all the same and the page's falls back

@@ -291,8 +291,11 @@ TEST(HttpBodyDecoder, UndeclaredCharsetGuessedFromTheBytes) {
                                          L"windows-1252")},
         {"the site's GB2312 over a Big5 guess", article("zh-tw.html"), "Big5", L"GB18030", L"",
          COXStringEncoder::mbcsToCString(CStringA(Encoded(article("zh-tw.html"), "Big5")), CString())},
-        {"the site's UTF-8 over a guess", cafe, "windows-1252", L"UTF-8", L"",
-         CString(Utf8ToWide(Encoded(cafe, "windows-1252")))},
+        // A UTF-8 site's page whose bytes are no UTF-8 was read as UTF-8 all the same, each
+        // character a U+FFFD: its bytes decide, as on a site without an encoding of its own.
+        {"the bytes over the site's UTF-8", cafe, "windows-1252", L"UTF-8", L"windows-1252", L""},
+        {"a Chinese article of a UTF-8 site", article("zh-cn.html"), "GB18030", L"UTF-8", L"", L""},
+        {"a Japanese article of a UTF-8 site", article("ja.html"), "Shift_JIS", L"UTF-8", L"Shift_JIS", L""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -304,6 +307,11 @@ TEST(HttpBodyDecoder, UndeclaredCharsetGuessedFromTheBytes) {
         EXPECT_EQ(text.str(), (row.text.IsEmpty() ? row.page : row.text).str());
         EXPECT_EQ(charset.str(), row.readIn);
     }
+    // A UTF-8 site's page with a stray byte stays UTF-8.
+    const std::string stray = Encoded(article("ja.html"), "UTF-8") + "\xFF";
+    EXPECT_EQ(CHttpBodyDecoder::DecodePage(HttpBodyFormat::FromHeaders(Wide(kHtml)), stray, nullptr, L"UTF-8")
+                  .str(),
+              (article("ja.html") + L"\uFFFD").str());
 }
 
 TEST(HttpBodyDecoder, UnpackBound) {

@@ -160,6 +160,17 @@ TEST_P(GatherFidelityTest, PagesOfABig5OrGbkSiteAreStoredAsWritten) {
          L"\u81FA\u7063\u300C\u8CC7\u8A0A\u300D\u8A31\u529F\u84CB"},
         {"GBK in the header, traditional characters", L"gk", L"2", "text/html; charset=gbk", "", "GB18030",
          L"\u81FA\u7063\u8CC7\u8A0A \u201C\u4E2D\u6587\u201D\u2014\u9555"},
+        // The wizard gives a site the encoding of its start page: a UTF-8 list page's undeclared
+        // GBK, Big5 and Shift_JIS articles were read as UTF-8, every character a U+FFFD.
+        {"undeclared GBK on a UTF-8 site", L"u1", L"1", "text/html", "", "GB18030",
+         L"\u56FD\u5185\u7ECF\u6D4E\u65B0\u95FB\u65E0\u58F0\u660E\uFF0C\u4E13\u5BB6\u8868\u793A"
+         L"\u4EA4\u6D41\u9891\u7E41\u3002"},
+        {"undeclared Big5 on a UTF-8 site", L"u2", L"1", "text/html", "", "Big5",
+         L"\u81FA\u7063\u8CC7\u8A0A\u7522\u696D\u767C\u5C55\u8FC5\u901F\uFF0C\u8A31\u529F\u84CB"
+         L"\u662F\u5E38\u898B\u7684\u6E2C\u8A66\u5B57\u3002"},
+        {"undeclared Shift_JIS on a UTF-8 site", L"u3", L"1", "text/html", "", "Shift_JIS",
+         L"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3067\u3059\u3002\u300C\u8868\u300D"
+         L"\u3068\u300C\u30BD\u300D\u3068\u300C\u80FD\u300D\u3092\u542B\u307F\u307E\u3059\u3002"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -545,7 +545,8 @@ TEST_P(WizardPageModelsTest, FieldTestReadsAnUndeclaredPageInTheSitesEncoding) {
         CString title;
     } rows[] = {
         {"ISO-8859-1 site", 4, french, L"windows-1252", L"Caf\u00e9 cr\u00e8me \u00e0 la fin"},
-        {"UTF-8 site", 1, french, L"windows-1252", L"Caf\uFFFD cr\uFFFDme \uFFFD la fin"},
+        {"UTF-8 site: the bytes are no UTF-8", 1, french, L"windows-1252",
+         L"Caf\u00e9 cr\u00e8me \u00e0 la fin"},
         {"BIG5 site: traditional to simplified", 3, big5, L"Big5",
          L"\u53f0\u6e7e\u8d44\u8baf\u8bb8\u529f\u76d6"},
         {"the default guesses", 0, japanese, L"EUC-JP", japanese.Mid(4, japanese.GetLength() - 9)},
