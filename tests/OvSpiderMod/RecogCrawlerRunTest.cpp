@@ -174,10 +174,11 @@ TEST_P(RecogCrawlerRunTest, RecognisedArticlesAreStoredAndTheMemoryFileIsSaved) 
 // and a source after its label ended at its first blank ("Agence" of "Agence France-Presse").
 TEST_P(RecogCrawlerRunTest, TextsAreStoredAsThePageWroteThem) {
     struct Row {
-        Article page;                   // as the page writes it
-        const wchar_t* title;           // stored
-        const wchar_t* source;          // stored
-        const wchar_t* lead = nullptr;  // the stored first paragraph, when not the page's
+        Article page;                     // as the page writes it
+        const wchar_t* title;             // stored
+        const wchar_t* source;            // stored
+        const wchar_t* lead = nullptr;    // the stored first paragraph, when not the page's
+        const wchar_t* absent = nullptr;  // what the stored body must not hold
     };
     const Row rows[] = {
         {{L"Why &lt;table&gt; layouts died", L"2011-05-28", L"新华社", L"张三", kArticles[0].lead},
@@ -201,6 +202,24 @@ TEST_P(RecogCrawlerRunTest, TextsAreStoredAsThePageWroteThem) {
          L"Reuters",
          L"The new metro line opened this morning, and the first trains ran full all day long as the whole "
          L"city came out to watch them."},
+        // Line breaks inside nested spans and a no-break space after an inline element were lost
+        // in the stored body ("follows:1. Finland2. Norway", "brandsis now": pages of
+        // readability-pages), while the recogniser's own text had them.
+        {{L"The rankings of the metro lines", L"2011-08-03", L"Reuters", L"Smith",
+          L"The overall rankings of the metro lines were as follows:<span> <br />1. Finland <span> <br />2. "
+          L"Norway<span> <br />3. Australia</span></span></span> and the rest of the world came after them "
+          L"in the usual order of things."},
+         L"The rankings of the metro lines",
+         L"Reuters",
+         L"Finland",
+         L"Finland2"},
+        {{L"The best metro line brands", L"2011-08-04", L"Reuters", L"Smith",
+          L"What used to be <code>top metro line brands</code>&#160;is now <code>OK google, what is the best "
+          L"metro line</code>?&#160;The point being, the queries the riders make got longer every year."},
+         L"The best metro line brands",
+         L"Reuters",
+         L"brands is now OK google",
+         L"brandsis"},
     };
     std::string list = "<html><body>";
     for (size_t n = 0; n < std::size(rows); ++n)
@@ -228,6 +247,9 @@ TEST_P(RecogCrawlerRunTest, TextsAreStoredAsThePageWroteThem) {
         EXPECT_EQ(Scalar(L"SELECT AUTHOR" + where), rows[n].page.author);
         const CString body = Scalar(L"SELECT BODY" + where);
         EXPECT_NE(body.Find(rows[n].lead ? rows[n].lead : rows[n].page.lead), -1) << body.ToUtf8();
+        if (rows[n].absent) {
+            EXPECT_EQ(body.Find(rows[n].absent), -1) << body.ToUtf8();
+        }
     }
 }
 

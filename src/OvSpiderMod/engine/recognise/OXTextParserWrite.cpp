@@ -72,8 +72,11 @@ void COXTextParser::AppendTextObject(COXParserObject* text, _tagTextBlock& block
     // Outside PRE the source's line breaks and indents are one blank in both bodies: the stored
     // body keeps the HTML body's white space as its own.
     const bool collapse = (text->GetFlags() & kPreformatted) == 0;
-    AppendJoinedText(block.strBodyHtml, text->GetAttributeStr().view(), blank, collapse, true);
-    AppendJoinedText(block.strBodyText, text->GetText().view(), blank, collapse);
+    // The HTML text is trimmed: a no-break space it began with ("</code>&#160;is") is its blank.
+    const CString& shown = text->GetText();
+    const bool htmlBlank = blank || (!shown.IsEmpty() && TextChars::IsUSpace(shown[0]));
+    AppendJoinedText(block.strBodyHtml, text->GetAttributeStr().view(), htmlBlank, collapse, true);
+    AppendJoinedText(block.strBodyText, shown.view(), blank, collapse);
 }
 
 int COXTextParser::CheckMemoryText(COXParserObject* text, int kind, int& checks, int& checked) {
@@ -338,7 +341,9 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
                     block.strBodyHtml += L"</p>\r\n";
             }
         } else if (element->IsName(L"br", 0) || element->IsName(L"p", 0)) {
-            if (!block.strBodyHtml.IsEmpty() && block.strBodyHtml.Right(5) != L"<p>\r\n")
+            // A break first in an inline element's piece (a br first in a span) breaks there too.
+            if (block.strBodyHtml.IsEmpty() ? (block.bBodyStarted || block.bTextSeen) != 0
+                                            : block.strBodyHtml.Right(5) != L"<p>\r\n")
                 block.strBodyHtml += L"<p>\r\n";
         } else if (line) {
             LineBreak(block.strBodyHtml);
