@@ -78,6 +78,31 @@ TEST_F(ArticleTest, RecognisesAChineseArticle) {
     }
 }
 
+// A date the page writes in a Chinese form is answered in the form of every other date,
+// "YYYY-MM-DD HH:MM:SS": "2023年5月28日 10:30" was answered "2023-5-28  10:30", two blanks and
+// all, beside "2023-05-28 10:30:00" of a page writing "2023-05-28 10:30".
+TEST_F(ArticleTest, ChineseDateFormsAreAnsweredInOneForm) {
+    struct Case {
+        const wchar_t* written;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"2023-05-28 10:30", L"2023-05-28 10:30:00"},
+        {L"2023年5月28日 10:30", L"2023-05-28 10:30:00"},
+        {L"2023年05月28日10:30:15", L"2023-05-28 10:30:15"},
+        {L"\xFF12\xFF10\xFF12\xFF13年\xFF15月\xFF12\xFF18日", L"2023-05-28"},
+        {L"2023年5月28日", L"2023-05-28"},
+        {L"2023.5.28 10:30", L"2023-05-28 10:30:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CString(c.written).ToUtf8().GetString());
+        CString page = ArticlePage();
+        page.Replace(L"2023-05-28 10:30", L"发布时间：" + CString(c.written));
+        ASSERT_EQ(Parse(page), 1);
+        EXPECT_EQ(Block().strPubDate.ToUtf8(), CString(c.expected).ToUtf8());
+    }
+}
+
 // The page's keywords and description read as the page shows them: each reference once.
 TEST_F(ArticleTest, MetaTextsReadTheirReferencesOnce) {
     struct Case {

@@ -4,6 +4,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXDateReader.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
@@ -343,7 +344,16 @@ int COXTextParser::SetSourceName(const CString& text, _tagTextBlock& block, int 
 int COXTextParser::SetPubDate(const CString& value, _tagTextBlock& block, int position) {
     if (value.IsEmpty())
         return 0;
-    block.strPubDate = value;
+    // The rule helpers' forms ("2023-5-28  10:30" of "2023年5月28日 10:30") are answered as the
+    // page's other dates are, "YYYY-MM-DD HH:MM:SS"; a date the reader does not take stays.
+    CString compact;
+    for (int i = 0; i < value.GetLength(); ++i)
+        if (!TextChars::IsUSpace(value[i]) || (!compact.IsEmpty() && !TextChars::IsUSpace(value[i - 1])))
+            compact += TextChars::IsUSpace(value[i]) ? L' ' : value[i];
+    compact.TrimRight();
+    int at = -1;
+    const CString read = COXDateReader().FindInText(compact, &at);
+    block.strPubDate = at == 0 && !read.IsEmpty() ? read : compact;
     block.nDatePos = position;
     return 1;
 }
