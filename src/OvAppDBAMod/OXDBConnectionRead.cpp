@@ -136,7 +136,8 @@ constexpr size_t kKeptCounts = 4;
 
 }  // namespace
 
-int COXDBConnection::CountPaged(const CString& query, const CStringArray* values, int& total, CString* error) {
+int COXDBConnection::CountPaged(const CString& query, const CStringArray* values, int& total,
+                                CString* error) {
     total = 0;
     SQLite3::ChangeMark mark;
     const bool keep = m_info.DatabaseType == 4 && !MayVaryUnchanged(query) && m_sqlite.ReadChangeMark(mark);
@@ -170,7 +171,8 @@ int COXDBConnection::CountPaged(const CString& query, const CStringArray* values
     reader.reset();
     if (keep) {
         // Entries of an older mark can never be given again.
-        std::erase_if(m_counts, [&](const KeptCount& kept) { return kept.mark != mark || kept.query == query; });
+        std::erase_if(m_counts,
+                      [&](const KeptCount& kept) { return kept.mark != mark || kept.query == query; });
         if (m_counts.size() >= kKeptCounts)
             m_counts.erase(m_counts.begin());
         KeptCount kept{query, {}, mark, total};

@@ -178,7 +178,8 @@ TEST_P(DbReaderTest, PagedCountsFollowEveryChange) {
         {"another connection makes the table anew",
          [&] {
              otherExec(L"DROP TABLE " + m_table);
-             otherExec(L"CREATE TABLE " + m_table + L"(ID INT PRIMARY KEY, NAME VARCHAR(40), NOTE VARCHAR(40))");
+             otherExec(L"CREATE TABLE " + m_table +
+                       L"(ID INT PRIMARY KEY, NAME VARCHAR(40), NOTE VARCHAR(40))");
              otherExec(L"INSERT INTO " + m_table + L" VALUES(1,'a','even'),(2,'b',NULL),(3,'c',NULL)");
          },
          3, 1},
@@ -202,8 +203,9 @@ TEST_P(DbReaderTest, PagedCountsFollowEveryChange) {
             COXRecordSet evenRecords;
             page = 1;
             recordCount = -1;
-            ASSERT_EQ(m_db->ReadRecords(evenSql, even, &evenRecords, &page, 10, &pageCount, &recordCount, &error),
-                      1)
+            ASSERT_EQ(
+                m_db->ReadRecords(evenSql, even, &evenRecords, &page, 10, &pageCount, &recordCount, &error),
+                1)
                 << Utf8(error);
             EXPECT_EQ(recordCount, step.even);
             EXPECT_EQ(evenRecords.GetCount(), std::min(10, step.even));
