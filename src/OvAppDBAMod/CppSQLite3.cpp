@@ -449,7 +449,8 @@ CppSQLite3Statement CppSQLite3DB::PrepareStatement(const char* sql, CString* err
 }
 
 bool CppSQLite3DB::ReadChangeMark(ChangeMark& mark) const {
-    if (!m_db || !sqlite3_get_autocommit(m_db))
+    // The versions are the main database's: an attached one (index 2 on) would go unseen.
+    if (!m_db || !sqlite3_get_autocommit(m_db) || sqlite3_db_name(m_db, 2))
         return false;
     sqlite3_stmt* stmt = nullptr;
     bool read = sqlite3_prepare_v2(m_db,

@@ -187,7 +187,7 @@ public:
                           CString* error);
 
     // The change mark of now; false while a transaction is open (its changes may still be rolled
-    // back) or when it cannot be read. Throws nothing.
+    // back), while another database is attached, or when it cannot be read. Throws nothing.
     bool ReadChangeMark(ChangeMark& mark) const;
 
     // 60000 ms from construction.

@@ -385,6 +385,45 @@ TEST_P(DbReaderSQLiteTest, FirstStepFailureFailsTheReadWithTheEngineText) {
     EXPECT_EQ(error, L"integer overflow");
 }
 
+// A paged read of an attached database shows the rows another connection added to it since.
+TEST_P(DbReaderSQLiteTest, PagedCountsFollowAnAttachedDatabase) {
+    const CString attached = m_folder / L"attached.db";
+    Exec(L"ATTACH DATABASE '" + attached + L"' AS side");
+    Exec(L"CREATE TABLE side.ITEMS(ID INT PRIMARY KEY)");
+    Exec(L"INSERT INTO side.ITEMS VALUES(1),(2),(3)");
+    DBCONNINFO info;
+    info.DatabaseType = 4;
+    info.DBFilePath = attached;
+    COXDBConnection other;
+    other.SetConnInfo(info);
+    ASSERT_EQ(other.Connect(nullptr), 1);
+    const CString sql = L"SELECT ID FROM side.ITEMS ORDER BY ID";
+    struct Step {
+        const char* name;
+        const wchar_t* change;
+        int count;
+    } steps[] = {
+        {"as made", nullptr, 3},
+        {"another connection adds two", L"INSERT INTO ITEMS VALUES(4),(5)", 5},
+        {"another connection deletes one", L"DELETE FROM ITEMS WHERE ID=1", 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        CString error;
+        if (step.change) {
+            ASSERT_EQ(other.ExecuteSQL(step.change, &error, nullptr), 1) << Utf8(error);
+        }
+        for (int read = 0; read < 2; ++read) {
+            COXRecordSet records;
+            int page = 1, recordCount = -1;
+            ASSERT_EQ(m_db->ReadRecords(sql, &records, &page, 10, nullptr, &recordCount, &error), 1)
+                << Utf8(error);
+            EXPECT_EQ(recordCount, step.count);
+            EXPECT_EQ(records.GetCount(), step.count);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbReaderSQLiteTest, ::testing::Values(Engine::SQLite), EngineName);
 
 using DbReaderMariaDBTest = DbReaderTest;
