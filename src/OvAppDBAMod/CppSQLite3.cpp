@@ -448,6 +448,25 @@ CppSQLite3Statement CppSQLite3DB::PrepareStatement(const char* sql, CString* err
     return statement;
 }
 
+bool CppSQLite3DB::ReadChangeMark(ChangeMark& mark) const {
+    // The versions are the main database's: an attached one (index 2 on) would go unseen.
+    if (!m_db || !sqlite3_get_autocommit(m_db) || sqlite3_db_name(m_db, 2))
+        return false;
+    sqlite3_stmt* stmt = nullptr;
+    bool read = sqlite3_prepare_v2(m_db,
+                                   "SELECT d.data_version, s.schema_version"
+                                   " FROM pragma_data_version d, pragma_schema_version s",
+                                   -1, &stmt, nullptr) == SQLITE_OK &&
+                sqlite3_step(stmt) == SQLITE_ROW;
+    if (read) {
+        mark.dataVersion = sqlite3_column_int64(stmt, 0);
+        mark.schemaVersion = sqlite3_column_int64(stmt, 1);
+        mark.changes = sqlite3_total_changes64(m_db);
+    }
+    sqlite3_finalize(stmt);
+    return read;
+}
+
 int CppSQLite3DB::GetColumnMetadata(const char* table, const char* column, const char** declType,
                                     const char** collation, int* notNull, int* primaryKey, int* autoIncrement,
                                     CString* error) {

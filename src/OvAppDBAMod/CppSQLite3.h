@@ -140,6 +140,16 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// What tells whether the main database may have changed between two reads of it: its data and
+// schema versions (which change with another connection's commits) and the connection's own
+// total changes. Equal marks mean the same contents.
+struct ChangeMark {
+    long long dataVersion = 0;
+    long long schemaVersion = 0;
+    long long changes = 0;
+    bool operator==(const ChangeMark&) const = default;
+};
+
 // A database connection; closed at construction and by the destructor.
 class CppSQLite3DB {
 public:
@@ -175,6 +185,10 @@ public:
     int GetColumnMetadata(const char* table, const char* column, const char** declType,
                           const char** collation, int* notNull, int* primaryKey, int* autoIncrement,
                           CString* error);
+
+    // The change mark of now; false while a transaction is open (its changes may still be rolled
+    // back), while another database is attached, or when it cannot be read. Throws nothing.
+    bool ReadChangeMark(ChangeMark& mark) const;
 
     // 60000 ms from construction.
     int BusyTimeout() const { return m_busyTimeoutMs; }

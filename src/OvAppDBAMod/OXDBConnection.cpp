@@ -47,6 +47,7 @@ void COXDBConnection::ClearStatements() {
     for (SQLite3::CppSQLite3Statement& step : m_sqliteSteps)
         step = SQLite3::CppSQLite3Statement();
     m_mysql->statements.Clear();
+    m_counts.clear();
 }
 
 void COXDBConnection::Release() {

@@ -213,8 +213,12 @@ private:
     // prepared throws; so does a failing bind, after resetting the statement.
     SQLite3::CppSQLite3Statement* BoundSQLiteStatement(const wchar_t* sql, const DBBoundValues& values,
                                                        CString& text);
-    // Finalises the cached statements; before the database closes.
+    // Finalises the cached statements and forgets the kept counts; before the database closes.
     void ClearStatements();
+    // The row count of a paged read's counting statement (bound with values when given). On
+    // SQLite a count is kept with the database's change mark and given again while the mark is
+    // the same, so that a page move over unchanged records does not count them all again.
+    int CountPaged(const CString& query, const CStringArray* values, int& total, CString* error);
 
     // Table definitions per engine (the engine files): appended to out only on success; text
     // receives the failure text.
@@ -259,6 +263,15 @@ private:
     // The statements kept for callers (PrepareStatement), finalised with the cached ones and
     // detached when the connection is destroyed.
     std::vector<COXDBStatement*> m_prepared;
+    // The last counts of paged reads on SQLite (the last used at the back), each valid while the
+    // database's change mark is the one it was taken at.
+    struct KeptCount {
+        CString query;
+        std::vector<CString> values;
+        SQLite3::ChangeMark mark;
+        int total = 0;
+    };
+    std::vector<KeptCount> m_counts;
     // The values of the statement being run, reused from one statement to the next.
     std::unique_ptr<DBBoundValues> m_boundValues;
     // The MariaDB client handle, initialised afresh at every connect.

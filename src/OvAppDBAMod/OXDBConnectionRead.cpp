@@ -1,4 +1,5 @@
 // COXDBConnection: readers, paging and the row readers built on them.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -108,21 +109,78 @@ int COXDBConnection::CountRecords(const wchar_t* sql, int& count, CString* error
         statement = COXSQLDialect::CountedStatement(statement, kind);
         CString query;
         query.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM (%s) cnt", statement);
-        ReaderPtr reader(ExecuteReader(query, error, 0, 0));
-        if (!reader)
-            return 0;
-        if (!reader->MoveNext()) {
-            if (error)
-                *error = L"The record count gave no row";
-            return 0;
-        }
-        count = TextToInt(reader->GetFieldValue(L"RECORDCOUNT"));
-        return 1;
+        return CountPaged(query, nullptr, count, error);
     } catch (...) {
         if (error)
             *error = ReaderFailureText(std::current_exception(), L"The record count failed");
         return 0;
     }
+}
+
+namespace {
+
+// A statement whose rows may differ over unchanged records: the clock, random numbers, the
+// connection's own counters. Told by its text, erring on the side of counting again.
+bool MayVaryUnchanged(const CString& query) {
+    CString lower = query;
+    lower.MakeLower();
+    for (const wchar_t* word : {L"now", L"random", L"current_", L"changes", L"last_insert_rowid", L"date(",
+                                L"time(", L"julianday", L"unixepoch", L"strftime"}) {
+        if (lower.Find(word) >= 0)
+            return true;
+    }
+    return false;
+}
+
+constexpr size_t kKeptCounts = 4;
+
+}  // namespace
+
+int COXDBConnection::CountPaged(const CString& query, const CStringArray* values, int& total,
+                                CString* error) {
+    total = 0;
+    SQLite3::ChangeMark mark;
+    const bool keep = m_info.DatabaseType == 4 && !MayVaryUnchanged(query) && m_sqlite.ReadChangeMark(mark);
+    auto sameValues = [&](const KeptCount& kept) {
+        const INT_PTR count = values ? values->GetSize() : 0;
+        if (static_cast<INT_PTR>(kept.values.size()) != count)
+            return false;
+        for (INT_PTR i = 0; i < count; ++i)
+            if (kept.values[static_cast<size_t>(i)] != values->GetAt(i))
+                return false;
+        return true;
+    };
+    if (keep) {
+        for (auto kept = m_counts.begin(); kept != m_counts.end(); ++kept) {
+            if (kept->mark == mark && kept->query == query && sameValues(*kept)) {
+                total = kept->total;
+                std::rotate(kept, kept + 1, m_counts.end());
+                return 1;
+            }
+        }
+    }
+    ReaderPtr reader(values ? ExecuteBoundReader(query, *values, error) : ExecuteReader(query, error, 0, 0));
+    if (!reader)
+        return 0;
+    if (!reader->MoveNext()) {
+        if (error)
+            *error = L"The record count gave no row";
+        return 0;
+    }
+    total = TextToInt(reader->GetFieldValue(L"RECORDCOUNT"));
+    reader.reset();
+    if (keep) {
+        // Entries of an older mark can never be given again.
+        std::erase_if(m_counts,
+                      [&](const KeptCount& kept) { return kept.mark != mark || kept.query == query; });
+        if (m_counts.size() >= kKeptCounts)
+            m_counts.erase(m_counts.begin());
+        KeptCount kept{query, {}, mark, total};
+        for (INT_PTR i = 0; values && i < values->GetSize(); ++i)
+            kept.values.push_back(values->GetAt(i));
+        m_counts.push_back(std::move(kept));
+    }
+    return 1;
 }
 
 namespace {
@@ -273,17 +331,8 @@ int COXDBConnection::ReadRecords(const wchar_t* sql, const CStringArray& values,
         count.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM (%s) cnt",
                      COXSQLDialect::CountedStatement(statement, kind).GetString());
         int total = 0;
-        {
-            ReaderPtr reader(ExecuteBoundReader(count, values, error));
-            if (!reader)
-                return 0;
-            if (!reader->MoveNext()) {
-                if (error)
-                    *error = L"The record count gave no row";
-                return 0;
-            }
-            total = TextToInt(reader->GetFieldValue(L"RECORDCOUNT"));
-        }
+        if (!CountPaged(count, &values, total, error))
+            return 0;
         int pageNo = page ? *page : 0;
         int pages = 0;
         int cap = -1;

@@ -1,6 +1,8 @@
 // Readers, paging and the row readers on both engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "DbTestSupport.h"
@@ -140,6 +142,76 @@ TEST_P(DbReaderTest, BoundPagedReadCountsAndPagesWithTheValues) {
     CString error;
     EXPECT_EQ(m_db->ReadRecords(sql, tooFew, &records, &page, 10, nullptr, nullptr, &error), 0);
     EXPECT_FALSE(error.IsEmpty());
+}
+
+// Paging again over the same statement shows every change made since, by this connection or
+// another, also one taken back with its transaction and a table made anew.
+TEST_P(DbReaderTest, PagedCountsFollowEveryChange) {
+    std::unique_ptr<COXDBConnection> other = Open();
+    auto otherExec = [&](const CString& sql) {
+        CString error;
+        ASSERT_EQ(other->ExecuteSQL(sql, &error, nullptr), 1) << Utf8(sql) << ": " << Utf8(error);
+    };
+    const CString evenSql = L"SELECT ID, NAME FROM " + m_table + L" WHERE NOTE=? ORDER BY ID";
+    CStringArray even;
+    even.Add(L"even");
+    IDbTransaction* transaction = nullptr;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int all, even;
+    } steps[] = {
+        {"nothing changed", [] {}, 45, 22},
+        {"another connection adds a row",
+         [&] { otherExec(L"INSERT INTO " + m_table + L" VALUES(46,'n46','even')"); }, 46, 23},
+        {"this connection deletes one", [&] { Exec(L"DELETE FROM " + m_table + L" WHERE ID=2"); }, 45, 22},
+        {"another connection changes a value",
+         [&] { otherExec(L"UPDATE " + m_table + L" SET NOTE='even' WHERE ID=1"); }, 45, 23},
+        {"a row added in an open transaction",
+         [&] {
+             transaction = m_db->BeginTransaction();
+             ASSERT_NE(transaction, nullptr);
+             Exec(L"INSERT INTO " + m_table + L" VALUES(47,'n47','even')");
+         },
+         46, 24},
+        {"the transaction taken back", [&] { ASSERT_EQ(transaction->Rollback(), 1); }, 45, 23},
+        {"another connection makes the table anew",
+         [&] {
+             otherExec(L"DROP TABLE " + m_table);
+             otherExec(L"CREATE TABLE " + m_table +
+                       L"(ID INT PRIMARY KEY, NAME VARCHAR(40), NOTE VARCHAR(40))");
+             otherExec(L"INSERT INTO " + m_table + L" VALUES(1,'a','even'),(2,'b',NULL),(3,'c',NULL)");
+         },
+         3, 1},
+        {"this connection deletes every row", [&] { Exec(L"DELETE FROM " + m_table); }, 0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        if (HasFatalFailure())
+            return;
+        // Twice each: the second read over the unchanged records must tell the same.
+        for (int read = 0; read < 2; ++read) {
+            COXRecordSet records;
+            int page = 2, pageCount = -1, recordCount = -1;
+            CString error;
+            ASSERT_EQ(m_db->ReadRecords(m_query, &records, &page, 10, &pageCount, &recordCount, &error), 1)
+                << Utf8(error);
+            EXPECT_EQ(recordCount, step.all);
+            EXPECT_EQ(pageCount, (step.all + 9) / 10);
+            EXPECT_EQ(records.GetCount(), step.all > 10 ? std::min(10, step.all - 10) : step.all);
+            COXRecordSet evenRecords;
+            page = 1;
+            recordCount = -1;
+            ASSERT_EQ(
+                m_db->ReadRecords(evenSql, even, &evenRecords, &page, 10, &pageCount, &recordCount, &error),
+                1)
+                << Utf8(error);
+            EXPECT_EQ(recordCount, step.even);
+            EXPECT_EQ(evenRecords.GetCount(), std::min(10, step.even));
+            EXPECT_EQ(m_db->GetQueryRecordCount(m_query, &error), step.all);
+        }
+    }
 }
 
 TEST_P(DbReaderTest, ValuesNamesAndRanges) {
@@ -311,6 +383,45 @@ TEST_P(DbReaderSQLiteTest, FirstStepFailureFailsTheReadWithTheEngineText) {
     error.Empty();
     EXPECT_EQ(m_db->ReadQueryRecords(L"SELECT abs(V) AS A FROM BIG ORDER BY V DESC", &records, &error), 0);
     EXPECT_EQ(error, L"integer overflow");
+}
+
+// A paged read of an attached database shows the rows another connection added to it since.
+TEST_P(DbReaderSQLiteTest, PagedCountsFollowAnAttachedDatabase) {
+    const CString attached = m_folder / L"attached.db";
+    Exec(L"ATTACH DATABASE '" + attached + L"' AS side");
+    Exec(L"CREATE TABLE side.ITEMS(ID INT PRIMARY KEY)");
+    Exec(L"INSERT INTO side.ITEMS VALUES(1),(2),(3)");
+    DBCONNINFO info;
+    info.DatabaseType = 4;
+    info.DBFilePath = attached;
+    COXDBConnection other;
+    other.SetConnInfo(info);
+    ASSERT_EQ(other.Connect(nullptr), 1);
+    const CString sql = L"SELECT ID FROM side.ITEMS ORDER BY ID";
+    struct Step {
+        const char* name;
+        const wchar_t* change;
+        int count;
+    } steps[] = {
+        {"as made", nullptr, 3},
+        {"another connection adds two", L"INSERT INTO ITEMS VALUES(4),(5)", 5},
+        {"another connection deletes one", L"DELETE FROM ITEMS WHERE ID=1", 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        CString error;
+        if (step.change) {
+            ASSERT_EQ(other.ExecuteSQL(step.change, &error, nullptr), 1) << Utf8(error);
+        }
+        for (int read = 0; read < 2; ++read) {
+            COXRecordSet records;
+            int page = 1, recordCount = -1;
+            ASSERT_EQ(m_db->ReadRecords(sql, &records, &page, 10, nullptr, &recordCount, &error), 1)
+                << Utf8(error);
+            EXPECT_EQ(recordCount, step.count);
+            EXPECT_EQ(records.GetCount(), step.count);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbReaderSQLiteTest, ::testing::Values(Engine::SQLite), EngineName);
