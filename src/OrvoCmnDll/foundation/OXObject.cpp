@@ -1,6 +1,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 
 #include <charconv>
+#include <iterator>
 
 #include "OrvoPlatform/core/AsciiCase.h"
 
@@ -20,6 +21,26 @@ bool IsMadeKey(const wchar_t* key) {
 
 const wchar_t* KeyText(const wchar_t* key) {
     return key ? key : L"";
+}
+
+// Calls use with the key as MakeKey makes it: the key itself when it is made already, a copy on
+// the stack when it is short, else an upper-cased string. Keys are named in mixed case all over
+// the code, and a heap copy per lookup was most of a lookup's cost.
+template <class Use>
+decltype(auto) WithMadeKey(const wchar_t* key, Use&& use) {
+    key = KeyText(key);
+    if (IsMadeKey(key))
+        return use(key);
+    wchar_t buffer[64];
+    size_t length = 0;
+    for (; key[length] && length + 1 < std::size(buffer); ++length)
+        buffer[length] = AsciiUpper(key[length]);
+    if (!key[length]) {
+        buffer[length] = 0;
+        return use(static_cast<const wchar_t*>(buffer));
+    }
+    const CString made = COXObject::MakeKey(key);
+    return use(made.GetString());
 }
 
 }  // namespace
@@ -52,21 +73,24 @@ int COXObject::ClearAll() {
 }
 
 CString& COXObject::operator[](const wchar_t* key) {
-    key = KeyText(key);
-    return IsMadeKey(key) ? CMapStringToString::operator[](key)
-                          : CMapStringToString::operator[](MakeKey(key));
+    return WithMadeKey(
+        key, [this](const wchar_t* made) -> CString& { return CMapStringToString::operator[](made); });
+}
+
+const CString* COXObject::Find(const wchar_t* key) const {
+    return WithMadeKey(key, [this](const wchar_t* made) { return PLookup(made); });
 }
 
 int COXObject::Lookup(const wchar_t* key, CString& value) const {
-    key = KeyText(key);
-    const BOOL found = IsMadeKey(key) ? CMapStringToString::Lookup(key, value)
-                                      : CMapStringToString::Lookup(MakeKey(key), value);
-    return found ? 1 : 0;
+    const CString* found = Find(key);
+    if (!found)
+        return 0;
+    value = *found;
+    return 1;
 }
 
 CString COXObject::GetValue(const wchar_t* key) const {
-    key = KeyText(key);
-    const CString* value = IsMadeKey(key) ? PLookup(key) : PLookup(MakeKey(key));
+    const CString* value = Find(key);
     return value ? *value : CString();
 }
 
@@ -79,7 +103,8 @@ void COXObject::SetValue(const wchar_t* key, const wchar_t* value) {
 }
 
 int COXObject::RemoveKey(const wchar_t* key) {
-    return CMapStringToString::RemoveKey(MakeKey(key)) ? 1 : 0;
+    return WithMadeKey(key, [this](const wchar_t* made) { return CMapStringToString::RemoveKey(made); }) ? 1
+                                                                                                         : 0;
 }
 
 void COXObject::Append(const COXObject& other) {
@@ -135,37 +160,36 @@ int COXObject::SetParamValue(const wchar_t* key, const COleDateTime& value) {
 }
 
 int COXObject::GetIntValue(const wchar_t* key, int defaultValue) {
-    if (const CString* value = PLookup(MakeKey(key)))
+    if (const CString* value = Find(key))
         return TextToInt(*value);
     SetParamValue(key, defaultValue);
     return defaultValue;
 }
 
 float COXObject::GetFloatValue(const wchar_t* key, float defaultValue) {
-    if (const CString* value = PLookup(MakeKey(key)))
+    if (const CString* value = Find(key))
         return static_cast<float>(TextToDouble(*value));
     SetParamValue(key, defaultValue);
     return defaultValue;
 }
 
 double COXObject::GetDoubleValue(const wchar_t* key, double defaultValue) {
-    if (const CString* value = PLookup(MakeKey(key)))
+    if (const CString* value = Find(key))
         return TextToDouble(*value);
     SetParamValue(key, defaultValue);
     return defaultValue;
 }
 
 const wchar_t* COXObject::GetStringValue(const wchar_t* key, const CString& defaultValue) {
-    CString upper = MakeKey(key);
-    if (const CString* value = PLookup(upper))
+    if (const CString* value = Find(key))
         return value->GetString();
-    CString& stored = CMapStringToString::operator[](upper);
+    CString& stored = (*this)[key];
     stored = defaultValue;
     return stored.GetString();
 }
 
 COleDateTime COXObject::GetOleDateTimeValue(const wchar_t* key, const COleDateTime& defaultValue) {
-    if (const CString* value = PLookup(MakeKey(key))) {
+    if (const CString* value = Find(key)) {
         COleDateTime parsed;
         parsed.ParseDateTime(*value, 0, LANG_USER_DEFAULT);
         return parsed;

@@ -30,6 +30,8 @@ public:
     int Lookup(const wchar_t* key, CString& value) const;
     // The stored text, or empty text when absent. Never inserts.
     CString GetValue(const wchar_t* key) const;
+    // The stored text, or null when absent. Never inserts; valid until that entry changes.
+    const CString* Find(const wchar_t* key) const;
     // Inserts or overwrites.
     void SetAt(const wchar_t* key, const wchar_t* value);
     void SetValue(const wchar_t* key, const wchar_t* value);

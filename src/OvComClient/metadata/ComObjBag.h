@@ -45,12 +45,18 @@ protected:
     // The text of the name; an absent name is added with empty text.
     CString Text(const wchar_t* name) {
         ScopedLock<BasicLock<std::mutex>> hold(m_bagLock);
-        CString value;
-        if (!m_props.Lookup(name, value))
-            m_props.SetAt(name, L"");
-        return value;
+        if (const CString* value = m_props.Find(name))
+            return *value;
+        m_props.SetAt(name, L"");
+        return CString();
     }
-    int Int(const wchar_t* name) { return COXStringHelper::ParseINT(Text(name)); }
+    int Int(const wchar_t* name) {
+        ScopedLock<BasicLock<std::mutex>> hold(m_bagLock);
+        if (const CString* value = m_props.Find(name))
+            return COXStringHelper::ParseINT(value->GetString());
+        m_props.SetAt(name, L"");
+        return 0;
+    }
     void SetText(const wchar_t* name, const wchar_t* value) { SetProp(name, value); }
     void SetInt(const wchar_t* name, int value) { SetProp(name, COXStringHelper::toString(value)); }
 

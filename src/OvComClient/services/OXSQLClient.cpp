@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -32,11 +33,15 @@ const wchar_t kInvalidAnswer[] = L"无效的返回数据";
 size_t SettingsDigest(ISQLServer& service) {
     DBCONNINFO info;
     service.GetAppDBConnInfo(&info, 0);
-    const std::wstring text =
-        FormatText(L"%d|%d|%s|%s|%s|%s|%d|%s|%s", info.DatabaseType, info.UseConnectionStr,
-                   info.DBConnectionStr, info.DBFilePath, info.DBHost, info.DatabaseName, info.DatabasePort,
-                   info.DBUserName, info.DBConnectURL);
-    return std::hash<std::wstring>()(text) | 1;
+    // Asked before every record statement: the parts hashed one by one, with no text made.
+    size_t digest = 14695981039346656037ull;
+    auto mix = [&digest](size_t part) { digest = (digest ^ part) * 1099511628211ull; };
+    for (int number : {info.DatabaseType, info.UseConnectionStr, info.DatabasePort})
+        mix(std::hash<int>()(number));
+    for (const CString* text : {&info.DBConnectionStr, &info.DBFilePath, &info.DBHost, &info.DatabaseName,
+                                &info.DBUserName, &info.DBConnectURL})
+        mix(std::hash<std::wstring_view>()(text->view()));
+    return digest | 1;
 }
 
 }  // namespace
