@@ -211,6 +211,9 @@ private:
                      CString* error) REQUIRES(m_idLock);
     // The new id of a column without a usable mark: its largest value plus 1, or 1.
     int FirstIDOf(const CString& table, const CString& field);
+    // Moves the column's id mark past its largest stored value (rows stored by other means),
+    // inside the caller's write unit or one of its own; 1, or 0 with the text in error.
+    int MoveIdMarkPastStored(const CString& table, const CString& field, CString* error);
 
     // The upgrade's steps (OvAppSQLServerUpgrade.cpp).
     // Creates SYSDBFLOWID when it is missing; 0 with the engine's text.

@@ -174,3 +174,33 @@ int COvAppSQLServer::FirstIDOf(const CString& table, const CString& field) {
         return 1;
     return COXStringHelper::ParseINT(row.GetValue(L"MAXRECDID")) + 1;
 }
+
+int COvAppSQLServer::MoveIdMarkPastStored(const CString& table, const CString& field, CString* error) {
+    // Inside the caller's unit this only nests in it, so the move stands or falls with the record.
+    if (!BeginWriteUnit(error))
+        return 0;
+    int moved = 0;
+    {
+        _OX_MUTX_GUARD guard(m_idLock);
+        CString upperTable = table;
+        upperTable.MakeUpper();
+        CString upperField = field;
+        upperField.MakeUpper();
+        const CString next = COXStringHelper::toString(FirstIDOf(table, field));
+        CStringArray values;
+        values.Add(next);
+        values.Add(upperTable);
+        values.Add(upperField);
+        values.Add(next);
+        moved = ExecuteSQL(
+            L"UPDATE SYSDBFLOWID SET MAXRECDID=? WHERE TABLENAME=? AND FIELDNAME=? AND "
+            L"(MAXRECDID IS NULL OR MAXRECDID<?)",
+            values, -1, error, nullptr);
+        m_idBlocks.erase(upperTable + L'\x01' + upperField);
+        if (moved)
+            g_AppLogger.LogWarn(
+                L"GetNextRecordID of %s.%s: the id mark stood behind stored rows; moved to %s", table, field,
+                next);
+    }
+    return EndWriteUnit(moved, error) && moved;
+}

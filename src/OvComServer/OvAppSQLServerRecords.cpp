@@ -182,6 +182,18 @@ CString BuilderMissingText() {
     return L"SQL builder is not available";
 }
 
+// True when the table holds a row of that key. The names passed the name check.
+bool KeyTaken(COvAppSQLServer& service, const CString& table, const CString& keyField, int key) {
+    if (table.IsEmpty() || keyField.IsEmpty())
+        return false;
+    CStringArray values;
+    values.Add(COXStringHelper::toString(key));
+    COXObject row;
+    const CString sql = CString(L"SELECT COUNT(*) AS N FROM ") + table + L" WHERE " + keyField + L"=?";
+    return service.ReadQueryRecord(sql, values, &row, -1, nullptr) &&
+           COXStringHelper::ParseINT(row.GetValue(L"N")) > 0;
+}
+
 }  // namespace
 
 int COvAppSQLServer::ReadTableRecord(int resId, int instId, int resPosition, COXObject* out, int position,
@@ -251,41 +263,50 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         const CString table = res->GetTableName();
         const CString keyField = KeyFieldOf(res);
         int key = given;
-        if (key <= 0) {
-            text.Empty();
-            key = GetNextRecordID(table, keyField, &text, 0);
-            if (key < 1) {
+        // A second try when the id mark stood behind rows stored by other means: every new
+        // record would fail on the same id, so the mark moves past them inside this unit.
+        for (bool retried = false;; retried = true) {
+            key = given;
+            if (key <= 0) {
+                text.Empty();
+                key = GetNextRecordID(table, keyField, &text, 0);
+                if (key < 1) {
+                    if (instId)
+                        *instId = 0;
+                    if (text.IsEmpty())
+                        text.Format(
+                            LoadModuleString(L"ID_APPDBACCESSOR_NONEWRECORDID", L"无法取得表 %s 的新记录编号")
+                                .GetString(),
+                            table.GetString());
+                    return fail(text, 0);
+                }
+            }
+            record->SetAt(keyField, COXStringHelper::toString(key));
+            record->SetAt(L"PAM_RESINSTID", COXStringHelper::toString(key));
+            record->SetAt(L"PAM_RESID", COXStringHelper::toString(res->GetSYSRESID()));
+
+            ISQLBuilder* builder = GetSQLBuilder();
+            ItemBatch batch;
+            if (!builder || !builder->BuildBoundInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
+                batch.IsEmpty()) {
                 if (instId)
                     *instId = 0;
-                if (text.IsEmpty())
+                if (!builder)
+                    text = BuilderMissingText();
+                else
                     text.Format(
-                        LoadModuleString(L"ID_APPDBACCESSOR_NONEWRECORDID", L"无法取得表 %s 的新记录编号")
+                        LoadModuleString(L"ID_APPDBACCESSOR_NOINSERTSQL", L"资源 %s 的记录无法生成插入语句")
                             .GetString(),
-                        table.GetString());
+                        res->GetSysResName().GetString());
                 return fail(text, 0);
             }
-        }
-        record->SetAt(keyField, COXStringHelper::toString(key));
-        record->SetAt(L"PAM_RESINSTID", COXStringHelper::toString(key));
-        record->SetAt(L"PAM_RESID", COXStringHelper::toString(res->GetSYSRESID()));
-
-        ISQLBuilder* builder = GetSQLBuilder();
-        ItemBatch batch;
-        if (!builder || !builder->BuildBoundInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
-            batch.IsEmpty()) {
-            if (instId)
-                *instId = 0;
-            if (!builder)
-                text = BuilderMissingText();
-            else
-                text.Format(
-                    LoadModuleString(L"ID_APPDBACCESSOR_NOINSERTSQL", L"资源 %s 的记录无法生成插入语句")
-                        .GetString(),
-                    res->GetSysResName().GetString());
-            return fail(text, 0);
-        }
-        text.Empty();
-        if (!ExecuteBatchSQL(batch.get(), userId, &text, TRUE)) {
+            text.Empty();
+            if (ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
+                break;
+            CString moveText;
+            if (!retried && given <= 0 && KeyTaken(*this, table, keyField, key) &&
+                MoveIdMarkPastStored(table, keyField, &moveText))
+                continue;
             if (instId)
                 *instId = 0;
             if (error)

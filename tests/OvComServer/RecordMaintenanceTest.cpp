@@ -75,6 +75,43 @@ TEST_P(RecordMaintenanceTest, AddTakesANewKeyOrKeepsTheGivenOne) {
     EXPECT_EQ(read.GetValue(L"TITLE"), L"given");
 }
 
+TEST_P(RecordMaintenanceTest, AnIdMarkBehindRowsStoredByOtherMeansMovesPastThem) {
+    COXObject first = Row({{L"TITLE", L"first"}});
+    Added added = Add(first);
+    ASSERT_TRUE(added.ok) << Utf8(added.error);
+    int stored = added.key;
+    // Rows written straight into the table (a copied database, a tool) take the ids after the
+    // mark; a record added alone, then one inside a unit of the caller's (as gathering adds
+    // its records), each takes the id after them, and the next ones follow.
+    auto storeBehindTheMark = [&](int rows) {
+        for (int n = 1; n <= rows; ++n)
+            Exec(CString(FormatText(L"INSERT INTO NEWS (NEWSID, TITLE) VALUES (%d, 'other %d')", stored + n,
+                                    stored + n)));
+        Exec(CString(FormatText(L"UPDATE SYSDBFLOWID SET MAXRECDID = %d", stored + 5)));
+        stored += rows;
+    };
+    for (bool inUnit : {false, true}) {
+        SCOPED_TRACE(inUnit ? "in a unit" : "alone");
+        storeBehindTheMark(30);
+        for (int n = 1; n <= 2; ++n) {
+            COXObject next = Row({{L"TITLE", CString(FormatText(L"gathered %d %d", inUnit, n))}});
+            CString error;
+            ASSERT_TRUE(!inUnit || service.BeginWriteUnit(&error)) << Utf8(error);
+            added = Add(next);
+            ASSERT_TRUE(added.ok) << Utf8(added.error);
+            ASSERT_TRUE(!inUnit || service.EndWriteUnit(1, &error)) << Utf8(error);
+            EXPECT_EQ(added.key, stored + 1);
+            stored = added.key;
+        }
+    }
+    EXPECT_EQ(Rows(L"SELECT COUNT(*) AS N FROM NEWS", {L"N"}), L"65");
+    // A duplicate of a given key is still refused, and moves nothing.
+    COXObject given = Row({{L"TITLE", L"given twice"}});
+    added = Add(given, stored);
+    EXPECT_FALSE(added.ok);
+    EXPECT_EQ(Rows(L"SELECT COUNT(*) AS N FROM NEWS", {L"N"}), L"65");
+}
+
 TEST_P(RecordMaintenanceTest, FailCodes) {
     AddGrantTables();
     Exec(L"INSERT INTO NEWS (NEWSID, TITLE) VALUES (17, 'dup')");
