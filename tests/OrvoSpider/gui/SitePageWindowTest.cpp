@@ -777,6 +777,25 @@ TEST_F(SitePageWindowTest, TheTreeFollowsChannelsAnotherUserAddsRenamesOrDeletes
         EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), CString(step.chosen));
         EXPECT_EQ(Child(tree, sites, L"新闻"), news) << "the channel kept is the same item";
     }
+
+    // Renaming a channel another user deleted before the timer came is refused in words, and the
+    // tree drops the channel at once.
+    exec(
+        "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, AUTOUPDFLAG, ITEMORDER) "
+        "VALUES(9751, 0, '体育', 3001, 1, 9751)");
+    now += 30000;
+    timers.FireDueTimers();
+    ASSERT_TRUE(PumpUntil([&] { return shown() == "新闻|体育"; })) << shown();
+    exec("DELETE FROM SYSITEMINFO WHERE ITEMID = 9751");
+    ChannelMenu(sites, L"体育", L"重命名");
+    wxTextCtrl* edit = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (edit = tree->GetEditControl()) != nullptr; }));
+    edit->SetValue(wxString::FromUTF8("体育新闻"));
+    YesToEveryBox boxes;
+    tree->EndEditLabel(tree->GetWxItem(Child(tree, sites, L"体育")), false);
+    PumpSettled();
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"记录已不存在，可能已被其他用户删除"});
+    EXPECT_TRUE(PumpUntil([&] { return shown() == "新闻"; })) << shown();
 }
 
 // A channel's 自动采集 decides whether 定时采集 gathers its sites, but no window showed it: every
