@@ -133,6 +133,25 @@ public:
             (void)listItemSql, (void)presetSheetId, (void)presetItemId;
         return 0;
     }
+    // The site wizard that stores the site before it closes: OK (or 完成) calls save, and a save
+    // refused (0, with its reason) is said while the wizard stays open with what was typed. 1 once
+    // saved; 0 when cancelled, or (without a wizard window) when save refused, its reason in
+    // *error. By default RunSiteWizard, then save.
+    virtual int RunSiteWizardSaving(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode,
+                                    int resPos, int sqlPos, const wchar_t* listTableSql,
+                                    const wchar_t* listItemSql, int presetSheetId, int presetItemId,
+                                    const std::function<int(CString& error)>& save, CString* error) {
+        if (RunSiteWizard(site, templ, mode, resPos, sqlPos, listTableSql, listItemSql, presetSheetId,
+                          presetItemId) != 1)
+            return 0;
+        CString refusal;
+        if (save && !save(refusal)) {
+            if (error)
+                *error = refusal;
+            return 0;
+        }
+        return 1;
+    }
     // Lets the user tick forum boards; 1 on OK, with "SELECTED" set in the chosen rows.
     // Headless: 0.
     virtual int SelectForumBoards(COXRecordSet* rows) {

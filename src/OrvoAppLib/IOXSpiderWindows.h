@@ -4,7 +4,10 @@
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
 
+#include <functional>
+
 #include "OrvoPlatform/core/Rect.h"
+#include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
 class COXRecordSet;
@@ -25,6 +28,23 @@ public:
         (void)site, (void)templ, (void)mode, (void)resPos, (void)sqlPos, (void)listTableSql,
             (void)listItemSql, (void)presetSheetId, (void)presetItemId;
         return 0;
+    }
+    // The site wizard that saves with save on OK and stays open while save refuses, saying why; 1
+    // once saved. The neutral body: RunSiteWizard, then save (its refusal in *error).
+    virtual int RunSiteWizardSaving(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode,
+                                    int resPos, int sqlPos, const wchar_t* listTableSql,
+                                    const wchar_t* listItemSql, int presetSheetId, int presetItemId,
+                                    const std::function<int(CString& error)>& save, CString* error) {
+        if (RunSiteWizard(site, templ, mode, resPos, sqlPos, listTableSql, listItemSql, presetSheetId,
+                          presetItemId) != 1)
+            return 0;
+        CString refusal;
+        if (save && !save(refusal)) {
+            if (error)
+                *error = refusal;
+            return 0;
+        }
+        return 1;
     }
     // Lets the user tick forum boards; 1 on OK, with "SELECTED" set in the chosen rows.
     virtual int SelectForumBoards(COXRecordSet* rows) {

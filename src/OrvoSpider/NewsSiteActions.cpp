@@ -140,13 +140,21 @@ CString CSpiderClientExp::CallAddWebNewsSpiderSite(const wchar_t* paramsXml) {
         if (itemId <= 0)
             return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_SELECTITEM", L"请选择一个保存频道"));
         ISQLClient* sql = GetSQLClient();
+        CString readError;
         int itemSheet =
             sql ? sql->ReadIntegerField(
                       FormatText(L"SELECT SHEETID FROM SYSITEMINFO WHERE ITEMID=%d", itemId).c_str(),
-                      L"SHEETID", 1, nullptr)
+                      L"SHEETID", 1, &readError)
                 : -1;
+        // A channel the card still lists may have been deleted by another user meanwhile.
+        if (sql && itemSheet < 0 && readError.IsEmpty())
+            return ErrorDoc(GetSpiderLangText(
+                L"ID_SPIDERCLIENT_NOCHANNEL",
+                L"站点所在的频道已不存在，可能已被其他用户删除，站点未保存，请重新选择频道"));
+        if (itemSheet < 0 && !readError.IsEmpty())
+            return ErrorDoc(readError);
         if (itemSheet != newsSheet->GetSYSRESID())
-            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOTEXTSHEET", L"选择的频道不是新闻表单"));
+            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOTNEWSCHANNEL", L"选择的频道不是新闻表单"));
         NewsSiteOptions options;
         options.siteUrl = subSite.GetValue(L"PAM_SITEURL");
         options.siteName = subSite.GetValue(L"PAM_SITENAME");

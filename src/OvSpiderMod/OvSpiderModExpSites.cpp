@@ -46,6 +46,32 @@ int ActionSiteIds(ISysActInstContext& context, int method, const wchar_t* sqlPar
     return 1;
 }
 
+// A site of a search engine's template saved as a site of its own: its search parameters
+// filled into its address, post data and parameters, the reference and the engine mark dropped.
+void MakeSearchSiteReal(IOXSpiderSite* site) {
+    if (site->GetRefSiteID() <= 0)
+        return;
+    CString text = site->GetSiteURL();
+    COvSpiderHelper::ReplaceStringBySearchParam(site, text);
+    site->SetSiteURL(text);
+    text = site->GetPostData();
+    COvSpiderHelper::ReplaceStringBySearchParam(site, text);
+    site->SetPostData(text);
+    CArray<ISiteSearchParam*>& params = site->GetSiteSearchParams();
+    for (INT_PTR p = 0; p < params.GetSize(); ++p) {
+        if (!params[p])
+            continue;
+        text = params[p]->GetParamName();
+        COvSpiderHelper::ReplaceStringBySearchParam(site, text);
+        params[p]->SetParamName(text);
+        text = params[p]->GetParamOptions();
+        COvSpiderHelper::ReplaceStringBySearchParam(site, text);
+        params[p]->SetParamOptions(text);
+    }
+    site->SetRefSiteID(-1);
+    site->SetEngineFlag(0);
+}
+
 }  // namespace
 
 CString COvSpiderModExp::CallAddNewSpiderSite(const wchar_t* paramsXml) {
@@ -74,19 +100,23 @@ CString COvSpiderModExp::CallAddNewSpiderSite(const wchar_t* paramsXml) {
         COXObject preset;
         ParsePresetValues(context.GetParam(L"PAM_PRESETVALUE", 1), preset);
         site->GetProps()->Append(preset);
+        // Saved before the wizard closes: a refusal (a channel another user deleted meanwhile)
+        // leaves it open with what was typed.
+        auto save = [&](CString& refusal) {
+            ResetAsNewSite(site.get());
+            site->SetResAtPos(resPosition);
+            return facade->SaveSpiderSiteInfo(site.get(), siteAtPos, &refusal);
+        };
         IGuiHost* host = GuiHost();
-        if (!host || host->RunSiteWizard(site.get(), nullptr, engineFlag != 0 ? 1 : 0, resPosition,
-                                         context.GetIntParam(L"PAM_SQLEXEPOS", 1),
-                                         context.GetParam(L"PAM_LISTTABLESQL", 1),
-                                         context.GetParam(L"PAM_LISTITEMSQL", 1),
-                                         context.GetIntParam(L"PAM_PRESETSHEETID", 1),
-                                         context.GetIntParam(L"PAM_PRESETITEMID", 1)) != 1)
-            return CString();
-        ResetAsNewSite(site.get());
-        site->SetResAtPos(resPosition);
         CString error;
-        if (!facade->SaveSpiderSiteInfo(site.get(), siteAtPos, &error)) {
-            ShowError(context.GetCurWnd(), error);
+        if (!host ||
+            host->RunSiteWizardSaving(
+                site.get(), nullptr, engineFlag != 0 ? 1 : 0, resPosition,
+                context.GetIntParam(L"PAM_SQLEXEPOS", 1), context.GetParam(L"PAM_LISTTABLESQL", 1),
+                context.GetParam(L"PAM_LISTITEMSQL", 1), context.GetIntParam(L"PAM_PRESETSHEETID", 1),
+                context.GetIntParam(L"PAM_PRESETITEMID", 1), save, &error) != 1) {
+            if (!error.IsEmpty())
+                ShowError(context.GetCurWnd(), error);
             return CString();
         }
         COXObject args;
@@ -125,35 +155,19 @@ CString COvSpiderModExp::CallModifySpiderSite(const wchar_t* paramsXml) {
                 mode = 1;
             }
         }
+        // Saved before the wizard closes: a refusal (another user changed the site since it was
+        // read) leaves it open with what was typed, and nothing is stored.
+        auto save = [&](CString& refusal) {
+            MakeSearchSiteReal(site.get());
+            return facade->SaveSpiderSiteInfo(site.get(), siteAtPos, &refusal);
+        };
         IGuiHost* host = GuiHost();
-        if (!host || host->RunSiteWizard(site.get(), nullptr, mode, resPosition,
-                                         context.GetIntParam(L"PAM_SQLEXEPOS", 1),
-                                         context.GetParam(L"PAM_LISTTABLESQL", 1),
-                                         context.GetParam(L"PAM_LISTITEMSQL", 1), 0, 0) != 1)
-            return CString();
-        if (site->GetRefSiteID() > 0) {
-            CString text = site->GetSiteURL();
-            COvSpiderHelper::ReplaceStringBySearchParam(site.get(), text);
-            site->SetSiteURL(text);
-            text = site->GetPostData();
-            COvSpiderHelper::ReplaceStringBySearchParam(site.get(), text);
-            site->SetPostData(text);
-            CArray<ISiteSearchParam*>& params = site->GetSiteSearchParams();
-            for (INT_PTR p = 0; p < params.GetSize(); ++p) {
-                if (!params[p])
-                    continue;
-                text = params[p]->GetParamName();
-                COvSpiderHelper::ReplaceStringBySearchParam(site.get(), text);
-                params[p]->SetParamName(text);
-                text = params[p]->GetParamOptions();
-                COvSpiderHelper::ReplaceStringBySearchParam(site.get(), text);
-                params[p]->SetParamOptions(text);
-            }
-            site->SetRefSiteID(-1);
-            site->SetEngineFlag(0);
-        }
-        if (!facade->SaveSpiderSiteInfo(site.get(), siteAtPos, &error))
-            return ErrorDoc(error);
+        error.Empty();
+        if (!host || host->RunSiteWizardSaving(
+                         site.get(), nullptr, mode, resPosition, context.GetIntParam(L"PAM_SQLEXEPOS", 1),
+                         context.GetParam(L"PAM_LISTTABLESQL", 1), context.GetParam(L"PAM_LISTITEMSQL", 1), 0,
+                         0, save, &error) != 1)
+            return error.IsEmpty() ? CString() : ErrorDoc(error);
         const CString after = context.GetParam(L"PAM_AFTEREDITACTINSIDS", 1);
         if (!after.IsEmpty()) {
             site->GetProps()->SetParamValue(L"PAM_RESID", sites->GetSYSRESID());

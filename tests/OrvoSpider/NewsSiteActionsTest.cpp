@@ -281,8 +281,9 @@ TEST_F(NewsSiteActionsTest, NewsSiteRefusalsChangeNothing) {
         {"no channel", L"0", SubSite(L"http://127.0.0.1/", L"站").ToXML(), L"请选择一个保存频道"},
         {"a channel of another sheet", L"6", SubSite(L"http://127.0.0.1/", L"站").ToXML(),
          L"选择的频道不是新闻表单"},
-        {"an unknown channel", L"99", SubSite(L"http://127.0.0.1/", L"站").ToXML(),
-         L"选择的频道不是新闻表单"},
+        // One another user deleted while the card still lists it.
+        {"a channel that is gone", L"99", SubSite(L"http://127.0.0.1/", L"站").ToXML(),
+         L"站点所在的频道已不存在，可能已被其他用户删除，站点未保存，请重新选择频道"},
         {"no address", L"5", SubSite(L"", L"站").ToXML(), L"请输入采集新闻站点地址"},
         {"unreadable site properties", L"5", L"<ROOT><PAM_SITEURL>x</ROOT>", nullptr},
     };

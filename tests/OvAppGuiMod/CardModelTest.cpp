@@ -473,17 +473,24 @@ TEST(CardWindowLayoutTest, FramesPlacementsAndAnchors) {
 namespace {
 
 // The application SQL service as far as a card's record goes: one stored row, which an update
-// sent with the values it was read with writes only while they are still the stored ones.
+// sent with the values it was read with writes only while they are still the stored ones. A row
+// gone reads as no values and refuses an update, as the application's SQL server does.
 class StoredRowService : public FakeSQLService {
 public:
     int ReadBatchQuery(CArray<EXESQLITEM*>*, COXObject* out, int, CString*) override {
         if (readFails)
             return 0;
-        out->Append(stored);
+        if (!gone)
+            out->Append(stored);
         return 1;
     }
     int UpdateResTableRecord(int, int, COXObject* record, int, int, CString* error, int* failCode) override {
         sent.push_back(*record);
+        if (gone) {
+            *error = L"记录已不存在，可能已被其他用户删除";
+            *failCode = kChangedSinceRead;
+            return 0;
+        }
         COXObject read;
         read.FromXML(record->GetValue(kReadValuesKey));
         if (read.GetValue(L"TITLE") != stored.GetValue(L"TITLE")) {
@@ -498,6 +505,7 @@ public:
     COXObject stored;
     std::vector<COXObject> sent;
     bool readFails = false;
+    bool gone = false;
 };
 
 }  // namespace
@@ -559,5 +567,40 @@ TEST_F(CardModelTest, ASaveOverAnotherUsersChangeOffersTheStoredRecord) {
     COXObject read;
     read.FromXML(rows.sent.back().GetValue(kReadValuesKey));
     EXPECT_EQ(read.GetValue(L"TITLE"), L"mine again") << "the save was sent with the values last read";
+    app.SetGuiHost(nullptr);
+}
+
+// A save of a record another user deleted since the card read it says so alone and keeps what was
+// typed (before, it offered to read the record again, and yes emptied the card's fields).
+TEST_F(CardModelTest, ASaveOfARecordAnotherUserDeletedSaysSoAndKeepsWhatWasTyped) {
+    StoredRowService rows;
+    app.RegisterInterface(L"GUID_OVAPPSQLSERVER", &rows);
+    COXSQLBuilder builder;
+    app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);
+    FakeGuiHost host;
+    app.SetGuiHost(&host);
+    rows.stored = Row({{L"ID", L"7"}, {L"TITLE", L"read"}});
+    COXObject key = FieldRow(1, L"ID", 2);
+    key.SetAt(L"PrimaryFlag", L"1");
+    metadata.AddTemplate(40, L"ITEMS", L"ITEMS", L"ID", {key, FieldRow(2, L"TITLE", 0, 80)});
+    CSysCard* card = AddCard(12, {Field(1, L"ID", 112), Field(2, L"TITLE", 112)});
+    card->SetProp(L"SysResID", L"40");
+    card->SetProp(L"SQLExePos", L"1");
+    AddAct(70, L"CallCollectCardFieldsValue");
+    AddAct(71, L"CallSaveResRecord", L"<PAM_ONLYUPDATE>1</PAM_ONLYUPDATE>");
+    auto model = Open(12, CString(), 0,
+                      {{L"PAM_CARDCREATEFLAG", L"4"}, {L"PAM_RESID", L"40"}, {L"PAM_RESINSTID", L"7"}});
+    IOXWndControl* title = (*model->FindControls(L"TITLE"))[0];
+    ASSERT_EQ(title->GetControlValue(), L"read");
+
+    rows.gone = true;  // another user's delete
+    title->SetControlValue(L"mine");
+    host.questionAnswer = IDYES;
+    const size_t boxes = host.Boxes().size();
+    EXPECT_FALSE(Run(*model, L"70,71")) << "the card stays open";
+    EXPECT_EQ(host.Boxes().size(), boxes) << "nothing to read again is offered";
+    ASSERT_EQ(model->messages.size(), 1u);
+    EXPECT_EQ(model->messages[0], L"记录已不存在，可能已被其他用户删除");
+    EXPECT_EQ(title->GetControlValue(), L"mine");
     app.SetGuiHost(nullptr);
 }

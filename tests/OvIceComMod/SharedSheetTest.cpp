@@ -68,4 +68,58 @@ TEST_F(SharedSheetTest, AFieldAddedWhileTheServerRunsIsStoredByItsNextSaves) {
     EXPECT_EQ(db.Scalar("SELECT NEWSPAGES FROM NEWS WHERE NEWSTITLE='Gathered after the field'"), "3 pages");
 }
 
+// A field deleted while the server runs, as 表单管理 deletes it (the register's row, then the
+// column), while another client's site still fills it: the server's next saves store the records
+// without it (before, the server kept the deleted field in the sheet's template, and every gathered
+// record carrying its value was refused by the database and lost until the server was started
+// again).
+TEST_F(SharedSheetTest, AFieldDeletedWhileTheServerRunsLeavesItsNextSavesWhole) {
+    SetRemoteSessionToken(first);
+    CString error;
+    ASSERT_EQ(sql.CreateTableField(L"NEWS", L"NEWSPAGES", 0, 50, 1, &error), 1) << error.ToUtf8().GetString();
+    COXObject field;
+    for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"SHEETID", L"3001"},
+                                      {L"FIELDNAME", L"NEWSPAGES"},
+                                      {L"FIELDTITLE", L"Pages"},
+                                      {L"FIELDTYPE", L"0"},
+                                      {L"FIELDLENGTH", L"50"},
+                                      {L"TABLEORDER", L"40"}})
+        field.SetAt(name, value);
+    int fieldId = 0;
+    ASSERT_EQ(sql.AddNewResTableRecord(kFieldInfo, &fieldId, &field, 1, 0, &error, nullptr), 1)
+        << error.ToUtf8().GetString();
+    // A record gathered by the other user's site, which fills the field.
+    auto gather = [&](const wchar_t* title, const wchar_t* address) {
+        COXObject gathered;
+        gathered.SetAt(L"NEWSTITLE", title);
+        gathered.SetAt(L"NEWSPAGES", L"3 pages");
+        gathered.SetAt(L"URLADDR", address);
+        COXXMLParam document;
+        document.SetStringParam(L"PAM_SESSIONTOKEN", second);
+        document.SetIntParam(L"PAM_RESID", kNews);
+        document.SetIntParam(L"PAM_RESPOSITION", 1);
+        document.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(&gathered));
+        return Call(L"GUID_SPIDERICESERVER", L"AddNewSpiderRecord", document);
+    };
+    CString answer = gather(L"Gathered with the field", L"http://127.0.0.1:18302/a.html");
+    ASSERT_TRUE(COXXMLReturnError(answer.GetString()).IsSuccessed()) << answer.ToUtf8().GetString();
+    ASSERT_EQ(db.Scalar("SELECT NEWSPAGES FROM NEWS WHERE NEWSTITLE='Gathered with the field'"), "3 pages");
+
+    // The first user deletes the field.
+    ASSERT_EQ(sql.DeleteResTableRecord(kFieldInfo, fieldId, 1, 0, &error), 1) << error.ToUtf8().GetString();
+    ASSERT_EQ(sql.DropTableField(L"NEWS", L"NEWSPAGES", 1, &error), 1) << error.ToUtf8().GetString();
+
+    answer = gather(L"Gathered after the delete", L"http://127.0.0.1:18302/b.html");
+    EXPECT_TRUE(COXXMLReturnError(answer.GetString()).IsSuccessed()) << answer.ToUtf8().GetString();
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM NEWS WHERE NEWSTITLE='Gathered after the delete'"), "1");
+    // A user's save of a record.
+    const std::string id = db.Scalar("SELECT RECID FROM NEWS WHERE NEWSTITLE='Gathered with the field'");
+    ASSERT_FALSE(id.empty());
+    COXObject edited;
+    edited.SetAt(L"NEWSTITLE", L"Edited after the delete");
+    EXPECT_EQ(sql.UpdateResTableRecord(kNews, std::stoi(id), &edited, 1, 1, &error, nullptr), 1)
+        << error.ToUtf8().GetString();
+    EXPECT_EQ(Stored("NEWSTITLE", std::stoi(id)), "Edited after the delete");
+}
+
 }  // namespace

@@ -532,6 +532,21 @@ int COXWxGuiHost::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl*
     return answer;
 }
 
+int COXWxGuiHost::RunSiteWizardSaving(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode,
+                                      int resPos, int sqlPos, const wchar_t* listTableSql,
+                                      const wchar_t* listItemSql, int presetSheetId, int presetItemId,
+                                      const std::function<int(CString& error)>& save, CString* error) {
+    int answer = 0;
+    const CString tableSql(listTableSql ? listTableSql : L"");
+    const CString itemSql(listItemSql ? listItemSql : L"");
+    RunOnGuiThreadAndWait([&] {
+        if (IOXSpiderWindows* windows = SpiderWindows(L"RunSiteWizardSaving"))
+            answer = windows->RunSiteWizardSaving(site, templ, mode, resPos, sqlPos, tableSql, itemSql,
+                                                  presetSheetId, presetItemId, save, error);
+    });
+    return answer;
+}
+
 int COXWxGuiHost::SelectForumBoards(COXRecordSet* rows) {
     int answer = 0;
     RunOnGuiThreadAndWait([&] {

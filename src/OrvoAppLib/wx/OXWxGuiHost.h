@@ -64,6 +64,11 @@ public:
     int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
                       int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql, int presetSheetId,
                       int presetItemId) override;
+    // The saving site wizard of the registered spider windows, on the GUI thread; 0 without them.
+    int RunSiteWizardSaving(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
+                            int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql,
+                            int presetSheetId, int presetItemId,
+                            const std::function<int(CString& error)>& save, CString* error) override;
     // The board picker of the registered spider windows, run on the GUI thread; 0 without them.
     int SelectForumBoards(COXRecordSet* rows) override;
     // The value extraction test of the registered spider windows, run on the GUI thread; 0 without

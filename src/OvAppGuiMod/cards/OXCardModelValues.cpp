@@ -387,6 +387,18 @@ void COXCardModel::RereadSavedRecord(int resId, int recordId, int resPosition) {
 }
 
 void COXCardModel::OfferReload(const CString& error, int resId, int recordId, int resPosition) {
+    // Read before the question and before the fields are emptied: a record another user deleted
+    // has nothing to read again (said alone), and a failed read (the server gone) keeps what was
+    // typed.
+    ISQLClient* sql = GetSQLClient();
+    COXObject stored;
+    CString readError;
+    const bool read =
+        sql && sql->ReadResTableRecord(resId, recordId, m_readPosition, resPosition, &stored, &readError);
+    if (read && stored.GetCount() == 0) {
+        ShowMessage(error);
+        return;
+    }
     CString text =
         error + L"\n" +
         GetAppGuiModuleText(L"IDS_CARDDIALOG_RELOADCHANGED", L"是否重新读取该记录？（您的修改将放弃）");
@@ -396,11 +408,7 @@ void COXCardModel::OfferReload(const CString& error, int resId, int recordId, in
     const CString caption = language ? language->GetAppTitle() : CString();
     if (!host || host->MessageBox(m_window, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    // Read before the fields are emptied: a failed read (the server gone) keeps what was typed.
-    ISQLClient* sql = GetSQLClient();
-    COXObject stored;
-    CString readError;
-    if (!sql || !sql->ReadResTableRecord(resId, recordId, m_readPosition, resPosition, &stored, &readError)) {
+    if (!read) {
         CString failed =
             GetAppGuiModuleText(L"IDS_CARDDIALOG_RELOADFAILED", L"记录未能重新读取，您的修改仍保留在卡片中");
         if (!readError.IsEmpty())

@@ -42,6 +42,8 @@ public:
     virtual std::vector<int> GetChildren(int item) const = 0;
     // Starts the label editor on the item; nothing by default.
     virtual void BeginLabelEdit(int item) { (void)item; }
+    // Whether a label editor is open; false by default.
+    virtual bool IsEditingLabel() const { return false; }
 
     // Told once a full load was applied.
     virtual void OnTreeLoaded() {}

@@ -232,7 +232,10 @@ CString COXNaveTreeHandler::CallReloadNaveTreeNode(const wchar_t* xml) {
         default:
             break;
     }
-    if (item)
+    // "PAM_FOLLOWCHANGES" 1: only what others changed, the selection and expansion kept.
+    if (item && context->GetIntParam(L"PAM_FOLLOWCHANGES", 1) == 1)
+        FollowNode(item);
+    else if (item)
         ReloadNode(item);
     return CString();
 }

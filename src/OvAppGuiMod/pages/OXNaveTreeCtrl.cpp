@@ -275,4 +275,8 @@ void COXNaveTreeCtrl::BeginLabelEdit(int item) {
         EditLabel(id);
 }
 
+bool COXNaveTreeCtrl::IsEditingLabel() const {
+    return GetEditControl() != nullptr;
+}
+
 }  // namespace NaveTreeCtrl

@@ -53,6 +53,7 @@ public:
     int GetParent(int item) const override;
     std::vector<int> GetChildren(int item) const override;
     void BeginLabelEdit(int item) override;
+    bool IsEditingLabel() const override;
 
 private:
     void OnExpanding(wxTreeEvent& event);

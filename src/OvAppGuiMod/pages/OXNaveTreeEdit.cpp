@@ -101,6 +101,16 @@ BOOL COXNaveTreeHandler::OnEndLabelEdit(const CString* newText) {
         // The record keeps its value; the label is rebuilt from it.
         DecorateTreeItem(item, node);
         ShowErrorText(error);
+        // A record another user deleted: the siblings are read again once the editor is gone.
+        const int parent = m_tree->GetParent(item);
+        if (code == kChangedSinceRead && parent && m_dispatcher) {
+            std::weak_ptr<std::atomic<bool>> alive = m_alive;
+            m_dispatcher->Post([this, alive, parent] {
+                auto live = alive.lock();
+                if (live && live->load())
+                    FollowNode(parent);
+            });
+        }
         return FALSE;
     }
     record->SetAt(fieldName, values.GetValue(fieldName));

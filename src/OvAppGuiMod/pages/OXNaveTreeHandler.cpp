@@ -532,6 +532,71 @@ BOOL COXNaveTreeHandler::ReloadNode(int item) {
     return TRUE;
 }
 
+BOOL COXNaveTreeHandler::FollowNode(int item) {
+    COXObject* record = GetItemRecord(item);
+    ISysNavTreeNode* node = GetRecordTreeNode(record);
+    if (!record || !node || m_loading || m_tree->IsEditingLabel() ||
+        COXStringHelper::ParseINT(record->GetValue(L"SUBNODELOADFLAG")) == 0)
+        return FALSE;
+    std::set<ResPair> seen;
+    std::vector<Planned> plan = ReadChildren(ChainOf(item), node->GetNodeID(), 0, seen);
+    std::map<ResPair, Planned*> read;
+    for (Planned& planned : plan) {
+        const ResPair pair = PairOf(planned.node, *planned.record);
+        if (pair.first > 0)
+            read.emplace(pair, &planned);
+    }
+    const int selected = m_tree->GetSelectedItem();
+    bool changed = false;
+    bool selectedGone = false;
+    m_loading = true;
+    for (int child : m_tree->GetChildren(item)) {
+        const ResPair pair = GetItemPair(child);
+        if (pair.first <= 0)
+            continue;
+        auto found = read.find(pair);
+        if (found == read.end()) {
+            selectedGone = selectedGone || child == selected;
+            DeleteTreeNodeItem(child);
+            changed = true;
+            continue;
+        }
+        COXObject* kept = GetItemRecord(child);
+        COXObject merged(*kept);
+        merged.Append(*found->second->record);
+        if (merged.ToXML() != kept->ToXML()) {
+            kept->Append(*found->second->record);
+            DecorateTreeItem(child, GetRecordTreeNode(kept));
+            changed = true;
+        }
+        found->second->node = nullptr;  // shown already
+    }
+    for (Planned& planned : plan) {
+        if (!planned.node || PairOf(planned.node, *planned.record).first <= 0)
+            continue;
+        ISysNavTreeNode* childNode = planned.node;
+        const int child = AddTreeNodeItem(childNode, item, std::move(planned.record));
+        if (!child)
+            continue;
+        changed = true;
+        if (planned.childrenLoaded)
+            m_tree->SetItemHasChildren(child, ApplyPlan(child, planned.children) != FALSE);
+        else
+            m_tree->SetItemHasChildren(child, planned.hasChildren);
+    }
+    if (changed)
+        m_tree->SetItemHasChildren(item, !m_tree->GetChildren(item).empty());
+    m_loading = false;
+    // The record shown went: its parent is shown instead.
+    if (selectedGone) {
+        const bool already = m_tree->GetSelectedItem() == item;
+        m_tree->SelectItem(item);
+        if (already)
+            OnTreeSelChanged(item);
+    }
+    return changed ? TRUE : FALSE;
+}
+
 COXObject* COXNaveTreeHandler::GetItemRecord(int item) const {
     std::lock_guard<std::recursive_mutex> guard(m_recordMutex);
     auto found = m_items.find(item);

@@ -81,6 +81,13 @@ public:
     BOOL OnItemExpanding(int item);
     // Removes the item's children, loads them again and expands it.
     BOOL ReloadNode(int item);
+    // Reads the item's children again and changes only what differs, so that records other users
+    // add, rename or delete show: a child whose record is gone goes, one whose values changed is
+    // decorated again, a new one is added last. The selection, the expansion and the items kept
+    // stay, and no node act runs, unless the selected child went (its parent is selected then).
+    // Nothing while the children were never loaded or a label is being edited; TRUE when
+    // something changed.
+    BOOL FollowNode(int item);
     // The selected item's node acts: its CLKActInsIDs on a selection (nothing while loading or
     // for a node with DisableSelect), its DBKActInsIDs on a double click; TRUE when a list ran.
     BOOL OnTreeSelChanged(int item);

@@ -1,6 +1,7 @@
 // COXClientObject: resource templates by id and by code, their script route, template documents
 // and the release of position-1 templates.
 #include <memory>
+#include <set>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -131,8 +132,16 @@ IResObject* COXClientObject::FreshResObject(IResObject* cached, int resId, int p
     checked->second.names = names;
     ISysTableFields* fields = cached->GetTableFields();
     bool missing = false;
-    for (int i = 0; fields && !missing && i < rows.GetCount(); ++i)
-        missing = fields->GetFieldByName(rows.GetAt(i)->GetValue(L"FIELDNAME")) == nullptr;
+    std::set<CString> dictionary;
+    for (int i = 0; fields && i < rows.GetCount(); ++i) {
+        const CString name = rows.GetAt(i)->GetValue(L"FIELDNAME");
+        dictionary.insert(COXObject::MakeKey(name));
+        missing = missing || fields->GetFieldByName(name) == nullptr;
+    }
+    // A field another user deleted: a save naming its dropped column would be refused.
+    CArray<ISysTableField*>* kept = fields ? fields->GetFields() : nullptr;
+    for (INT_PTR i = 0; kept && !missing && i < kept->GetSize(); ++i)
+        missing = kept->GetAt(i) && !dictionary.count(COXObject::MakeKey(kept->GetAt(i)->GetFieldName()));
     if (!fields || !missing)
         return cached;
     g_AppLogger.LogInfo(L"The fields of table %s changed: its template %d is read again",

@@ -81,6 +81,15 @@ HWND COvSpiderWindows::CreateSpiderPanel(int kind, HWND host, const CRect* rect,
 int COvSpiderWindows::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode,
                                     int resPos, int sqlPos, const wchar_t* listTableSql,
                                     const wchar_t* listItemSql, int presetSheetId, int presetItemId) {
+    return RunSiteWizardSaving(site, templ, mode, resPos, sqlPos, listTableSql, listItemSql, presetSheetId,
+                               presetItemId, {}, nullptr);
+}
+
+int COvSpiderWindows::RunSiteWizardSaving(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode,
+                                          int resPos, int sqlPos, const wchar_t* listTableSql,
+                                          const wchar_t* listItemSql, int presetSheetId, int presetItemId,
+                                          const std::function<int(CString& error)>& save, CString* error) {
+    (void)error;  // a refusal is said in the wizard, which stays open
     if (!site || (mode == SpiderRuleCfg::SITEWIZ_BBSTEMPL && !templ) || mode < 0 ||
         mode > SpiderRuleCfg::SITEWIZ_BBSTEMPL)
         return 0;
@@ -95,6 +104,7 @@ int COvSpiderWindows::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTe
         sheet.m_strListItemSQL = listItemSql ? listItemSql : L"";
         sheet.m_nPresetSheetID = presetSheetId;
         sheet.m_nPresetItemID = presetItemId;
+        sheet.m_save = save;
         return sheet.DoModal() == IDOK ? 1 : 0;
     } catch (const std::exception& error) {
         g_AppLogger.LogError(L"Spider windows: the site wizard failed: %S", error.what());

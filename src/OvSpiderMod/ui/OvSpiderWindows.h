@@ -21,6 +21,12 @@ public:
     int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
                       int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql, int presetSheetId,
                       int presetItemId) override;
+    // The same wizard saving with save on OK: a refusal is said in a box and the wizard stays open
+    // with what was typed.
+    int RunSiteWizardSaving(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
+                            int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql,
+                            int presetSheetId, int presetItemId,
+                            const std::function<int(CString& error)>& save, CString* error) override;
     // The board picker over the rows, modal over the top window; 1 for OK.
     int SelectForumBoards(COXRecordSet* rows) override;
     // The value extraction test, modal without a parent; 0 (it ends only with Cancel).

@@ -708,6 +708,96 @@ TEST_F(SitePageWindowTest, ChannelsAreMadeRenamedAndDeletedFromTheTreesMenu) {
     EXPECT_NE(Child(tree, sites, L"新闻"), 0);
 }
 
+// A channel another user adds, renames or deletes stayed in this client's navigation tree as it was
+// until a restart. A timer (on in remote mode) reads 采集站点 again and changes only what differs:
+// a new channel is added and not chosen, the chosen channel keeps its item and shows its new name,
+// and a deleted one goes (采集站点 chosen when it was the chosen one), the channels kept the same items.
+TEST_F(SitePageWindowTest, TheTreeFollowsChannelsAnotherUserAddsRenamesOrDeletes) {
+    // The timer runs here in this client's own database, on a clock of the test.
+    SeedConfig("site-page-1",
+               "UPDATE SYSTIMERDEALER SET ENABLEEXPRESS = '1' WHERE DEALERCODE = 'CHANNELTREEREFRESH'");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    COXTimerScheduler& timers = main->GetHandler()->GetTimerScheduler();
+    int64_t now = timers.Now();
+    timers.SetClock([&now] { return now; });
+    const int sites = ExpandSites(main);
+    ASSERT_NE(sites, 0);
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = m_tree;
+    auto exec = [&](const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db, sql);
+        sqlite3_close(db);
+    };
+    auto shown = [&] {
+        std::string text;
+        for (int child : tree->GetChildren(sites))
+            text += (text.empty() ? "" : "|") + std::string(tree->GetItemText(child).ToUtf8().GetString());
+        return text;
+    };
+    now += 5000;  // the start-up timer arms the timers that repeat
+    timers.FireDueTimers();
+    PumpPending();
+    ASSERT_EQ(timers.GetTimerInterval(9750), 30000);
+    const int news = Child(tree, sites, L"新闻");
+    ASSERT_NE(news, 0);
+
+    const struct {
+        const char* what;
+        const wchar_t* choose;  // the channel the user chooses first, if any
+        std::string otherUser;
+        const char* shown;
+        const wchar_t* chosen;
+    } steps[] = {
+        {"nothing changed", L"新闻", "", "新闻", L"新闻"},
+        {"a channel added", nullptr,
+         "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, AUTOUPDFLAG, ITEMORDER) "
+         "VALUES(9750, 0, '科技', 3001, 1, 9750)",
+         "新闻|科技", L"新闻"},
+        {"the chosen channel renamed", L"科技",
+         "UPDATE SYSITEMINFO SET ITEMNAME = '科技新闻' WHERE ITEMID = 9750", "新闻|科技新闻", L"科技新闻"},
+        {"the chosen channel deleted", nullptr, "DELETE FROM SYSITEMINFO WHERE ITEMID = 9750", "新闻",
+         L"采集站点"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.choose) {
+            const int item = Child(tree, sites, step.choose);
+            ASSERT_NE(item, 0);
+            tree->SelectItem(item);
+            PumpSettled();
+        }
+        if (!step.otherUser.empty())
+            exec(step.otherUser);
+        now += 30000;
+        EXPECT_GE(timers.FireDueTimers(), 1);
+        PumpSettled();
+        EXPECT_TRUE(PumpUntil([&] { return shown() == step.shown; })) << shown();
+        EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), CString(step.chosen));
+        EXPECT_EQ(Child(tree, sites, L"新闻"), news) << "the channel kept is the same item";
+    }
+
+    // Renaming a channel another user deleted before the timer came is refused in words, and the
+    // tree drops the channel at once.
+    exec(
+        "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, AUTOUPDFLAG, ITEMORDER) "
+        "VALUES(9751, 0, '体育', 3001, 1, 9751)");
+    now += 30000;
+    timers.FireDueTimers();
+    ASSERT_TRUE(PumpUntil([&] { return shown() == "新闻|体育"; })) << shown();
+    exec("DELETE FROM SYSITEMINFO WHERE ITEMID = 9751");
+    ChannelMenu(sites, L"体育", L"重命名");
+    wxTextCtrl* edit = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (edit = tree->GetEditControl()) != nullptr; }));
+    edit->SetValue(wxString::FromUTF8("体育新闻"));
+    YesToEveryBox boxes;
+    tree->EndEditLabel(tree->GetWxItem(Child(tree, sites, L"体育")), false);
+    PumpSettled();
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"记录已不存在，可能已被其他用户删除"});
+    EXPECT_TRUE(PumpUntil([&] { return shown() == "新闻"; })) << shown();
+}
+
 // A channel's 自动采集 decides whether 定时采集 gathers its sites, but no window showed it: every
 // channel was made with it on, so the timer gathered the sites of every channel. The new-channel card
 // and the channel menu's 频道属性... show it and keep what the user chose, and the due-site timer

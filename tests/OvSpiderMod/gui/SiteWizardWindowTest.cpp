@@ -575,6 +575,68 @@ TEST_P(SiteWizardWindowTest, AnExistingSiteFinishesWithOKFromAnyPage) {
     EXPECT_EQ(site->GetUseProxy(), 0);
 }
 
+TEST_P(SiteWizardWindowTest, AnEditAnotherUserOutranAtOKKeepsTheWizardOpenWithWhatWasTyped) {
+    // The wizard edits a site 修改站点 read; another user saves the site meanwhile. OK is refused
+    // with a box and the wizard stays open with the typed name, nothing stored (before, it closed
+    // and what was typed was lost); Cancel then ends it. Without the other user's save, OK saves and
+    // closes.
+    const CString changed = L"站点在读取后已被其他用户修改，本次修改未保存，请重新打开站点再修改";
+    const struct {
+        const char* name;
+        bool otherUserSaves;
+    } cases[] = {{"the other user saved meanwhile", true}, {"nobody else saved", false}};
+    int number = 0;
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        const CString code = CString(L"edited") + COXStringHelper::toString(++number);
+        const int id = SaveNewSite(code, pages.WUrl("/news/" + std::to_string(number)), 50);
+        ASSERT_GT(id, 0);
+        const CString stored =
+            L"SELECT SITENAME FROM SYSSPIDERSITE WHERE SITEID=" + COXStringHelper::toString(id);
+        boxes.texts.clear();
+        bool keptOpen = false;
+        CString shownName;
+        DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+            auto* ok = SheetButton(sheet, CWebSiteWizardSheet::kOK);
+            ASSERT_TRUE(PumpUntil([&] { return ok->IsShown() && ok->IsEnabled(); }));
+            auto* name = Tagged<wxTextCtrl>(sheet->FindPage(0), CWebSiteInfoWizPage::kName);
+            ASSERT_NE(name, nullptr);
+            name->SetValue(L"Typed name");
+            PumpPending();
+            if (one.otherUserSaves)
+                Exec(L"UPDATE SYSSPIDERSITE SET SITENAME='Other user''s name' WHERE SITEID=" +
+                     COXStringHelper::toString(id));
+            Click(sheet, CWebSiteWizardSheet::kOK);
+            PumpPending();
+            keptOpen = ShownSheet() == sheet && sheet->IsModal();
+            if (keptOpen) {
+                shownName = FromWx(name->GetValue());
+                Click(sheet, CWebSiteWizardSheet::kCancel);
+            }
+        });
+        const CString context =
+            L"<CALLERCONTEXTS><CALLERCONTEXT><CONTEXTNAME>CTX_TEST</CONTEXTNAME><ARGS/><INPUTPARAMS>"
+            L"<PAM_SITEID>" +
+            COXStringHelper::toString(id) +
+            L"</PAM_SITEID><PAM_SITEATPOS>1</PAM_SITEATPOS><PAM_RESPOSITION>1</PAM_RESPOSITION>"
+            L"<PAM_LISTTABLESQL>SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME</PAM_LISTTABLESQL>"
+            L"</INPUTPARAMS></CALLERCONTEXT></CALLERCONTEXTS>";
+        const CString answer = GetSpiderModExp()->ActInvoke(L"CallModifySpiderSite", context);
+        if (one.otherUserSaves) {
+            EXPECT_TRUE(keptOpen);
+            EXPECT_EQ(shownName, L"Typed name");
+            ASSERT_FALSE(boxes.texts.empty());
+            EXPECT_EQ(boxes.texts.back(), changed);
+            EXPECT_EQ(Scalar(stored), L"Other user's name");
+        } else {
+            EXPECT_FALSE(keptOpen);
+            EXPECT_TRUE(boxes.texts.empty()) << Utf8(boxes.texts.front());
+            EXPECT_EQ(Scalar(stored), L"Typed name");
+        }
+        EXPECT_EQ(answer, L"") << Utf8(answer);
+    }
+}
+
 TEST_P(SiteWizardWindowTest, ANewSheetDropsTheFieldRulesBeforeOK) {
     // Leaving the first page with another record sheet removes the site's field rules; OK then
     // stores every page again and must not reach a freed rule (the asan preset runs this).

@@ -288,6 +288,21 @@ void CWebSiteWizardSheet::EndWizard(int answer) {
         EndModal(answer == IDOK ? wxID_OK : wxID_CANCEL);
 }
 
+void CWebSiteWizardSheet::FinishWizard() {
+    if (m_save) {
+        // A save refused (another user changed the site since it was read, its channel is gone)
+        // keeps the wizard open with what was typed; nothing was stored.
+        CString error;
+        if (!m_save(error)) {
+            if (IOXWinApp* app = GetAppInterface())
+                if (IGuiHost* host = app->GetGuiHost())
+                    host->MessageBox(nullptr, error, CString(), MB_OK | MB_ICONERROR);
+            return;
+        }
+    }
+    EndWizard(IDOK);
+}
+
 void CWebSiteWizardSheet::ShowWizardPage(int key) {
     CWizardPage* shown = FindPage(key);
     if (!shown)
@@ -379,13 +394,13 @@ void CWebSiteWizardSheet::OnNextStep() {
     const int key = m_nCurPage;
     if (m_scripted) {
         if (StorePage(WIZKEY_BASEINFO))
-            EndWizard(IDOK);
+            FinishWizard();
         return;
     }
     if (key == WIZKEY_END) {
         // The end page's button is 完成: a duplicate is refused here too, the wizard kept open.
         if (!RefuseSameSite() && !RefuseBrokenScript())
-            EndWizard(IDOK);
+            FinishWizard();
         return;
     }
     switch (key) {
@@ -464,7 +479,7 @@ void CWebSiteWizardSheet::OnNextStep() {
     }
     const int next = m_nav->NextKey(key);
     if (next == WIZNAV_FINISH)
-        EndWizard(IDOK);
+        FinishWizard();
     else if (next >= 0)
         ShowWizardPage(next);
     if (auto* special =
@@ -518,7 +533,7 @@ void CWebSiteWizardSheet::OnFinish() {
         page->SaveSiteRule();
     }
     if (!RefuseSameSite() && !RefuseBrokenScript())
-        EndWizard(IDOK);
+        FinishWizard();
 }
 
 bool CWebSiteWizardSheet::RefuseBrokenScript() {

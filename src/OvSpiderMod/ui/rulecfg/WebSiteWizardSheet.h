@@ -2,10 +2,11 @@
 // site rule: a page area (wxSimplebook) holding the rule pages, a title label, a busy indicator and
 // its own Back, Next, OK and Cancel row (OK stays on every page of an existing site, the field
 // page repeats once per field, which wxWizard cannot). The page order is CWizardNavigator's; the
-// sheet does the stores and hands the record sheet out. It never saves the rule: its caller does
-// when DoModal answers IDOK. GUI thread only.
+// sheet does the stores and hands the record sheet out. It saves the rule only through m_save when
+// its caller gives one (else the caller saves when DoModal answers IDOK). GUI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     CString m_strListItemSQL;
     int m_nPresetSheetID = 0;
     int m_nPresetItemID = 0;
+    // When set, OK and 完成 save with it before the wizard closes; a refusal (0 and its reason) is
+    // said in a box and the wizard stays open with what was typed.
+    std::function<int(CString& error)> m_save;
 
     // Makes the pages and runs the wizard: IDOK after Finish, IDCANCEL after Cancel (or without
     // a site).
@@ -86,6 +90,8 @@ private:
     void HandOutTestURLs(bool toNextPage);
     bool IsNewSite() const;
     void EndWizard(int answer);
+    // OK or 完成 once the pages are stored: the save, when there is one, then the end.
+    void FinishWizard();
 
     void OnEnableNext(wxCommandEvent& event);
     void OnWizardBusy(wxCommandEvent& event);
