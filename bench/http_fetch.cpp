@@ -122,6 +122,9 @@ public:
         Finished(length, true);
     }
     void OnDownloadHtmlFail(CURLItem&, CString, CString) override { Finished(0, false); }
+    // The notifications an attempt makes are the base ones, which return at once: a job runs its
+    // attempts itself, as a peer thread runs its transfer.
+    bool AttemptNeedsWorker(const CURLItem&) override { return false; }
 
 private:
     void StartNext() {

@@ -5,7 +5,8 @@
 // streamed to disk. Cookies live in one store shared by every client of the process.
 //
 // Threads: every attempt runs on a worker thread of its own, also for the blocking calls, and
-// each asynchronous operation on a job thread; both run at the lowest priority (nice 19).
+// each asynchronous operation on a job thread; both run at the lowest priority (a mild nice). A
+// job's attempts run on the job thread itself when AttemptNeedsWorker says no worker is needed.
 // Subclasses receive progress and results through the virtual notifications, which run on those
 // threads, never on the caller's. Every public operation may be called from any thread; the
 // settings are kept under a lock and each attempt works on a copy taken when it starts.
@@ -209,6 +210,15 @@ public:
     virtual void AdjustRequestSettings(const CURLItem& item, HttpClientSettings& settings) {
         (void)item, (void)settings;
     }
+    // Whether an attempt of item made on a job thread of this client runs on a worker thread of
+    // its own (true) or on the job thread itself (false). A worker lets the job give up an attempt
+    // whose notifications hang (GetHttpProxyItem, OnHttpClientOperateStatus, GetStatusMessage,
+    // OnReceiveHttpResponse, the file and upload notifications, DumpHttpClientError): answer false
+    // only when those return soon. Without a worker the transfer watches the progress wait itself
+    // (abort after one wait without progress), and stop, abort and every limit work as with one.
+    // True for a subclass, false for a plain CHttpClient; calls on any other thread always use a
+    // worker. Runs on the job thread.
+    virtual bool AttemptNeedsWorker(const CURLItem& item);
     virtual void OnHttpClientIdle() {}
     virtual void OnHttpClientCountChange() {}
     virtual void DoUndefineOperater(CURLItem item) { (void)item; }
@@ -295,9 +305,11 @@ protected:
     bool RunAttempt(const std::shared_ptr<CHttpRequestContext>& context, CString& error, int& errorCode);
     // A context of the kind for this client, holding a copy of item and of the settings.
     std::shared_ptr<CHttpRequestContext> NewRequestContext(int kind, const CURLItem& item);
-    // Runs the context's attempt on a worker thread and waits for it: 1 when the outcome is in
-    // the context. 0 when the attempt was given up after three progress waits without progress: the context
-    // then belongs to the late worker, whose results are thrown away, and the attempt failed with code 1.
+    // Runs the context's attempt on a worker thread and waits for it (on a job thread of this
+    // client whose AttemptNeedsWorker says no worker is needed, runs it there): 1 when the outcome
+    // is in the context. 0 when the attempt was given up after three progress waits without progress: the
+    // context then belongs to the late worker, whose results are thrown away, and the attempt failed with
+    // code 1.
     int DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestContext>& context);
     // The worker thread of an attempt: DoRequestSmthThread, then the marks of its end
     // (m_bThreadExited, hThreadExit, hRequestDone).
@@ -311,6 +323,9 @@ protected:
     // most once per sixteenth of the progress wait, so that the waiting caller is not woken for
     // every chunk. Worker thread only.
     void SignalProgress(CHttpRequestContext* context);
+    // An attempt its caller runs (m_bOnCaller): signals hRequestAbort once the progress wait has
+    // passed since the last progress, as a waiting caller would. Nothing for others.
+    static void CheckProgressWait(CHttpRequestContext* context);
 
     // ---- The request registry, shared by every client of the process.
     // The next id: 1 after StartHttpClient, then 2 ... kMaxRequestContextIndex and round again.

@@ -317,7 +317,12 @@ int CHttpClient::DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestCont
     // The first progress signal comes after a sixteenth of the wait: a quick attempt wakes its
     // caller once, when it is done.
     context->m_nLastProgress = SteadyMs();
-    if (!StartWorkerThread([this, context] { RunRequestWorker(context); })) {
+    if (HttpClientThreads::OnJobThreadOf(this) && !AttemptNeedsWorker(context->m_urlItem)) {
+        // The job thread is the worker: no hand-off and no wait; the transfer watches the
+        // progress wait. The loop below sees the attempt ended, as a quick worker's.
+        context->m_bOnCaller = true;
+        RunRequestWorker(context);
+    } else if (!StartWorkerThread([this, context] { RunRequestWorker(context); })) {
         SetContextError(context.get(), 1, L"Cannot start a worker thread");
         return 1;
     }
@@ -365,7 +370,10 @@ void CHttpClient::RunRequestWorker(const std::shared_ptr<CHttpRequestContext>& c
     context->ResetRequestContext();
     context->m_bThreadExited = 1;
     context->hThreadExit.Set();
-    SignalCaller(context.get(), context->hRequestDone);
+    if (context->m_bOnCaller)
+        context->hRequestDone.Set();  // nobody sleeps on the signal count
+    else
+        SignalCaller(context.get(), context->hRequestDone);
 }
 
 void CHttpClient::SignalProgress(CHttpRequestContext* context) {
@@ -374,9 +382,22 @@ void CHttpClient::SignalProgress(CHttpRequestContext* context) {
         now - context->m_nLastProgress < context->m_settings.reqHtmlTimeOut / 16)
         return;
     context->m_nLastProgress = now;
-    SignalCaller(context, context->hRequestActive);
+    if (!context->m_bOnCaller)
+        SignalCaller(context, context->hRequestActive);
+}
+
+void CHttpClient::CheckProgressWait(CHttpRequestContext* context) {
+    if (context->m_bOnCaller &&
+        SteadyMs() - context->m_nLastProgress >= static_cast<long long>(context->m_settings.reqHtmlTimeOut))
+        context->hRequestAbort.Set();
+}
+
+bool CHttpClient::AttemptNeedsWorker(const CURLItem& item) {
+    (void)item;
+    return typeid(*this) != typeid(CHttpClient);
 }
 
 bool CHttpClient::IsAttemptAbandoned(CHttpRequestContext* context) const {
+    CheckProgressWait(context);
     return m_bStopped || context->hRequestAbort.IsSet();
 }

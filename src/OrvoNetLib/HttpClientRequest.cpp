@@ -256,6 +256,7 @@ struct HttpTransferAccess {
             t.stop = HttpTransfer::Stop::Failed;
             return 1;
         }
+        client->CheckProgressWait(context);
         const HttpClientSettings& settings = context->m_settings;
         DWORD stallLimit = !t.headersIn ? settings.requestStallTimeOut
                            : context->m_nRequestType == CHttpRequestContext::kFile

@@ -12,6 +12,7 @@
 namespace {
 
 thread_local const CHttpClient* t_owner = nullptr;
+thread_local bool t_jobThread = false;
 
 }  // namespace
 
@@ -88,6 +89,7 @@ std::function<void()> HttpClientThreads::Slot::Take() {
 void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> shared,
                             std::function<void()> body, Kind kind) {
     t_owner = owner;
+    t_jobThread = kind == Kind::Job;
     SetThreadLowestPriority();
     Shared& s = *shared;
     std::vector<Slot*>& idle = s.idle[static_cast<int>(kind)];
@@ -163,4 +165,8 @@ bool HttpClientThreads::StartedSinceJoin() const {
 
 const CHttpClient* HttpClientThreads::CurrentOwner() {
     return t_owner;
+}
+
+bool HttpClientThreads::OnJobThreadOf(const CHttpClient* owner) {
+    return t_jobThread && t_owner == owner;
 }

@@ -44,6 +44,8 @@ public:
     bool StartedSinceJoin() const;
     // The client that owns the calling thread, or null for a thread of no client.
     static const CHttpClient* CurrentOwner();
+    // True on a job thread (Kind::Job) of owner.
+    static bool OnJobThreadOf(const CHttpClient* owner);
 
     // How long a thread waits for its next body.
     static constexpr int kIdleMs = 2000;

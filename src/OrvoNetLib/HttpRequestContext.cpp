@@ -10,6 +10,7 @@ CHttpRequestContext::CHttpRequestContext()
       m_pHttpClient(nullptr),
       m_bSecure(0),
       m_bThreadExited(0),
+      m_bOnCaller(false),
       m_nSignals(0),
       m_nContextID(0),
       m_nPhase(0),

@@ -4,7 +4,8 @@
 // over. One context exists per attempt; it is not copyable. The caller, the worker and the request
 // registry share it (std::shared_ptr), so it lives as long as any of them can reach it. Only the
 // worker writes the results; the caller reads them only after m_bThreadExited is set, and never
-// once it has given the attempt up. The events may be used from any thread.
+// once it has given the attempt up. An attempt its caller runs itself (m_bOnCaller) has no
+// worker. The events may be used from any thread.
 #pragma once
 
 #include <atomic>
@@ -50,6 +51,9 @@ public:
     CHttpClient* m_pHttpClient;
     int m_bSecure;
     std::atomic<int> m_bThreadExited;
+    // The attempt runs on its caller's thread (no worker): nobody waits on its events, and the
+    // transfer itself signals hRequestAbort once the progress wait passed without progress.
+    bool m_bOnCaller;
     Event hRequestActive;  // the attempt made progress (a step, a chunk)
     Event hRequestAbort;   // set by others to abandon the attempt
     Event hRequestDone;    // the attempt's worker ended

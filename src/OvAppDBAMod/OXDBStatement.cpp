@@ -112,9 +112,10 @@ int COXDBStatement::Run(const Values& values, CString* error, int* affected, lon
     try {
         if (error)
             error->Empty();
-        CString text;
-        if (!StepSQLite(Utf8Values(*connection->m_boundValues, values), text, affected, integer))
+        if (!StepSQLite(Utf8Values(*connection->m_boundValues, values), affected, integer)) [[unlikely]] {
+            CString text = EngineText();
             return Failed(text, error);
+        }
         if (connection->m_logSQL)
             connection->OnExecuteSQL(m_sql, 1, nullptr);
         return 1;
@@ -124,8 +125,7 @@ int COXDBStatement::Run(const Values& values, CString* error, int* affected, lon
     }
 }
 
-int COXDBStatement::StepSQLite(const std::string_view* values, CString& text, int* affected,
-                               long long* integer) {
+bool COXDBStatement::StepSQLite(const std::string_view* values, int* affected, long long* integer) {
     sqlite3_stmt* const statement = m_sqlite;
     int rc = SQLITE_OK;
     for (int i = 0; rc == SQLITE_OK && i < m_parameters; ++i)
@@ -146,12 +146,15 @@ int COXDBStatement::StepSQLite(const std::string_view* values, CString& text, in
             *affected = sqlite3_changes(sqlite3_db_handle(statement));
         // The bindings stay: every run binds each value anew.
         sqlite3_reset(statement);
-        return 1;
+        return true;
     }
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    text = DBText::FromEngine(sqlite3_errmsg(sqlite3_db_handle(statement)));
-    return 0;
+    return false;
+}
+
+CString COXDBStatement::EngineText() const {
+    return DBText::FromEngine(sqlite3_errmsg(sqlite3_db_handle(m_sqlite)));
 }
 
 int COXDBStatement::Failed(CString& text, CString* error) {
@@ -190,6 +193,9 @@ int COXDBStatement::RunFramed(const Values& values, CString* error, int* affecte
             text = PlaceholderMismatchText(m_parameters, Count(values));
             return 0;
         }
-        return StepSQLite(Utf8Values(*connection->m_boundValues, values), text, affected, integer);
+        if (StepSQLite(Utf8Values(*connection->m_boundValues, values), affected, integer))
+            return 1;
+        text = EngineText();
+        return 0;
     });
 }

@@ -43,9 +43,13 @@ private:
     // first row read into *integer.
     template <class Values>
     int Run(const Values& values, CString* error, int* affected, long long* integer);
-    // The run on the prepared SQLite statement with its values in UTF-8 (m_parameters of them): 1,
-    // or 0 with the engine's text (the statement reset and its bindings cleared).
-    int StepSQLite(const std::string_view* values, CString& text, int* affected, long long* integer);
+    // The run on the prepared SQLite statement with its values in UTF-8 (m_parameters of them):
+    // true, or false with the statement reset and its bindings cleared (EngineText tells why).
+    // Inlined into each run, so that a run is one frame, as a caller's own loop over the engine.
+    [[gnu::always_inline]] inline bool StepSQLite(const std::string_view* values, int* affected,
+                                                  long long* integer);
+    // The engine's text of the last failure on the statement's database.
+    [[gnu::cold, gnu::noinline]] CString EngineText() const;
     // A run that does not take the short path: not connected or not prepared yet, another engine,
     // or the values not as many as the placeholders; through the connection's statement frame.
     template <class Values>

@@ -1,6 +1,6 @@
 // Running requests to their end: the retry rule, stopping, the caller's progress wait with small
-// time-outs, the limits of a slow transfer, a worker that outlives its caller's give-up, request
-// ids and two clients at once.
+// time-outs, the limits of a slow transfer, a worker that outlives its caller's give-up, a job
+// that runs its attempt itself, request ids and two clients at once.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,6 +17,7 @@
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/ScopeGuard.h"
 #include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadPriority.h"
 #include "common/AppLogCapture.h"
 
 #include "FixtureServer.h"
@@ -310,6 +311,70 @@ TEST(HttpLateWorker, FinishesOnALiveContextAfterTheCallerGaveUp) {
     // The client goes on as before.
     client.SetReqHtmlTimeOut(60000);
     EXPECT_EQ(client.Page(item).ok, 1);
+}
+
+// A client whose job threads run their attempts themselves when ownThread is set.
+class OwnThreadClient : public RecordingClient {
+public:
+    ~OwnThreadClient() override { ShutdownHttpClient(); }
+    bool AttemptNeedsWorker(const CURLItem&) override { return !ownThread; }
+
+    std::atomic<bool> ownThread{true};
+};
+
+// A job that runs its attempt on its own thread ends as one whose attempt has a worker: the same
+// notifications with the same texts, the progress wait and the stop ending a stalled request.
+// Only the thread differs: every notification of the job on the job thread, at the lowest
+// priority. The progress wait of 2 s lets a worker see the abort (libcurl looks about once a
+// second) well before its caller would give it up (6 s).
+TEST(HttpAttemptOnJobThread, EndsAsWithAWorker) {
+    FixtureServer server;
+    struct Row {
+        const char* name;
+        std::string path;
+        bool silent;  // the path on a server that holds every request without an answer
+        DWORD progressWaitMs;
+        bool stopInFlight;
+    } rows[] = {
+        {"a page", "/page", false, 60000, false},
+        {"a refused page", "/status/500", false, 60000, false},
+        {"a server that accepts and never answers", "/never", true, 2000, false},
+        {"a page that stalls after part of its body", "/stall", false, 2000, false},
+        {"a stop while the server holds the request", "/never", true, 60000, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> ends;
+        for (bool ownThread : {false, true}) {
+            SCOPED_TRACE(ownThread ? "on the job thread" : "on a worker");
+            SilentServer silent;  // serves one request at a time: one for each
+            OwnThreadClient client;
+            client.ownThread = ownThread;
+            client.SetReqHtmlTimeOut(row.progressWaitMs);
+            CURLItem item;
+            item.m_strURL = Wide(row.silent ? silent.Url(row.path) : server.Url(row.path));
+            ASSERT_EQ(client.GetHtmlFromUrlEx(item), 1);
+            if (row.stopInFlight) {
+                ASSERT_TRUE(silent.requestIn.Wait(60000));
+                client.StopHttpClient();
+            }
+            ASSERT_TRUE(client.WaitForNote("HttpClientIdle"));
+            std::thread::id proxyThread, endThread;
+            for (const RecordingClient::Note& note : client.Notes()) {
+                EXPECT_EQ(note.nice, LowestPriorityThreadNice()) << note.what;
+                if (note.what == "GetHttpProxyItem")
+                    proxyThread = note.thread;
+                if (note.what.rfind("DownloadHtml", 0) == 0) {
+                    endThread = note.thread;
+                    ends.push_back(note.what + ":" + WideToUtf8(note.text.view()));
+                }
+            }
+            ASSERT_NE(endThread, std::thread::id());
+            EXPECT_EQ(proxyThread == endThread, ownThread);
+        }
+        ASSERT_EQ(ends.size(), 2u);
+        EXPECT_EQ(ends[0], ends[1]);
+    }
 }
 
 class RegistryProbe : public CHttpClient {

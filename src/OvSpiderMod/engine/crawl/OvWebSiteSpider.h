@@ -144,6 +144,9 @@ public:
     // The site transition follows the pending-work count, not the client's count: nothing here.
     void OnHttpClientIdle() override;
     int GetHttpProxyItem(CURLItem& item) override;
+    // A page thread runs its attempts itself unless a proxy hook is set: the hook may wait on
+    // anything, so its attempts keep a worker that the page thread can give up.
+    bool AttemptNeedsWorker(const CURLItem& item) override;
     void OnHttpClientOperateStatus(CURLItem& item, CString text) override;
     void OnDownloadHtmlFail(CURLItem& item, CString headers, CString error) override;
     void OnDownloadHtmlComplete(CURLItem& item, CString html, CString headers, CString extra) override;

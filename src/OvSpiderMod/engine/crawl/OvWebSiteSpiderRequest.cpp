@@ -117,6 +117,11 @@ int COvWebSiteSpider::GetHttpProxyItem(CURLItem& item) {
     }
 }
 
+bool COvWebSiteSpider::AttemptNeedsWorker(const CURLItem& item) {
+    (void)item;
+    return m_pfnProxy.load() != nullptr;
+}
+
 int COvWebSiteSpider::SetSpiderClientPropxy(IOXSpiderSite* site) {
     if (!site)
         return 0;
