@@ -41,12 +41,12 @@ COXParserObject::~COXParserObject() {
 }
 
 void COXParserObject::OwnText() const {
-    m_text.owned = NewOwned(m_text.view.Get());
+    m_text.owned = NewOwned(std::wstring_view(m_text.view, m_nTextLength));
     m_nTextHeld = kOwned;
 }
 
 void COXParserObject::OwnAttributeStr() const {
-    m_attribute.owned = NewOwned(m_attribute.view.Get());
+    m_attribute.owned = NewOwned(std::wstring_view(m_attribute.view, m_nAttributeLength));
     m_nAttributeHeld = kOwned;
 }
 
@@ -121,7 +121,7 @@ COXAttribute& COXAttribute::operator=(const COXAttribute& other) {
 }
 
 void COXAttribute::OwnValue() const {
-    m_value.owned = NewOwned(m_value.view.Get());
+    m_value.owned = NewOwned(std::wstring_view(m_value.view, m_nValueLength));
     m_bValueViewed = false;
 }
 

@@ -69,7 +69,7 @@ public:
     std::wstring_view GetTextView() const {
         if (m_nTextHeld == kShared)
             return m_text.shared->view();
-        return m_nTextHeld == kViewed ? m_text.view.Get() : OwnedView(m_text);
+        return m_nTextHeld == kViewed ? std::wstring_view(m_text.view, m_nTextLength) : OwnedView(m_text);
     }
     int SetText(const wchar_t* text) { return SetText(CString(text)); }
     int SetText(CString&& text) {
@@ -94,7 +94,8 @@ public:
     void SetTextView(std::wstring_view text) {
         KeepAttributeStr();
         EndOwnedText();
-        m_text.view.Set(text);
+        m_text.view = text.data();
+        m_nTextLength = static_cast<unsigned int>(text.size());
         m_nTextHeld = kViewed;
     }
     // Moves the text out and frees the raw text with it (for a writer that uses the tree up);
@@ -136,7 +137,8 @@ public:
     std::wstring_view GetAttributeView() const {
         if (m_nAttributeHeld == kIsText)
             return GetTextView();
-        return m_nAttributeHeld == kViewed ? m_attribute.view.Get() : OwnedView(m_attribute);
+        return m_nAttributeHeld == kViewed ? std::wstring_view(m_attribute.view, m_nAttributeLength)
+                                           : OwnedView(m_attribute);
     }
     void SetAttributeStr(const wchar_t* text) { SetAttributeStr(CString(text)); }
     void SetAttributeStr(CString&& text) {
@@ -149,7 +151,8 @@ public:
     // The attribute text views text, kept by the tree as SetTextView's.
     void SetAttributeView(std::wstring_view text) {
         EndOwnedAttribute();
-        m_attribute.view.Set(text);
+        m_attribute.view = text.data();
+        m_nAttributeLength = static_cast<unsigned int>(text.size());
         m_nAttributeHeld = kViewed;
     }
     // The attribute text becomes part, a piece of GetAttributeView: viewed where that is a view,
@@ -187,22 +190,12 @@ protected:
     // How a text is held: a string of the node's own, a view of the tree's texts, a shared
     // string, or (the raw text only) the text itself.
     enum : unsigned char { kOwned, kViewed, kShared, kIsText };
-    // A view in the room of a string.
-    struct TextView {
-        const wchar_t* text;
-        unsigned int length;
-        std::wstring_view Get() const { return {text, length}; }
-        void Set(std::wstring_view view) {
-            text = view.data();
-            length = static_cast<unsigned int>(view.size());
-        }
-    };
-    // One text in the room of a view, held in one of the ways above (the node says which): a
-    // string of the node's own is a block of the node pool (none while the text is empty), so
-    // that a node pays for a string only when it has one.
+    // One text in the room of a pointer, held in one of the ways above (the node says which; a
+    // view's length stands beside): a string of the node's own is a block of the node pool (none
+    // while the text is empty), so that a node pays for a string only when it has one.
     union TextRoom {
         CString* owned;
-        TextView view;
+        const wchar_t* view;
         const CString* shared;
     };
 
@@ -243,6 +236,7 @@ protected:
             m_nAttributeHeld = kOwned;
         } else if (m_nTextHeld == kViewed) {
             m_attribute.view = m_text.view;
+            m_nAttributeLength = m_nTextLength;
             m_nAttributeHeld = kViewed;
         } else {
             // The text's string stays where it is, for whoever holds it.
@@ -275,6 +269,9 @@ protected:
     unsigned int m_nFlags = 0;
     DWORD m_nData = 0;
     int m_nLevel = 0;
+    // The lengths of m_text and m_attribute while they view texts.
+    mutable unsigned int m_nTextLength = 0;
+    mutable unsigned int m_nAttributeLength = 0;
     signed char m_nType = OX_NONE;
     // How m_text and m_attribute are held.
     mutable unsigned char m_nTextHeld : 2 = kOwned;
@@ -331,7 +328,7 @@ public:
     }
     // The same read in place.
     std::wstring_view GetValueView() const {
-        return m_bValueViewed ? m_value.view.Get() : OwnedView(m_value);
+        return m_bValueViewed ? std::wstring_view(m_value.view, m_nValueLength) : OwnedView(m_value);
     }
     // 0 for a text value; otherwise the integer.
     int GetIntValue() const { return GetAttributeType() == OX_VALUE_TEXT ? 0 : m_nValue; }
@@ -349,7 +346,8 @@ public:
     void SetValueView(std::wstring_view value) {
         if (!m_bValueViewed)
             FreeOwned(m_value.owned);
-        m_value.view.Set(value);
+        m_value.view = value.data();
+        m_nValueLength = static_cast<unsigned int>(value.size());
         m_bValueViewed = true;
         m_nFlags = OX_VALUE_TEXT;
     }
@@ -381,6 +379,8 @@ private:
     // room).
     mutable bool m_bValueViewed = false;
     int m_nValue = 0;
+    // The length of m_value while it views a text.
+    mutable unsigned int m_nValueLength = 0;
     mutable TextRoom m_value;
 };
 
