@@ -211,9 +211,20 @@ TEST(OXParser, TextAndRawTextChangeApart) {
         {"plain text, new raw", L"<p>plain</p>", false, L"plain", L"new"},
         {"lone ampersand, new text", L"<p>a & b</p>", true, L"new", L"a & b"},
         {"decoded text, new raw", L"<p>&lt;x</p>", false, L"<x", L"new"},
+        // Texts the node holds as strings of its own: longer than the tree keeps, or with a CR.
+        {"long text, new text", nullptr, true, L"new", nullptr},
+        {"long text, new raw", nullptr, false, nullptr, L"new"},
+        {"text with a CR, new text", L"<p>a\rb</p>", true, L"new", L"a\nb"},
+        {"text with a CR, new raw", L"<p>a\rb</p>", false, L"a\nb", L"new"},
     };
-    for (const Row& row : rows) {
+    const std::wstring longText(3000, L'w');
+    const std::wstring longPage = L"<p>" + longText + L"</p>";
+    for (Row row : rows) {
         SCOPED_TRACE(row.name);
+        if (!row.page) {
+            row.page = longPage.c_str();
+            (row.text ? row.raw : row.text) = longText.c_str();
+        }
         COXParser parser;
         parser.Parse(row.page);
         auto* node = static_cast<COXParserElement*>(parser.Root()->Object(0))->Object(0);
@@ -229,6 +240,136 @@ TEST(OXParser, TextAndRawTextChangeApart) {
         EXPECT_EQ(node->GetText().str(), row.raw);
         EXPECT_EQ(node->GetAttributeStr().str(), row.raw);
     }
+}
+
+// A text asked for as a string stays that string while the node changes it: the reference a
+// caller holds reads the node's text, whether it was viewed, held or empty before.
+TEST(OXParser, ATextReadAsAStringFollowsItsNode) {
+    struct Row {
+        const char* name;
+        const wchar_t* page;  // its first text node, or null for a node made empty
+    } rows[] = {
+        {"viewed text", L"<p>short</p>"},
+        {"text of its own", L"<p>a\rb</p>"},
+        {"decoded text", L"<p>&lt;b&gt;</p>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXParser parser;
+        parser.Parse(row.page);
+        COXParserObject* node = static_cast<COXParserElement*>(parser.Root()->Object(0))->Object(0);
+        const CString& text = node->GetText();
+        node->SetText(L"changed");
+        EXPECT_EQ(text.str(), L"changed");
+        const CString taken = node->TakeText();
+        EXPECT_EQ(taken.str(), L"changed");
+        EXPECT_EQ(node->GetText().str(), L"");
+        EXPECT_EQ(node->GetAttributeStr().str(), L"");
+        node->SetText(L"again");
+        EXPECT_EQ(node->GetTextView(), L"again");
+    }
+    // Attributes: a value read as a string, then set as text, as an integer and copied over.
+    COXParser parser;
+    parser.Parse(L"<a href=\"x.html\" title=\"long\rvalue\">t</a>");
+    auto* anchor = static_cast<COXParserElement*>(parser.Root()->Object(0));
+    for (int i = 0; i < anchor->NumAttributes(); ++i) {
+        COXAttribute* attribute = anchor->Attribute(i);
+        SCOPED_TRACE(attribute->GetName().str());
+        const CString& value = attribute->GetTextValue();
+        attribute->SetValue(L"new");
+        EXPECT_EQ(value.str(), L"new");
+        attribute->SetValue(7);
+        EXPECT_EQ(attribute->GetStringValue().str(), L"7");
+        EXPECT_EQ(attribute->GetValueView(), L"");
+        *attribute = *anchor->Attribute(1 - i);
+        EXPECT_EQ(attribute->GetName().str(), anchor->Attribute(1 - i)->GetName().str());
+        EXPECT_EQ(attribute->GetValueView(), anchor->Attribute(1 - i)->GetValueView());
+    }
+    COXAttribute empty;
+    EXPECT_EQ(empty.GetName().str(), L"");
+    EXPECT_EQ(empty.GetTextValue().str(), L"");
+    EXPECT_EQ(empty.GetAttributeStr().str(), L"");
+}
+
+// Child and attribute lists hold their first entry in place and grow into a block past it:
+// every edit across that step must keep the entries and their order.
+TEST(OXParser, ChildListsKeepTheirOrderThroughEdits) {
+    struct Row {
+        const char* name;
+        int children;
+        void (*edit)(COXParserElement& element);
+        const wchar_t* after;
+    } rows[] = {
+        {"insert before the one", 1, [](COXParserElement& e) { e.InsertElement(0, L"n"); }, L"e{n,c0}"},
+        {"insert after the one", 1, [](COXParserElement& e) { e.InsertElement(1, L"n"); }, L"e{c0,n}"},
+        {"insert into the middle", 4, [](COXParserElement& e) { e.InsertElement(2, L"n"); },
+         L"e{c0,c1,n,c2,c3}"},
+        {"remove down to one", 2, [](COXParserElement& e) { e.DelObject(0); }, L"e{c1}"},
+        {"remove the one", 1, [](COXParserElement& e) { e.DelObject(0); }, L"e"},
+        {"remove and add again", 1,
+         [](COXParserElement& e) {
+             e.DelObject(0);
+             e.AddElement(L"n");
+             e.AddElement(L"m");
+         },
+         L"e{n,m}"},
+        {"move the last to the front", 7, [](COXParserElement& e) { e.MoveObject(0, e.Object(6)); },
+         L"e{c6,c0,c1,c2,c3,c4,c5}"},
+        {"take out and put back", 3,
+         [](COXParserElement& e) {
+             COXParserObject* taken = e.Object(1);
+             e.RemoveObject(taken);
+             e.AddObject(taken);
+         },
+         L"e{c0,c2,c1}"},
+        {"clear and add", 5,
+         [](COXParserElement& e) {
+             e.ClearObjects();
+             e.AddElement(L"n");
+         },
+         L"e{n}"},
+        {"attributes past the first", 0,
+         [](COXParserElement& e) {
+             e.AddAttribute(L"a", 1);
+             e.AddAttribute(L"b", 2);
+             e.AddAttribute(L"c", 3);
+             e.AddAttribute(L"d", 4);
+             e.DelAttribute(1);
+         },
+         L"e[a=1,c=3,d=4]"},
+        {"attribute removed and added", 0,
+         [](COXParserElement& e) {
+             e.AddAttribute(L"a", 1);
+             e.DelAttribute(0);
+             e.AddAttribute(L"b", 2);
+         },
+         L"e[b=2]"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXParserElement element(nullptr, L"e", L"");
+        for (int i = 0; i < row.children; ++i)
+            element.AddElement((L"c" + std::to_wstring(i)).c_str());
+        row.edit(element);
+        EXPECT_EQ(Dump(&element), row.after);
+    }
+    // Chains of elements with one child each, freed and copied as a whole.
+    std::wstring page;
+    for (int i = 0; i < 50; ++i)
+        page += L"<x><y/>";
+    COXParser parser;
+    ASSERT_EQ(parser.Parse(page.c_str()), 1);
+    COXParserElement* top = parser.Root();
+    int depth = 0;
+    for (COXParserElement* at = top; at->NumObjects() > 0; ++depth)
+        at = static_cast<COXParserElement*>(at->Object(at->NumObjects() - 1));
+    EXPECT_EQ(depth, 51);  // fifty x, then the last y
+    auto* first = static_cast<COXParserElement*>(top->Object(0));
+    EXPECT_EQ(top->RemoveObject(first), 1);
+    parser.Clear();
+    EXPECT_EQ(first->NumObjects(), 2);
+    EXPECT_EQ(Dump(first->Object(0)), L"y");
+    delete first;
 }
 
 // An element's raw text is its start tag as the page wrote it, between "<" and ">".

@@ -145,15 +145,12 @@ void CutClosingLineBreaks(CString& text) {
 
 }  // namespace
 
-COXHtmlParser::TagMemo& COXHtmlParser::MemoOf(const wchar_t* name) {
+COXHtmlParser::TagMemo& COXHtmlParser::FindMemo(const wchar_t* name) {
     if (!name) {
         m_noName.parts = 0;  // no descriptor, no parting
         return m_noName;
     }
     for (TagMemo& memo : m_tagMemo) {
-        // A shared known name is the same string wherever it stands: its address tells it.
-        if (memo.shared == name)
-            return memo;
         if (!memo.used || memo.name[0] != name[0])
             continue;
         const wchar_t* known = memo.name.c_str();

@@ -249,7 +249,17 @@ private:
         bool used = false;
     };
     // The remembered answers for name (null: no descriptor, no parting); valid until the next call.
-    TagMemo& MemoOf(const wchar_t* name);
+    // A shared known name is the same string wherever it stands: its address tells it, in line.
+    TagMemo& MemoOf(const wchar_t* name) {
+        if (name) {
+            for (TagMemo& memo : m_tagMemo)
+                if (memo.shared == name)
+                    return memo;
+        }
+        return FindMemo(name);
+    }
+    // MemoOf for a name that is not a remembered shared one.
+    TagMemo& FindMemo(const wchar_t* name);
     std::array<TagMemo, 4> m_tagMemo;
     TagMemo m_noName;  // the answers for a null name
     size_t m_nNextMemo = 0;

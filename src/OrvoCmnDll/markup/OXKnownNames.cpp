@@ -9,25 +9,75 @@
 
 namespace {
 
-// Lower case, as pages write them nearly always; names of three characters or fewer fit in the
-// string itself and gain nothing here.
+// Lower case, as pages write them nearly always; the short names also in upper case, as older
+// pages write them (a node's string of its own is a block even for a short name).
 constexpr const wchar_t* kElementNames[] = {
-    L"abbr",     L"acronym",        L"address",  L"applet",     L"area",       L"article",  L"aside",
-    L"audio",    L"base",           L"basefont", L"blockquote", L"body",       L"button",   L"canvas",
-    L"caption",  L"center",         L"cite",     L"code",       L"colgroup",   L"data",     L"datalist",
-    L"details",  L"dialog",         L"embed",    L"fieldset",   L"figcaption", L"figure",   L"font",
-    L"footer",   L"form",           L"frame",    L"frameset",   L"head",       L"header",   L"hgroup",
-    L"html",     L"iframe",         L"input",    L"isindex",    L"label",      L"legend",   L"link",
-    L"main",     L"mark",           L"menu",     L"meta",       L"meter",      L"noframes", L"noscript",
-    L"object",   L"optgroup",       L"option",   L"output",     L"param",      L"path",     L"picture",
-    L"progress", L"samp",           L"script",   L"section",    L"select",     L"slot",     L"small",
-    L"source",   L"span",           L"strike",   L"strong",     L"style",      L"summary",  L"table",
-    L"tbody",    L"template",       L"textarea", L"tfoot",      L"thead",      L"time",     L"title",
-    L"track",    L"video",          L"circle",   L"defs",       L"symbol",     L"rect",     L"polygon",
-    L"clippath", L"lineargradient", L"stop",     L"item",       L"channel",    L"link",     L"description",
-    L"pubdate",  L"guid",           L"category",
+    L"a",           L"b",        L"i",        L"p",
+    L"q",           L"s",        L"u",        L"br",
+    L"dd",          L"dl",       L"dt",       L"em",
+    L"h1",          L"h2",       L"h3",       L"h4",
+    L"h5",          L"h6",       L"hr",       L"li",
+    L"ol",          L"rp",       L"rt",       L"td",
+    L"th",          L"tr",       L"tt",       L"ul",
+    L"bdi",         L"bdo",      L"big",      L"col",
+    L"del",         L"dfn",      L"dir",      L"div",
+    L"img",         L"ins",      L"kbd",      L"map",
+    L"nav",         L"pre",      L"sub",      L"sup",
+    L"svg",         L"var",      L"wbr",      L"xmp",
+    L"g",           L"use",      L"A",        L"B",
+    L"I",           L"P",        L"U",        L"BR",
+    L"DD",          L"DL",       L"DT",       L"EM",
+    L"H1",          L"H2",       L"H3",       L"H4",
+    L"H5",          L"H6",       L"HR",       L"LI",
+    L"OL",          L"TD",       L"TH",       L"TR",
+    L"UL",          L"DIV",      L"IMG",      L"PRE",
+    L"SUB",         L"SUP",      L"abbr",     L"acronym",
+    L"address",     L"applet",   L"area",     L"article",
+    L"aside",       L"audio",    L"base",     L"basefont",
+    L"blockquote",  L"body",     L"button",   L"canvas",
+    L"caption",     L"center",   L"cite",     L"code",
+    L"colgroup",    L"data",     L"datalist", L"details",
+    L"dialog",      L"embed",    L"fieldset", L"figcaption",
+    L"figure",      L"font",     L"footer",   L"form",
+    L"frame",       L"frameset", L"head",     L"header",
+    L"hgroup",      L"html",     L"iframe",   L"input",
+    L"isindex",     L"label",    L"legend",   L"link",
+    L"main",        L"mark",     L"menu",     L"meta",
+    L"meter",       L"noframes", L"noscript", L"object",
+    L"optgroup",    L"option",   L"output",   L"param",
+    L"path",        L"picture",  L"progress", L"samp",
+    L"script",      L"section",  L"select",   L"slot",
+    L"small",       L"source",   L"span",     L"strike",
+    L"strong",      L"style",    L"summary",  L"table",
+    L"tbody",       L"template", L"textarea", L"tfoot",
+    L"thead",       L"time",     L"title",    L"track",
+    L"video",       L"circle",   L"defs",     L"symbol",
+    L"rect",        L"polygon",  L"clippath", L"lineargradient",
+    L"stop",        L"item",     L"channel",  L"link",
+    L"description", L"pubdate",  L"guid",     L"category",
 };
 constexpr const wchar_t* kAttributeNames[] = {
+    L"alt",
+    L"cx",
+    L"cy",
+    L"d",
+    L"dx",
+    L"dy",
+    L"for",
+    L"id",
+    L"max",
+    L"min",
+    L"r",
+    L"rel",
+    L"rx",
+    L"ry",
+    L"src",
+    L"x",
+    L"x1",
+    L"x2",
+    L"y",
+    L"y1",
+    L"y2",
     L"accept",
     L"action",
     L"align",
@@ -162,7 +212,7 @@ private:
     }
 
     static constexpr size_t kSlots = 512;
-    static constexpr size_t kShortest = 4;
+    static constexpr size_t kShortest = 1;
     static constexpr size_t kLongest = 20;
 
     static size_t Hash(std::wstring_view name) {

@@ -18,9 +18,9 @@
 
 class COXParserElement : public COXParserObject {
 public:
-    // The child and attribute lists, in the node pool.
-    using NodeList = std::vector<COXParserObject*, COXNodeAllocator<COXParserObject*>>;
-    using AttributeList = std::vector<COXAttribute*, COXNodeAllocator<COXAttribute*>>;
+    // The child and attribute lists, in the node pool (one entry held in place).
+    using NodeList = COXNodeList<COXParserObject*>;
+    using AttributeList = COXNodeList<COXAttribute*>;
 
     // No parent, level 0.
     COXParserElement();

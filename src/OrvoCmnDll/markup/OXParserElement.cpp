@@ -18,10 +18,6 @@ bool SameName(const CString& name, std::wstring_view field, int withCase) {
     return name.CompareNoCase(CString(field)) == 0;
 }
 
-// The room a child or attribute list gets on its first entry: the three pointers of the smallest
-// heap block, so that the commonest lists never grow.
-constexpr size_t kFirstRoom = 3;
-
 }  // namespace
 
 COXParserElement::COXParserElement() {
@@ -59,8 +55,6 @@ COXParserObject* COXParserElement::AddObject(COXParserObject* node) {
     if (!node)
         return nullptr;
     node->SetParent(this);
-    if (m_children.empty())
-        m_children.reserve(kFirstRoom);
     m_children.push_back(node);
     return node;
 }
@@ -156,8 +150,6 @@ COXAttribute* COXParserElement::AddAttribute(COXAttribute* attribute) {
     if (!attribute)
         return nullptr;
     attribute->SetParent(this);
-    if (m_attributes.empty())
-        m_attributes.reserve(kFirstRoom);
     m_attributes.push_back(attribute);
     return attribute;
 }

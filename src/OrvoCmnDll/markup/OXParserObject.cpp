@@ -33,39 +33,33 @@ int SameText(std::wstring_view a, const wchar_t* b, int withCase) {
 
 }  // namespace
 
+const CString COXParserObject::s_empty;
+
 COXParserObject::~COXParserObject() {
     EndOwnedText();
     EndOwnedAttribute();
 }
 
 void COXParserObject::OwnText() const {
-    const std::wstring_view view = m_text.view.Get();
-    std::construct_at(&m_text.owned, view);
+    m_text.owned = NewOwned(std::wstring_view(m_text.view, m_nTextLength));
     m_nTextHeld = kOwned;
 }
 
 void COXParserObject::OwnAttributeStr() const {
-    const std::wstring_view view = m_attribute.view.Get();
-    std::construct_at(&m_attribute.owned, view);
+    m_attribute.owned = NewOwned(std::wstring_view(m_attribute.view, m_nAttributeLength));
     m_nAttributeHeld = kOwned;
 }
 
 void COXParserObject::EmptyText() {
-    if (m_nTextHeld == kOwned) {
-        std::wstring().swap(m_text.owned.str());
-    } else {
-        std::construct_at(&m_text.owned);
-        m_nTextHeld = kOwned;
-    }
+    EndOwnedText();
+    m_text.owned = nullptr;
+    m_nTextHeld = kOwned;
 }
 
 void COXParserObject::EmptyAttributeStr() {
-    if (m_nAttributeHeld == kOwned) {
-        std::wstring().swap(m_attribute.owned.str());
-    } else {
-        std::construct_at(&m_attribute.owned);
-        m_nAttributeHeld = kOwned;
-    }
+    EndOwnedAttribute();
+    m_attribute.owned = nullptr;
+    m_nAttributeHeld = kOwned;
 }
 
 void COXParserObject::OwnTexts() {
@@ -99,7 +93,7 @@ void COXParserObject::SetParent(COXParserElement* parent) {
 
 COXAttribute::~COXAttribute() {
     if (!m_bValueViewed)
-        std::destroy_at(&m_value.owned);
+        FreeOwned(m_value.owned);
 }
 
 // The other attribute may belong to another tree: viewed texts are copied.
@@ -108,18 +102,18 @@ COXAttribute& COXAttribute::operator=(const COXAttribute& other) {
         m_nType = other.m_nType;
         if (other.m_nTextHeld == kShared) {
             SetSharedText(*other.m_text.shared);
-        } else if (m_nTextHeld == kOwned) {
-            m_text.owned.str().assign(other.GetTextView());
         } else {
-            std::construct_at(&m_text.owned, other.GetTextView());
-            m_nTextHeld = kOwned;
+            if (m_nTextHeld != kOwned) {
+                m_text.owned = nullptr;
+                m_nTextHeld = kOwned;
+            }
+            AssignOwned(m_text, other.GetTextView());
         }
         if (m_bValueViewed) {
-            std::construct_at(&m_value.owned, other.GetValueView());
+            m_value.owned = nullptr;
             m_bValueViewed = false;
-        } else {
-            m_value.owned.str().assign(other.GetValueView());
         }
+        AssignOwned(m_value, other.GetValueView());
         m_nValue = other.m_nValue;
         m_nFlags = other.m_nFlags;
     }
@@ -127,9 +121,15 @@ COXAttribute& COXAttribute::operator=(const COXAttribute& other) {
 }
 
 void COXAttribute::OwnValue() const {
-    const std::wstring_view view = m_value.view.Get();
-    std::construct_at(&m_value.owned, view);
+    m_value.owned = NewOwned(std::wstring_view(m_value.view, m_nValueLength));
     m_bValueViewed = false;
+}
+
+void COXAttribute::AssignOwned(TextRoom& room, std::wstring_view text) {
+    if (room.owned)
+        room.owned->str().assign(text);
+    else
+        room.owned = NewOwned(text);
 }
 
 void COXAttribute::OwnTexts() {

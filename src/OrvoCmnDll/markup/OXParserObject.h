@@ -33,15 +33,15 @@ public:
 
     // Type -1, empty texts, no parent; flags, data and level 0.
     COXParserObject() {
-        std::construct_at(&m_text.owned);
-        std::construct_at(&m_attribute.owned);
+        m_text.owned = nullptr;
+        m_attribute.owned = nullptr;
     }
     // Parent (not owned, not told about the node), type and text; level 0 until the node is
     // added to an element.
     COXParserObject(COXParserElement* parent, int type, CString text) : m_pParent(parent) {
         m_nType = static_cast<signed char>(type);
-        std::construct_at(&m_text.owned, std::move(text));
-        std::construct_at(&m_attribute.owned);
+        m_text.owned = NewOwned(std::move(text));
+        m_attribute.owned = nullptr;
     }
     COXParserObject(const COXParserObject&) = delete;
     COXParserObject& operator=(const COXParserObject&) = delete;
@@ -63,23 +63,22 @@ public:
             return *m_text.shared;
         if (m_nTextHeld == kViewed)
             OwnText();
-        return m_text.owned;
+        return Owned(m_text);
     }
     // The same read in place, without making a string.
     std::wstring_view GetTextView() const {
         if (m_nTextHeld == kShared)
             return m_text.shared->view();
-        return m_nTextHeld == kViewed ? m_text.view.Get() : m_text.owned.view();
+        return m_nTextHeld == kViewed ? std::wstring_view(m_text.view, m_nTextLength) : OwnedView(m_text);
     }
     int SetText(const wchar_t* text) { return SetText(CString(text)); }
     int SetText(CString&& text) {
         KeepAttributeStr();
-        if (m_nTextHeld == kOwned) {
-            m_text.owned = std::move(text);
-        } else {
-            std::construct_at(&m_text.owned, std::move(text));
+        if (m_nTextHeld != kOwned) {
+            m_text.owned = nullptr;
             m_nTextHeld = kOwned;
         }
+        SetOwned(m_text, std::move(text));
         return 1;
     }
     // The text becomes text itself, which outlives the node (a name of a fixed set of names):
@@ -95,16 +94,18 @@ public:
     void SetTextView(std::wstring_view text) {
         KeepAttributeStr();
         EndOwnedText();
-        m_text.view.Set(text);
+        m_text.view = text.data();
+        m_nTextLength = static_cast<unsigned int>(text.size());
         m_nTextHeld = kViewed;
     }
     // Moves the text out and frees the raw text with it (for a writer that uses the tree up);
     // both are empty afterwards.
     CString TakeText() {
         CString taken;
-        if (m_nTextHeld == kOwned)
-            taken = std::move(m_text.owned);
-        else
+        if (m_nTextHeld == kOwned) {
+            if (m_text.owned)
+                taken = std::move(*m_text.owned);
+        } else
             taken = CString(GetTextView());
         EmptyText();
         EmptyAttributeStr();
@@ -130,27 +131,28 @@ public:
             return GetText();
         if (m_nAttributeHeld == kViewed)
             OwnAttributeStr();
-        return m_attribute.owned;
+        return Owned(m_attribute);
     }
     // The same read in place.
     std::wstring_view GetAttributeView() const {
         if (m_nAttributeHeld == kIsText)
             return GetTextView();
-        return m_nAttributeHeld == kViewed ? m_attribute.view.Get() : m_attribute.owned.view();
+        return m_nAttributeHeld == kViewed ? std::wstring_view(m_attribute.view, m_nAttributeLength)
+                                           : OwnedView(m_attribute);
     }
     void SetAttributeStr(const wchar_t* text) { SetAttributeStr(CString(text)); }
     void SetAttributeStr(CString&& text) {
-        if (m_nAttributeHeld == kOwned) {
-            m_attribute.owned = std::move(text);
-        } else {
-            std::construct_at(&m_attribute.owned, std::move(text));
+        if (m_nAttributeHeld != kOwned) {
+            m_attribute.owned = nullptr;
             m_nAttributeHeld = kOwned;
         }
+        SetOwned(m_attribute, std::move(text));
     }
     // The attribute text views text, kept by the tree as SetTextView's.
     void SetAttributeView(std::wstring_view text) {
         EndOwnedAttribute();
-        m_attribute.view.Set(text);
+        m_attribute.view = text.data();
+        m_nAttributeLength = static_cast<unsigned int>(text.size());
         m_nAttributeHeld = kViewed;
     }
     // The attribute text becomes part, a piece of GetAttributeView: viewed where that is a view,
@@ -188,38 +190,57 @@ protected:
     // How a text is held: a string of the node's own, a view of the tree's texts, a shared
     // string, or (the raw text only) the text itself.
     enum : unsigned char { kOwned, kViewed, kShared, kIsText };
-    // A view in the room of a string.
-    struct TextView {
-        const wchar_t* text;
-        unsigned int length;
-        std::wstring_view Get() const { return {text, length}; }
-        void Set(std::wstring_view view) {
-            text = view.data();
-            length = static_cast<unsigned int>(view.size());
-        }
-    };
-    // One text in the room of one string, held in one of the ways above (the node says which),
-    // so that a node pays for one string a text rather than a string and its views beside.
+    // One text in the room of a pointer, held in one of the ways above (the node says which; a
+    // view's length stands beside): a string of the node's own is a block of the node pool (none
+    // while the text is empty), so that a node pays for a string only when it has one.
     union TextRoom {
-        TextRoom() {}
-        ~TextRoom() {}
-        CString owned;
-        TextView view;
+        CString* owned;
+        const wchar_t* view;
         const CString* shared;
     };
+
+    // The string of the node's own that room holds, or an empty one.
+    static const CString& Owned(const TextRoom& room) { return room.owned ? *room.owned : s_empty; }
+    static std::wstring_view OwnedView(const TextRoom& room) {
+        return room.owned ? room.owned->view() : std::wstring_view();
+    }
+    // A string of the node's own holding text; null for an empty text.
+    static CString* NewOwned(CString&& text) {
+        if (text.IsEmpty())
+            return nullptr;
+        return new (OXNodePool::Allocate(sizeof(CString))) CString(std::move(text));
+    }
+    static CString* NewOwned(std::wstring_view text) {
+        return text.empty() ? nullptr : NewOwned(CString(text));
+    }
+    static void FreeOwned(CString* text) noexcept {
+        if (!text)
+            return;
+        std::destroy_at(text);
+        OXNodePool::Release(text, sizeof(CString));
+    }
+    // An owned room takes text: into its string when it has one (which stays where it is).
+    static void SetOwned(TextRoom& room, CString&& text) {
+        if (room.owned)
+            *room.owned = std::move(text);
+        else
+            room.owned = NewOwned(std::move(text));
+    }
 
     // Before the text changes: a raw text that is the text itself gets a string of its own.
     void KeepAttributeStr() {
         if (m_nAttributeHeld != kIsText)
             return;
         if (m_nTextHeld == kShared) {
-            std::construct_at(&m_attribute.owned, *m_text.shared);
+            m_attribute.owned = NewOwned(m_text.shared->view());
             m_nAttributeHeld = kOwned;
         } else if (m_nTextHeld == kViewed) {
             m_attribute.view = m_text.view;
+            m_nAttributeLength = m_nTextLength;
             m_nAttributeHeld = kViewed;
         } else {
-            std::construct_at(&m_attribute.owned, std::move(m_text.owned));
+            // The text's string stays where it is, for whoever holds it.
+            m_attribute.owned = m_text.owned ? NewOwned(std::move(*m_text.owned)) : nullptr;
             m_nAttributeHeld = kOwned;
         }
     }
@@ -229,15 +250,18 @@ protected:
     // A text's own string ends (its memory freed) before the room holds something else.
     void EndOwnedText() {
         if (m_nTextHeld == kOwned)
-            std::destroy_at(&m_text.owned);
+            FreeOwned(m_text.owned);
     }
     void EndOwnedAttribute() {
         if (m_nAttributeHeld == kOwned)
-            std::destroy_at(&m_attribute.owned);
+            FreeOwned(m_attribute.owned);
     }
     // An empty string of the node's own, its memory freed.
     void EmptyText();
     void EmptyAttributeStr();
+
+    // What an empty text of the node's own reads as.
+    static const CString s_empty;
 
     mutable TextRoom m_text;
     mutable TextRoom m_attribute;
@@ -245,6 +269,9 @@ protected:
     unsigned int m_nFlags = 0;
     DWORD m_nData = 0;
     int m_nLevel = 0;
+    // The lengths of m_text and m_attribute while they view texts.
+    mutable unsigned int m_nTextLength = 0;
+    mutable unsigned int m_nAttributeLength = 0;
     signed char m_nType = OX_NONE;
     // How m_text and m_attribute are held.
     mutable unsigned char m_nTextHeld : 2 = kOwned;
@@ -261,16 +288,16 @@ public:
     COXAttribute() {
         m_nType = 0;
         m_nFlags = static_cast<unsigned int>(OX_VALUE_NONE);
-        std::construct_at(&m_value.owned);
+        m_value.owned = nullptr;
     }
     // Type -1 with a text value.
     COXAttribute(const wchar_t* name, const wchar_t* value) : COXParserObject(nullptr, OX_NONE, name) {
-        std::construct_at(&m_value.owned, value);
+        m_value.owned = NewOwned(CString(value));
         m_nFlags = OX_VALUE_TEXT;
     }
     // Type -1 with an integer value.
     COXAttribute(const wchar_t* name, int value) : COXParserObject(nullptr, OX_NONE, name) {
-        std::construct_at(&m_value.owned);
+        m_value.owned = nullptr;
         m_nValue = value;
         m_nFlags = OX_VALUE_INT;
     }
@@ -297,11 +324,11 @@ public:
     const CString& GetTextValue() const {
         if (m_bValueViewed)
             OwnValue();
-        return m_value.owned;
+        return Owned(m_value);
     }
     // The same read in place.
     std::wstring_view GetValueView() const {
-        return m_bValueViewed ? m_value.view.Get() : m_value.owned.view();
+        return m_bValueViewed ? std::wstring_view(m_value.view, m_nValueLength) : OwnedView(m_value);
     }
     // 0 for a text value; otherwise the integer.
     int GetIntValue() const { return GetAttributeType() == OX_VALUE_TEXT ? 0 : m_nValue; }
@@ -309,18 +336,18 @@ public:
     void SetValue(const wchar_t* value) { SetValue(CString(value)); }
     void SetValue(CString&& value) {
         if (m_bValueViewed) {
-            std::construct_at(&m_value.owned, std::move(value));
+            m_value.owned = nullptr;
             m_bValueViewed = false;
-        } else {
-            m_value.owned = std::move(value);
         }
+        SetOwned(m_value, std::move(value));
         m_nFlags = OX_VALUE_TEXT;
     }
     // A text value viewing text, kept by the tree as SetTextView's.
     void SetValueView(std::wstring_view value) {
         if (!m_bValueViewed)
-            std::destroy_at(&m_value.owned);
-        m_value.view.Set(value);
+            FreeOwned(m_value.owned);
+        m_value.view = value.data();
+        m_nValueLength = static_cast<unsigned int>(value.size());
         m_bValueViewed = true;
         m_nFlags = OX_VALUE_TEXT;
     }
@@ -328,10 +355,10 @@ public:
     void SetValue(int value) {
         m_nValue = value;
         if (m_bValueViewed) {
-            std::construct_at(&m_value.owned);
+            m_value.owned = nullptr;
             m_bValueViewed = false;
-        } else {
-            m_value.owned.Empty();
+        } else if (m_value.owned) {
+            m_value.owned->Empty();
         }
         m_nFlags = OX_VALUE_INT;
     }
@@ -345,11 +372,15 @@ public:
 
 private:
     void OwnValue() const;
+    // An owned room takes a copy of text, into its string when it has one.
+    static void AssignOwned(TextRoom& room, std::wstring_view text);
 
     // Whether m_value views the tree's texts rather than holding a string (in the base's spare
     // room).
     mutable bool m_bValueViewed = false;
     int m_nValue = 0;
+    // The length of m_value while it views a text.
+    mutable unsigned int m_nValueLength = 0;
     mutable TextRoom m_value;
 };
 
