@@ -100,8 +100,7 @@ TEST_F(ScriptEditorWindowTest, TheToolsItemOpensTheStoredScriptsAndSavesAnEdited
         EXPECT_GE(caption->GetSize().x, caption->GetBestSize().x);
         // What GTK draws: the label's own allocation, not only the size wx keeps for it.
         PumpSettled();
-        EXPECT_GE(GtkAllocatedWidth(caption), caption->GetBestSize().x)
-            << "wx size " << caption->GetSize().x;
+        EXPECT_GE(GtkAllocatedWidth(caption), caption->GetBestSize().x) << "wx size " << caption->GetSize().x;
         EXPECT_LT(caption->GetRect().GetRight(), save->GetPosition().x) << "the name is not under 保存";
         edit->AppendText(c.added.GetString());
         Click(save);
