@@ -658,6 +658,12 @@ TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {
             });
         return name != nullptr;
     }));
+    // Its 状态 reads as the grid's word, not the stored code ("1").
+    auto* shownState = FindAnyWindow<wxChoice>(
+        [](wxChoice* list) { return list->FindString(wxString::FromUTF8("未下载")) != wxNOT_FOUND; });
+    ASSERT_NE(shownState, nullptr) << DescribeWindows();
+    EXPECT_EQ(shownState->GetStringSelection(), wxString::FromUTF8("已下载"));
+    EXPECT_FALSE(shownState->IsEnabled()) << "the state is the downloader's to set";
     Screenshot(wxGetTopLevelParent(grid), L"attachments-grid.png");
 }
 
