@@ -11,7 +11,8 @@ UPDATE SysCardField SET FIELDPROP = '<ROOT><InputType>113</InputType><Left>104</
 
 UPDATE SysCard SET CardProp = replace(CardProp, '<Height>240</Height>', '<Height>280</Height>')
   WHERE SysCardID = 3004;
-UPDATE SysCardField SET FIELDPROP = replace(FIELDPROP, '<Top>160</Top>', '<Top>196</Top>'), DISPORDER = 10
-  WHERE FIELDID = 3391 AND SYSCARDID = 3004;
+UPDATE SysCardField SET FIELDPROP = replace(FIELDPROP, '<Top>160</Top>', '<Top>196</Top>'),
+  DISPORDER = DISPORDER + 1
+  WHERE FIELDID IN (3391, 3392) AND SYSCARDID = 3004;
 INSERT OR REPLACE INTO SysCardField(FIELDID, SYSCARDID, DISPORDER, FIELDNAME, FIELDPROP) VALUES
   (9700, 3004, 9, 'ISCANLIST', '<ROOT><InputType>111</InputType><Left>104</Left><Top>156</Top><Width>260</Width><Height>26</Height><Caption>列表显示</Caption><DefaultValue>1</DefaultValue></ROOT>');

@@ -359,6 +359,12 @@ TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
                 auto* listed = FindWindow<wxCheckBox>(dialog);
                 ASSERT_NE(listed, nullptr) << "the card offers 列表显示";
                 EXPECT_EQ(listed->Get3StateValue(), wxCHK_CHECKED);
+                for (const char* button : {"添加", "取消"}) {
+                    wxButton* under = FindButton(dialog, wxString::FromUTF8(button));
+                    ASSERT_NE(under, nullptr) << button;
+                    EXPECT_FALSE(listed->GetRect().Intersects(under->GetRect()))
+                        << button << " lies on 列表显示";
+                }
                 if (field.untickList)
                     Tick(listed, false);
                 Screenshot(dialog, L"new-field-card.png");
