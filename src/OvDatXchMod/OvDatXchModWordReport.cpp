@@ -46,10 +46,11 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
         CString outputPath;
         if (context.GetIntParam(L"PAM_OUTPUTFILEMETHOD", 1)) {
             IGuiHost* host = GuiHost();
+            // The document's type first, as the offered name: then the old type and every file.
             CString filter =
-                JoinFilters(GetModuleText(L"ID_DATXCHMODULE_WORDFILEFILTER",
-                                          L"Word文件(*.doc)|*.doc;|所有文件(*.*)|*.*;||"),
-                            GetModuleText(L"ID_DATXCHMODULE_WORDXFILTER", L"Word文档(*.docx)|*.docx;"));
+                JoinFilters(GetModuleText(L"ID_DATXCHMODULE_WORDXFILTER", L"Word文档(*.docx)|*.docx;"),
+                            GetModuleText(L"ID_DATXCHMODULE_WORDFILEFILTER",
+                                          L"Word文件(*.doc)|*.doc;|所有文件(*.*)|*.*;||"));
             IResObject* res = client ? client->GetResObject(resId, resPosition, nullptr) : nullptr;
             if (!host || !host->ChooseFileToSave(L"", filter, DatedExportFileName(ExportName(res), L".docx"),
                                                  outputPath)) {

@@ -1,6 +1,8 @@
 // COXBCGPMiniTool: the mini tool bar's strip.
 #include "OvAppGuiMod/cards/OXBCGPMiniTool.h"
 
+#include <gtk/gtk.h>
+
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -83,7 +85,26 @@ void COXBCGPMiniTool::Relayout() {
     Layout();
     if (GetParent())
         GetParent()->Layout();
+    AllocateChildrenNow();
     Refresh();
+}
+
+void COXBCGPMiniTool::AllocateChildrenNow() {
+    // GTK hands a child's new size up to the window and allocates on the way down; once a menu of
+    // the menu bar has been open, a page above the strip can keep an old pending mark that stops
+    // the way up, and the caption kept the width of the one before. The strip gives its children
+    // the places its sizer chose itself, at its own allocation.
+    auto* strip = static_cast<GtkWidget*>(GetHandle());
+    if (!strip || !gtk_widget_get_visible(strip) || !gtk_widget_get_realized(strip))
+        return;
+    GtkAllocation at;
+    gtk_widget_get_allocation(strip, &at);
+    if (at.width <= 1 || at.height <= 1)
+        return;
+    gtk_widget_queue_resize(strip);
+    GtkRequisition minimum, natural;
+    gtk_widget_get_preferred_size(strip, &minimum, &natural);
+    gtk_widget_size_allocate(strip, &at);
 }
 
 }  // namespace AutoCardDialog

@@ -46,6 +46,8 @@ public:
     void Relayout() override;
 
 private:
+    void AllocateChildrenNow();
+
     wxBoxSizer* m_sizer;
     wxStaticText* m_caption;
     COXMiniToolModel m_model;

@@ -6,6 +6,7 @@
 // "admin" set. The helpers find the real windows and save screenshots into ORVO_SCREENSHOT_DIR.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -278,6 +279,16 @@ inline std::string DescribeWindows() {
                     "] ";
     });
     return text;
+}
+
+// The width GTK gave the window's widget at its last allocation (what is drawn, whatever wx
+// keeps as its size); -1 without GTK.
+inline int GtkAllocatedWidth(wxWindow* window) {
+    using WidthFn = int (*)(void*);
+    static auto width = reinterpret_cast<WidthFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+    if (!width || !window || !window->GetHandle())
+        return -1;
+    return width(window->GetHandle());
 }
 
 // Saves the window as ORVO_SCREENSHOT_DIR/name once drawn; nothing without that folder.

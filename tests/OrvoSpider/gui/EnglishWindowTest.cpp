@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "AppWindowWorld.h"
+#include "OrvoAppLib/wx/OXNewPasswordDialog.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
@@ -278,6 +279,47 @@ TEST_F(EnglishWindowTest, InEnglishTheWindowsShowNoChineseButUserData) {
             CheckWindows(window);
     });
     Screenshot(main, L"english-main.png");
+    EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
+}
+
+// A first start in a folder whose settings name English asks the new password in English: the
+// question comes before the main window, from the language file of the settings.
+TEST_F(EnglishWindowTest, InEnglishTheFirstStartAsksThePasswordInEnglish) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    // "admin" as shipped, without a password.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(ConfigPath().string().c_str(), &db), SQLITE_OK);
+    Exec(db, "UPDATE SYSUSER SET LOGONPSWD = '' WHERE USERID = 1");
+    sqlite3_close(db);
+    unsetenv("ORVO_ADMIN_PASSWORD");
+    bool shown = false;
+    DriveDialog ask(
+        [](wxDialog* dialog) { return dynamic_cast<COXNewPasswordDialog*>(dialog) != nullptr; },
+        [&](wxDialog* dialog) {
+            shown = true;
+            CheckWindows(dialog);
+            // Each refusal says why in English too; the last pair is taken.
+            const std::pair<const wchar_t*, const wchar_t*> tries[] = {{L"short", L"short"},
+                                                                       {L"first-start-1", L"first-start-2"},
+                                                                       {L"first-start-1", L"first-start-1"}};
+            for (const auto& [first, again] : tries) {
+                if (auto* field =
+                        dynamic_cast<wxTextCtrl*>(dialog->FindWindow(COXNewPasswordDialog::kPasswordField)))
+                    field->SetValue(first);
+                if (auto* field =
+                        dynamic_cast<wxTextCtrl*>(dialog->FindWindow(COXNewPasswordDialog::kAgainField)))
+                    field->SetValue(again);
+                wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+                press.SetEventObject(dialog->FindWindow(wxID_OK));
+                dialog->FindWindow(wxID_OK)->ProcessWindowEvent(press);
+                if (dialog->IsModal())
+                    CheckWindows(dialog);
+            }
+        });
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    EXPECT_TRUE(shown) << "the first start asked for the password";
+    EXPECT_NE(main->GetMenuBar()->FindMenu("File"), wxNOT_FOUND) << "the program then speaks English";
     EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
 }
 

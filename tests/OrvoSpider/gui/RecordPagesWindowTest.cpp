@@ -37,6 +37,7 @@
 #include "OrvoAppLib/wx/OXBCGPToolBar.h"
 #include "OrvoAppLib/wx/OXChildFrame.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
@@ -658,6 +659,12 @@ TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {
             });
         return name != nullptr;
     }));
+    // Its 状态 reads as the grid's word, not the stored code ("1").
+    auto* shownState = FindAnyWindow<wxChoice>(
+        [](wxChoice* list) { return list->FindString(wxString::FromUTF8("未下载")) != wxNOT_FOUND; });
+    ASSERT_NE(shownState, nullptr) << DescribeWindows();
+    EXPECT_EQ(shownState->GetStringSelection(), wxString::FromUTF8("已下载"));
+    EXPECT_FALSE(shownState->IsEnabled()) << "the state is the downloader's to set";
     Screenshot(wxGetTopLevelParent(grid), L"attachments-grid.png");
 }
 
@@ -713,12 +720,21 @@ TEST_F(RecordPagesWindowTest, TheExportsOfferTheSheetsNameAndTodaysDate) {
         PumpSettled();
         log.Begin();
         m_host.offered.clear();
+        m_host.filters.clear();
         m_host.menuAnswer = CString::FromUtf8(each.item);
         RightClickCell(grid, 0, 0);
         m_host.menuAnswer.Empty();
         EXPECT_NE(log.Opened().find("save"), std::string::npos);
         ASSERT_EQ(m_host.offered.size(), 1u);
         EXPECT_EQ(m_host.offered[0], L"新闻-" + today + each.extension);
+        // The file type chosen first is the offered name's: Word once offered ".docx" under "*.doc".
+        ASSERT_EQ(m_host.filters.size(), 1u);
+        CStringArray parts;
+        COXStringHelper::Split(m_host.filters[0], L"|", parts);
+        ASSERT_GE(parts.GetCount(), 2) << m_host.filters[0].ToUtf8().GetString();
+        CString firstType = parts[1];
+        firstType.TrimRight(L';');
+        EXPECT_EQ(firstType, CString(L"*") + each.extension) << m_host.filters[0].ToUtf8().GetString();
     }
 }
 

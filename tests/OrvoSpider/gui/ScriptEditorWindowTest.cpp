@@ -36,16 +36,6 @@ protected:
             .ToUtf8()
             .GetString();
     }
-
-    void RunToolsItem(COXMDIFrameWnd* main, const char* item) {
-        wxMenuBar* bar = main->GetMenuBar();
-        ASSERT_NE(bar, nullptr);
-        const int id = bar->FindMenuItem(wxString::FromUTF8("工具(&T)"), wxString::FromUTF8(item));
-        ASSERT_NE(id, wxNOT_FOUND) << item;
-        wxCommandEvent click(wxEVT_MENU, id);
-        click.SetEventObject(main);
-        main->GetEventHandler()->ProcessEvent(click);
-    }
 };
 
 TEST_F(ScriptEditorWindowTest, TheToolsItemOpensTheStoredScriptsAndSavesAnEditedOne) {
@@ -61,7 +51,15 @@ TEST_F(ScriptEditorWindowTest, TheToolsItemOpensTheStoredScriptsAndSavesAnEdited
     ASSERT_NE(main, nullptr);
     BoxAnswers boxes;
 
-    RunToolsItem(main, "脚本编辑(&R)");
+    // Through the menu bar, as a user opens it: a menu once open left GTK's sizing of the page
+    // behind, and the caption stayed cut at the width of the one before.
+    main->Raise();
+    PumpSettled();
+    wxUIActionSimulator keys;
+    keys.Char('t', wxMOD_ALT);
+    PumpSettled();
+    keys.Char('r');
+    PumpSettled();
     GridListCtrl::COXGridListCtrl* grid = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
         return (grid = FindGridShowing(wxString::FromUTF8("整理标题"))) != nullptr;
@@ -90,7 +88,7 @@ TEST_F(ScriptEditorWindowTest, TheToolsItemOpensTheStoredScriptsAndSavesAnEdited
         SCOPED_TRACE(c.name);
         const int row = RowShowing(grid, wxString::FromUTF8(c.name));
         ASSERT_GE(row, 0);
-        Choose(grid, row);
+        ClickCell(grid, row, 1);
         EXPECT_TRUE(PumpUntil([&] { return edit->GetText() == c.shown; }))
             << "shown: " << edit->GetText().ToUtf8().GetString() << "\n"
             << LogTail();
@@ -100,6 +98,9 @@ TEST_F(ScriptEditorWindowTest, TheToolsItemOpensTheStoredScriptsAndSavesAnEdited
             [&](wxStaticText* label) { return label->GetLabel() == wxString::FromUTF8(c.name); });
         ASSERT_NE(caption, nullptr) << DescribeWindows();
         EXPECT_GE(caption->GetSize().x, caption->GetBestSize().x);
+        // What GTK draws: the label's own allocation, not only the size wx keeps for it.
+        PumpSettled();
+        EXPECT_GE(GtkAllocatedWidth(caption), caption->GetBestSize().x) << "wx size " << caption->GetSize().x;
         EXPECT_LT(caption->GetRect().GetRight(), save->GetPosition().x) << "the name is not under 保存";
         edit->AppendText(c.added.GetString());
         Click(save);

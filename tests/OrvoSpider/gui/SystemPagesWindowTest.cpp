@@ -323,11 +323,16 @@ TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
         << DescribeWindows();
     // The field type is a list of the type names (it was an edit for a bare code 0-4); a field
     // of each kind of list entry: the one shown first, and one chosen.
+    // 列表显示 was never stored (NULL), so the sheet's record grid left the new field out: it is
+    // ticked as the card opens, and kept as the user leaves it.
     struct NewField {
         const char* name;
         const char* type;  // null: as the card shows it
         const char* column;
-    } newFields[] = {{"CAMERA", nullptr, "VARCHAR(80)"}, {"SHOTAT", "日期时间型", "DATETIME"}};
+        bool untickList;
+        const char* listed;
+    } newFields[] = {{"CAMERA", nullptr, "VARCHAR(80)", false, "1"},
+                     {"SHOTAT", "日期时间型", "DATETIME", true, "0"}};
     for (const NewField& field : newFields) {
         SCOPED_TRACE(field.name);
         wxArrayString typesShown;
@@ -351,6 +356,17 @@ TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
                     chosen.SetInt(types->GetSelection());
                     types->GetEventHandler()->ProcessEvent(chosen);
                 }
+                auto* listed = FindWindow<wxCheckBox>(dialog);
+                ASSERT_NE(listed, nullptr) << "the card offers 列表显示";
+                EXPECT_EQ(listed->Get3StateValue(), wxCHK_CHECKED);
+                for (const char* button : {"添加", "取消"}) {
+                    wxButton* under = FindButton(dialog, wxString::FromUTF8(button));
+                    ASSERT_NE(under, nullptr) << button;
+                    EXPECT_FALSE(listed->GetRect().Intersects(under->GetRect()))
+                        << button << " lies on 列表显示";
+                }
+                if (field.untickList)
+                    Tick(listed, false);
                 Screenshot(dialog, L"new-field-card.png");
                 Click(FindButton(dialog, wxString::FromUTF8("添加")));
             },
@@ -369,6 +385,10 @@ TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
             Scalar(AppDbPath(), "SELECT FIELDTITLE FROM SYSFIELDINFO WHERE SHEETID = ? AND FIELDNAME = ?",
                    {sheetId, field.name}),
             "相机");
+        EXPECT_EQ(
+            Scalar(AppDbPath(), "SELECT ISCANLIST FROM SYSFIELDINFO WHERE SHEETID = ? AND FIELDNAME = ?",
+                   {sheetId, field.name}),
+            field.listed);
         // The grid lists the fields by their order: a new one comes last (it came first).
         EXPECT_TRUE(PumpUntil([&] { return RowShowing(fields, field.name) == fields->GetNumberRows() - 1; }))
             << "the field grid shows the field last; at row " << RowShowing(fields, field.name) << " of "
