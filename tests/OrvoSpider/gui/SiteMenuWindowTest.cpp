@@ -1,5 +1,5 @@
-// The site grid's menu of the shipped configuration under Xvfb, on a gathered site: each item,
-// chosen after a real right click on the site's row, does what its name says.
+// The site grid's menu of the shipped configuration under Xvfb: each item, chosen after a real right
+// click on a site's row, does what its name says; 属性 shows the site in a card that 关闭 closes.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <wx/button.h>
@@ -11,9 +11,16 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <tuple>
 
 #include "AppWindowWorld.h"
+#include "OvSpiderMod/CrawlTestServer.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
 
 namespace {
 
@@ -48,8 +55,8 @@ protected:
         SeedConfig("site-menu-1");
     }
 
-    // The main window with the site grid showing the one gathered site, chosen.
-    void StartOnAGatheredSite() {
+    // The main window with the site grid showing one stored site, chosen.
+    void StartOnAStoredSite() {
         m_main = Start();
         ASSERT_NE(m_main, nullptr) << LogTail();
         ASSERT_TRUE(PumpUntil([&] {
@@ -82,6 +89,56 @@ protected:
         m_host.menuAnswer.Empty();
     }
 
+    // A site of the loopback news list (title and body by markers, into the default sheet), saved
+    // as the wizard saves one and shown in the site grid, chosen.
+    void StartOnALoopbackSite(const CString& listUrl) {
+        m_main = Start();
+        ASSERT_NE(m_main, nullptr) << LogTail();
+        ASSERT_TRUE(PumpUntil([&] {
+            return (m_sites = FindWindow<GridListCtrl::COXGridListCtrl>(m_main)) != nullptr;
+        })) << DescribeWindows();
+        auto* facade = dynamic_cast<ISpiderObject*>(m_app->QueryInterface(L"GUID_OVSPIDEROBJECT"));
+        ASSERT_NE(facade, nullptr);
+        std::unique_ptr<IOXSpiderSite, void (*)(IOXSpiderSite*)> rule(
+            dynamic_cast<IOXSpiderSite*>(m_app->CreateRuntimeObj(6001)), [](IOXSpiderSite* each) {
+                if (each)
+                    each->Release();
+            });
+        ASSERT_NE(rule, nullptr);
+        rule->SetSiteCode(L"menu");
+        rule->SetSiteName(L"Menu site");
+        rule->SetSiteURL(listUrl);
+        rule->SetSYSRESID(3001);
+        rule->SetEnableFlag(1);
+        rule->SetResAtPos(1);
+        rule->SetProp(L"UnmatchURLFilterAction", L"1");
+        auto* filter = new SpiderObjects::CWebSpiderURLFilter;
+        COXObject filterRow;
+        filterRow.SetAt(L"FilterPosition", L"0");
+        filterRow.SetAt(L"FilterOperater", L"0");
+        filterRow.SetAt(L"FilterKeywords", L"article");
+        filterRow.SetAt(L"FilterAction", L"2");
+        filter->InitProps(&filterRow);
+        rule->GetURLFilters().Add(filter);
+        for (auto [name, prefix, suffix] : {std::tuple{L"NEWSTITLE", L"<h1>", L"</h1>"},
+                                            std::tuple{L"NEWSCONTENT", L"<div class=\"body\">", L"</div>"}}) {
+            ISpiderSiteField* field = rule->AddSiteField(name, 0, rule->GetSYSRESID());
+            field->SetExtractFieldMethod(2);
+            field->SetExtractParam1(prefix);
+            field->SetExtractParam2(suffix);
+        }
+        CString error;
+        ASSERT_TRUE(facade->SaveSpiderSiteInfo(rule.get(), 1, &error)) << error.ToUtf8().GetString();
+        m_app->HandleActInstIDs(L"1061", nullptr, nullptr, L"CTX_SPIDERMOD");
+        ASSERT_TRUE(PumpUntil([&] { return m_sites->GetNumberRows() == 1; })) << LogTail();
+        ClickCell(m_sites, 0, 1);
+        PumpSettled();
+    }
+
+    std::string Site(const std::string& column) {
+        return Scalar(AppDbPath(), "SELECT " + column + " FROM SYSSPIDERSITE");
+    }
+
     COXMDIFrameWnd* m_main = nullptr;
     GridListCtrl::COXGridListCtrl* m_sites = nullptr;
 };
@@ -89,7 +146,7 @@ protected:
 // 属性 opened an empty 站点属性 card that nothing closed: it named no site and its fields made no
 // element. It shows the site right-clicked, read-only, and 关闭 closes it.
 TEST_F(SiteMenuWindowTest, PropertiesShowTheSiteAndClose) {
-    StartOnAGatheredSite();
+    StartOnAStoredSite();
     ASSERT_FALSE(HasFatalFailure());
     std::string shown;
     bool closed = false;
@@ -113,6 +170,100 @@ TEST_F(SiteMenuWindowTest, PropertiesShowTheSiteAndClose) {
         EXPECT_NE(shown.find(value), std::string::npos) << value << " in " << shown;
     EXPECT_FALSE(editable) << "the card changes nothing";
     EXPECT_TRUE(closed) << "关闭 closes the card";
+}
+
+// A news list linking two articles.
+class NewsList {
+public:
+    NewsList() {
+        m_server.Pages("list", [](const std::string&) {
+            return std::string(
+                "<html><head><meta charset=\"utf-8\"><title>List</title></head><body>"
+                "<a href=\"/article/1\">One</a> <a href=\"/article/2\">Two</a></body></html>");
+        });
+        m_server.Pages("article", [](const std::string& path) {
+            return "<html><head><meta charset=\"utf-8\"><title>a</title></head><body><h1>Article " +
+                   path.substr(path.size() - 1) + "</h1><div class=\"body\">Body.</div></body></html>";
+        });
+    }
+    CString Url(const char* path) const { return m_server.WUrl(path); }
+
+private:
+    CrawlTestServer m_server;
+};
+
+// What each item of the site grid's menu opens on a gathered site, answered cancelled: nothing
+// is changed by them.
+struct OpeningItem {
+    const char* item;
+    const char* opens;
+};
+constexpr OpeningItem kOpeningItems[] = {
+    {"修改(&M)", "dialog:"},
+    {"属性(&P)", "dialog:站点属性"},
+    {"备份(&B)...", "save"},
+    {"恢复备份(&R)...", "open"},
+    {"手工登录(&L)...", "dialog:内嵌网页浏览器"},
+    {"删除(&D)", "box:您确实想要删除所有选中的站点吗？"},
+};
+
+// The site grid's menu on a site, by mouse: 采集 gathers it; the items that open a window open
+// theirs and, cancelled, change nothing; 停用 and 启用 store and show the flag; 刷新 reads the sites
+// again; 删除, answered yes, deletes the site.
+TEST_F(SiteMenuWindowTest, EveryItemOfTheSiteGridsMenuDoesWhatItSays) {
+    NewsList site;
+    StartOnALoopbackSite(site.Url("/list"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    ChooseFromMenu("采集(&G)");
+    EXPECT_TRUE(PumpUntil([&] { return Site("SPIDERCOUNT") == "1" && Site("SPIDERSTATUS") == "3"; },
+                          std::chrono::seconds(60)))
+        << "the site was gathered; log:\n"
+        << LogTail();
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS"), "2");
+
+    {
+        OpenedLog log(m_host);
+        for (const OpeningItem& row : kOpeningItems) {
+            SCOPED_TRACE(row.item);
+            ClickCell(m_sites, 0, 1);
+            log.Begin();
+            ChooseFromMenu(row.item);
+            const std::string opened = log.Opened();
+            EXPECT_EQ(opened.rfind(row.opens, 0), 0u) << opened;
+        }
+    }
+    EXPECT_EQ(m_sites->GetNumberRows(), 1);
+    EXPECT_EQ(Site("SITENAME"), "Menu site");
+
+    const int enabledCol = 3;
+    for (auto [item, flag, shown] :
+         {std::tuple{"停用(&S)", "0", "停用"}, std::tuple{"启用(&E)", "1", "启用"}}) {
+        SCOPED_TRACE(item);
+        ClickCell(m_sites, 0, 1);
+        ChooseFromMenu(item);
+        EXPECT_TRUE(PumpUntil([&] { return Site("ENABLEFLAG") == flag; })) << LogTail();
+        EXPECT_TRUE(PumpUntil([&] {
+            return m_sites->GetCellValue(0, enabledCol) == wxString::FromUTF8(shown);
+        })) << m_sites->GetCellValue(0, enabledCol).utf8_str();
+    }
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+    Exec(db, "UPDATE SYSSPIDERSITE SET SITENAME = 'Renamed elsewhere'");
+    sqlite3_close(db);
+    ClickCell(m_sites, 0, 1);
+    ChooseFromMenu("刷新(&F)");
+    EXPECT_TRUE(PumpUntil([&] { return RowShowing(m_sites, "Renamed elsewhere") == 0; }))
+        << "刷新 reads the sites again";
+
+    {
+        QuestionAnswers yes(true);
+        ClickCell(m_sites, 0, 1);
+        ChooseFromMenu("删除(&D)");
+        EXPECT_TRUE(PumpUntil([&] { return m_sites->GetNumberRows() == 0; })) << LogTail();
+    }
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSSPIDERSITE"), "0");
 }
 
 }  // namespace
