@@ -207,9 +207,9 @@ constexpr OpeningItem kOpeningItems[] = {
     {"删除(&D)", "box:您确实想要删除所有选中的站点吗？"},
 };
 
-// The site grid's menu on a site, by mouse: 采集 gathers it; the items that open a window open
-// theirs and, cancelled, change nothing; 停用 and 启用 store and show the flag; 刷新 reads the sites
-// again; 删除, answered yes, deletes the site.
+// The site grid's menu on a site, by mouse: 采集 gathers it, and says why not when the site is
+// disabled; the items that open a window open theirs and, cancelled, change nothing; 停用 and 启用
+// store and show the flag; 刷新 reads the sites again; 删除, answered yes, deletes the site.
 TEST_F(SiteMenuWindowTest, EveryItemOfTheSiteGridsMenuDoesWhatItSays) {
     NewsList site;
     StartOnALoopbackSite(site.Url("/list"));
@@ -247,6 +247,20 @@ TEST_F(SiteMenuWindowTest, EveryItemOfTheSiteGridsMenuDoesWhatItSays) {
             return m_sites->GetCellValue(0, enabledCol) == wxString::FromUTF8(shown);
         })) << m_sites->GetCellValue(0, enabledCol).utf8_str();
     }
+
+    // 采集 on a disabled site gathered nothing and said nothing.
+    ClickCell(m_sites, 0, 1);
+    ChooseFromMenu("停用(&S)");
+    ASSERT_TRUE(PumpUntil([&] { return Site("ENABLEFLAG") == "0"; })) << LogTail();
+    {
+        OpenedLog log(m_host);
+        ClickCell(m_sites, 0, 1);
+        log.Begin();
+        ChooseFromMenu("采集(&G)");
+        EXPECT_EQ(log.Opened(), "box:选中的站点已停用，请先启用站点再采集 | ");
+    }
+    EXPECT_EQ(Site("SPIDERCOUNT"), "1");
+    EXPECT_EQ(Site("SPIDERSTATUS"), "3");
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
