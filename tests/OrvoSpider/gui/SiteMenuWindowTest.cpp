@@ -1,7 +1,9 @@
 // The site grid's menu of the shipped configuration under Xvfb: each item, chosen after a real right
-// click on a site's row, does what its name says; 属性 shows the site in a card that 关闭 closes.
+// click on a site's row, does what its name says; 属性 shows the site in a card that 关闭 closes. So
+// does each task of the site page's tasks pane.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -16,6 +18,7 @@
 #include <tuple>
 
 #include "AppWindowWorld.h"
+#include "OvAppGuiMod/cards/OXTaskPanelContainer.h"
 #include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
@@ -278,6 +281,55 @@ TEST_F(SiteMenuWindowTest, EveryItemOfTheSiteGridsMenuDoesWhatItSays) {
         EXPECT_TRUE(PumpUntil([&] { return m_sites->GetNumberRows() == 0; })) << LogTail();
     }
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSSPIDERSITE"), "0");
+}
+
+// What each task of the tasks pane that opens a window opens, answered cancelled.
+constexpr OpeningItem kOpeningTasks[] = {
+    {"新建站点", "dialog:新建站点-配置向导"},
+    {"网站新闻站点", "dialog:"},
+    {"恢复站点", "open"},
+    {"采集到期站点", "window:"},
+    {"表单管理", "window:采集表单"},
+};
+
+// The tasks pane on a site: 采集全部启用站点 gathers it; the tasks that open a window open theirs and
+// change nothing; 停止采集 without a run does nothing; 新闻记录 opens the records gathered.
+TEST_F(SiteMenuWindowTest, EveryTaskOfTheTasksPaneDoesWhatItSays) {
+    NewsList site;
+    StartOnALoopbackSite(site.Url("/list"));
+    ASSERT_FALSE(HasFatalFailure());
+    auto* pane = FindWindow<TaskBarPanel::COXTaskPanelContainer>(m_main);
+    ASSERT_NE(pane, nullptr) << DescribeWindows();
+
+    Click(FindButton(pane, wxString::FromUTF8("采集全部启用站点")));
+    EXPECT_TRUE(PumpUntil([&] { return Site("SPIDERCOUNT") == "1" && Site("SPIDERSTATUS") == "3"; },
+                          std::chrono::seconds(60)))
+        << "the site was gathered; log:\n"
+        << LogTail();
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS"), "2");
+
+    {
+        OpenedLog log(m_host);
+        for (const OpeningItem& row : kOpeningTasks) {
+            SCOPED_TRACE(row.item);
+            log.Begin();
+            Click(FindButton(pane, wxString::FromUTF8(row.item)));
+            const std::string opened = log.Opened();
+            EXPECT_EQ(opened.rfind(row.opens, 0), 0u) << opened;
+        }
+    }
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSSPIDERSITE"), "1");
+
+    Click(FindButton(pane, wxString::FromUTF8("停止采集")));
+    PumpSettled();
+    EXPECT_EQ(Site("SPIDERSTATUS"), "3");
+
+    Click(FindButton(pane, wxString::FromUTF8("新闻记录")));
+    wxAuiNotebook* book = m_main->GetNotebook();
+    EXPECT_TRUE(PumpUntil([&] { return book->GetPageCount() == 2 && book->GetSelection() == 1; }))
+        << DescribeWindows();
+    EXPECT_TRUE(PumpUntil([&] { return FindGridShowing("Article 1") && FindGridShowing("Article 2"); }))
+        << DescribeWindows();
 }
 
 }  // namespace
