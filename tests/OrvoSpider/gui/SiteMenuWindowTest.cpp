@@ -58,7 +58,7 @@ protected:
         SeedConfig("site-menu-1");
     }
 
-    // The main window with the site grid showing one stored site, chosen.
+    // The main window with the site grid showing two stored sites, the second (id 7) chosen.
     void StartOnAStoredSite() {
         m_main = Start();
         ASSERT_NE(m_main, nullptr) << LogTail();
@@ -71,21 +71,23 @@ protected:
              "INSERT INTO SYSSPIDERSITE(SITEID, SITENAME, SITEURL, SITECODE, ENABLEFLAG, SPIDERSTATUS, "
              "LASTSPIDERTIME, SPIDERCOUNT, PAGESCANED, CREATEDATETIME) VALUES(7, 'Gathered site', "
              "'http://127.0.0.1:9/news/', 'GATHERED', 1, 3, '2026-12-15 10:20:30', 4, 12, "
-             "'2026-12-01 08:00:00')");
+             "'2026-12-01 08:00:00'), (3, 'Other site', 'http://127.0.0.1:9/other/', 'OTHER', 0, 4, "
+             "'2026-11-01 00:00:00', 9, 99, '2026-10-01 00:00:00')");
         sqlite3_close(db);
         m_app->HandleActInstIDs(L"1061", nullptr, nullptr, L"CTX_SPIDERMOD");
-        ASSERT_TRUE(PumpUntil([&] { return m_sites->GetNumberRows() == 1; })) << LogTail();
-        ClickCell(m_sites, 0, 1);
+        ASSERT_TRUE(PumpUntil([&] { return m_sites->GetNumberRows() == 2; })) << LogTail();
+        ASSERT_EQ(RowShowing(m_sites, "Gathered site"), 1);
+        ClickCell(m_sites, 1, 1);
         PumpSettled();
     }
 
     // A right click on the site's row, answered with the menu item.
-    void ChooseFromMenu(const char* item) {
+    void ChooseFromMenu(const char* item, int row = 0) {
         m_host.menuAnswer = CString::FromUtf8(item);
         m_host.menuShown.clear();
         bool shown = false;
         for (int round = 0; round < 3 && !shown; ++round) {
-            ClickCell(m_sites, 0, 1, wxMOUSE_BTN_RIGHT);
+            ClickCell(m_sites, row, 1, wxMOUSE_BTN_RIGHT);
             shown = PumpUntil([&] { return !m_host.menuShown.empty(); }, std::chrono::seconds(5));
         }
         EXPECT_TRUE(shown) << "the right click shows the site grid's menu";
@@ -147,7 +149,7 @@ protected:
 };
 
 // 属性 opened an empty 站点属性 card that nothing closed: it named no site and its fields made no
-// element. It shows the site right-clicked, read-only, and 关闭 closes it.
+// element. It shows the site right-clicked (not the grid's first), read-only, and 关闭 closes it.
 TEST_F(SiteMenuWindowTest, PropertiesShowTheSiteAndClose) {
     StartOnAStoredSite();
     ASSERT_FALSE(HasFatalFailure());
@@ -166,11 +168,12 @@ TEST_F(SiteMenuWindowTest, PropertiesShowTheSiteAndClose) {
                            Click(FindButton(card, wxString::FromUTF8("关闭")));
                            closed = !card->IsModal();
                        });
-    ChooseFromMenu("属性(&P)");
+    ChooseFromMenu("属性(&P)", 1);
     ASSERT_TRUE(PumpUntil([&] { return driver.done; })) << "the card opened; " << DescribeWindows();
     for (const char* value : {"Gathered site", "http://127.0.0.1:9/news/", "GATHERED", "启用", "完成",
                               "2026-12-15 10:20:30", "|4|", "|12|", "2026-12-01 08:00:00", "名称:", "地址:"})
         EXPECT_NE(shown.find(value), std::string::npos) << value << " in " << shown;
+    EXPECT_EQ(shown.find("Other site"), std::string::npos) << "the site right-clicked: " << shown;
     EXPECT_FALSE(editable) << "the card changes nothing";
     EXPECT_TRUE(closed) << "关闭 closes the card";
 }
