@@ -2,8 +2,8 @@
 -- it named no site, and the card's fields were of no control kind (InputType 0), so nothing was
 -- made in it, not even a button.
 -- - 1046 loads the site right-clicked (bit 4 of "PAM_CARDCREATEFLAG", template 1000, its id).
--- - Card 1000 shows the site's values read-only, a label left of each, 启用 and 状态 by their names,
---   and 关闭 (161) closes it.
+-- - Card 1000 shows the site's values read-only, a label left of each, 启用 and 状态 by their names
+--   (status groups 1001 and 1000, as the site grid), and 关闭 (161) closes it.
 -- Ids 9900-9949. Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
 
 UPDATE SYSACTINST SET PARAMSTR = '<PARAMS><PAM_SYSCARDID>1000</PAM_SYSCARDID><PAM_CREATEFLAG>16</PAM_CREATEFLAG><PAM_CARDCREATEFLAG>4</PAM_CARDCREATEFLAG><PAM_RESID>1000</PAM_RESID><PAM_RESINSTID>@PAM_RESINSTID@</PAM_RESINSTID></PARAMS>'
@@ -15,10 +15,10 @@ UPDATE SysCard SET Width = 460, Height = 380, CardProp = '<ROOT><Border>2</Borde
 UPDATE SysCardField SET InputType = 112, ReadOnly = 1, Left = 120, Width = 310, Height = 26, FieldProp = ''
   WHERE SYSCARDID = 1000 AND FIELDID IN (1000, 1001, 1002, 1005, 1006, 1007, 1008);
 UPDATE SysCardField SET InputType = 113, ReadOnly = 1, Enable = 0, Left = 120, Width = 310, Height = 26,
-  FieldProp = '<ROOT><Type>2</Type><DataSource>0</DataSource><ListValue>停用,0;启用,1</ListValue></ROOT>'
+  FieldProp = '<ROOT><Type>2</Type><DataSource>1</DataSource><StatusGroupID>1001</StatusGroupID></ROOT>'
   WHERE FIELDID = 1003;
 UPDATE SysCardField SET InputType = 113, ReadOnly = 1, Enable = 0, Left = 120, Width = 310, Height = 26,
-  FieldProp = '<ROOT><Type>2</Type><DataSource>0</DataSource><ListValue>未采集,0;正在采集,1;排队,2;完成,3;失败,4;已中断,5</ListValue></ROOT>'
+  FieldProp = '<ROOT><Type>2</Type><DataSource>1</DataSource><StatusGroupID>1000</StatusGroupID></ROOT>'
   WHERE FIELDID = 1004;
 UPDATE SysCardField SET Top = 16 + 32 * (DISPORDER - 1) WHERE SYSCARDID = 1000 AND FIELDID BETWEEN 1000 AND 1008;
 
