@@ -243,14 +243,18 @@ TEST_F(SiteMenuWindowTest, EveryItemOfTheSiteGridsMenuDoesWhatItSays) {
     EXPECT_EQ(Site("SITENAME"), "Menu site");
 
     const int enabledCol = 3;
-    for (auto [item, flag, shown] :
-         {std::tuple{"停用(&S)", "0", "停用"}, std::tuple{"启用(&E)", "1", "启用"}}) {
-        SCOPED_TRACE(item);
+    struct FlagItem {
+        const char* item;
+        const char* flag;
+        const char* shown;
+    };
+    for (const FlagItem& row : {FlagItem{"停用(&S)", "0", "停用"}, FlagItem{"启用(&E)", "1", "启用"}}) {
+        SCOPED_TRACE(row.item);
         ClickCell(m_sites, 0, 1);
-        ChooseFromMenu(item);
-        EXPECT_TRUE(PumpUntil([&] { return Site("ENABLEFLAG") == flag; })) << LogTail();
+        ChooseFromMenu(row.item);
+        EXPECT_TRUE(PumpUntil([&] { return Site("ENABLEFLAG") == row.flag; })) << LogTail();
         EXPECT_TRUE(PumpUntil([&] {
-            return m_sites->GetCellValue(0, enabledCol) == wxString::FromUTF8(shown);
+            return m_sites->GetCellValue(0, enabledCol) == wxString::FromUTF8(row.shown);
         })) << m_sites->GetCellValue(0, enabledCol).utf8_str();
     }
 
