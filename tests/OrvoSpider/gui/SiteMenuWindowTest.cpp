@@ -199,7 +199,8 @@ private:
 };
 
 // What each item of the site grid's menu opens on a gathered site, answered cancelled: nothing
-// is changed by them.
+// is changed by them. 手工登录 opens the browser dialog, whose WebKit the web tests drive in a
+// program of their own.
 struct OpeningItem {
     const char* item;
     const char* opens;
@@ -209,7 +210,6 @@ constexpr OpeningItem kOpeningItems[] = {
     {"属性(&P)", "dialog:站点属性"},
     {"备份(&B)...", "save"},
     {"恢复备份(&R)...", "open"},
-    {"手工登录(&L)...", "dialog:内嵌网页浏览器"},
     {"删除(&D)", "box:您确实想要删除所有选中的站点吗？"},
 };
 
