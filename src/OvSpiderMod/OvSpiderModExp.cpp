@@ -172,13 +172,31 @@ CString COvSpiderModExp::CallStartSpiderWebSite(const wchar_t* paramsXml) {
             if (ISQLClient* sql = GetSQLClient()) {
                 CUIntArray chosen;
                 COXStringHelper::Split(ids, L",", chosen);
+                // The crawler passes a disabled site over without a word: when every chosen site is
+                // one, the user is told.
+                bool allDisabled = chosen.GetSize() > 0;
                 for (INT_PTR i = 0; i < chosen.GetSize(); ++i) {
                     CStringArray values;
                     values.Add(COXStringHelper::toString(static_cast<int>(chosen[i])));
-                    sql->ExecuteSQL(
-                        L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=1 WHERE SITEID=? AND ENABLEFLAG=1", values, 1,
-                        nullptr, nullptr);
+                    int affected = 0;
+                    if (!sql->ExecuteSQL(
+                            L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=1 WHERE SITEID=? AND ENABLEFLAG=1",
+                            values, 1, nullptr, &affected) ||
+                        affected > 0) {
+                        allDisabled = false;
+                        continue;
+                    }
+                    CString error;
+                    const int disabled = sql->ReadIntegerField(
+                        L"SELECT COUNT(*) AS DISABLED FROM SYSSPIDERSITE WHERE SITEID=? AND ENABLEFLAG<>1",
+                        values, L"DISABLED", 1, &error);
+                    if (!error.IsEmpty() || disabled <= 0)
+                        allDisabled = false;
                 }
+                if (allDisabled)
+                    return ErrorDoc(LookupLanguageText(L"ID_SPIDEHTTPCLIENT_SITESDISABLED",
+                                                       L"选中的站点已停用，请先启用站点再采集",
+                                                       kEngineSection));
             }
         if (crawler)
             crawler->StartSpiderWebSitesByText(ids);

@@ -208,6 +208,36 @@ TEST_P(SpiderModExpTest, StartTakesTheIdsOrTheirStatement) {
     EXPECT_EQ(ids.GetSize(), 2);
 }
 
+// A disabled site started by the user was passed over by the crawler without a word. Chosen alone
+// it is refused in words; beside an enabled site, or for an id the crawler reports, the run starts.
+TEST_P(SpiderModExpTest, StartingOnlyDisabledSitesIsRefusedInWords) {
+    const int enabled = SaveNewSite(L"on", L"http://127.0.0.1:9/on");
+    const int disabled = SaveNewSite(L"off", L"http://127.0.0.1:9/off");
+    ASSERT_GT(enabled, 0);
+    ASSERT_GT(disabled, 0);
+    Exec(FormatText(L"UPDATE SYSSPIDERSITE SET ENABLEFLAG=0 WHERE SITEID=%d", disabled));
+    struct Row {
+        CString ids;
+        const wchar_t* error;  // null: started
+    } rows[] = {
+        {FormatText(L"%d", disabled), L"选中的站点已停用，请先启用站点再采集"},
+        {FormatText(L"%d,%d", disabled, enabled), nullptr},
+        {FormatText(L"%d", disabled + 100), nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ids.ToUtf8().GetString());
+        crawler.started.clear();
+        CString answer = exp.ActInvoke(L"CallStartSpiderWebSite", Context({{L"PAM_SPIDERSITEIDS", row.ids}}));
+        if (row.error) {
+            EXPECT_EQ(ErrorText(answer), row.error);
+            EXPECT_TRUE(crawler.started.empty());
+        } else {
+            EXPECT_EQ(answer, L"");
+            EXPECT_EQ(crawler.started, (std::vector<CString>{row.ids}));
+        }
+    }
+}
+
 TEST_P(SpiderModExpTest, StopAsksOnlyWhileSitesAreQueued) {
     struct Row {
         const char* name;
