@@ -5,130 +5,34 @@
 // A channel of another sheet keeps its own words, and a live news channel takes the site.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
-#include "OrvoSpider/OrvoSpiderApp.h"
-#include "OrvoSpider/SpiderClientExp.h"
 #include "OrvoSpiderWorld.h"
-#include "common/ChildTest.h"
-#include "common/ComSvrOnMariaDB.h"
-#include "common/ComSvrProcess.h"
-#include "common/ComSvrSeed.h"
+#include "RemoteClientWorld.h"
 #include "common/MariaDBSession.h"
 #include "common/MariaDBTestServer.h"
-#include "common/ScopedAppDir.h"
-#include "common/ScratchFolder.h"
-#include "common/ServiceCaches.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const char kAdminPassword[] = "news-card-admin";
-const char* const kModules[] = {"OvAppDBAMod", "OvComClient", "OvComServer", "OvAppGuiMod",
-                                "OvDatXchMod", "OvSpiderMod", "OvSpiderSvr", "OvIceComMod"};
 const char kEnvPort[] = "ORVO_NEWSCARD_PORT";
 const char kEnvDatabase[] = "ORVO_NEWSCARD_DATABASE";
 
 TEST(RemoteNewsCardChannelTest, AChannelAnotherUserDeletedIsSaidToBeGoneAndNothingIsStored) {
-    TestServer mysql;
-    std::string reason;
-    const int found = TestServer::Find(mysql, reason);
-    if (found == 0)
-        GTEST_SKIP() << reason;
-    ASSERT_EQ(found, 1) << reason;
-    MariaDB admin;
-    const std::string home = MariaDB::Narrow(mysql.database);
-    ASSERT_TRUE(admin.Connect(mysql, home));
-    const std::string database = home + "_" + std::to_string(getpid()) + "_newscard";
-    ASSERT_TRUE(admin.Run("DROP DATABASE IF EXISTS " + database));
-    ASSERT_TRUE(admin.Run("CREATE DATABASE " + database + " CHARACTER SET utf8mb4"));
-
-    ScratchFolder folder;
-    const fs::path serverFolder = folder.path() / "server";
-    auto server = std::make_unique<ComSvrProcess>(serverFolder);
-    std::string error;
-    ASSERT_TRUE(server->LinkModules(error)) << error;
-    const int port = orvo_test::FreePort();
-    ASSERT_GT(port, 0);
-    ASSERT_TRUE(orvo_test::SeedConfig(serverFolder, "OrvoComSvr",
-                                      orvo_test::ComSvrOnMariaDBRows(port, mysql, database)));
-    setenv("ORVO_ADMIN_PASSWORD", kAdminPassword, 1);
-    const bool started = server->Start();
-    unsetenv("ORVO_ADMIN_PASSWORD");
-    ASSERT_TRUE(started) << server->Output();
-
-    const pid_t client = orvo_test::StartChildTest(
-        "RemoteNewsCardClient.DISABLED_*",
-        {std::string(kEnvPort) + "=" + std::to_string(port), std::string(kEnvDatabase) + "=" + database});
-    ASSERT_GT(client, 0);
-    EXPECT_EQ(orvo_test::WaitChildTest(client, std::chrono::steady_clock::now() + std::chrono::seconds(180)),
-              0);
-    server.reset();
-    admin.Run("DROP DATABASE IF EXISTS " + database);
+    remote_client::RunClientChild("RemoteNewsCardClient.DISABLED_*", "newscard", kAdminPassword, kEnvPort,
+                                  kEnvDatabase);
 }
 
-class NewsCardClientApp : public COrvoSpiderApp {
-public:
-    NewsCardClientApp() { m_bCheckSameInstance = 0; }
-};
-
-// The child's report goes nowhere: its failures go to stderr, where the parent's log shows them.
-class FailuresToStderr : public ::testing::EmptyTestEventListener {
-    void OnTestPartResult(const ::testing::TestPartResult& result) override {
-        if (result.failed())
-            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "",
-                         result.line_number(), result.message());
-    }
-};
-
-class RemoteNewsCardClient : public ::testing::Test {
-protected:
-    void SetUp() override { ::testing::UnitTest::GetInstance()->listeners().Append(m_failures); }
-    void TearDown() override {
-        delete ::testing::UnitTest::GetInstance()->listeners().Release(m_failures);
-        if (m_started) {
-            m_app.GetSpiderClientExp().WaitForClientTasks();
-            m_app.ExitInstance();
-        }
-        ResetServiceCaches();
-        SpiderClient::gSpiderObject = nullptr;
-    }
-
-    FailuresToStderr* m_failures = new FailuresToStderr;
-    ScratchFolder m_folder;
-    ScopedAppDir m_appDir{m_folder.path().string()};
-    NewsCardClientApp m_app;
-    bool m_started = false;
-};
+using RemoteNewsCardClient = remote_client::ClientTest;
 
 TEST_F(RemoteNewsCardClient, DISABLED_SavesIntoTheChannelsThatAreThere) {
     const char* port = std::getenv(kEnvPort);
     const char* database = std::getenv(kEnvDatabase);
     ASSERT_TRUE(port && database) << "started only by RemoteNewsCardChannelTest";
-    const char* modules = std::getenv("ORVO_MODULE_DIR");
-    ASSERT_NE(modules, nullptr);
-    for (const char* module : kModules) {
-        std::string file = std::string(module) + ".so";
-        fs::create_symlink(fs::path(modules) / file, m_folder.path() / file);
-    }
-    fs::copy(fs::path(ORVO_SOURCE_DIR) / "config" / "applan", m_folder.path() / "applan");
-    ASSERT_TRUE(orvo_test::SeedConfig(m_folder.path(), m_app.GetAppFileName().ToUtf8().GetString(),
-                                      "UPDATE SYSAPPPARAM SET PARAMVALUE='1' WHERE PARAMNAME='AppDBConnMthd';"
-                                      "UPDATE SYSAPPPARAM SET PARAMVALUE='" +
-                                          std::string(port) +
-                                          "' WHERE PARAMNAME='RMTSERVERPORT' AND PARAMTYPE=1;"));
-    setenv("ORVO_ADMIN_PASSWORD", "client-local-pass", 1);
-    setenv("ORVO_LOGON_NAME", "admin", 1);
-    setenv("ORVO_LOGON_PASSWORD", kAdminPassword, 1);
-    const int initialised = m_app.InitInstance();
-    m_started = initialised == 1;
-    ASSERT_EQ(initialised, 1);
+    StartRemote(port, kAdminPassword);
+    ASSERT_FALSE(HasFatalFailure());
 
     // The other user's channels: one it deletes after this card listed it, one of another sheet,
     // and one kept.
