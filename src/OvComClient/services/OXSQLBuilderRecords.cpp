@@ -101,7 +101,7 @@ bool BoundLiteral(ISysTableField* field, int type, int kind, const CString& valu
             bound = value;
             break;
         case kInteger:
-            bound.Format(L"%d", COXStringHelper::ParseINT(value.GetString()));
+            bound = COXStringHelper::toString(COXStringHelper::ParseINT(value.GetString()));
             break;
         case kDateTime:
             if (kind != kSQLite && kind != kMySql)
@@ -252,7 +252,7 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
             values->SetAt(name.GetString(), own.GetString());
         }
         if (!key.IsEmpty() && SameName(name, key)) {
-            own.Format(L"%d", recordId);
+            own = COXStringHelper::toString(recordId);
             found = nullptr;
         }
         const CString& value = found ? *found : own;
