@@ -1,5 +1,7 @@
 // COvAppSQLServer: the values a new record's fields take by their dictionary rows, the not-null and
 // duplicate checks, and the display texts of referring fields.
+#include <vector>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -258,7 +260,12 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
             return TRUE;
         };
         COXObject values;
-        CArray<ISysTableField*> checked;
+        struct Checked {
+            ISysTableField* field;
+            int type;
+            CString name;
+        };
+        std::vector<Checked> checked;
         ISysTableField* skipped = nullptr;
         CArray<ISysTableField*>* fields = FieldsOf(res);
         for (INT_PTR i = 0; fields && i < fields->GetSize(); ++i) {
@@ -266,17 +273,18 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
             if (!field->GetChkExistFlag() || field->GetPrimaryFlag())
                 continue;
             const CString name = field->GetFieldName();
+            const int type = field->GetFieldType();
             CString value;
             bool present = record->Lookup(name, value) != 0;
             if (addNew) {
                 if (value.IsEmpty())
                     value = field->GetDefaultValue();
-                if (value.IsEmpty() && field->GetFieldType() == 2)
+                if (value.IsEmpty() && type == 2)
                     value = L"0";
                 if (value.IsEmpty())
                     return emptyValue(field);
             } else {
-                if (!present && field->GetFieldType() == 2) {
+                if (!present && type == 2) {
                     value = L"0";
                 } else if (!present) {
                     if (!skipped)
@@ -289,7 +297,7 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
                     return emptyValue(skipped);
             }
             values.SetAt(name, value);
-            checked.Add(field);
+            checked.push_back({field, type, name});
         }
         const CString key = KeyFieldOf(res);
         if (values.IsEmpty() || key.IsEmpty())
@@ -303,12 +311,12 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
         // record; other values are written in by the builder.
         CString where;
         CStringArray bound;
-        for (INT_PTR i = 0; i < checked.GetSize(); ++i) {
-            const int type = checked[i]->GetFieldType();
+        for (size_t i = 0; i < checked.size(); ++i) {
+            const int type = checked[i].type;
             CString condition;
             if ((type != 0 && type != 4 && (type != 2 || kind != 4)) ||
-                !builder->BuildWhere(checked[i], kind, values.GetValue(checked[i]->GetFieldName()), 0,
-                                     &condition, &bound, nullptr)) {
+                !builder->BuildWhere(checked[i].field, kind, values.GetValue(checked[i].name), 0, &condition,
+                                     &bound, nullptr)) {
                 where.Empty();
                 bound.RemoveAll();
                 break;
@@ -321,7 +329,7 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
             return FALSE;
         CString sql;
         if (addNew) {
-            sql.Format(L"SELECT %s FROM %s WHERE %s", key.GetString(), table.GetString(), where.GetString());
+            sql = L"SELECT " + key + L" FROM " + table + L" WHERE " + where;
             // Inside a write unit on MariaDB the check locks what it read (and the gap where a
             // match would be) until the insert commits.
             if (InWriteUnit() && kind == 3)

@@ -505,6 +505,30 @@ TEST_F(SQLBuilderTest, BoundInsertCarriesTheValuesOfItsPlaceholders) {
     }
 }
 
+// The key is known by its name in any case of letters; read-only and logic fields are not written.
+TEST_F(SQLBuilderTest, InsertFindsTheKeyInAnyCaseAndSkipsReadOnlyAndLogicFields) {
+    IResObject* notes = metadata.AddTemplate(2, L"NOTES", L"NOTES", L"id",
+                                             {FieldRow(1, L"Id", 2), FieldRow(2, L"TEXT", 0, 10),
+                                              With(FieldRow(3, L"SEEN", 2), {{L"Readonly", L"1"}}),
+                                              With(FieldRow(4, L"SHOWN", 0, 10), {{L"LogicFlag", L"1"}})});
+    ASSERT_NE(notes, nullptr);
+    for (bool bound : {false, true}) {
+        COXObject values = Row({{L"ID", L"0"}, {L"TEXT", L"a"}, {L"SEEN", L"3"}, {L"SHOWN", L"b"}});
+        ASSERT_EQ(bound ? builder.BuildBoundInsertSQL(notes, kSQLite, &values, 7, &batch)
+                        : builder.BuildInsertSQL(notes, kSQLite, &values, 7, &batch),
+                  1);
+        ASSERT_EQ(batch.GetSize(), 1) << bound;
+        EXPECT_EQ(batch[0]->SQL, bound ? L"INSERT INTO NOTES (Id,TEXT) VALUES(?,?)"
+                                       : L"INSERT INTO NOTES (Id,TEXT) VALUES(7,'a')");
+        std::vector<CString> carried(batch[0]->VALUES.GetData(),
+                                     batch[0]->VALUES.GetData() + batch[0]->VALUES.GetSize());
+        const std::vector<CString> expected =
+            bound ? std::vector<CString>{L"7", L"a"} : std::vector<CString>();
+        EXPECT_EQ(carried, expected) << bound;
+        Take();
+    }
+}
+
 TEST_F(SQLBuilderTest, UpdateKeepsItsBlanks) {
     COXObject values =
         Row({{L"ID", L"15"}, {L"TITLE", L"a\\b"}, {L"PUBDATE", L""}, {L"HITS", L"3"}, {L"SCORE", L"2"}});

@@ -31,54 +31,54 @@ public:
 
     void SetSYSRESID(int value) override { SetInt(L"SYSRESID", value); }
     int GetSYSRESID() override { return Int(L"SYSRESID"); }
-    void SetSysResCode(const wchar_t* value) override { SetText(L"SysResCode", value); }
-    CString GetSysResCode() override { return Text(L"SysResCode"); }
-    void SetSysResName(const wchar_t* value) override { SetText(L"SysResName", value); }
-    CString GetSysResName() override { return Text(L"SysResName"); }
+    void SetSysResCode(const wchar_t* value) override { SetText(L"SYSRESCODE", value); }
+    CString GetSysResCode() override { return Text(L"SYSRESCODE"); }
+    void SetSysResName(const wchar_t* value) override { SetText(L"SYSRESNAME", value); }
+    CString GetSysResName() override { return Text(L"SYSRESNAME"); }
     void SetSYSRESTYPE(int value) override { SetInt(L"SYSRESTYPE", value); }
     int GetSYSRESTYPE() override { return Int(L"SYSRESTYPE"); }
-    void SetTableName(const wchar_t* value) override { SetText(L"TableName", value); }
-    CString GetTableName() override { return Text(L"TableName"); }
-    void SetFilterSQL(const wchar_t* value) override { SetText(L"FilterSQL", value); }
-    CString GetFilterSQL() override { return Text(L"FilterSQL"); }
-    void SetSelectInsID(int value) override { SetInt(L"SelectInsID", value); }
-    int GetSelectInsID() override { return Int(L"SelectInsID"); }
-    void SetInsertInsID(int value) override { SetInt(L"InsertInsID", value); }
-    int GetInsertInsID() override { return Int(L"InsertInsID"); }
-    void SetDeleteInsID(int value) override { SetInt(L"DeleteInsID", value); }
-    int GetDeleteInsID() override { return Int(L"DeleteInsID"); }
-    void SetUpdateInsID(int value) override { SetInt(L"UpdateInsID", value); }
-    int GetUpdateInsID() override { return Int(L"UpdateInsID"); }
-    void SetRecordInsID(int value) override { SetInt(L"RecordInsID", value); }
-    int GetRecordInsID() override { return Int(L"RecordInsID"); }
-    void SetDBGridInsID(int value) override { SetInt(L"DBGridInsID", value); }
-    int GetDBGridInsID() override { return Int(L"DBGridInsID"); }
-    void SetBrowsePowerID(int value) override { SetInt(L"BrowsePowerID", value); }
-    int GetBrowsePowerID() override { return Int(L"BrowsePowerID"); }
-    void SetAddNewPowerID(int value) override { SetInt(L"AddNewPowerID", value); }
-    int GetAddNewPowerID() override { return Int(L"AddNewPowerID"); }
-    void SetDeletePowerID(int value) override { SetInt(L"DeletePowerID", value); }
-    int GetDeletePowerID() override { return Int(L"DeletePowerID"); }
-    void SetModifyPowerID(int value) override { SetInt(L"ModifyPowerID", value); }
-    int GetModifyPowerID() override { return Int(L"ModifyPowerID"); }
-    void SetResProp(const wchar_t* value) override { SetText(L"ResProp", value); }
-    CString GetResProp() override { return Text(L"ResProp"); }
+    void SetTableName(const wchar_t* value) override { SetText(L"TABLENAME", value); }
+    CString GetTableName() override { return Text(L"TABLENAME"); }
+    void SetFilterSQL(const wchar_t* value) override { SetText(L"FILTERSQL", value); }
+    CString GetFilterSQL() override { return Text(L"FILTERSQL"); }
+    void SetSelectInsID(int value) override { SetInt(L"SELECTINSID", value); }
+    int GetSelectInsID() override { return Int(L"SELECTINSID"); }
+    void SetInsertInsID(int value) override { SetInt(L"INSERTINSID", value); }
+    int GetInsertInsID() override { return Int(L"INSERTINSID"); }
+    void SetDeleteInsID(int value) override { SetInt(L"DELETEINSID", value); }
+    int GetDeleteInsID() override { return Int(L"DELETEINSID"); }
+    void SetUpdateInsID(int value) override { SetInt(L"UPDATEINSID", value); }
+    int GetUpdateInsID() override { return Int(L"UPDATEINSID"); }
+    void SetRecordInsID(int value) override { SetInt(L"RECORDINSID", value); }
+    int GetRecordInsID() override { return Int(L"RECORDINSID"); }
+    void SetDBGridInsID(int value) override { SetInt(L"DBGRIDINSID", value); }
+    int GetDBGridInsID() override { return Int(L"DBGRIDINSID"); }
+    void SetBrowsePowerID(int value) override { SetInt(L"BROWSEPOWERID", value); }
+    int GetBrowsePowerID() override { return Int(L"BROWSEPOWERID"); }
+    void SetAddNewPowerID(int value) override { SetInt(L"ADDNEWPOWERID", value); }
+    int GetAddNewPowerID() override { return Int(L"ADDNEWPOWERID"); }
+    void SetDeletePowerID(int value) override { SetInt(L"DELETEPOWERID", value); }
+    int GetDeletePowerID() override { return Int(L"DELETEPOWERID"); }
+    void SetModifyPowerID(int value) override { SetInt(L"MODIFYPOWERID", value); }
+    int GetModifyPowerID() override { return Int(L"MODIFYPOWERID"); }
+    void SetResProp(const wchar_t* value) override { SetText(L"RESPROP", value); }
+    CString GetResProp() override { return Text(L"RESPROP"); }
     void SetOnAddNewRecordActInsIDs(const wchar_t* value) override {
-        SetText(L"OnAddNewRecordActInsIDs", value);
+        SetText(L"ONADDNEWRECORDACTINSIDS", value);
     }
-    CString GetOnAddNewRecordActInsIDs() override { return Text(L"OnAddNewRecordActInsIDs"); }
+    CString GetOnAddNewRecordActInsIDs() override { return Text(L"ONADDNEWRECORDACTINSIDS"); }
     void SetOnUpdateRecordActInsIDs(const wchar_t* value) override {
-        SetText(L"OnUpdateRecordActInsIDs", value);
+        SetText(L"ONUPDATERECORDACTINSIDS", value);
     }
-    CString GetOnUpdateRecordActInsIDs() override { return Text(L"OnUpdateRecordActInsIDs"); }
+    CString GetOnUpdateRecordActInsIDs() override { return Text(L"ONUPDATERECORDACTINSIDS"); }
     void SetOnDeleteRecordActInsIDs(const wchar_t* value) override {
-        SetText(L"OnDeleteRecordActInsIDs", value);
+        SetText(L"ONDELETERECORDACTINSIDS", value);
     }
-    CString GetOnDeleteRecordActInsIDs() override { return Text(L"OnDeleteRecordActInsIDs"); }
-    void SetNeedCheckResInsPower(int value) override { SetInt(L"NeedCheckResInsPower", value); }
-    int GetNeedCheckResInsPower() override { return Int(L"NeedCheckResInsPower"); }
-    void SetDisableCheckExist(int value) override { SetInt(L"DisableCheckExist", value); }
-    int GetDisableCheckExist() override { return Int(L"DisableCheckExist"); }
+    CString GetOnDeleteRecordActInsIDs() override { return Text(L"ONDELETERECORDACTINSIDS"); }
+    void SetNeedCheckResInsPower(int value) override { SetInt(L"NEEDCHECKRESINSPOWER", value); }
+    int GetNeedCheckResInsPower() override { return Int(L"NEEDCHECKRESINSPOWER"); }
+    void SetDisableCheckExist(int value) override { SetInt(L"DISABLECHECKEXIST", value); }
+    int GetDisableCheckExist() override { return Int(L"DISABLECHECKEXIST"); }
 
 private:
     std::unique_ptr<CSysTableDict> m_dict;

@@ -7,15 +7,15 @@
 
 class CSysTableDict : public CComObjBag<ISysTableDict> {
 public:
-    CString GetTableName() override { return Text(L"TableName"); }
-    CString GetTableChnName() override { return Text(L"TableChnName"); }
-    CString GetKeyFieldName() override { return Text(L"KeyFieldName"); }
-    CString GetCodeFieldName() override { return Text(L"CodeFieldName"); }
-    CString GetNameFieldName() override { return Text(L"NameFieldName"); }
-    CString GetAreaFieldName() override { return Text(L"AreaFieldName"); }
-    CString GetGroupFieldName() override { return Text(L"GroupFieldName"); }
-    CString GetUnionidNameSep() override { return Text(L"UnionidNameSep"); }
-    int GetLoginsertFlag() override { return Int(L"LoginsertFlag"); }
-    int GetLogupdateFlag() override { return Int(L"LogupdateFlag"); }
-    int GetLogdeleteFlag() override { return Int(L"LogdeleteFlag"); }
+    CString GetTableName() override { return Text(L"TABLENAME"); }
+    CString GetTableChnName() override { return Text(L"TABLECHNNAME"); }
+    CString GetKeyFieldName() override { return Text(L"KEYFIELDNAME"); }
+    CString GetCodeFieldName() override { return Text(L"CODEFIELDNAME"); }
+    CString GetNameFieldName() override { return Text(L"NAMEFIELDNAME"); }
+    CString GetAreaFieldName() override { return Text(L"AREAFIELDNAME"); }
+    CString GetGroupFieldName() override { return Text(L"GROUPFIELDNAME"); }
+    CString GetUnionidNameSep() override { return Text(L"UNIONIDNAMESEP"); }
+    int GetLoginsertFlag() override { return Int(L"LOGINSERTFLAG"); }
+    int GetLogupdateFlag() override { return Int(L"LOGUPDATEFLAG"); }
+    int GetLogdeleteFlag() override { return Int(L"LOGDELETEFLAG"); }
 };

@@ -20,76 +20,76 @@ public:
     IResObject* GetRefResObject() override;
     ISysStatusDict* GetRefStatusDict() override;
 
-    void SetFieldID(int value) override { SetInt(L"FieldID", value); }
-    int GetFieldID() override { return Int(L"FieldID"); }
-    void SetTableName(const wchar_t* value) override { SetText(L"TableName", value); }
-    CString GetTableName() override { return Text(L"TableName"); }
-    void SetFieldName(const wchar_t* value) override { SetText(L"FieldName", value); }
-    CString GetFieldName() override { return Text(L"FieldName"); }
-    void SetFieldChnName(const wchar_t* value) override { SetText(L"FieldChnName", value); }
-    CString GetFieldChnName() override { return Text(L"FieldChnName"); }
-    void SetFieldType(int value) override { SetInt(L"FieldType", value); }
-    int GetFieldType() override { return Int(L"FieldType"); }
-    void SetInputType(int value) override { SetInt(L"InputType", value); }
-    int GetInputType() override { return Int(L"InputType"); }
-    void SetReadonly(int value) override { SetInt(L"Readonly", value); }
-    int GetReadonly() override { return Int(L"Readonly"); }
-    void SetIsNotNull(int value) override { SetInt(L"IsNotNull", value); }
-    int GetIsNotNull() override { return Int(L"IsNotNull"); }
-    void SetDefaultValue(const wchar_t* value) override { SetText(L"DefaultValue", value); }
-    CString GetDefaultValue() override { return Text(L"DefaultValue"); }
-    void SetRefType(int value) override { SetInt(L"RefType", value); }
-    int GetRefType() override { return Int(L"RefType"); }
-    void SetRefID(int value) override { SetInt(L"RefID", value); }
-    int GetRefID() override { return Int(L"RefID"); }
-    void SetRefResAtPos(int value) override { SetInt(L"RefResAtPos", value); }
-    int GetRefResAtPos() override { return Int(L"RefResAtPos"); }
-    void SetRefSQLExePos(int value) override { SetInt(L"RefSQLExePos", value); }
-    int GetRefSQLExePos() override { return Int(L"RefSQLExePos"); }
-    void SetFieldLen(int value) override { SetInt(L"FieldLen", value); }
-    int GetFieldLen() override { return Int(L"FieldLen"); }
-    void SetLogicFlag(int value) override { SetInt(L"LogicFlag", value); }
-    int GetLogicFlag() override { return Int(L"LogicFlag"); }
-    void SetPrimaryFlag(int value) override { SetInt(L"PrimaryFlag", value); }
-    int GetPrimaryFlag() override { return Int(L"PrimaryFlag"); }
-    void SetChkExistFlag(int value) override { SetInt(L"ChkExistFlag", value); }
-    int GetChkExistFlag() override { return Int(L"ChkExistFlag"); }
-    void SetTitleFlag(int value) override { SetInt(L"TitleFlag", value); }
-    int GetTitleFlag() override { return Int(L"TitleFlag"); }
-    void SetIndexFlag(int value) override { SetInt(L"IndexFlag", value); }
-    int GetIndexFlag() override { return Int(L"IndexFlag"); }
-    void SetFieldProp(const wchar_t* value) override { SetText(L"FieldProp", value); }
-    CString GetFieldProp() override { return Text(L"FieldProp"); }
-    void SetAutoValueMethod(int value) override { SetInt(L"AutoValueMethod", value); }
-    int GetAutoValueMethod() override { return Int(L"AutoValueMethod"); }
-    void SetAutoCodeTempl(const wchar_t* value) override { SetText(L"AutoCodeTempl", value); }
-    CString GetAutoCodeTempl() override { return Text(L"AutoCodeTempl"); }
-    void SetFieldAutoSQL(const wchar_t* value) override { SetText(L"FieldAutoSQL", value); }
-    CString GetFieldAutoSQL() override { return Text(L"FieldAutoSQL"); }
-    void SetRefFieldName(const wchar_t* value) override { SetText(L"RefFieldName", value); }
-    CString GetRefFieldName() override { return Text(L"RefFieldName"); }
-    void SetDateTimeFormat(const wchar_t* value) override { SetText(L"DateTimeFormat", value); }
-    CString GetDateTimeFormat() override { return Text(L"DateTimeFormat"); }
-    void SetDateTimeRefType(int value) override { SetInt(L"DateTimeRefType", value); }
-    int GetDateTimeRefType() override { return Int(L"DateTimeRefType"); }
-    void SetDTChangeRefField(const wchar_t* value) override { SetText(L"DTChangeRefField", value); }
-    CString GetDTChangeRefField() override { return Text(L"DTChangeRefField"); }
-    void SetDTChangeMethod(int value) override { SetInt(L"DTChangeMethod", value); }
-    int GetDTChangeMethod() override { return Int(L"DTChangeMethod"); }
-    void SetDTChangeCount(int value) override { SetInt(L"DTChangeCount", value); }
-    int GetDTChangeCount() override { return Int(L"DTChangeCount"); }
-    void SetDTChangeUnit(int value) override { SetInt(L"DTChangeUnit", value); }
-    int GetDTChangeUnit() override { return Int(L"DTChangeUnit"); }
-    void SetSaveToTable(int value) override { SetInt(L"SaveToTable", value); }
-    int GetSaveToTable() override { return Int(L"SaveToTable"); }
-    void SetSaveToResID(int value) override { SetInt(L"SaveToResID", value); }
-    int GetSaveToResID() override { return Int(L"SaveToResID"); }
-    void SetSaveToResAtPos(int value) override { SetInt(L"SaveToResAtPos", value); }
-    int GetSaveToResAtPos() override { return Int(L"SaveToResAtPos"); }
-    void SetSaveToFieldID(int value) override { SetInt(L"SaveToFieldID", value); }
-    int GetSaveToFieldID() override { return Int(L"SaveToFieldID"); }
-    void SetValueToXML(int value) override { SetInt(L"ValueToXML", value); }
-    int GetValueToXML() override { return Int(L"ValueToXML"); }
+    void SetFieldID(int value) override { SetInt(L"FIELDID", value); }
+    int GetFieldID() override { return Int(L"FIELDID"); }
+    void SetTableName(const wchar_t* value) override { SetText(L"TABLENAME", value); }
+    CString GetTableName() override { return Text(L"TABLENAME"); }
+    void SetFieldName(const wchar_t* value) override { SetText(L"FIELDNAME", value); }
+    CString GetFieldName() override { return Text(L"FIELDNAME"); }
+    void SetFieldChnName(const wchar_t* value) override { SetText(L"FIELDCHNNAME", value); }
+    CString GetFieldChnName() override { return Text(L"FIELDCHNNAME"); }
+    void SetFieldType(int value) override { SetInt(L"FIELDTYPE", value); }
+    int GetFieldType() override { return Int(L"FIELDTYPE"); }
+    void SetInputType(int value) override { SetInt(L"INPUTTYPE", value); }
+    int GetInputType() override { return Int(L"INPUTTYPE"); }
+    void SetReadonly(int value) override { SetInt(L"READONLY", value); }
+    int GetReadonly() override { return Int(L"READONLY"); }
+    void SetIsNotNull(int value) override { SetInt(L"ISNOTNULL", value); }
+    int GetIsNotNull() override { return Int(L"ISNOTNULL"); }
+    void SetDefaultValue(const wchar_t* value) override { SetText(L"DEFAULTVALUE", value); }
+    CString GetDefaultValue() override { return Text(L"DEFAULTVALUE"); }
+    void SetRefType(int value) override { SetInt(L"REFTYPE", value); }
+    int GetRefType() override { return Int(L"REFTYPE"); }
+    void SetRefID(int value) override { SetInt(L"REFID", value); }
+    int GetRefID() override { return Int(L"REFID"); }
+    void SetRefResAtPos(int value) override { SetInt(L"REFRESATPOS", value); }
+    int GetRefResAtPos() override { return Int(L"REFRESATPOS"); }
+    void SetRefSQLExePos(int value) override { SetInt(L"REFSQLEXEPOS", value); }
+    int GetRefSQLExePos() override { return Int(L"REFSQLEXEPOS"); }
+    void SetFieldLen(int value) override { SetInt(L"FIELDLEN", value); }
+    int GetFieldLen() override { return Int(L"FIELDLEN"); }
+    void SetLogicFlag(int value) override { SetInt(L"LOGICFLAG", value); }
+    int GetLogicFlag() override { return Int(L"LOGICFLAG"); }
+    void SetPrimaryFlag(int value) override { SetInt(L"PRIMARYFLAG", value); }
+    int GetPrimaryFlag() override { return Int(L"PRIMARYFLAG"); }
+    void SetChkExistFlag(int value) override { SetInt(L"CHKEXISTFLAG", value); }
+    int GetChkExistFlag() override { return Int(L"CHKEXISTFLAG"); }
+    void SetTitleFlag(int value) override { SetInt(L"TITLEFLAG", value); }
+    int GetTitleFlag() override { return Int(L"TITLEFLAG"); }
+    void SetIndexFlag(int value) override { SetInt(L"INDEXFLAG", value); }
+    int GetIndexFlag() override { return Int(L"INDEXFLAG"); }
+    void SetFieldProp(const wchar_t* value) override { SetText(L"FIELDPROP", value); }
+    CString GetFieldProp() override { return Text(L"FIELDPROP"); }
+    void SetAutoValueMethod(int value) override { SetInt(L"AUTOVALUEMETHOD", value); }
+    int GetAutoValueMethod() override { return Int(L"AUTOVALUEMETHOD"); }
+    void SetAutoCodeTempl(const wchar_t* value) override { SetText(L"AUTOCODETEMPL", value); }
+    CString GetAutoCodeTempl() override { return Text(L"AUTOCODETEMPL"); }
+    void SetFieldAutoSQL(const wchar_t* value) override { SetText(L"FIELDAUTOSQL", value); }
+    CString GetFieldAutoSQL() override { return Text(L"FIELDAUTOSQL"); }
+    void SetRefFieldName(const wchar_t* value) override { SetText(L"REFFIELDNAME", value); }
+    CString GetRefFieldName() override { return Text(L"REFFIELDNAME"); }
+    void SetDateTimeFormat(const wchar_t* value) override { SetText(L"DATETIMEFORMAT", value); }
+    CString GetDateTimeFormat() override { return Text(L"DATETIMEFORMAT"); }
+    void SetDateTimeRefType(int value) override { SetInt(L"DATETIMEREFTYPE", value); }
+    int GetDateTimeRefType() override { return Int(L"DATETIMEREFTYPE"); }
+    void SetDTChangeRefField(const wchar_t* value) override { SetText(L"DTCHANGEREFFIELD", value); }
+    CString GetDTChangeRefField() override { return Text(L"DTCHANGEREFFIELD"); }
+    void SetDTChangeMethod(int value) override { SetInt(L"DTCHANGEMETHOD", value); }
+    int GetDTChangeMethod() override { return Int(L"DTCHANGEMETHOD"); }
+    void SetDTChangeCount(int value) override { SetInt(L"DTCHANGECOUNT", value); }
+    int GetDTChangeCount() override { return Int(L"DTCHANGECOUNT"); }
+    void SetDTChangeUnit(int value) override { SetInt(L"DTCHANGEUNIT", value); }
+    int GetDTChangeUnit() override { return Int(L"DTCHANGEUNIT"); }
+    void SetSaveToTable(int value) override { SetInt(L"SAVETOTABLE", value); }
+    int GetSaveToTable() override { return Int(L"SAVETOTABLE"); }
+    void SetSaveToResID(int value) override { SetInt(L"SAVETORESID", value); }
+    int GetSaveToResID() override { return Int(L"SAVETORESID"); }
+    void SetSaveToResAtPos(int value) override { SetInt(L"SAVETORESATPOS", value); }
+    int GetSaveToResAtPos() override { return Int(L"SAVETORESATPOS"); }
+    void SetSaveToFieldID(int value) override { SetInt(L"SAVETOFIELDID", value); }
+    int GetSaveToFieldID() override { return Int(L"SAVETOFIELDID"); }
+    void SetValueToXML(int value) override { SetInt(L"VALUETOXML", value); }
+    int GetValueToXML() override { return Int(L"VALUETOXML"); }
 
 private:
     ISysTableFields* m_owner = nullptr;

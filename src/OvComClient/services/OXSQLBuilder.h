@@ -50,9 +50,10 @@ public:
 
 private:
     // Save-to fields into values; forUpdate: present empty values count, and an XML target the bag
-    // lacks is read from the database. Collects the further templates, each once.
+    // lacks is read from the database. Collects the further templates, each once. logicFields,
+    // when given, are the template's logic fields, read already.
     void ApplySaveToFields(IResObject* resObject, int kind, COXObject* values, bool forUpdate,
-                           CArray<IResObject*>& further);
+                           CArray<IResObject*>& further, CArray<ISysTableField*>* logicFields = nullptr);
     int BuildInsert(IResObject* resObject, int kind, COXObject* values, int recordId,
                     CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building, bool bound);
     int BuildUpdate(IResObject* resObject, int kind, COXObject* values, CArray<EXESQLITEM*>* batch,

@@ -1,11 +1,13 @@
 // COXSQLBuilder: the INSERT, UPDATE, SELECT and DELETE of a record by its resource template, with
 // save-to fields and further templates.
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -29,8 +31,9 @@ bool Contains(const CArray<IResObject*>& list, IResObject* resObject) {
     return false;
 }
 
+// The names as COXObject::MakeKey compares them, without copies.
 bool SameName(const CString& a, const CString& b) {
-    return COXObject::MakeKey(a) == COXObject::MakeKey(b);
+    return EqualsAsciiNoCase(std::wstring_view(a.str()), std::wstring_view(b.str()));
 }
 
 // A long text (Oracle) or bytes value written after the statement.
@@ -98,7 +101,7 @@ bool BoundLiteral(ISysTableField* field, int type, int kind, const CString& valu
             bound = value;
             break;
         case kInteger:
-            bound.Format(L"%d", COXStringHelper::ParseINT(value.GetString()));
+            bound = COXStringHelper::toString(COXStringHelper::ParseINT(value.GetString()));
             break;
         case kDateTime:
             if (kind != kSQLite && kind != kMySql)
@@ -137,14 +140,14 @@ CString COXSQLBuilder::KeyWhere(IResObject* resObject, int kind, COXObject* valu
 }
 
 void COXSQLBuilder::ApplySaveToFields(IResObject* resObject, int kind, COXObject* values, bool forUpdate,
-                                      CArray<IResObject*>& further) {
+                                      CArray<IResObject*>& further, CArray<ISysTableField*>* logicFields) {
     IComClientObject* metadata = GetClientObject();
-    CArray<ISysTableField*>* fields = resObject->GetTableFields()->GetFields();
+    CArray<ISysTableField*>* fields = logicFields ? logicFields : resObject->GetTableFields()->GetFields();
     // Target field -> the XML bag its save-to values go into, in the order they were made.
     std::vector<std::pair<ISysTableField*, std::unique_ptr<COXObject>>> xmlBags;
     for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
         ISysTableField* field = fields->GetAt(i);
-        if (!field || !field->GetLogicFlag() || !field->GetSaveToTable())
+        if (!field || (!logicFields && !field->GetLogicFlag()) || !field->GetSaveToTable())
             continue;
         CString value;
         bool present = values->Lookup(field->GetFieldName().GetString(), value) != 0;
@@ -209,51 +212,83 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
     if (!HasFields(resObject) || !values || !batch)
         return 0;
     building.Add(resObject);
+    // Each field's flags are read once: the save-to pass needs the logic fields, the statement the
+    // others.
+    CArray<ISysTableField*>* fields = resObject->GetTableFields()->GetFields();
+    CArray<ISysTableField*> logicFields;
+    CArray<ISysTableField*> written;
+    for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
+        ISysTableField* field = fields->GetAt(i);
+        if (!field)
+            continue;
+        if (field->GetLogicFlag())
+            logicFields.Add(field);
+        else if (!field->GetReadonly())
+            written.Add(field);
+    }
     CArray<IResObject*> further;
-    ApplySaveToFields(resObject, kind, values, false, further);
+    ApplySaveToFields(resObject, kind, values, false, further, &logicFields);
 
     CString table = TableOf(resObject);
     CString key = KeyFieldOf(resObject);
-    const CString keyName = COXObject::MakeKey(key);
-    CString keyWhere = FormatText(L"%s = %d", key, recordId);
+    CString keyWhere;  // made when a value is written after the statement
     bool canWriteLater = !key.IsEmpty() && recordId > 0;
     CString columns, literals;
-    CStringArray boundValues;
+    auto insert = std::make_unique<EXESQLITEM>();
+    CStringArray& boundValues = insert->VALUES;
+    if (bound)
+        boundValues.SetSize(written.GetSize());
+    INT_PTR boundCount = 0;
     Items writes;
-    CArray<ISysTableField*>* fields = resObject->GetTableFields()->GetFields();
-    for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
-        ISysTableField* field = fields->GetAt(i);
-        if (!field || field->GetReadonly() || field->GetLogicFlag())
-            continue;
-        CString name = field->GetFieldName();
-        CString value;
-        if (!values->Lookup(name.GetString(), value)) {
-            value = field->GetDefaultValue();
-            if (value.IsEmpty())
+    for (INT_PTR i = 0; i < written.GetSize(); ++i) {
+        ISysTableField* field = written[i];
+        const CString name = field->GetFieldName();
+        const CString* found = values->Find(name.GetString());
+        CString own;
+        if (!found) {
+            own = field->GetDefaultValue();
+            if (own.IsEmpty())
                 continue;
-            values->SetAt(name.GetString(), value.GetString());
+            values->SetAt(name.GetString(), own.GetString());
         }
-        if (!key.IsEmpty() && COXObject::MakeKey(name) == keyName)
-            value.Format(L"%d", recordId);
+        if (!key.IsEmpty() && SameName(name, key)) {
+            own = COXStringHelper::toString(recordId);
+            found = nullptr;
+        }
+        const CString& value = found ? *found : own;
         int type = field->GetFieldType();
         if (WrittenAfterwards(type, kind)) {
-            if (canWriteLater)
+            if (canWriteLater) {
+                if (keyWhere.IsEmpty())
+                    keyWhere = FormatText(L"%s = %d", key, recordId);
                 writes.push_back(LongValueWrite(table, field, keyWhere, value));
+            }
             continue;
         }
-        CString literal, boundValue;
-        if (bound && BoundLiteral(field, type, kind, value, literal, boundValue))
-            boundValues.Add(boundValue);
+        CString literal;
+        if (bound && BoundLiteral(field, type, kind, value, literal, boundValues[boundCount]))
+            ++boundCount;
         else if (!ValueLiteral(field, type, kind, value, literal))
             continue;
-        columns += columns.IsEmpty() ? name : L"," + name;
-        literals += literals.IsEmpty() ? literal : L"," + literal;
+        if (!columns.IsEmpty()) {
+            columns += L',';
+            literals += L',';
+        }
+        columns += name;
+        literals += literal;
     }
+    boundValues.SetSize(boundCount);
     if (!columns.IsEmpty() && !literals.IsEmpty()) {
-        auto* insert = new EXESQLITEM;
-        insert->SQL = FormatText(L"INSERT INTO %s (%s) VALUES(%s)", table, columns, literals);
-        insert->VALUES.Append(boundValues);
-        batch->Add(insert);
+        CString& sql = insert->SQL;
+        sql.Preallocate(table.GetLength() + columns.GetLength() + literals.GetLength() + 32);
+        sql += L"INSERT INTO ";
+        sql += table;
+        sql += L" (";
+        sql += columns;
+        sql += L") VALUES(";
+        sql += literals;
+        sql += L')';
+        batch->Add(insert.release());
     }
     AppendAll(batch, writes);
 
