@@ -257,19 +257,31 @@ int COXTextParser::ClassifyText(std::wstring_view text) {
 
 // ---- Parse-time hooks
 
+namespace {
+
+// tbody, th, thead or tfoot in any case: the table parts the recogniser reads through. Most names
+// are passed by their first letter.
+bool IsTablePartName(const wchar_t* name) {
+    return name && (name[0] == L't' || name[0] == L'T') &&
+           (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
+            TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot"));
+}
+
+}  // namespace
+
 int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
     if (element) {
         const CString& name = element->GetName();
-        if (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
-            TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot"))
+        if (!name.IsEmpty() && (name[0] == L't' || name[0] == L'T') &&
+            (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
+             TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot")))
             return 1;
     }
     return COXHtmlParser::IsCanIgnoreStartTag(element);
 }
 
 int COXTextParser::IsCanIgnoreEndTag(const wchar_t* name) {
-    if (name && (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
-                 TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot")))
+    if (IsTablePartName(name))
         return 1;
     return COXHtmlParser::IsCanIgnoreEndTag(name);
 }
