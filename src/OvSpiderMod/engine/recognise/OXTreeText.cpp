@@ -47,12 +47,12 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
             AppendText(child, out, maxChars, depth + 1, lines);
             part();
         } else if (node->GetType() == COXParserObject::OX_TEXT) {
-            const CString& text = node->GetText();
+            // Read where the tree keeps it.
+            const std::wstring_view text = node->GetTextView();
             // The blank the page has before the text, none added.
-            if (node->HasBlankBefore() && !EndsBlank(out) && !text.IsEmpty() &&
-                !IsClosingPunctuation(text[0]))
+            if (node->HasBlankBefore() && !EndsBlank(out) && !text.empty() && !IsClosingPunctuation(text[0]))
                 out += L' ';
-            for (int k = 0; k < text.GetLength() && out.GetLength() < maxChars; ++k) {
+            for (size_t k = 0; k < text.size() && out.GetLength() < maxChars; ++k) {
                 const wchar_t c = TextChars::IsUSpace(text[k]) ? L' ' : text[k];
                 if (c == L' ' && EndsBlank(out))
                     continue;
