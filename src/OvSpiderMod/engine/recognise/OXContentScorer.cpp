@@ -187,6 +187,24 @@ void AppendEscaped(CString& out, std::wstring_view text) {
     to.append(text.substr(from));
 }
 
+// AppendEscaped that counts the characters other than white space as well, in the same pass.
+void AppendEscapedCounting(CString& out, std::wstring_view text, int& count) {
+    std::wstring& to = out.str();
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (TextChars::IsUSpace(c))
+            continue;
+        ++count;
+        if (c != L'<' && c != L'>' && c != L'&')
+            continue;
+        to.append(text.substr(from, i - from));
+        to.append(c == L'<' ? L"&lt;" : c == L'>' ? L"&gt;" : L"&amp;");
+        from = i + 1;
+    }
+    to.append(text.substr(from));
+}
+
 }  // namespace
 
 COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth) {
@@ -341,10 +359,8 @@ void COXContentScorer::WriteLine() {
             m_strText += L"\r\n";
         m_strText += m_strLine;
         m_strHtml += L"<p>";
-        AppendEscaped(m_strHtml, m_strLine.view());
+        AppendEscapedCounting(m_strHtml, m_strLine.view(), m_nLength);
         m_strHtml += L"</p>\r\n";
-        int commas = 0;
-        m_nLength += CountChars(m_strLine.view(), commas);
     }
     m_strLine.Empty();
 }

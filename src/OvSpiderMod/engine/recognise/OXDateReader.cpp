@@ -63,6 +63,9 @@ struct MonthNames {
     std::unordered_map<std::wstring, int> exact;
     std::vector<std::pair<std::wstring, int>> full;
     std::unordered_map<std::wstring, int> weekdays;  // full weekday names
+    // Each shorter start (3 characters or more) of a full name: its month, 0 where the starts of
+    // two months' names meet.
+    std::unordered_map<std::wstring, int> starts;
 
     MonthNames() {
         for (const char* language : {"en", "de", "fr", "es", "it", "pt", "nl"}) {
@@ -91,6 +94,13 @@ struct MonthNames {
                     if (!name.empty())
                         weekdays.emplace(name, d);
                 }
+            }
+        }
+        for (const auto& [name, number] : full) {
+            for (size_t length = 3; length < name.size(); ++length) {
+                auto [at, added] = starts.emplace(name.substr(0, length), number);
+                if (!added && at->second != number)
+                    at->second = 0;
             }
         }
     }
@@ -241,15 +251,9 @@ int COXDateReader::MonthOfName(const CString& word) {
     auto found = names.exact.find(key);
     if (found != names.exact.end())
         return found->second;
-    int month = 0;
-    for (const auto& [name, number] : names.full) {
-        if (name.size() > key.size() && name.compare(0, key.size(), key) == 0) {
-            if (month && month != number)
-                return 0;
-            month = number;
-        }
-    }
-    return month;
+    // The start of one month's full names only.
+    auto start = names.starts.find(key);
+    return start == names.starts.end() ? 0 : start->second;
 }
 
 CString COXDateReader::Accept(const Parts& p) const {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -140,7 +141,7 @@ void SplitSentenceSpans(std::wstring_view text, std::vector<SentenceSpan>& spans
 
 }  // namespace
 
-void _tagTextBlock::CopyFrom(const _tagTextBlock& other) {
+void _tagTextBlock::TakeStateFrom(_tagTextBlock& other) {
     bTitleSeen = other.bTitleSeen;
     bBodyStarted = other.bBodyStarted;
     bBodyEnded = other.bBodyEnded;
@@ -150,11 +151,11 @@ void _tagTextBlock::CopyFrom(const _tagTextBlock& other) {
     nAuthorPos = other.nAuthorPos;
     nSourcePos = other.nSourcePos;
     nDatePos = other.nDatePos;
-    strAuthor = other.strAuthor;
-    strSource = other.strSource;
-    strPubDate = other.strPubDate;
-    strTitle = other.strTitle;
-    HeaderObjects = other.HeaderObjects;
+    strAuthor = std::move(other.strAuthor);
+    strSource = std::move(other.strSource);
+    strPubDate = std::move(other.strPubDate);
+    strTitle = std::move(other.strTitle);
+    HeaderObjects = std::move(other.HeaderObjects);
 }
 
 int CenterElement(COXParserElement* element) {
@@ -256,19 +257,31 @@ int COXTextParser::ClassifyText(std::wstring_view text) {
 
 // ---- Parse-time hooks
 
+namespace {
+
+// tbody, th, thead or tfoot in any case: the table parts the recogniser reads through. Most names
+// are passed by their first letter.
+bool IsTablePartName(const wchar_t* name) {
+    return name && (name[0] == L't' || name[0] == L'T') &&
+           (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
+            TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot"));
+}
+
+}  // namespace
+
 int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
     if (element) {
         const CString& name = element->GetName();
-        if (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
-            TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot"))
+        if (!name.IsEmpty() && (name[0] == L't' || name[0] == L'T') &&
+            (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
+             TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot")))
             return 1;
     }
     return COXHtmlParser::IsCanIgnoreStartTag(element);
 }
 
 int COXTextParser::IsCanIgnoreEndTag(const wchar_t* name) {
-    if (name && (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
-                 TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot")))
+    if (IsTablePartName(name))
         return 1;
     return COXHtmlParser::IsCanIgnoreEndTag(name);
 }
@@ -342,9 +355,9 @@ int COXTextParser::AddObjectToElement(COXParserElement* element, COXParserObject
     return result;
 }
 
-int COXTextParser::CheckTitle(const CString& text) {
+int COXTextParser::CheckTitle(const CString& text, double& similarity) {
     g_AppLogger.LogTrace(L"CHECK TITLE : %s\n", text);
-    double similarity = m_TitleCompare.GetStringSimilarity(text);
+    similarity = m_TitleCompare.GetStringSimilarity(text);
     return similarity >= 20 && similarity >= m_dBestSimilarity ? 1 : 0;
 }
 
@@ -371,10 +384,13 @@ void COXTextParser::OnTextAttached(COXParserObject* node) {
     node->SetData(kind);
     if (kind == kShort)
         return;
-    const CString& text = node->GetText();
+    // Only a title candidate is read as a string.
+    static const CString kNoText;
+    const CString& text = kind == kTitleLike ? node->GetText() : kNoText;
+    double similarity = 0;
     if (!m_pFirstParagraph) {
-        if (kind == kTitleLike && CheckTitle(text)) {
-            m_dBestSimilarity = m_TitleCompare.GetStringSimilarity(text);
+        if (kind == kTitleLike && CheckTitle(text, similarity)) {
+            m_dBestSimilarity = similarity;
             m_pTitle = node;
             g_AppLogger.LogTrace(L"FINDTITLE : %s\n", text);
         } else if (kind == kParagraph && m_pTitle) {
@@ -389,8 +405,8 @@ void COXTextParser::OnTextAttached(COXParserObject* node) {
         AddParagraph(node);
         m_pLastParagraph = node;
         ++m_nParagraphCount;
-    } else if (kind == kTitleLike && m_bLateTitle && CheckTitle(text)) {
-        m_dBestSimilarity = m_TitleCompare.GetStringSimilarity(text);
+    } else if (kind == kTitleLike && m_bLateTitle && CheckTitle(text, similarity)) {
+        m_dBestSimilarity = similarity;
         m_pEarlierTitle = m_pTitle;
         m_pEarlierFirst = m_pFirstParagraph;
         m_nEarlierCount = m_nParagraphCount;
@@ -482,7 +498,7 @@ void COXTextParser::FindLeadTexts() {
         }
         if (node == m_pTitle)
             return;
-        if (IsText(node) && !node->GetText().IsEmpty())
+        if (IsText(node) && !node->GetTextView().empty())
             m_LeadTexts.push_back(node);
     }
 }
@@ -573,7 +589,7 @@ void COXTextParser::MarkLinkRun(COXParserElement* element, std::vector<COXParser
         COXParserObject* node = element->Object(i);
         if (IsText(node)) {
             DWORD mark = node->GetData();
-            if ((mark & kShort) || (mark & kLinkText) || node->GetText().IsEmpty())
+            if ((mark & kShort) || (mark & kLinkText) || node->GetTextView().empty())
                 run.push_back(node);
             else
                 JudgeRun(run, links);

@@ -27,8 +27,9 @@ namespace SpiderKParser {
 
 class COXParserMemory;
 
-// The results of recognition and the state of one writing pass. Reset clears everything; a copy
-// (CopyFrom) takes the ints, author, source, date, title and the header zone, not the body texts.
+// The results of recognition and the state of one writing pass. Reset clears everything;
+// TakeStateFrom moves the ints, author, source, date, title and the header zone over from another
+// block (an element's piece and back), not the body texts.
 struct _tagTextBlock {
     int bTitleSeen = 0;
     int bBodyStarted = 0;
@@ -51,7 +52,7 @@ struct _tagTextBlock {
     CString strDescription;
 
     void Reset() { *this = _tagTextBlock(); }
-    void CopyFrom(const _tagTextBlock& other);
+    void TakeStateFrom(_tagTextBlock& other);
 };
 
 // Sets align="center" when the element has an align attribute, else puts "text-align:center;"
@@ -136,7 +137,8 @@ private:
     int CompleteArticle(const CString& page, const CString& url, const CString& headers, int found,
                         bool hintUnmatched);
     void ResetState();
-    int CheckTitle(const CString& text);
+    // 1 when text may be the title; its similarity to the title hint in similarity.
+    int CheckTitle(const CString& text, double& similarity);
     void OnTextAttached(COXParserObject* text);
     bool Inside(COXParserObject* node, COXParserElement* ancestor) const;
     int ParagraphCount(COXParserElement* element) const;

@@ -49,11 +49,14 @@ constexpr double kTeaserShare = 0.8;
 // The share of a one-line stated body that the page's paragraphs must spell to stand for it.
 constexpr double kSpelledShare = 0.97;
 
-int CountLetters(const CString& text) {
+int CountLetters(std::wstring_view text) {
     int count = 0;
-    for (int i = 0; i < text.GetLength(); ++i)
-        count += !TextChars::IsUSpace(text[i]);
+    for (const wchar_t c : text)
+        count += !TextChars::IsUSpace(c);
     return count;
+}
+int CountLetters(const CString& text) {
+    return CountLetters(text.view());
 }
 
 bool IsElement(const COXParserObject* node) {
@@ -370,12 +373,19 @@ bool ParagraphsOfStatedBody(const CString& stated, bool markup, _tagTextBlock& b
 
 // The class, id, rel and itemprop of an element, lower case, blank-separated.
 CString HintsOf(const COXParserElement* element) {
-    CString hints;
+    // The values are found first, so that the text is made in one block.
+    const COXAttribute* found[4];
+    size_t count = 0, length = 0;
     for (const wchar_t* name : {L"class", L"id", L"rel", L"itemprop"}) {
-        const COXAttribute* attribute = element->FindAttribute(name);
-        if (!attribute)
-            continue;
-        attribute->AppendStringValue(hints);
+        if (const COXAttribute* attribute = element->FindAttribute(name)) {
+            found[count++] = attribute;
+            length += attribute->GetValueView().size() + 12;
+        }
+    }
+    CString hints;
+    hints.str().reserve(length);
+    for (size_t i = 0; i < count; ++i) {
+        found[i]->AppendStringValue(hints);
         hints += L' ';
     }
     TextChars::MakeLower(hints);
@@ -477,19 +487,19 @@ CString BylineElementName(const COXParserElement* element, const CString& text, 
     return depth == 0 && text.GetLength() <= 120 ? BylineName(text) : CString();
 }
 
-// The first text below an element, empty when none.
-// The first non-empty text below element, held by its node; null for none.
-const CString* FirstText(const COXParserElement* element, int depth = 0) {
+// The first non-empty text below element, read where its node keeps it; empty for none.
+std::wstring_view FirstText(const COXParserElement* element, int depth = 0) {
     for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
         const COXParserObject* node = element->Object(i);
         if (IsElement(node)) {
-            if (const CString* text = FirstText(static_cast<const COXParserElement*>(node), depth + 1))
+            const std::wstring_view text = FirstText(static_cast<const COXParserElement*>(node), depth + 1);
+            if (!text.empty())
                 return text;
-        } else if (node && node->GetType() == COXParserObject::OX_TEXT && !node->GetText().IsEmpty()) {
-            return &node->GetText();
+        } else if (node && node->GetType() == COXParserObject::OX_TEXT && !node->GetTextView().empty()) {
+            return node->GetTextView();
         }
     }
-    return nullptr;
+    return {};
 }
 
 // datesToo off: only the author is still looked for (inside a byline element that named none).
@@ -524,9 +534,9 @@ void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth
                     CollectBylines(child, out, depth + 1, false);
                 continue;
             }
-        } else if (const CString* first =
-                       out.author.IsEmpty() && out.byLine.IsEmpty() ? FirstText(child) : nullptr;
-                   first && StartsWithByWord(first->view(), true)) {
+        } else if (const std::wstring_view first =
+                       out.author.IsEmpty() && out.byLine.IsEmpty() ? FirstText(child) : std::wstring_view();
+                   !first.empty() && StartsWithByWord(first, true)) {
             const CString text = ElementText(child, 130);
             if (text.GetLength() <= 120 && StartsWithByWord(text))
                 out.byLine = BylineName(text);
@@ -609,7 +619,7 @@ int ParagraphLetters(const COXParserElement* element, int depth = 0) {
             letters += ParagraphLetters(static_cast<const COXParserElement*>(node), depth + 1);
         else if (node && node->GetType() == COXParserObject::OX_TEXT && (node->GetData() & kParagraphMark) &&
                  !(node->GetData() & kLinkMark))
-            letters += CountLetters(node->GetText());
+            letters += CountLetters(node->GetTextView());
     }
     return letters;
 }
@@ -729,7 +739,7 @@ void CollectTexts(const COXParserElement* element, std::vector<const COXParserOb
         const COXParserObject* node = element->Object(i);
         if (IsElement(node))
             CollectTexts(static_cast<const COXParserElement*>(node), out, depth + 1);
-        else if (node && node->GetType() == COXParserObject::OX_TEXT && !node->GetText().IsEmpty())
+        else if (node && node->GetType() == COXParserObject::OX_TEXT && !node->GetTextView().empty())
             out.push_back(node);
     }
 }
@@ -919,7 +929,7 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
         m_bScored = true;
     }
     if (!useScored && (scored || leadOnly) && found && !hintUnmatched && !memoryShaped &&
-        scorer.GetBodyLength() > kLongerRun * CountLetters(block.strBodyText) &&
+        scorer.GetBodyLength() > kLongerRun * own &&
         ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare &&
         (!leadOnly || LeadBeforeBody(scorer.GetBodyText(), block.strBodyText))) {
         useScored = true;

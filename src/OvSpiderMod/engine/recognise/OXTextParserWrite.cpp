@@ -73,10 +73,10 @@ void COXTextParser::AppendTextObject(COXParserObject* text, _tagTextBlock& block
     // body keeps the HTML body's white space as its own.
     const bool collapse = (text->GetFlags() & kPreformatted) == 0;
     // The HTML text is trimmed: a no-break space it began with ("</code>&#160;is") is its blank.
-    const CString& shown = text->GetText();
-    const bool htmlBlank = blank || (!shown.IsEmpty() && TextChars::IsUSpace(shown[0]));
-    AppendJoinedText(block.strBodyHtml, text->GetAttributeStr().view(), htmlBlank, collapse, true);
-    AppendJoinedText(block.strBodyText, shown.view(), blank, collapse);
+    const std::wstring_view shown = text->GetTextView();
+    const bool htmlBlank = blank || (!shown.empty() && TextChars::IsUSpace(shown[0]));
+    AppendJoinedText(block.strBodyHtml, text->GetAttributeView(), htmlBlank, collapse, true);
+    AppendJoinedText(block.strBodyText, shown, blank, collapse);
 }
 
 int COXTextParser::CheckMemoryText(COXParserObject* text, int kind, int& checks, int& checked) {
@@ -132,7 +132,7 @@ int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) 
             return 1;
         }
         if (!block.bTextSeen) {
-            if ((mark & 1) || (mark & 0x20) || text->GetText().IsEmpty())
+            if ((mark & 1) || (mark & 0x20) || text->GetTextView().empty())
                 return 0;
             block.bTextSeen = 1;
         }
@@ -285,8 +285,9 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
     if ((element->GetData() & 0x40) ||
         (m_bMeasured && m_Measure.IsFurnitureBlock(element) && FurnitureAround(element, true) == element))
         return 0;
+    // The element's piece is written apart; the state goes over to it and comes back.
     _tagTextBlock copy;
-    copy.CopyFrom(block);
+    copy.TakeStateFrom(block);
     const bool isTable = element->IsName(L"table", 0);
     bool tableWritten = isTable && WriteDataTable(element, copy);
     if (!tableWritten) {
@@ -368,7 +369,7 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
         if (line)
             LineBreak(block.strBodyHtml);
     }
-    block.CopyFrom(copy);  // the bodies stay: CopyFrom leaves them
+    block.TakeStateFrom(copy);  // the bodies stay: only the state comes back
     return 1;
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cwchar>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
@@ -45,12 +47,12 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
             AppendText(child, out, maxChars, depth + 1, lines);
             part();
         } else if (node->GetType() == COXParserObject::OX_TEXT) {
-            const CString& text = node->GetText();
+            // Read where the tree keeps it.
+            const std::wstring_view text = node->GetTextView();
             // The blank the page has before the text, none added.
-            if (node->HasBlankBefore() && !EndsBlank(out) && !text.IsEmpty() &&
-                !IsClosingPunctuation(text[0]))
+            if (node->HasBlankBefore() && !EndsBlank(out) && !text.empty() && !IsClosingPunctuation(text[0]))
                 out += L' ';
-            for (int k = 0; k < text.GetLength() && out.GetLength() < maxChars; ++k) {
+            for (size_t k = 0; k < text.size() && out.GetLength() < maxChars; ++k) {
                 const wchar_t c = TextChars::IsUSpace(text[k]) ? L' ' : text[k];
                 if (c == L' ' && EndsBlank(out))
                     continue;
@@ -242,17 +244,25 @@ bool IsHiddenElement(const COXParserElement* element) {
         if (!TextChars::IsNamed(name, L"style") ||
             attribute->GetAttributeType() == COXAttribute::OX_VALUE_INT)
             continue;
-        // The declarations without blanks, in lower case.
-        CString style;
+        // The declarations without blanks, in lower case; up to 256 characters on the stack.
         const std::wstring_view value = attribute->GetValueView();
-        for (size_t k = 0; k < value.size(); ++k) {
-            const wchar_t c = value[k];
-            if (!TextChars::IsUSpace(c))
-                style += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+        wchar_t buffer[256];
+        std::wstring longer;
+        wchar_t* style = buffer;
+        if (value.size() > std::size(buffer)) {
+            longer.resize(value.size());
+            style = longer.data();
         }
-        for (const wchar_t* hidden : {L"display:none", L"visibility:hidden"}) {
-            const int at = style.Find(hidden);
-            if (at >= 0 && (at == 0 || style[at - 1] == L';'))
+        size_t length = 0;
+        for (const wchar_t c : value) {
+            if (!TextChars::IsUSpace(c))
+                style[length++] = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+        }
+        const std::wstring_view declarations(style, length);
+        for (const std::wstring_view hidden :
+             {std::wstring_view(L"display:none"), std::wstring_view(L"visibility:hidden")}) {
+            const size_t at = declarations.find(hidden);
+            if (at != std::wstring_view::npos && (at == 0 || declarations[at - 1] == L';'))
                 return true;
         }
     }
