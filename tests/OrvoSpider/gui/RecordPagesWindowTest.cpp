@@ -290,6 +290,58 @@ TEST_F(RecordPagesWindowTest, TheReadViewFollowsTheGridAndTheCardSavesItsRecord)
     EXPECT_EQ(StoredTitle(2), "春季农产品价格平稳");
 }
 
+// Two cards open at once keep their own records: 取消 on one stores nothing of what was typed into
+// it, 保存 on the other stores its own record only, and the cancelled record opens again with its
+// stored values.
+TEST_F(RecordPagesWindowTest, TwoCardsOpenAtOnceEachKeepItsOwnRecord) {
+    ASSERT_NE(Start(), nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+
+    struct Card {
+        int row;
+        int recordId;
+        const char* title;
+        const char* typed;
+        wxTextCtrl* edit = nullptr;
+    };
+    Card cards[] = {{0, 3, "图书馆延长夜间开放时间", "图书馆周末全天开放"},
+                    {2, 1, "城市绿道年底全线贯通", "城市绿道提前贯通"}};
+    for (Card& card : cards) {
+        SCOPED_TRACE(card.title);
+        DoubleClickRow(grid, card.row);
+        ASSERT_TRUE(PumpUntil([&] {
+            card.edit = FindEditShowing(wxString::FromUTF8(card.title));
+            return card.edit != nullptr;
+        }));
+    }
+    ASSERT_NE(wxGetTopLevelParent(cards[0].edit), wxGetTopLevelParent(cards[1].edit));
+    for (Card& card : cards)
+        Retype(card.edit, wxString::FromUTF8(card.typed));
+
+    // The first card cancelled, the second saved.
+    wxWindow* first = wxGetTopLevelParent(cards[0].edit);
+    bool firstClosed = false;
+    first->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == first)
+            firstClosed = true;
+        event.Skip();
+    });
+    Click(FindButton(first, wxString::FromUTF8("取消")));
+    EXPECT_TRUE(PumpUntil([&] { return firstClosed; }));
+    Click(FindButton(wxGetTopLevelParent(cards[1].edit), wxString::FromUTF8("保存")));
+    EXPECT_TRUE(PumpUntil([&] { return StoredTitle(1) == "城市绿道提前贯通"; })) << StoredTitle(1);
+    EXPECT_EQ(StoredTitle(3), "图书馆延长夜间开放时间");
+    EXPECT_EQ(StoredTitle(2), "春季农产品价格平稳");
+
+    // The cancelled record opens again with what is stored, not what was typed.
+    DoubleClickRow(grid, 0);
+    EXPECT_TRUE(
+        PumpUntil([&] { return FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间")) != nullptr; }));
+    EXPECT_EQ(FindEditShowing(wxString::FromUTF8("图书馆周末全天开放")), nullptr);
+}
+
 // With two record pages open, the read view of one page once showed the record chosen in the other
 // page's grid: the message of a chosen row reached the first read view of its kind anywhere. Each
 // page's read view shows only the records chosen in its own grid.
