@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -340,6 +341,59 @@ TEST_F(RecordPagesWindowTest, TwoCardsOpenAtOnceEachKeepItsOwnRecord) {
     EXPECT_TRUE(
         PumpUntil([&] { return FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间")) != nullptr; }));
     EXPECT_EQ(FindEditShowing(wxString::FromUTF8("图书馆周末全天开放")), nullptr);
+}
+
+// A record opened its card by its sheet's id taken as a card id: the records of a sheet whose id is
+// another card's (the first sheet a user makes is 3002, the attachment card's id) opened that card
+// over an attachment of the same id, whose 保存 would store into the attachment. Such a record opens
+// no card, by a double click or by 数据's 查看当前记录; the news sheet's records still open theirs.
+TEST_F(RecordPagesWindowTest, ARecordOfASheetWhoseIdIsAnotherCardsOpensNoCard) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();  // with attachment 1, 绿道示意图
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db,
+             "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, SHEETCODE, DEFAULTSHEET) "
+             "VALUES(3002, 'MYDATA', '我的表单', '', 0);"
+             "CREATE TEMP TABLE MYFIELDS AS SELECT * FROM SYSFIELDINFO WHERE SHEETID = 3001;"
+             "UPDATE MYFIELDS SET FIELDID = FIELDID + 60000, SHEETID = 3002;"
+             "INSERT INTO SYSFIELDINFO SELECT * FROM MYFIELDS;"
+             "CREATE TABLE MYDATA AS SELECT * FROM NEWS WHERE 0;"
+             "INSERT INTO MYDATA(RECID, NEWSTITLE, SHEETID) VALUES(1, '我的第一条', 3002);");
+        sqlite3_close(db);
+    }
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    GridListCtrl::COXGridListCtrl* grid = OpenSheetRecords(tree, L"我的表单", "我的第一条");
+    ASSERT_NE(grid, nullptr);
+    Choose(grid, 0);
+    PumpSettled();
+
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"double click", [&] { DoubleClickRow(grid, 0); }},
+        {"查看当前记录", [&] { main->GetHandler()->HanlderActInstIDs(L"3066", nullptr); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        BoxAnswers boxes;
+        way.open();
+        PumpSettled();
+        EXPECT_EQ(FindEditShowing(wxString::FromUTF8("绿道示意图")), nullptr) << "the attachment card";
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    }
+
+    // The news sheet's record opens its own card.
+    GridListCtrl::COXGridListCtrl* news = OpenNewsRecords();
+    ASSERT_NE(news, nullptr);
+    DoubleClickRow(news, 0);
+    EXPECT_TRUE(
+        PumpUntil([&] { return FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间")) != nullptr; }));
 }
 
 // With two record pages open, the read view of one page once showed the record chosen in the other
