@@ -396,6 +396,61 @@ TEST_F(RecordPagesWindowTest, ARecordOfASheetWhoseIdIsAnotherCardsOpensNoCard) {
         PumpUntil([&] { return FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间")) != nullptr; }));
 }
 
+// The news sheet's card is a fixed one: a field added to the sheet is not on it. The record's
+// fields beside the read view are drawn from the sheet's fields: a field added with 新建字段 shows
+// there and in the read view, and what is typed into it is stored by the list's 保存.
+TEST_F(RecordPagesWindowTest, AFieldAddedToTheNewsSheetIsEditedInTheRecordsFields) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    COXObject field;  // what the 新建字段 card hands its 添加
+    field.SetAt(L"SHEETID", L"3001");
+    field.SetAt(L"FIELDNAME", L"EDITOR");
+    field.SetAt(L"FIELDTITLE", CString::FromUtf8("责任编辑"));
+    field.SetAt(L"FIELDTYPE", L"0");
+    field.SetAt(L"FIELDLENGTH", L"50");
+    main->GetHandler()->HanlderActInstIDs(L"3045", &field);
+    ASSERT_EQ(Scalar(AppDbPath(),
+                     "SELECT COUNT(*) FROM SYSFIELDINFO WHERE SHEETID = 3001 AND FIELDNAME = 'EDITOR'"),
+              "1")
+        << LogTail();
+
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    Choose(grid, 0);
+    auto* fields = FindAnyWindow<RecordEditList::COXRecordEditList>();
+    ASSERT_NE(fields, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return fields->GetHandler()->GetInstID() == 3; }));
+    int row = -1;
+    for (int each = 0; each < fields->GetNumberRows(); ++each)
+        if (fields->GetCellValue(each, 0) == wxString::FromUTF8("责任编辑"))
+            row = each;
+    ASSERT_GE(row, 0) << "the record's fields show the new field";
+    fields->SetGridCursor(row, 1);
+    fields->EnableCellEditControl();
+    PumpSettled();
+    wxGridCellEditor* editor = fields->GetCellEditor(row, 1);
+    auto* control = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+    ASSERT_NE(control, nullptr);
+    control->SetValue(wxString::FromUTF8("李编辑"));
+    editor->DecRef();
+    fields->DisableCellEditControl();
+    PumpSettled();
+    Click(FindButton(fields->GetParent(), wxString::FromUTF8("保存")));
+    EXPECT_TRUE(PumpUntil([&] {
+        return Scalar(AppDbPath(), "SELECT EDITOR FROM NEWS WHERE RECID = 3") == "李编辑";
+    })) << LogTail();
+    EXPECT_EQ(StoredTitle(3), "图书馆延长夜间开放时间");
+
+    HtmlReadView::COXHtmlReadViewHandler* reader = ReaderOf(grid);
+    ASSERT_NE(reader, nullptr);
+    Choose(grid, 1);
+    Choose(grid, 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        return reader->GetReadRecord().GetValue(L"EDITOR") == CString::FromUtf8("李编辑");
+    })) << "the read view shows the new field";
+}
+
 // With two record pages open, the read view of one page once showed the record chosen in the other
 // page's grid: the message of a chosen row reached the first read view of its kind anywhere. Each
 // page's read view shows only the records chosen in its own grid.
