@@ -278,7 +278,10 @@ int CFileTransServer::DeleteFileFromDatabase(FILETRANSINFO* item, CString* error
             return 0;
         CString stored = fields[item->SavePathField];
         if (item->SaveMode == 0 && !stored.IsEmpty()) {
-            CString target = CFileTransConfined::Active() ? ConfineToFileTransStorage(stored) : stored;
+            // A relative path is the application folder's, as the downloader keeps it.
+            CString target = CFileTransConfined::Active() ? ConfineToFileTransStorage(stored)
+                             : PathIsAbsolute(stored)     ? stored
+                                                          : PathCombine(GetAppFolder(), stored);
             if (!target.IsEmpty()) {
                 std::error_code code;
                 std::filesystem::remove(ToFsPath(target), code);  // a failure is of no account

@@ -227,6 +227,29 @@ TEST_P(FileTransServerTest, RecordsInBothSaveModes) {
     EXPECT_TRUE(PathExists(inApp)) << "with the bytes in the record only the record goes";
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM DOCS"), L"0");
 
+    // A path kept relative, as the downloader keeps it, is the application folder's: once it was
+    // taken from the working folder, so the file stayed and a file of that name there went.
+    const CString relative = L"appdat/relative.txt";
+    const CString inFolder = PathCombine(GetAppFolder(), relative);
+    PutBytesMakingFolders(inFolder, "mine");
+    std::filesystem::path workDecoy = std::filesystem::current_path() / "appdat" / "relative.txt";
+    const bool decoy = !std::filesystem::exists(workDecoy) && inFolder != FromFsPath(workDecoy);
+    if (decoy)
+        PutBytesMakingFolders(FromFsPath(workDecoy), "not mine");
+    Exec(
+        L"INSERT INTO DOCS (DOCID, FPATH, FNAME, FMODE) VALUES (3, 'appdat/relative.txt', 'relative.txt', "
+        L"0)");
+    gone = item(3, 0, L"", L"");
+    ASSERT_EQ(files.DeleteFileFromDatabase(&gone, &error), 1) << Utf8(error);
+    EXPECT_FALSE(PathExists(inFolder));
+    if (decoy) {
+        EXPECT_TRUE(std::filesystem::exists(workDecoy)) << "a file of the working folder stays";
+        std::filesystem::remove(workDecoy);
+        std::error_code code;
+        std::filesystem::remove(workDecoy.parent_path(), code);  // only when left empty
+    }
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM DOCS"), L"0");
+
     // The checks, in their order.
     FILETRANSINFO bad = item(0, 1, L"", L"x");
     EXPECT_EQ(files.SaveFileToDatabase(&bad, &error), 0);

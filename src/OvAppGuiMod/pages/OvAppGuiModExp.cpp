@@ -100,6 +100,12 @@ CString COvAppGuiModExp::CallAutoCard(const wchar_t* paramsXml) {
         int flag = parsed.GetIntParam(L"PAM_CREATEFLAG", 1);
         if (!card)
             return CString();
+        // With "PAM_CARDRESATPOS" the card opens only as the card of the record's resource
+        // ("PAM_RESID") at that position: a card id taken from a sheet's id may name another card.
+        CString position = parsed.GetParam(L"PAM_CARDRESATPOS", 1);
+        if (!position.IsEmpty() && (card->GetSysResID() != parsed.GetIntParam(L"PAM_RESID", 1) ||
+                                    card->GetResAtPos() != COXStringHelper::ParseINT(position)))
+            return CString();
         if (flag & 0x40) {
             wxWindow* host = InPlaceHost(parsed);
             if (!host)

@@ -342,7 +342,11 @@ CString COvAppGuiModExp::CallOpenAttachment(const wchar_t* paramsXml) {
         int mode = COXStringHelper::ParseINT(row.GetValue(L"SAVEMODE"));
         if (mode == 0) {
             CString path = row.GetValue(L"SAVEPATH");
-            CString absolute = path.IsEmpty() ? path : COXAppUtility::GetAbsoluteFilePath(path);
+            // A row without a path names its address instead: an empty path says nothing.
+            if (path.Trim().IsEmpty())
+                return refuse(L"ID_APPGUIMOD_ATTNOSAVEPATH", L"附件没有保存路径: %s",
+                              address.IsEmpty() ? attId : address);
+            CString absolute = COXAppUtility::GetAbsoluteFilePath(path);
             if (absolute.IsEmpty() || !COXAppUtility::IsExistFile(absolute))
                 return refuse(L"ID_APPGUIMOD_ATTFILEMISSING", L"附件文件不存在: %s", path);
             return ShellOpen(absolute);

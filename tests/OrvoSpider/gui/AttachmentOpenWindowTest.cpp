@@ -63,7 +63,8 @@ protected:
                  "(4, 3001, 1, '链接附件', 0, 'a.pdf', 'http://127.0.0.1/a/a.pdf', 1, 2, 0, '', NULL),"
                  "(5, 3001, 1, '爬升名称', 0, '../../climb.txt', 'http://127.0.0.1/a/climb.txt', 1, 1, 0, "
                  "'', X'6869'),"
-                 "(6, 3001, 1, '未下载', 0, 'later.txt', 'http://127.0.0.1/a/later.txt', 0, 1, 0, '', NULL)");
+                 "(6, 3001, 1, '未下载', 0, 'later.txt', 'http://127.0.0.1/a/later.txt', 0, 1, 0, '', NULL),"
+                 "(7, 3001, 1, '无路径', 0, 'lost.txt', 'http://127.0.0.1/a/lost.txt', 1, 0, 0, '', NULL)");
         sqlite3_close(db);
     }
 
@@ -78,7 +79,7 @@ protected:
         tree->SelectItem(node);
         GridListCtrl::COXGridListCtrl* grid = nullptr;
         EXPECT_TRUE(PumpUntil([&] {
-            grid = FindGridWithRows(6);
+            grid = FindGridWithRows(7);
             return grid != nullptr;
         })) << DescribeWindows();
         return grid;
@@ -140,6 +141,8 @@ TEST_F(AttachmentOpenWindowTest, OpenFileWorksForEveryWayOfKeepingTheFile) {
         {"丢失文档", "附件文件不存在: appdat/att/gone.txt"},
         {"链接附件", "http://127.0.0.1/a/a.pdf"},
         {"未下载", "附件还没有下载: http://127.0.0.1/a/later.txt"},
+        // Kept on disk under no path: once "附件文件不存在: " and nothing after it.
+        {"无路径", "附件没有保存路径: http://127.0.0.1/a/lost.txt"},
     };
     for (const Refused& row : refused) {
         SCOPED_TRACE(row.name);

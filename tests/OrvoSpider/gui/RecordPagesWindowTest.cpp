@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -288,6 +289,166 @@ TEST_F(RecordPagesWindowTest, TheReadViewFollowsTheGridAndTheCardSavesItsRecord)
     Click(cancel);
     EXPECT_TRUE(PumpUntil([&] { return closed; }));
     EXPECT_EQ(StoredTitle(2), "春季农产品价格平稳");
+}
+
+// Two cards open at once keep their own records: 取消 on one stores nothing of what was typed into
+// it, 保存 on the other stores its own record only, and the cancelled record opens again with its
+// stored values.
+TEST_F(RecordPagesWindowTest, TwoCardsOpenAtOnceEachKeepItsOwnRecord) {
+    ASSERT_NE(Start(), nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+
+    struct Card {
+        int row;
+        int recordId;
+        const char* title;
+        const char* typed;
+        wxTextCtrl* edit = nullptr;
+    };
+    Card cards[] = {{0, 3, "图书馆延长夜间开放时间", "图书馆周末全天开放"},
+                    {2, 1, "城市绿道年底全线贯通", "城市绿道提前贯通"}};
+    for (Card& card : cards) {
+        SCOPED_TRACE(card.title);
+        DoubleClickRow(grid, card.row);
+        ASSERT_TRUE(PumpUntil([&] {
+            card.edit = FindEditShowing(wxString::FromUTF8(card.title));
+            return card.edit != nullptr;
+        }));
+    }
+    ASSERT_NE(wxGetTopLevelParent(cards[0].edit), wxGetTopLevelParent(cards[1].edit));
+    for (Card& card : cards)
+        Retype(card.edit, wxString::FromUTF8(card.typed));
+
+    // The first card cancelled, the second saved.
+    wxWindow* first = wxGetTopLevelParent(cards[0].edit);
+    bool firstClosed = false;
+    first->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == first)
+            firstClosed = true;
+        event.Skip();
+    });
+    Click(FindButton(first, wxString::FromUTF8("取消")));
+    EXPECT_TRUE(PumpUntil([&] { return firstClosed; }));
+    Click(FindButton(wxGetTopLevelParent(cards[1].edit), wxString::FromUTF8("保存")));
+    EXPECT_TRUE(PumpUntil([&] { return StoredTitle(1) == "城市绿道提前贯通"; })) << StoredTitle(1);
+    EXPECT_EQ(StoredTitle(3), "图书馆延长夜间开放时间");
+    EXPECT_EQ(StoredTitle(2), "春季农产品价格平稳");
+
+    // The cancelled record opens again with what is stored, not what was typed.
+    DoubleClickRow(grid, 0);
+    EXPECT_TRUE(
+        PumpUntil([&] { return FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间")) != nullptr; }));
+    EXPECT_EQ(FindEditShowing(wxString::FromUTF8("图书馆周末全天开放")), nullptr);
+}
+
+// A record opened its card by its sheet's id taken as a card id: the records of a sheet whose id is
+// another card's (the first sheet a user makes is 3002, the attachment card's id) opened that card
+// over an attachment of the same id, whose 保存 would store into the attachment. Such a record opens
+// no card, by a double click or by 数据's 查看当前记录; the news sheet's records still open theirs.
+TEST_F(RecordPagesWindowTest, ARecordOfASheetWhoseIdIsAnotherCardsOpensNoCard) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();  // with attachment 1, 绿道示意图
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db,
+             "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, SHEETCODE, DEFAULTSHEET) "
+             "VALUES(3002, 'MYDATA', '我的表单', '', 0);"
+             "CREATE TEMP TABLE MYFIELDS AS SELECT * FROM SYSFIELDINFO WHERE SHEETID = 3001;"
+             "UPDATE MYFIELDS SET FIELDID = FIELDID + 60000, SHEETID = 3002;"
+             "INSERT INTO SYSFIELDINFO SELECT * FROM MYFIELDS;"
+             "CREATE TABLE MYDATA AS SELECT * FROM NEWS WHERE 0;"
+             "INSERT INTO MYDATA(RECID, NEWSTITLE, SHEETID) VALUES(1, '我的第一条', 3002);");
+        sqlite3_close(db);
+    }
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    GridListCtrl::COXGridListCtrl* grid = OpenSheetRecords(tree, L"我的表单", "我的第一条");
+    ASSERT_NE(grid, nullptr);
+    Choose(grid, 0);
+    PumpSettled();
+
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"double click", [&] { DoubleClickRow(grid, 0); }},
+        {"查看当前记录", [&] { main->GetHandler()->HanlderActInstIDs(L"3066", nullptr); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        BoxAnswers boxes;
+        way.open();
+        PumpSettled();
+        EXPECT_EQ(FindEditShowing(wxString::FromUTF8("绿道示意图")), nullptr) << "the attachment card";
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    }
+
+    // The news sheet's record opens its own card.
+    GridListCtrl::COXGridListCtrl* news = OpenNewsRecords();
+    ASSERT_NE(news, nullptr);
+    DoubleClickRow(news, 0);
+    EXPECT_TRUE(
+        PumpUntil([&] { return FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间")) != nullptr; }));
+}
+
+// The news sheet's card is a fixed one: a field added to the sheet is not on it. The record's
+// fields beside the read view are drawn from the sheet's fields: a field added with 新建字段 shows
+// there and in the read view, and what is typed into it is stored by the list's 保存.
+TEST_F(RecordPagesWindowTest, AFieldAddedToTheNewsSheetIsEditedInTheRecordsFields) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    COXObject field;  // what the 新建字段 card hands its 添加
+    field.SetAt(L"SHEETID", L"3001");
+    field.SetAt(L"FIELDNAME", L"EDITOR");
+    field.SetAt(L"FIELDTITLE", CString::FromUtf8("责任编辑"));
+    field.SetAt(L"FIELDTYPE", L"0");
+    field.SetAt(L"FIELDLENGTH", L"50");
+    main->GetHandler()->HanlderActInstIDs(L"3045", &field);
+    ASSERT_EQ(Scalar(AppDbPath(),
+                     "SELECT COUNT(*) FROM SYSFIELDINFO WHERE SHEETID = 3001 AND FIELDNAME = 'EDITOR'"),
+              "1")
+        << LogTail();
+
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    Choose(grid, 0);
+    auto* fields = FindAnyWindow<RecordEditList::COXRecordEditList>();
+    ASSERT_NE(fields, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return fields->GetHandler()->GetInstID() == 3; }));
+    int row = -1;
+    for (int each = 0; each < fields->GetNumberRows(); ++each)
+        if (fields->GetCellValue(each, 0) == wxString::FromUTF8("责任编辑"))
+            row = each;
+    ASSERT_GE(row, 0) << "the record's fields show the new field";
+    fields->SetGridCursor(row, 1);
+    fields->EnableCellEditControl();
+    PumpSettled();
+    wxGridCellEditor* editor = fields->GetCellEditor(row, 1);
+    auto* control = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+    ASSERT_NE(control, nullptr);
+    control->SetValue(wxString::FromUTF8("李编辑"));
+    editor->DecRef();
+    fields->DisableCellEditControl();
+    PumpSettled();
+    Click(FindButton(fields->GetParent(), wxString::FromUTF8("保存")));
+    EXPECT_TRUE(PumpUntil([&] {
+        return Scalar(AppDbPath(), "SELECT EDITOR FROM NEWS WHERE RECID = 3") == "李编辑";
+    })) << LogTail();
+    EXPECT_EQ(StoredTitle(3), "图书馆延长夜间开放时间");
+
+    HtmlReadView::COXHtmlReadViewHandler* reader = ReaderOf(grid);
+    ASSERT_NE(reader, nullptr);
+    Choose(grid, 1);
+    Choose(grid, 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        return reader->GetReadRecord().GetValue(L"EDITOR") == CString::FromUtf8("李编辑");
+    })) << "the read view shows the new field";
 }
 
 // With two record pages open, the read view of one page once showed the record chosen in the other
