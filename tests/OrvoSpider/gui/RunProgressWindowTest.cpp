@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "AppWindowWorld.h"
+#include "MarkerSiteRule.h"
 #include "OrvoAppLib/wx/OXNewPasswordDialog.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OvSpiderMod/CrawlTestServer.h"
@@ -93,28 +94,7 @@ protected:
         ASSERT_NE(facade, nullptr);
         SiteRulePtr rule(dynamic_cast<IOXSpiderSite*>(m_app->CreateRuntimeObj(6001)));
         ASSERT_NE(rule, nullptr);
-        rule->SetSiteCode(L"held");
-        rule->SetSiteName(L"Held site");
-        rule->SetSiteURL(site.Url("/list"));
-        rule->SetSYSRESID(3001);
-        rule->SetEnableFlag(1);
-        rule->SetResAtPos(1);
-        rule->SetProp(L"UnmatchURLFilterAction", L"1");
-        auto* filter = new SpiderObjects::CWebSpiderURLFilter;
-        COXObject filterRow;
-        filterRow.SetAt(L"FilterPosition", L"0");
-        filterRow.SetAt(L"FilterOperater", L"0");
-        filterRow.SetAt(L"FilterKeywords", L"article");
-        filterRow.SetAt(L"FilterAction", L"2");
-        filter->InitProps(&filterRow);
-        rule->GetURLFilters().Add(filter);
-        for (auto [name, prefix, suffix] : {std::tuple{L"NEWSTITLE", L"<h1>", L"</h1>"},
-                                            std::tuple{L"NEWSCONTENT", L"<div class=\"body\">", L"</div>"}}) {
-            ISpiderSiteField* field = rule->AddSiteField(name, 0, rule->GetSYSRESID());
-            field->SetExtractFieldMethod(2);
-            field->SetExtractParam1(prefix);
-            field->SetExtractParam2(suffix);
-        }
+        FillMarkerSiteRule(*rule, L"held", L"Held site", site.Url("/list"));
         CString error;
         ASSERT_TRUE(facade->SaveSpiderSiteInfo(rule.get(), 1, &error)) << error.ToUtf8().GetString();
         CUIntArray ids;

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "AppWindowWorld.h"
+#include "MarkerSiteRule.h"
 #include "OvAppGuiMod/cards/OXTaskPanelContainer.h"
 #include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
@@ -110,28 +111,7 @@ protected:
                     each->Release();
             });
         ASSERT_NE(rule, nullptr);
-        rule->SetSiteCode(L"menu");
-        rule->SetSiteName(L"Menu site");
-        rule->SetSiteURL(listUrl);
-        rule->SetSYSRESID(3001);
-        rule->SetEnableFlag(1);
-        rule->SetResAtPos(1);
-        rule->SetProp(L"UnmatchURLFilterAction", L"1");
-        auto* filter = new SpiderObjects::CWebSpiderURLFilter;
-        COXObject filterRow;
-        filterRow.SetAt(L"FilterPosition", L"0");
-        filterRow.SetAt(L"FilterOperater", L"0");
-        filterRow.SetAt(L"FilterKeywords", L"article");
-        filterRow.SetAt(L"FilterAction", L"2");
-        filter->InitProps(&filterRow);
-        rule->GetURLFilters().Add(filter);
-        for (auto [name, prefix, suffix] : {std::tuple{L"NEWSTITLE", L"<h1>", L"</h1>"},
-                                            std::tuple{L"NEWSCONTENT", L"<div class=\"body\">", L"</div>"}}) {
-            ISpiderSiteField* field = rule->AddSiteField(name, 0, rule->GetSYSRESID());
-            field->SetExtractFieldMethod(2);
-            field->SetExtractParam1(prefix);
-            field->SetExtractParam2(suffix);
-        }
+        FillMarkerSiteRule(*rule, L"menu", L"Menu site", listUrl);
         CString error;
         ASSERT_TRUE(facade->SaveSpiderSiteInfo(rule.get(), 1, &error)) << error.ToUtf8().GetString();
         m_app->HandleActInstIDs(L"1061", nullptr, nullptr, L"CTX_SPIDERMOD");
