@@ -46,18 +46,11 @@ inline void RunClientChild(const char* childPattern, const char* suffix, const c
     ASSERT_TRUE(admin.Run("CREATE DATABASE " + database + " CHARACTER SET utf8mb4"));
 
     ScratchFolder folder;
-    const std::filesystem::path serverFolder = folder.path() / "server";
-    auto server = std::make_unique<ComSvrProcess>(serverFolder);
-    std::string error;
-    ASSERT_TRUE(server->LinkModules(error)) << error;
-    const int port = orvo_test::FreePort();
-    ASSERT_GT(port, 0);
-    ASSERT_TRUE(orvo_test::SeedConfig(serverFolder, "OrvoComSvr",
-                                      orvo_test::ComSvrOnMariaDBRows(port, mysql, database)));
-    setenv("ORVO_ADMIN_PASSWORD", adminPassword, 1);
-    const bool started = server->Start();
-    unsetenv("ORVO_ADMIN_PASSWORD");
-    ASSERT_TRUE(started) << server->Output();
+    std::unique_ptr<ComSvrProcess> server;
+    int port = 0;
+    orvo_test::StartComSvrOnMariaDB(server, folder.path() / "server", mysql, database, adminPassword, &port);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     const pid_t client = orvo_test::StartChildTest(
         childPattern,

@@ -35,18 +35,10 @@ protected:
         ASSERT_TRUE(admin.Run("DROP DATABASE IF EXISTS " + database));
         ASSERT_TRUE(admin.Run("CREATE DATABASE " + database + " CHARACTER SET utf8mb4"));
 
-        const std::filesystem::path serverFolder = folder.path() / "server";
-        server = std::make_unique<ComSvrProcess>(serverFolder);
-        std::string error;
-        ASSERT_TRUE(server->LinkModules(error)) << error;
-        const int port = orvo_test::FreePort();
-        ASSERT_GT(port, 0);
-        ASSERT_TRUE(orvo_test::SeedConfig(serverFolder, "OrvoComSvr",
-                                          orvo_test::ComSvrOnMariaDBRows(port, mysql, database)));
-        setenv("ORVO_ADMIN_PASSWORD", kSharedAdminPassword, 1);
-        const bool started = server->Start();
-        unsetenv("ORVO_ADMIN_PASSWORD");
-        ASSERT_TRUE(started) << server->Output();
+        int port = 0;
+        orvo_test::StartComSvrOnMariaDB(server, folder.path() / "server", mysql, database,
+                                        kSharedAdminPassword, &port);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(db.Connect(mysql, database));
 
         COXIceSettings settings;

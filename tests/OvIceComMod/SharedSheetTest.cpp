@@ -19,6 +19,22 @@ protected:
     std::string Stored(const std::string& column, int recordId) {
         return db.Scalar("SELECT " + column + " FROM NEWS WHERE RECID=" + std::to_string(recordId));
     }
+    // The field NEWSPAGES, added as 表单管理 adds it: the column, then the register's row.
+    void AddPagesField(int& fieldId) {
+        CString error;
+        ASSERT_EQ(sql.CreateTableField(L"NEWS", L"NEWSPAGES", 0, 50, 1, &error), 1)
+            << error.ToUtf8().GetString();
+        COXObject field;
+        for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"SHEETID", L"3001"},
+                                          {L"FIELDNAME", L"NEWSPAGES"},
+                                          {L"FIELDTITLE", L"Pages"},
+                                          {L"FIELDTYPE", L"0"},
+                                          {L"FIELDLENGTH", L"50"},
+                                          {L"TABLEORDER", L"40"}})
+            field.SetAt(name, value);
+        ASSERT_EQ(sql.AddNewResTableRecord(kFieldInfo, &fieldId, &field, 1, 0, &error, nullptr), 1)
+            << error.ToUtf8().GetString();
+    }
 };
 
 TEST_F(SharedSheetTest, AFieldAddedWhileTheServerRunsIsStoredByItsNextSaves) {
@@ -32,18 +48,9 @@ TEST_F(SharedSheetTest, AFieldAddedWhileTheServerRunsIsStoredByItsNextSaves) {
         << error.ToUtf8().GetString();
 
     // The field, added as 表单管理 adds it.
-    ASSERT_EQ(sql.CreateTableField(L"NEWS", L"NEWSPAGES", 0, 50, 1, &error), 1) << error.ToUtf8().GetString();
-    COXObject field;
-    for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"SHEETID", L"3001"},
-                                      {L"FIELDNAME", L"NEWSPAGES"},
-                                      {L"FIELDTITLE", L"Pages"},
-                                      {L"FIELDTYPE", L"0"},
-                                      {L"FIELDLENGTH", L"50"},
-                                      {L"TABLEORDER", L"40"}})
-        field.SetAt(name, value);
     int fieldId = 0;
-    ASSERT_EQ(sql.AddNewResTableRecord(kFieldInfo, &fieldId, &field, 1, 0, &error, nullptr), 1)
-        << error.ToUtf8().GetString();
+    AddPagesField(fieldId);
+    ASSERT_FALSE(HasFatalFailure());
 
     // A client's save of the record.
     COXObject edited;
@@ -76,18 +83,9 @@ TEST_F(SharedSheetTest, AFieldAddedWhileTheServerRunsIsStoredByItsNextSaves) {
 TEST_F(SharedSheetTest, AFieldDeletedWhileTheServerRunsLeavesItsNextSavesWhole) {
     SetRemoteSessionToken(first);
     CString error;
-    ASSERT_EQ(sql.CreateTableField(L"NEWS", L"NEWSPAGES", 0, 50, 1, &error), 1) << error.ToUtf8().GetString();
-    COXObject field;
-    for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"SHEETID", L"3001"},
-                                      {L"FIELDNAME", L"NEWSPAGES"},
-                                      {L"FIELDTITLE", L"Pages"},
-                                      {L"FIELDTYPE", L"0"},
-                                      {L"FIELDLENGTH", L"50"},
-                                      {L"TABLEORDER", L"40"}})
-        field.SetAt(name, value);
     int fieldId = 0;
-    ASSERT_EQ(sql.AddNewResTableRecord(kFieldInfo, &fieldId, &field, 1, 0, &error, nullptr), 1)
-        << error.ToUtf8().GetString();
+    AddPagesField(fieldId);
+    ASSERT_FALSE(HasFatalFailure());
     // A record gathered by the other user's site, which fills the field.
     auto gather = [&](const wchar_t* title, const wchar_t* address) {
         COXObject gathered;

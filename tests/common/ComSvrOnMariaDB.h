@@ -1,12 +1,20 @@
 // The configuration rows of a communication server that serves a database of the MariaDB test
-// server on a port of 127.0.0.1, with "admin" as its administrator (for orvo_test::SeedConfig).
+// server on a port of 127.0.0.1, with "admin" as its administrator (for orvo_test::SeedConfig), and
+// the server started with them.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/ComSvrProcess.h"
+#include "common/ComSvrSeed.h"
 #include "common/MariaDBSession.h"
 
 namespace orvo_test {
@@ -31,6 +39,23 @@ inline std::string ComSvrOnMariaDBRows(int port, const TestServer& mysql, const 
         ++id;
     }
     return rows.str();
+}
+
+// Starts OrvoComSvr in serverFolder serving database on a free port of 127.0.0.1 (*port), "admin"
+// logging on by adminPassword; a gtest failure when it cannot.
+inline void StartComSvrOnMariaDB(std::unique_ptr<ComSvrProcess>& server,
+                                 const std::filesystem::path& serverFolder, const TestServer& mysql,
+                                 const std::string& database, const char* adminPassword, int* port) {
+    server = std::make_unique<ComSvrProcess>(serverFolder);
+    std::string error;
+    ASSERT_TRUE(server->LinkModules(error)) << error;
+    *port = FreePort();
+    ASSERT_GT(*port, 0);
+    ASSERT_TRUE(SeedConfig(serverFolder, "OrvoComSvr", ComSvrOnMariaDBRows(*port, mysql, database)));
+    setenv("ORVO_ADMIN_PASSWORD", adminPassword, 1);
+    const bool started = server->Start();
+    unsetenv("ORVO_ADMIN_PASSWORD");
+    ASSERT_TRUE(started) << server->Output();
 }
 
 }  // namespace orvo_test
