@@ -5,10 +5,14 @@
 // process run "ONCOPYDATAACTINSIDS".
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <thread>
 
 #include <wx/combobox.h>
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 
@@ -177,6 +181,57 @@ TEST_F(MainFrameTest, PopupFromAWorkerOpensOneWindowThatClosesItself) {
     // The auto-close timer's expiry, without waiting for it.
     popup->GetCloseTimer().Notify();
     ASSERT_TRUE(PumpUntil([&] { return frame->GetLastPopup() == nullptr; }));
+}
+
+// Counts the errors wx would show in a message box.
+class CountingLog : public wxLog {
+public:
+    int errors = 0;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override {
+        if (level <= wxLOG_Error)
+            ++errors;
+    }
+};
+
+TEST_F(MainFrameTest, TheNotifyBarTakesItsImageOnlyWhenItReads) {
+    struct Case {
+        const char* name;
+        const char* param;
+        bool notifyBar;
+    };
+    const Case cases[] = {
+        {"a picture in the folder", "bar.png", true},
+        {"a file that is no picture", "broken.png", false},
+        {"a missing file", "missing.png", false},
+        {"a path out of the folder", "../bar.png", false},
+    };
+    wxImage picture(40, 20);
+    ASSERT_TRUE(picture.SaveFile(wxString((m_folder.path() / "bar.png").string()), wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(
+        picture.SaveFile(wxString((m_folder.path().parent_path() / "bar.png").string()), wxBITMAP_TYPE_PNG));
+    std::FILE* broken = std::fopen((m_folder.path() / "broken.png").c_str(), "wb");
+    ASSERT_NE(broken, nullptr);
+    std::fputs("not a picture", broken);
+    std::fclose(broken);
+    SysParam("USENOTIFYBAR", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SysParam("NOTIFYBARBKGNDIMAGE", c.param);
+        auto* log = new CountingLog;
+        wxLog* before = wxLog::SetActiveTarget(log);
+        COXMDIFrameWnd* frame = Start();
+        ASSERT_NE(frame, nullptr);
+        m_app->ShowPopupMesage(L"采集完成");
+        ASSERT_TRUE(PumpUntil([&] { return frame->GetLastPopup() != nullptr; }));
+        EXPECT_EQ(dynamic_cast<COXNotifyBar*>(frame->GetLastPopup()) != nullptr, c.notifyBar);
+        EXPECT_EQ(log->errors, 0) << "no message box at the start";
+        frame->GetLastPopup()->Close();
+        Stop();
+        delete wxLog::SetActiveTarget(before);
+    }
+    std::filesystem::remove(m_folder.path().parent_path() / "bar.png");
 }
 
 TEST_F(MainFrameTest, CreateFrameDirectTwiceGivesOneTab) {

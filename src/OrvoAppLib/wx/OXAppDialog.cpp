@@ -10,9 +10,7 @@
 #include "OrvoAppLib/wx/OXTrayIcon.h"
 #include "OrvoAppLib/wx/WxResources.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
-#include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/gui/GuiThread.h"
-#include "OrvoPlatform/gui/LegendImages.h"
 #include "OrvoPlatform/gui/TimerDriver.h"
 #include "OrvoPlatform/gui/WxText.h"
 
@@ -60,15 +58,7 @@ int COXAppDialog::CreateDialog() {
     m_tray = std::make_unique<COXTrayIcon>([handler](UINT mouse) { handler->HandleTrayNotify(mouse); });
     if (!m_tray->Install(icon, FromWx(GetTitle())))
         m_tray.reset();
-    IOXWinApp* app = GetAppInterface();
-    CString image = app ? app->GetAppSysParam(L"NOTIFYBARBKGNDIMAGE", L"") : CString();
-    if (!image.IsEmpty()) {
-        CString path = PathJoinInside(app->GetAppFilePath(), image);
-        wxImage loaded;
-        wxLogNull quiet;
-        if (!path.IsEmpty() && loaded.LoadFile(ToWx(path)))
-            m_notifyImage = wxBitmap(loaded);
-    }
+    m_popups.LoadNotifyImage();
     m_handler->InitDialog();
     Show();
     // The one visibility toggle after opening: the dialog goes to the tray.
@@ -91,27 +81,7 @@ LRESULT COXAppDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void COXAppDialog::ShowPopupMessage(const _tagPopupMessageParam& message) {
-    IOXWinApp* app = GetAppInterface();
-    bool useNotifyBar = app && app->GetAppSysParam(L"USENOTIFYBAR", L"1") != L"0" && m_notifyImage.IsOk();
-    wxBitmap icon;
-    if (message.nImageLegendID > 0) {
-        wxIcon legend = COXLegendImages::GetIcon(message.nImageLegendID, 32, 32);
-        if (legend.IsOk())
-            icon = wxBitmap(legend);
-    }
-    std::weak_ptr<bool> alive = m_alive;
-    auto onClosed = [this, alive](wxPoint position) {
-        auto live = alive.lock();
-        if (!live || !*live)
-            return;
-        m_lastPopup = position;
-        m_lastPopupWindow = nullptr;
-    };
-    COXPopupWindow* popup =
-        useNotifyBar ? new COXNotifyBar(nullptr, message, m_lastPopup, icon, onClosed, m_notifyImage)
-                     : new COXPopupWindow(nullptr, message, m_lastPopup, icon, onClosed);
-    m_lastPopupWindow = popup;
-    popup->Show();
+    m_popups.Show(nullptr, message);
 }
 
 void COXAppDialog::ShowFrame(int how) {

@@ -13,6 +13,7 @@
 #include <wx/dialog.h>
 
 #include "OrvoAppLib/IOXFrameView.h"
+#include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OrvoPlatform/gui/Wnd.h"
 
 class COXAppBase;
@@ -30,7 +31,7 @@ public:
     int CreateDialog();
     COXAppDialogHandler* GetHandler() { return m_handler.get(); }
     wxPanel* GetContentPanel() { return m_content; }
-    wxWindow* GetLastPopup() { return m_lastPopupWindow; }
+    wxWindow* GetLastPopup() { return m_popups.GetLastPopup(); }
     // True once the opening toggle has run.
     bool IsOpened() const { return m_opened; }
 
@@ -56,9 +57,7 @@ private:
     std::unique_ptr<COXTrayIcon> m_tray;
     std::shared_ptr<bool> m_alive;
     wxPanel* m_content = nullptr;
-    wxWindow* m_lastPopupWindow = nullptr;
-    wxPoint m_lastPopup{-1, -1};
-    wxBitmap m_notifyImage;
+    COXPopupHost m_popups;
     bool m_closing = false;
     bool m_opened = false;
     // Hidden in the tray: a late map of the window by GTK hides it again.

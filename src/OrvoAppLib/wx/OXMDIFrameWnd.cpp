@@ -237,20 +237,7 @@ void COXMDIFrameWnd::CreateTray() {
 }
 
 void COXMDIFrameWnd::CreateNotifyBar() {
-    IOXWinApp* app = GetAppInterface();
-    CString image = app ? app->GetAppSysParam(L"NOTIFYBARBKGNDIMAGE", L"") : CString();
-    if (image.IsEmpty() || !app)
-        return;
-    CString path = PathJoinInside(app->GetAppFilePath(), image);
-    if (path.IsEmpty()) {
-        g_AppLogger.LogWarn(L"Notify bar image outside the application folder: %s", image.GetString());
-        return;
-    }
-    wxImage loaded;
-    if (wxFileExists(ToWx(path)) && loaded.LoadFile(ToWx(path)))
-        m_notifyImage = wxBitmap(loaded);
-    else
-        g_AppLogger.LogWarn(L"Notify bar image cannot be read: %s", path.GetString());
+    m_popups.LoadNotifyImage();
 }
 
 void COXMDIFrameWnd::StartCopyDataSocket() {
@@ -450,30 +437,7 @@ void COXMDIFrameWnd::EndPaneProgress(int position) {
 }
 
 void COXMDIFrameWnd::ShowPopupMessage(const _tagPopupMessageParam& message) {
-    IOXWinApp* app = GetAppInterface();
-    bool useNotifyBar = app && app->GetAppSysParam(L"USENOTIFYBAR", L"1") != L"0" && m_notifyImage.IsOk();
-    wxBitmap icon;
-    if (message.nImageLegendID > 0) {
-        wxIcon legend = COXLegendImages::GetIcon(message.nImageLegendID, 32, 32);
-        if (legend.IsOk())
-            icon = wxBitmap(legend);
-    }
-    std::weak_ptr<bool> alive = m_alive;
-    auto onClosed = [this, alive](wxPoint position) {
-        auto live = alive.lock();
-        if (!live || !*live)
-            return;
-        m_lastPopup = position;
-        m_lastPopupWindow = nullptr;
-    };
-    COXPopupWindow* popup = nullptr;
-    if (useNotifyBar)
-        popup = new COXNotifyBar(this, message, m_lastPopup, icon, onClosed, m_notifyImage);
-    else
-        popup = new COXPopupWindow(this, message, m_lastPopup, icon, onClosed);
-    popup->SetIcon(LoadAppIcon(128));
-    m_lastPopupWindow = popup;
-    popup->Show();
+    m_popups.Show(this, message)->SetIcon(LoadAppIcon(128));
 }
 
 void COXMDIFrameWnd::ShowFrame(int how) {

@@ -22,6 +22,7 @@
 
 #include "OrvoAppLib/IOXFrameView.h"
 #include "OrvoAppLib/OXMenuBuilder.h"
+#include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OrvoPlatform/gui/Wnd.h"
 
 class COXAppBase;
@@ -88,7 +89,7 @@ public:
     wxAuiManager& GetDockManager() { return m_dock; }
     COXStatusBar* GetOXStatusBar() { return m_statusBar; }
     COXBCGPToolBar* GetToolBarWindow(int toolBarId);
-    wxWindow* GetLastPopup() { return m_lastPopupWindow; }
+    wxWindow* GetLastPopup() { return m_popups.GetLastPopup(); }
     // The tab of the act instance, or null.
     COXChildFrame* FindChildOfActInst(int actInsId);
     int GetTabCount();
@@ -134,9 +135,7 @@ private:
     std::map<int, COXBCGPToolBar*> m_toolBars;
     wxWindow* m_firstLeftBar = nullptr;
     wxAuiNotebook* m_leftBook = nullptr;
-    wxWindow* m_lastPopupWindow = nullptr;
-    wxPoint m_lastPopup{-1, -1};
-    wxBitmap m_notifyImage;
+    COXPopupHost m_popups;
     bool m_closing = false;
     bool m_startupDone = false;
     bool m_firstPaintReported = false;

@@ -2,13 +2,19 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
+#include <wx/filefn.h>
 #include <wx/hyperlink.h>
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OrvoPlatform/gui/LegendImages.h"
 #include "OrvoPlatform/gui/WxText.h"
 
 COXPopupWindow::COXPopupWindow(wxWindow* owner, const _tagPopupMessageParam& message, wxPoint lastPosition,
@@ -97,4 +103,53 @@ int COXPopupWindow::OnClickLinkButton(unsigned int linkId) {
         return 0;
     app->HandleActInstIDs(ids, nullptr, nullptr, nullptr);
     return 1;
+}
+
+COXPopupHost::COXPopupHost() : m_alive(std::make_shared<bool>(true)) {}
+
+COXPopupHost::~COXPopupHost() {
+    *m_alive = false;
+}
+
+void COXPopupHost::LoadNotifyImage() {
+    IOXWinApp* app = GetAppInterface();
+    CString image = app ? app->GetAppSysParam(L"NOTIFYBARBKGNDIMAGE", L"") : CString();
+    if (image.IsEmpty() || !app)
+        return;
+    CString path = PathJoinInside(app->GetAppFilePath(), image);
+    if (path.IsEmpty()) {
+        g_AppLogger.LogWarn(L"Notify bar image outside the application folder: %s", image.GetString());
+        return;
+    }
+    wxImage loaded;
+    wxLogNull quiet;  // a broken image is a warning, not a message box
+    if (wxFileExists(ToWx(path)) && loaded.LoadFile(ToWx(path)))
+        m_notifyImage = wxBitmap(loaded);
+    else
+        g_AppLogger.LogWarn(L"Notify bar image cannot be read: %s", path.GetString());
+}
+
+COXPopupWindow* COXPopupHost::Show(wxWindow* owner, const _tagPopupMessageParam& message) {
+    IOXWinApp* app = GetAppInterface();
+    bool useNotifyBar = app && app->GetAppSysParam(L"USENOTIFYBAR", L"1") != L"0" && m_notifyImage.IsOk();
+    wxBitmap icon;
+    if (message.nImageLegendID > 0) {
+        wxIcon legend = COXLegendImages::GetIcon(message.nImageLegendID, 32, 32);
+        if (legend.IsOk())
+            icon = wxBitmap(legend);
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    auto onClosed = [this, alive](wxPoint position) {
+        auto live = alive.lock();
+        if (!live || !*live)
+            return;
+        m_lastPosition = position;
+        m_lastWindow = nullptr;
+    };
+    COXPopupWindow* popup =
+        useNotifyBar ? new COXNotifyBar(owner, message, m_lastPosition, icon, onClosed, m_notifyImage)
+                     : new COXPopupWindow(owner, message, m_lastPosition, icon, onClosed);
+    m_lastWindow = popup;
+    popup->Show();
+    return popup;
 }

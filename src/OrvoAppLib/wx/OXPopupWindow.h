@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <wx/bitmap.h>
 #include <wx/frame.h>
@@ -51,4 +52,27 @@ private:
 class COXNotifyBar : public COXPopupWindow {
 public:
     using COXPopupWindow::COXPopupWindow;
+};
+
+// What a frame keeps of its popup messages: the notify bar's image, the last popup window and
+// where the user left the last one (the next opens there).
+class COXPopupHost {
+public:
+    COXPopupHost();
+    ~COXPopupHost();
+    COXPopupHost(const COXPopupHost&) = delete;
+    COXPopupHost& operator=(const COXPopupHost&) = delete;
+
+    // Reads "NOTIFYBARBKGNDIMAGE" from the application folder; a warning when it cannot.
+    void LoadNotifyImage();
+    // Opens the message as a notify bar (with an image and "USENOTIFYBAR" not "0") or a popup
+    // window, owned by owner (null: none), and shows it.
+    COXPopupWindow* Show(wxWindow* owner, const _tagPopupMessageParam& message);
+    wxWindow* GetLastPopup() const { return m_lastWindow; }
+
+private:
+    std::shared_ptr<bool> m_alive;
+    wxWindow* m_lastWindow = nullptr;
+    wxPoint m_lastPosition{-1, -1};
+    wxBitmap m_notifyImage;
 };
