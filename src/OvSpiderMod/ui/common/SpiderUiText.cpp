@@ -5,6 +5,7 @@
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -67,6 +68,20 @@ CString PageText(const wchar_t* pageWord, const wchar_t* key, const wchar_t* def
     const CString word(pageWord);
     return LookupLanguageText(CString(FormatText(L"ID_%s_%s", word.GetString(), key).c_str()), defaultText,
                               L"SPIDERCLIENT_" + word);
+}
+
+wxTextCtrl* LowerEdit(wxWindow* parent, int id) {
+    auto* edit = Tagged(new wxTextCtrl(parent, wxID_ANY), id);
+    edit->Bind(wxEVT_TEXT, [edit](wxCommandEvent& event) {
+        event.Skip();
+        const wxString lower = edit->GetValue().Lower();
+        if (lower != edit->GetValue()) {
+            const long at = edit->GetInsertionPoint();
+            edit->ChangeValue(lower);
+            edit->SetInsertionPoint(at);
+        }
+    });
+    return edit;
 }
 
 }  // namespace SpiderUi

@@ -5,6 +5,7 @@
 
 #include "OrvoPlatform/core/String.h"
 
+class wxTextCtrl;
 class wxWindow;
 
 namespace SpiderUi {
@@ -20,6 +21,9 @@ Control* Tagged(Control* control, int id) {
     SetResourceId(control, id);
     return control;
 }
+
+// An edit, tagged, that turns what is typed into lower case.
+wxTextCtrl* LowerEdit(wxWindow* parent, int id);
 
 // Section "SPIDERCLIENT_" + page word: the caption from "ID_<word>_TITLE" and each static text,
 // button, check box, radio button and box with a positive resource id from "ID_<word>_<id>", the

@@ -19,27 +19,13 @@ namespace {
 
 constexpr const wchar_t* kWord = L"EXTRACTATTCFG";
 
+using SpiderUi::LowerEdit;
 using SpiderUi::Tagged;
 
 wxStaticText* Heading(wxWindow* parent, int id, const wchar_t* text) {
     auto* label = Tagged(new wxStaticText(parent, wxID_ANY, text), id);
     label->SetFont(label->GetFont().Bold());
     return label;
-}
-
-// An edit that turns what is typed into lower case.
-wxTextCtrl* LowerEdit(wxWindow* parent, int id) {
-    auto* edit = Tagged(new wxTextCtrl(parent, wxID_ANY), id);
-    edit->Bind(wxEVT_TEXT, [edit](wxCommandEvent& event) {
-        event.Skip();
-        const wxString lower = edit->GetValue().Lower();
-        if (lower != edit->GetValue()) {
-            const long at = edit->GetInsertionPoint();
-            edit->ChangeValue(lower);
-            edit->SetInsertionPoint(at);
-        }
-    });
-    return edit;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace {
 
 constexpr const wchar_t* kWord = L"SITEURLFILTER";
 
+using SpiderUi::LowerEdit;
 using SpiderUi::Tagged;
 
 wxChoice* Choice(wxWindow* parent, int id, const CStringArray& texts, int selection) {
@@ -28,21 +29,6 @@ wxChoice* Choice(wxWindow* parent, int id, const CStringArray& texts, int select
         choice->Append(ToWx(texts[i]));
     choice->SetSelection(selection);
     return choice;
-}
-
-// Lower-case input, as the original edits have.
-wxTextCtrl* LowerEdit(wxWindow* parent, int id) {
-    auto* edit = Tagged(new wxTextCtrl(parent, wxID_ANY), id);
-    edit->Bind(wxEVT_TEXT, [edit](wxCommandEvent& event) {
-        event.Skip();
-        const wxString lower = edit->GetValue().Lower();
-        if (lower != edit->GetValue()) {
-            const long at = edit->GetInsertionPoint();
-            edit->ChangeValue(lower);
-            edit->SetInsertionPoint(at);
-        }
-    });
-    return edit;
 }
 
 }  // namespace
