@@ -168,6 +168,11 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 }  // namespace
 
+// Debian's libzip (1.7) loses its entry sources when an entry of a damaged archive fails to open.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libzip.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65536)
         return 0;
