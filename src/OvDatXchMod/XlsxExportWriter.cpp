@@ -35,7 +35,8 @@ bool ReadsAsNumber(std::wstring_view text, double& value) {
         return false;
     // A letter or a CJK ideograph starts no finite number (a translated name, a label).
     const wchar_t lead = text[first];
-    if ((lead >= L'A' && lead <= L'Z') || (lead >= L'a' && lead <= L'z') || (lead >= 0x4E00 && lead <= 0x9FFF))
+    if ((lead >= L'A' && lead <= L'Z') || (lead >= L'a' && lead <= L'z') ||
+        (lead >= 0x4E00 && lead <= 0x9FFF))
         return false;
     const std::wstring_view trimmed = text.substr(first, text.find_last_not_of(space) + 1 - first);
     if (trimmed.find_first_of(L"xX") != std::wstring_view::npos)
@@ -55,7 +56,8 @@ bool ReadsAsNumber(std::wstring_view text, double& value) {
     // A plain integer of at most 15 digits is exact as it is.
     const size_t signs = trimmed[0] == L'-' || trimmed[0] == L'+' ? 1 : 0;
     if (trimmed.size() > signs && trimmed.size() <= 16 &&
-        std::all_of(trimmed.begin() + signs, trimmed.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+        std::all_of(trimmed.begin() + signs, trimmed.end(),
+                    [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
         long long whole = 0;
         for (wchar_t c : trimmed.substr(signs))
             whole = whole * 10 + (c - L'0');
