@@ -1,10 +1,30 @@
 // The SQLite back end of COXDBRecordReader: an owned wrapper cursor.
+#include <sqlite3.h>
+
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "OvAppDBAMod/DBReaderBackends.h"
 #include "OvAppDBAMod/DBText.h"
 
 namespace {
+
+// The decimal text of an integer, as SQLite gives it.
+CString IntegerText(long long value) {
+    wchar_t digits[24];
+    wchar_t* const end = digits + std::size(digits);
+    wchar_t* p = end;
+    // Counted in the negative range, which holds the smallest value too.
+    long long rest = value < 0 ? value : -value;
+    do {
+        *--p = static_cast<wchar_t>(L'0' - rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0)
+        *--p = L'-';
+    return CString(std::wstring_view(p, static_cast<size_t>(end - p)));
+}
 
 class SQLiteBackend : public COXDBRecordReader::Backend {
 public:
@@ -44,6 +64,9 @@ public:
     CString FieldValue(int index) override {
         if (m_query.AtEnd())
             return CString();
+        // An integer's digits are made here, where SQLite would print them and the text be decoded.
+        if (m_query.ColumnType(index) == SQLITE_INTEGER)
+            return IntegerText(m_query.ColumnInt64(index));
         const char* text = m_query.ColumnText(index);
         return text ? DBText::FromEngine(std::string_view(text, m_query.ColumnBytes(index))) : CString();
     }

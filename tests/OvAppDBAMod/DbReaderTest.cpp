@@ -359,6 +359,42 @@ TEST_P(DbReaderSQLiteTest, UnknownColumnNameRaisesToTheCaller) {
     EXPECT_THROW(reader->GetFieldValue(L"MISSING"), SQLite3::CppSQLite3Exception);
 }
 
+// Each value reads as SQLite's own text of it, whatever its type: integers (made by the reader
+// itself) to both ends of their range, reals, texts, a blob and NULL.
+TEST_P(DbReaderSQLiteTest, ValuesReadAsSQLiteWritesThemAsText) {
+    const wchar_t* values[] = {L"0",
+                               L"7",
+                               L"-7",
+                               L"9223372036854775807",
+                               L"(-9223372036854775807 - 1)",
+                               L"1.5",
+                               L"100.0",
+                               L"1e300",
+                               L"'  12 '",
+                               L"x'41'",
+                               L"NULL",
+                               L"'中文'",
+                               L"'-0012'"};
+    CString query;
+    int row = 0;
+    for (const wchar_t* value : values)
+        query.AppendFormat(L"%sSELECT %d AS K, %s AS V, CAST(%s AS TEXT) AS T", row++ ? L" UNION ALL " : L"",
+                           row, value, value);
+    ReaderPtr reader(m_db->ExecuteReader(query + L" ORDER BY K", nullptr, 0, 0));
+    ASSERT_TRUE(reader);
+    for (const wchar_t* value : values) {
+        SCOPED_TRACE(CString(value).ToUtf8().str());
+        ASSERT_EQ(reader->MoveNext(), 1);
+        EXPECT_EQ(reader->GetFieldValue(1), reader->GetFieldValue(2));
+    }
+    ReaderPtr ends(
+        m_db->ExecuteReader(L"SELECT 9223372036854775807, -9223372036854775807 - 1, -40", nullptr, 0, 0));
+    ASSERT_EQ(ends->MoveNext(), 1);
+    EXPECT_EQ(ends->GetFieldValue(0), L"9223372036854775807");
+    EXPECT_EQ(ends->GetFieldValue(1), L"-9223372036854775808");
+    EXPECT_EQ(ends->GetFieldValue(2), L"-40");
+}
+
 // A statement that prepares but fails at its first step is a failure, not an empty result.
 TEST_P(DbReaderSQLiteTest, FirstStepFailureFailsTheReadWithTheEngineText) {
     Exec(L"CREATE TABLE BIG(V INTEGER)");
