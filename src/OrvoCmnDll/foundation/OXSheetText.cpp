@@ -87,6 +87,14 @@ bool COXSheetText::FitsCellAsIs(std::string_view utf8) {
             ++units;
             continue;
         }
+        // Three bytes whose lead takes any two continuation bytes: most CJK text.
+        if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE) {
+            if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                return false;
+            ++units;
+            p += 3;
+            continue;
+        }
         // The well-formed sequences: the lead fixes the length and the second byte's range.
         int extra = 0;
         unsigned char low = 0x80, high = 0xBF;
