@@ -64,8 +64,9 @@ public:
     CString FieldValue(int index) override {
         if (m_query.AtEnd())
             return CString();
-        // An integer's digits are made here, where SQLite would print them and the text be decoded.
-        if (m_query.ColumnType(index) == SQLITE_INTEGER)
+        // An integer's digits are made here, where SQLite would print them and the text be decoded;
+        // only the columns declared as integers are asked for the type, so texts pay nothing.
+        if (IntegerColumn(index) && m_query.ColumnType(index) == SQLITE_INTEGER)
             return IntegerText(m_query.ColumnInt64(index));
         const char* text = m_query.ColumnText(index);
         return text ? DBText::FromEngine(std::string_view(text, m_query.ColumnBytes(index))) : CString();
@@ -80,8 +81,27 @@ public:
     }
 
 private:
+    // True for a column whose declared type holds "INT" in any case, as SQLite's integer affinity
+    // reads it.
+    bool IntegerColumn(int index) {
+        if (m_integers.empty()) {
+            const int count = m_query.ColumnCount();
+            m_integers.assign(static_cast<size_t>(count) + 1, 0);  // never empty again
+            for (int i = 0; i < count; ++i) {
+                const char* declared = m_query.ColumnDeclType(i);
+                const std::string_view type(declared ? declared : "");
+                for (size_t k = 0; k + 3 <= type.size() && !m_integers[static_cast<size_t>(i)]; ++k)
+                    m_integers[static_cast<size_t>(i)] =
+                        (type[k] | 0x20) == 'i' && (type[k + 1] | 0x20) == 'n' && (type[k + 2] | 0x20) == 't';
+            }
+        }
+        return index >= 0 && static_cast<size_t>(index) + 1 < m_integers.size() &&
+               m_integers[static_cast<size_t>(index)] != 0;
+    }
+
     SQLite3::CppSQLite3Query m_query;
     std::vector<CString> m_names;
+    std::vector<unsigned char> m_integers;
 };
 
 // A cursor over a bound statement of the connection's cache.
