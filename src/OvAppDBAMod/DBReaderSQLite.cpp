@@ -1,6 +1,7 @@
 // The SQLite back end of COXDBRecordReader: an owned wrapper cursor.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -65,8 +66,11 @@ public:
         if (m_query.AtEnd())
             return CString();
         // An integer's digits are made here, where SQLite would print them and the text be decoded;
-        // only the columns declared as integers are asked for the type, so texts pay nothing.
-        if (IntegerColumn(index) && m_query.ColumnType(index) == SQLITE_INTEGER)
+        // only the columns declared as integers are asked for the type, text columns are not.
+        if (!m_typesRead)
+            ReadDeclaredTypes();
+        if (static_cast<size_t>(index) < m_integers.size() && m_integers[static_cast<size_t>(index)] &&
+            m_query.ColumnType(index) == SQLITE_INTEGER)
             return IntegerText(m_query.ColumnInt64(index));
         const char* text = m_query.ColumnText(index);
         return text ? DBText::FromEngine(std::string_view(text, m_query.ColumnBytes(index))) : CString();
@@ -81,27 +85,27 @@ public:
     }
 
 private:
-    // True for a column whose declared type holds "INT" in any case, as SQLite's integer affinity
+    // Marks each column whose declared type holds "INT" in any case, as SQLite's integer affinity
     // reads it.
-    bool IntegerColumn(int index) {
-        if (m_integers.empty()) {
-            const int count = m_query.ColumnCount();
-            m_integers.assign(static_cast<size_t>(count) + 1, 0);  // never empty again
-            for (int i = 0; i < count; ++i) {
-                const char* declared = m_query.ColumnDeclType(i);
-                const std::string_view type(declared ? declared : "");
-                for (size_t k = 0; k + 3 <= type.size() && !m_integers[static_cast<size_t>(i)]; ++k)
-                    m_integers[static_cast<size_t>(i)] =
-                        (type[k] | 0x20) == 'i' && (type[k + 1] | 0x20) == 'n' && (type[k + 2] | 0x20) == 't';
-            }
+    void ReadDeclaredTypes() {
+        const int count = m_query.ColumnCount();
+        m_integers.assign(static_cast<size_t>(count), 0);
+        for (int i = 0; i < count; ++i) {
+            const char* declared = m_query.ColumnDeclType(i);
+            const std::string_view type(declared ? declared : "");
+            for (size_t k = 0; k + 3 <= type.size() && !m_integers[static_cast<size_t>(i)]; ++k)
+                m_integers[static_cast<size_t>(i)] =
+                    (type[k] | 0x20) == 'i' && (type[k + 1] | 0x20) == 'n' && (type[k + 2] | 0x20) == 't';
         }
-        return index >= 0 && static_cast<size_t>(index) + 1 < m_integers.size() &&
-               m_integers[static_cast<size_t>(index)] != 0;
+        if (std::find(m_integers.begin(), m_integers.end(), 1) == m_integers.end())
+            m_integers.clear();  // nothing to look at for each value
+        m_typesRead = true;
     }
 
     SQLite3::CppSQLite3Query m_query;
     std::vector<CString> m_names;
     std::vector<unsigned char> m_integers;
+    bool m_typesRead = false;
 };
 
 // A cursor over a bound statement of the connection's cache.
