@@ -5,7 +5,8 @@
 // its timing. Each file is read back outside the timing and its cells counted. The sides
 // alternate rounds; each side's median counts. Prints "ratio: X" last: the peer's time over ours
 // (higher is better).
-// Usage: bench_xlsx_write [rows] [rounds]
+// Usage: bench_xlsx_write [rows] [rounds] [folder]; a folder given keeps both workbooks, so that two
+// builds' workbooks can be compared.
 #include <stdlib.h>
 #include <xlsxwriter.h>
 
@@ -131,9 +132,14 @@ int main(int argc, char** argv) {
     bench::PrintLoadAverage();
     const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    std::string folder = (std::filesystem::temp_directory_path() / "orvo-bench-XXXXXX").string();
-    if (!mkdtemp(folder.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    const bool keep = argc > 3;
+    std::string folder =
+        keep ? std::string(argv[3]) : (std::filesystem::temp_directory_path() / "orvo-bench-XXXXXX").string();
+    std::error_code made;
+    if (keep)
+        std::filesystem::create_directories(folder, made);
+    if (keep ? static_cast<bool>(made) : !mkdtemp(folder.data())) {
+        std::fprintf(stderr, "cannot make the folder %s\n", folder.c_str());
         return 1;
     }
     const Table table = MakeTable(rows);
@@ -148,7 +154,8 @@ int main(int argc, char** argv) {
     const auto oursBytes = oursOk ? std::filesystem::file_size(oursPath) : 0;
     const auto peerBytes = peerOk ? std::filesystem::file_size(peerPath) : 0;
     std::error_code error;
-    std::filesystem::remove_all(folder, error);
+    if (!keep)
+        std::filesystem::remove_all(folder, error);
     std::printf(
         "workbook: %d rows x %d columns; cells read back: ours %lld (%ju bytes), peer %lld (%ju bytes)\n",
         rows, kTexts + kNumbers, oursCells, static_cast<uintmax_t>(oursBytes), peerCells,

@@ -138,6 +138,11 @@ const unsigned char* CppSQLite3Query::ColumnBlob(int index, int* size) const {
     return static_cast<const unsigned char*>(bytes);
 }
 
+long long CppSQLite3Query::ColumnInt64(int index) const {
+    CheckIndex(index);
+    return sqlite3_column_int64(m_stmt, index);
+}
+
 int CppSQLite3Query::ColumnBytes(int index) const {
     CheckIndex(index);
     return sqlite3_column_bytes(m_stmt, index);

@@ -68,6 +68,8 @@ public:
     const char* ColumnName(int index) const;
     const char* ColumnDeclType(int index) const;
     int ColumnType(int index) const;
+    // The value as a 64-bit integer (SQLite's conversion for other types).
+    long long ColumnInt64(int index) const;
 
     bool AtEnd() const { return m_atEnd; }
     // True when the cursor holds no statement (a default cursor, one copied away or released).

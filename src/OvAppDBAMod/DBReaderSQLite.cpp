@@ -1,10 +1,31 @@
 // The SQLite back end of COXDBRecordReader: an owned wrapper cursor.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "OvAppDBAMod/DBReaderBackends.h"
 #include "OvAppDBAMod/DBText.h"
 
 namespace {
+
+// The decimal text of an integer, as SQLite gives it.
+CString IntegerText(long long value) {
+    wchar_t digits[24];
+    wchar_t* const end = digits + std::size(digits);
+    wchar_t* p = end;
+    // Counted in the negative range, which holds the smallest value too.
+    long long rest = value < 0 ? value : -value;
+    do {
+        *--p = static_cast<wchar_t>(L'0' - rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0)
+        *--p = L'-';
+    return CString(std::wstring_view(p, static_cast<size_t>(end - p)));
+}
 
 class SQLiteBackend : public COXDBRecordReader::Backend {
 public:
@@ -44,6 +65,13 @@ public:
     CString FieldValue(int index) override {
         if (m_query.AtEnd())
             return CString();
+        // An integer's digits are made here, where SQLite would print them and the text be decoded;
+        // only the columns declared as integers are asked for the type, text columns are not.
+        if (!m_typesRead)
+            ReadDeclaredTypes();
+        if (static_cast<size_t>(index) < m_integers.size() && m_integers[static_cast<size_t>(index)] &&
+            m_query.ColumnType(index) == SQLITE_INTEGER)
+            return IntegerText(m_query.ColumnInt64(index));
         const char* text = m_query.ColumnText(index);
         return text ? DBText::FromEngine(std::string_view(text, m_query.ColumnBytes(index))) : CString();
     }
@@ -57,8 +85,27 @@ public:
     }
 
 private:
+    // Marks each column whose declared type holds "INT" in any case, as SQLite's integer affinity
+    // reads it.
+    void ReadDeclaredTypes() {
+        const int count = m_query.ColumnCount();
+        m_integers.assign(static_cast<size_t>(count), 0);
+        for (int i = 0; i < count; ++i) {
+            const char* declared = m_query.ColumnDeclType(i);
+            const std::string_view type(declared ? declared : "");
+            for (size_t k = 0; k + 3 <= type.size() && !m_integers[static_cast<size_t>(i)]; ++k)
+                m_integers[static_cast<size_t>(i)] =
+                    (type[k] | 0x20) == 'i' && (type[k + 1] | 0x20) == 'n' && (type[k + 2] | 0x20) == 't';
+        }
+        if (std::find(m_integers.begin(), m_integers.end(), 1) == m_integers.end())
+            m_integers.clear();  // nothing to look at for each value
+        m_typesRead = true;
+    }
+
     SQLite3::CppSQLite3Query m_query;
     std::vector<CString> m_names;
+    std::vector<unsigned char> m_integers;
+    bool m_typesRead = false;
 };
 
 // A cursor over a bound statement of the connection's cache.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "OrvoCmnDll/foundation/OXSheetText.h"
@@ -34,12 +35,19 @@ bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCel
             const auto column = static_cast<lxw_col_t>(cell.column - 1);
             lxw_error code = LXW_NO_ERROR;
             switch (cell.kind) {
-                case COXCell::text:
+                case COXCell::text: {
                     if (cell.length == 0)
                         break;
-                    COXSheetText::ToCell(cells.Text(cell).view(), text);
-                    code = worksheet_write_string(worksheet, row, column, text.c_str(), nullptr);
+                    // The store's UTF-8 ends with a zero byte: most texts go from there unchanged.
+                    const std::string_view utf8 = cells.Utf8(cell);
+                    const char* written = utf8.data();
+                    if (!COXSheetText::FitsCellAsIs(utf8)) {
+                        COXSheetText::ToCell(cells.Text(cell).view(), text);
+                        written = text.c_str();
+                    }
+                    code = worksheet_write_string(worksheet, row, column, written, nullptr);
                     break;
+                }
                 case COXCell::number:
                 case COXCell::integer:
                     code = worksheet_write_number(worksheet, row, column, cell.value, nullptr);

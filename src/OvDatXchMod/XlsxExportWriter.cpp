@@ -3,6 +3,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <filesystem>
@@ -32,6 +33,11 @@ bool ReadsAsNumber(std::wstring_view text, double& value) {
     const size_t first = text.find_first_not_of(space);
     if (first == std::wstring_view::npos)
         return false;
+    // A letter or a CJK ideograph starts no finite number (a translated name, a label).
+    const wchar_t lead = text[first];
+    if ((lead >= L'A' && lead <= L'Z') || (lead >= L'a' && lead <= L'z') ||
+        (lead >= 0x4E00 && lead <= 0x9FFF))
+        return false;
     const std::wstring_view trimmed = text.substr(first, text.find_last_not_of(space) + 1 - first);
     if (trimmed.find_first_of(L"xX") != std::wstring_view::npos)
         return false;
@@ -47,6 +53,19 @@ bool ReadsAsNumber(std::wstring_view text, double& value) {
     }
     if (digits > 15)
         return false;
+    // A plain integer of at most 15 digits is exact as it is.
+    const size_t signs = trimmed[0] == L'-' || trimmed[0] == L'+' ? 1 : 0;
+    if (trimmed.size() > signs && trimmed.size() <= 16 &&
+        std::all_of(trimmed.begin() + signs, trimmed.end(),
+                    [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+        long long whole = 0;
+        for (wchar_t c : trimmed.substr(signs))
+            whole = whole * 10 + (c - L'0');
+        value = static_cast<double>(whole);
+        if (trimmed[0] == L'-')
+            value = -value;
+        return true;
+    }
     const wchar_t* const end = trimmed.data() + trimmed.size();
     wchar_t* stop = nullptr;
     value = std::wcstod(trimmed.data(), &stop);

@@ -68,3 +68,59 @@ TEST(OXSheetTextTest, CellsHoldWhatXmlCanWithinTheLimit) {
     EXPECT_GT(written.GetLength(), 32767 - 13);
     EXPECT_EQ(Utf8(written.Right(7).GetString()), Utf8(L"x0041_\u2026"));
 }
+
+// A text the workbook takes as it is must be exactly what ToCell makes of it; anything ToCell
+// would change, and bytes that are not well-formed UTF-8, go through ToCell.
+TEST(OXSheetTextTest, UnchangedTextsAreTheOnesToCellLeavesAlone) {
+    std::wstring pairs;  // 16,383 characters above U+FFFF and one more: 32,767 UTF-16 units
+    for (int i = 0; i < 16383; ++i)
+        pairs += L"\U0001F600";
+    const struct {
+        const char* name;
+        std::wstring text;
+        bool asIs;
+    } wide[] = {
+        {"empty", L"", true},
+        {"ASCII and CJK", L"新闻 123 标题 第0列 & <b>", true},
+        {"underscores without an escape", L"a_b_ _X0041_ x_", true},
+        {"character above U+FFFF", L"a\U0001F600b", true},
+        {"replacement character", L"a\uFFFDb", true},
+        {"exactly the limit in pairs", pairs + L"x", true},
+        {"exactly the limit", std::wstring(32767, L'x'), true},
+        {"escape form", L"a_x0041_b", false},
+        {"underscore and x without digits", L"snake_xy", false},
+        {"U+FFFE", L"a\uFFFEb", false},
+        {"U+FFFF", L"a\uFFFF", false},
+        {"one past the limit", std::wstring(32768, L'x'), false},
+        {"one past the limit in pairs", pairs + L"\U0001F600", false},
+    };
+    for (const auto& row : wide) {
+        SCOPED_TRACE(row.name);
+        const std::string utf8 = Utf8(row.text);
+        EXPECT_EQ(COXSheetText::FitsCellAsIs(utf8), row.asIs);
+        std::string cell;
+        COXSheetText::ToCell(row.text, cell);
+        if (row.asIs) {
+            EXPECT_EQ(cell, utf8);
+        }
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } illFormed[] = {
+        {"stray continuation byte", "a\x80"},
+        {"overlong slash", "\xC0\xAF"},
+        {"overlong three bytes", "\xE0\x80\xAF"},
+        {"surrogate", "\xED\xA0\x80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"byte that never leads", "\xF5\x80\x80\x80"},
+        {"sequence cut at the end", "\xE4\xB8"},
+        {"sequence broken by ASCII",
+         "\xE4"
+         "a\xB8"},
+    };
+    for (const auto& row : illFormed) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(COXSheetText::FitsCellAsIs(row.bytes));
+    }
+}

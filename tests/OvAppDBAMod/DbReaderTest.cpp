@@ -359,6 +359,64 @@ TEST_P(DbReaderSQLiteTest, UnknownColumnNameRaisesToTheCaller) {
     EXPECT_THROW(reader->GetFieldValue(L"MISSING"), SQLite3::CppSQLite3Exception);
 }
 
+// Each value reads as SQLite's own text of it, whatever its type and its column's declared type:
+// integers (made by the reader itself in a column declared as one) to both ends of their range,
+// reals, texts, a blob and NULL, in an integer, a text and an untyped column and as expressions.
+TEST_P(DbReaderSQLiteTest, ValuesReadAsSQLiteWritesThemAsText) {
+    const wchar_t* values[] = {L"0",
+                               L"7",
+                               L"-7",
+                               L"9223372036854775807",
+                               L"(-9223372036854775807 - 1)",
+                               L"1.5",
+                               L"100.0",
+                               L"1e300",
+                               L"'  12 '",
+                               L"'12'",
+                               L"x'41'",
+                               L"NULL",
+                               L"'中文'",
+                               L"'-0012'"};
+    const CString table = Table(L"TYPED");
+    Exec(L"CREATE TABLE " + table + L"(K INTEGER, I BIGINT, T VARCHAR(40), U)");
+    CString expressions;
+    for (size_t k = 0; k < std::size(values); ++k) {
+        CString row;
+        row.Format(L"%d, %s, %s, %s", static_cast<int>(k), values[k], values[k], values[k]);
+        Exec(L"INSERT INTO " + table + L" VALUES (" + row + L")");
+        expressions.AppendFormat(L"%sSELECT %d AS K, %s AS E, CAST(%s AS TEXT) AS C",
+                                 k ? L" UNION ALL " : L"", static_cast<int>(k), values[k], values[k]);
+    }
+    const CString columns[] = {L"I", L"T", L"U"};
+    for (const CString& column : columns) {
+        SCOPED_TRACE(column.ToUtf8().str());
+        ReaderPtr reader(m_db->ExecuteReader(
+            L"SELECT " + column + L", CAST(" + column + L" AS TEXT) FROM " + table + L" ORDER BY K", nullptr,
+            0, 0));
+        ASSERT_TRUE(reader);
+        for (const wchar_t* value : values) {
+            SCOPED_TRACE(CString(value).ToUtf8().str());
+            ASSERT_EQ(reader->MoveNext(), 1);
+            EXPECT_EQ(reader->GetFieldValue(0), reader->GetFieldValue(1));
+        }
+    }
+    ReaderPtr reader(m_db->ExecuteReader(expressions + L" ORDER BY K", nullptr, 0, 0));
+    ASSERT_TRUE(reader);
+    for (const wchar_t* value : values) {
+        SCOPED_TRACE(CString(value).ToUtf8().str());
+        ASSERT_EQ(reader->MoveNext(), 1);
+        EXPECT_EQ(reader->GetFieldValue(1), reader->GetFieldValue(2));
+    }
+    const CString ends = Table(L"ENDS");
+    Exec(L"CREATE TABLE " + ends + L"(A INT, B INTEGER, C INT)");
+    Exec(L"INSERT INTO " + ends + L" VALUES (9223372036854775807, -9223372036854775807 - 1, -40)");
+    ReaderPtr endsRead(m_db->ExecuteReader(L"SELECT * FROM " + ends, nullptr, 0, 0));
+    ASSERT_EQ(endsRead->MoveNext(), 1);
+    EXPECT_EQ(endsRead->GetFieldValue(0), L"9223372036854775807");
+    EXPECT_EQ(endsRead->GetFieldValue(1), L"-9223372036854775808");
+    EXPECT_EQ(endsRead->GetFieldValue(2), L"-40");
+}
+
 // A statement that prepares but fails at its first step is a failure, not an empty result.
 TEST_P(DbReaderSQLiteTest, FirstStepFailureFailsTheReadWithTheEngineText) {
     Exec(L"CREATE TABLE BIG(V INTEGER)");

@@ -281,6 +281,44 @@ TEST(ExcelWrite, CloseThatCannotWriteTheWholeSheetKeepsTheOldFile) {
     EXPECT_EQ(WorkFilesIn(scratch), 0);
 }
 
+// Most texts go to the file from the sheet's store as they are; the ones that need the escape of
+// "_xHHHH_", lose U+FFFE and U+FFFF or are cut at the cell limit must not. A workbook read and
+// written again keeps them too.
+TEST(ExcelWrite, TextsReadBackAsSetThroughTwoWrites) {
+    const struct {
+        const char* name;
+        std::wstring text;
+        std::wstring read;
+    } cases[] = {
+        {"CJK, markup and a pair", L"名称 & <b> \U0001F600", L"名称 & <b> \U0001F600"},
+        {"escape form", L"a_x0041_b", L"a_x0041_b"},
+        {"escape form at the end", L"x_x005F_", L"x_x005F_"},
+        {"underscore and x without digits", L"snake_x", L"snake_x"},
+        {"tab and new line", L"a\tb\nc", L"a\tb\nc"},
+        {"non-characters", L"a\uFFFEb\uFFFF", L"ab"},
+        {"one past the limit", std::wstring(32768, L'x'), std::wstring(32766, L'x') + L"\u2026"},
+    };
+    ScratchFolder folder;
+    const CString path = folder / L"texts.xlsx";
+    ExcelPtr book(new CAdoExcelFile);
+    ASSERT_EQ(book->Open(path, 2 | 8, L""), 1);
+    int row = 0;
+    for (const auto& c : cases)
+        EXPECT_EQ(book->GetSheet(0)->SetCellValue(++row, 1, c.text.c_str()), 1);
+    ASSERT_EQ(book->Close(), 1);
+    for (const char* pass : {"first write", "second write"}) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(book->Open(path, 2, L""), 1);
+        row = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(book->GetSheet(0)->GetCellValue(++row, 1), c.read.c_str());
+        }
+        // Written again from what was read.
+        ASSERT_EQ(book->Close(), 1);
+    }
+}
+
 // A caller that released a handed-out sheet made Close delete it a second time.
 TEST(ExcelWrite, ReleasingAHandedOutSheetLeavesItToTheWorkbook) {
     ScratchFolder folder;

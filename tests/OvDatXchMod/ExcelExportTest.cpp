@@ -351,10 +351,19 @@ TEST_P(ExcelExportTest, XlsxNumberColumnsTakeOnlyWholeNumbers) {
         const wchar_t* value;
         const wchar_t* number;  // the cell of the number column
     } cases[] = {
-        {"integer", L"12", L"12"},         {"blanks around", L" \t12.5\n", L"12.5"},
-        {"exponent", L"1e3", L"1000"},     {"trailing letters", L"12abc", L"12abc"},
-        {"two numbers", L"12 3", L"12 3"}, {"infinite", L"inf", L"inf"},
+        {"integer", L"12", L"12"},
+        {"blanks around", L" \t12.5\n", L"12.5"},
+        {"exponent", L"1e3", L"1000"},
+        {"trailing letters", L"12abc", L"12abc"},
+        {"two numbers", L"12 3", L"12 3"},
+        {"infinite", L"inf", L"inf"},
         {"blanks only", L"  ", L"  "},
+        {"sign and leading zeros", L"+007", L"7"},
+        {"negative zero", L" -0 ", L"-0"},
+        {"fifteen digits after a zero", L"0123456789012345", L"123456789012345"},
+        {"point first", L".5", L"0.5"},
+        {"sign alone", L"-", L"-"},
+        {"translated name", L"新建", L"新建"},
     };
     DATAEXCHANGE::CXlsxExportWriter writer;
     ASSERT_EQ(writer.Begin(Out("numbers.xlsx"), columns), 1);

@@ -32,6 +32,19 @@ bool Dropped(wchar_t c) {
 
 bool COXSheetText::ToCell(std::wstring_view value, std::string& out) {
     unsigned ignored = 0;
+    // Most texts need none of the changes below: one look at each character, then written as
+    // they are.
+    size_t units = value.size();
+    bool plain = true;
+    for (size_t i = 0; i < value.size() && plain; ++i) {
+        plain = !Dropped(value[i]) && !(value[i] == L'_' && EscapeAt(value, i, ignored));
+        units += static_cast<char32_t>(value[i]) > 0xFFFF;
+    }
+    if (plain && units <= static_cast<size_t>(kMaxCellText)) {
+        out.clear();
+        AppendWideAsUtf8(out, value);
+        return false;
+    }
     auto cost = [&](size_t i) -> size_t {
         if (Dropped(value[i]))
             return 0;
@@ -59,6 +72,56 @@ bool COXSheetText::ToCell(std::wstring_view value, std::string& out) {
     out.clear();
     AppendWideAsUtf8(out, kept);
     return cut;
+}
+
+bool COXSheetText::FitsCellAsIs(std::string_view utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    size_t units = 0;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            if (b == '_' && end - p > 1 && p[1] == 'x')
+                return false;
+            ++p;
+            ++units;
+            continue;
+        }
+        // Three bytes whose lead takes any two continuation bytes: most CJK text.
+        if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE) {
+            if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                return false;
+            ++units;
+            p += 3;
+            continue;
+        }
+        // The well-formed sequences: the lead fixes the length and the second byte's range.
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            low = b == 0xE0 ? 0xA0 : 0x80;
+            high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - p <= extra || p[1] < low || p[1] > high)
+            return false;
+        for (int k = 2; k <= extra; ++k)
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+        if (b == 0xEF && p[1] == 0xBF && p[2] >= 0xBE)  // U+FFFE, U+FFFF
+            return false;
+        units += extra == 3 ? 2 : 1;
+        p += extra + 1;
+    }
+    return units <= static_cast<size_t>(kMaxCellText);
 }
 
 CString COXSheetText::FromCell(const CString& text) {

@@ -20,6 +20,11 @@ public:
     // as two units). Answers true when the text was cut.
     static bool ToCell(std::wstring_view value, std::string& out);
 
+    // True when UTF-8 text goes to the library as it is, ToCell giving the same bytes: well-formed,
+    // within the cell limit, no U+FFFE or U+FFFF and no "_x" (an escape form or not). False
+    // leaves the text to ToCell.
+    static bool FitsCellAsIs(std::string_view utf8);
+
     // Empty when the .xlsx file at path reads back whole, its worksheets 1..sheets each to its
     // closing tag; else what is wrong. Libraries that write workbooks miss some failed writes
     // (a full disk under their temporary files), so a writer checks its file with this.
