@@ -586,7 +586,10 @@ int COXParser::ParseEndTag() {
         AddPlainTextObject(std::move(text));
         return 0;
     }
-    AddEndTagObject(name, text);
+    // A known name goes on as the shared string, which the HTML parser's tag memo knows by its
+    // address.
+    const CString* known = OXKnownNames::Find(name.view());
+    AddEndTagObject(known ? known->GetString() : name.GetString(), text);
     return 1;
 }
 
