@@ -10,7 +10,7 @@
 // a word glued or split where the source has a tag boundary (bench/TextJoins.h; 0 is right), then
 // pages/s and the corpus's ratio. "ratio: X" comes last: the peer's time over ours, both corpora.
 //   bench_recognise [corpus folder ...|-] [rounds] [--no-peer] [--joins] [--hint] [--site]
-//   [--dump folder]
+//   [--pages] [--dump folder]
 // Without folders (or with "-") both ../shared/corpus/articles-en and
 // ../shared/corpus/readability-pages; 5 rounds. With --dump it runs ours once, writes each page's
 // title, date, author, body text and body HTML, the HTML parser's text, the page text and the
@@ -20,7 +20,8 @@
 // caller's title hint, as the gathering does with the link text of a list page (the scorer then
 // serves only where the own steps fall short). --site recognises each corpus as one site's pages
 // are gathered: one memory that the first eleven pages teach, shared in the corpus's order, and the
-// title hints.
+// title hints. --pages prints per corpus the pages with the lowest ratio of the peer's time over
+// ours (each side's median of its rounds, page by page), with their size and markup.
 #include <json/json.h>
 #include <unicode/uchar.h>
 
@@ -267,7 +268,12 @@ bool g_oneSite = false;
 struct Recognised {
     std::vector<CString> bodies, titles, html, dates, authors;
     int noArticle = 0;
+    // With --pages: each page's seconds in each round.
+    std::vector<std::vector<double>> pageSeconds;
 };
+
+// --pages: per-page times of both sides.
+bool g_pageTimes = false;
 
 void RecogniseAll(const Corpus& corpus, Recognised& out) {
     out.bodies.assign(corpus.pages.size(), CString());
@@ -277,7 +283,10 @@ void RecogniseAll(const Corpus& corpus, Recognised& out) {
     out.authors.assign(corpus.pages.size(), CString());
     out.noArticle = 0;
     SpiderKParser::COXParserMemory siteMemory;
+    if (g_pageTimes)
+        out.pageSeconds.resize(corpus.pages.size());
     for (size_t i = 0; i < corpus.pages.size(); ++i) {
+        const auto pageStart = std::chrono::steady_clock::now();
         SpiderKParser::COXParserMemory pageMemory;
         SpiderKParser::COXTextParser parser;
         // As a gathering run, the site's first eleven pages learn.
@@ -297,6 +306,94 @@ void RecogniseAll(const Corpus& corpus, Recognised& out) {
         } else if (corpus.article[i]) {
             ++out.noArticle;
         }
+        if (g_pageTimes)
+            out.pageSeconds[i].push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - pageStart).count());
+    }
+}
+
+// Markup of a page for --pages: start tags, the share of its characters inside script and style
+// elements, character references and characters beyond ASCII.
+struct PageShape {
+    int tags = 0, references = 0, nonAscii = 0;
+    double scriptShare = 0;
+};
+
+// Whether text starts with name (lower-case ASCII), case ignored.
+bool StartsNoCase(std::wstring_view text, std::wstring_view name) {
+    if (text.size() < name.size())
+        return false;
+    for (size_t k = 0; k < name.size(); ++k)
+        if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[k]))) != name[k])
+            return false;
+    return true;
+}
+
+PageShape ShapeOf(const CString& page) {
+    PageShape shape;
+    const std::wstring_view text = page.view();
+    size_t inScript = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c > 0x7F)
+            ++shape.nonAscii;
+        else if (c == L'&')
+            ++shape.references;
+        else if (c == L'<' && i + 1 < text.size() &&
+                 ((text[i + 1] >= L'a' && text[i + 1] <= L'z') ||
+                  (text[i + 1] >= L'A' && text[i + 1] <= L'Z'))) {
+            ++shape.tags;
+            for (const std::wstring_view name : {std::wstring_view(L"script"), std::wstring_view(L"style")}) {
+                if (!StartsNoCase(text.substr(i + 1), name))
+                    continue;
+                size_t end = text.find(L"</", i);
+                for (; end != std::wstring_view::npos; end = text.find(L"</", end + 2))
+                    if (StartsNoCase(text.substr(end + 2), name))
+                        break;
+                if (end == std::wstring_view::npos)
+                    end = text.size();
+                inScript += end - i;
+                i = end;
+                break;
+            }
+        }
+    }
+    shape.scriptShare = text.empty() ? 0 : static_cast<double>(inScript) / text.size();
+    return shape;
+}
+
+// --pages: the pages of the lowest ratio, the peer's median time over ours, with their shape.
+void PrintPages(const Corpus& corpus, const Recognised& ours,
+                const std::vector<std::vector<double>>& peerSeconds) {
+    struct Row {
+        size_t page;
+        double ours, peer;
+    };
+    std::vector<Row> rows;
+    for (size_t i = 0; i < corpus.pages.size() && i < ours.pageSeconds.size(); ++i) {
+        if (ours.pageSeconds[i].empty() || i >= peerSeconds.size() || peerSeconds[i].empty())
+            continue;
+        rows.push_back({i, bench::Median(ours.pageSeconds[i]), bench::Median(peerSeconds[i])});
+    }
+    if (rows.empty()) {
+        std::printf("pages: no per-page times of the peer\n");
+        return;
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.peer * b.ours < b.peer * a.ours;  // a.peer / a.ours < b.peer / b.ours
+    });
+    std::printf(
+        "pages of the lowest ratio (median ms of each side; characters, start tags, share in script "
+        "and style, references, beyond ASCII):\n");
+    for (size_t k = 0; k < rows.size() && k < 15; ++k) {
+        const Row& row = rows[k];
+        const PageShape shape = ShapeOf(corpus.pages[row.page]);
+        std::printf(
+            "  %-24.24s ours %7.3f peer %8.3f ratio %5.1f  chars %8d tags %5d script %3.0f%% refs %5d "
+            "non-ASCII %6d\n",
+            corpus.ids[row.page].c_str(), row.ours * 1e3, row.peer * 1e3,
+            row.ours > 0 ? row.peer / row.ours : 0, corpus.pages[row.page].GetLength(), shape.tags,
+            100 * shape.scriptShare, shape.references, shape.nonAscii);
     }
 }
 
@@ -345,6 +442,7 @@ bool RunCorpus(const Corpus& corpus, int rounds, bool withPeer, bool showJoins, 
     const std::filesystem::path script = std::filesystem::path(ORVO_BENCH_PEERS) / "readability_text.py";
     const std::string command = "/usr/bin/python3 '" + script.string() + "' < '" + input.string() + "'";
     std::vector<CString> peer;
+    std::vector<std::vector<double>> peerPageSeconds(corpus.pages.size());
     // The peer's own time of its loop (no interpreter start-up), or a negative figure on failure.
     auto runPeer = [&] {
         const std::string output = bench::CommandOutput(command);
@@ -356,6 +454,9 @@ bool RunCorpus(const Corpus& corpus, int rounds, bool withPeer, bool showJoins, 
         for (const auto& text : peerOutput["texts"])
             peer.push_back(CString::FromUtf8(text.asString()));
         peer.resize(corpus.pages.size());
+        const Json::Value& times = peerOutput["times"];
+        for (Json::ArrayIndex i = 0; times.isArray() && i < times.size() && i < peerPageSeconds.size(); ++i)
+            peerPageSeconds[i].push_back(times[i].asDouble());
         return peerOutput["seconds"].asDouble();
     };
 
@@ -465,6 +566,8 @@ bool RunCorpus(const Corpus& corpus, int rounds, bool withPeer, bool showJoins, 
     if (!peerRan)
         return false;
     std::printf("readability: %.1f pages/s\n", corpus.pages.size() / peerSeconds);
+    if (g_pageTimes)
+        PrintPages(corpus, ours, peerPageSeconds);
     std::printf("%s ratio: %.2f\n", corpus.name.c_str(), peerSeconds / ourSeconds);
     return true;
 }
@@ -489,6 +592,8 @@ int main(int argc, char** argv) {
             g_titleHint = true;
         else if (arg == "--site")
             g_oneSite = true;
+        else if (arg == "--pages")
+            g_pageTimes = true;
         else if (arg == "--dump" && i + 1 < argc)
             dump = argv[++i];
         else if (arg == "-")

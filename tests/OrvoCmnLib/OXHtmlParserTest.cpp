@@ -627,22 +627,33 @@ TEST(OXHtmlParserTest, TextOverTheElementLimitIsRefused) {
         {"the shortest openings, one more than the limit", repeat(L"<b", 11), 10, true},
         {"attributes past the limit in one tag", L"<p " + repeat(L"x ", 11) + L">t</p>", 10, true},
         {"no limit", repeat(L"<a href=/x>x</a>", 11), 0, false},
+        {"a U+0000 ends the text before the limit",
+         repeat(L"<b>x", 5) + std::wstring(1, L'\0') + repeat(L"<b>x", 11), 10, false},
     };
     COXHtmlParser parser;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        parser.SetMaxElements(row.limit);
-        EXPECT_EQ(parser.Parse(row.page.c_str(), L"http://example.com/", L""), row.refused ? 0 : 1);
-        EXPECT_EQ(parser.IsOverElementLimit(), row.refused ? 1 : 0);
-        EXPECT_EQ(COXParser::IsTextOverElementLimit(row.page.c_str(), row.limit),
-                  row.refused && row.page.find(L"x x") == std::wstring::npos ? 1 : 0);
-        if (row.refused) {
-            EXPECT_EQ(parser.Root()->NumObjects(), 0);
-            EXPECT_EQ(parser.GetTextBody(L"").str(), L"");
-            COXURLArray links;
-            EXPECT_EQ(parser.GetHtmlUrlLink(links), 0);
-        } else {
-            EXPECT_NE(parser.GetTextBody(L"").Find(L'x'), -1);
+        const int over = row.refused && row.page.find(L"x x") == std::wstring::npos ? 1 : 0;
+        EXPECT_EQ(COXParser::IsTextOverElementLimit(row.page.c_str(), row.limit), over);
+        EXPECT_EQ(COXParser::IsTextOverElementLimit(row.page.c_str(), row.limit, row.page.size()), over);
+        // The text as a pointer and as a CString, whose length the check takes as known.
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(whole ? "CString" : "pointer");
+            parser.SetMaxElements(row.limit);
+            const int parsed = whole
+                                   ? parser.Parse(CString(row.page.data(), static_cast<int>(row.page.size())),
+                                                  L"http://example.com/", L"")
+                                   : parser.Parse(row.page.c_str(), L"http://example.com/", L"");
+            EXPECT_EQ(parsed, row.refused ? 0 : 1);
+            EXPECT_EQ(parser.IsOverElementLimit(), row.refused ? 1 : 0);
+            if (row.refused) {
+                EXPECT_EQ(parser.Root()->NumObjects(), 0);
+                EXPECT_EQ(parser.GetTextBody(L"").str(), L"");
+                COXURLArray links;
+                EXPECT_EQ(parser.GetHtmlUrlLink(links), 0);
+            } else {
+                EXPECT_NE(parser.GetTextBody(L"").Find(L'x'), -1);
+            }
         }
     }
     // The markup parser under the HTML parser refuses alike.

@@ -331,6 +331,19 @@ TEST(PageFacts, JsonLdIsBoundedAndBrokenBlocksAreSkipped) {
     SpiderKParser::ReadJsonLd(page, facts);
     EXPECT_EQ(facts.strHeadline, L"Kept");
     EXPECT_EQ(facts.strPublished, L"2020-01-02");
+    // The thread's reader, left by the deep block, reads the next page's blocks afresh.
+    SpiderKParser::PageFacts next;
+    SpiderKParser::ReadJsonLd(L"<script type=\"application/ld+json\">" + CString(deep.c_str()) +
+                                  L"</script><script type=\"application/ld+json\">{\"@type\":\"Article\","
+                                  L"\"headline\":\"Next\"}</script>",
+                              next);
+    EXPECT_EQ(next.strHeadline, L"Next");
+    SpiderKParser::PageFacts last;
+    SpiderKParser::ReadJsonLd(
+        L"<script type=\"application/ld+json\">{\"@type\":\"Article\",\"headline\":"
+        L"\"Last\"}</script>",
+        last);
+    EXPECT_EQ(last.strHeadline, L"Last");
     // A block over the size bound is not read.
     SpiderKParser::PageFacts big;
     std::wstring filler(SpiderKParser::kMaxJsonLdChars, L' ');

@@ -256,6 +256,18 @@ int COXHtmlParser::Parse(const wchar_t* text, const wchar_t* url, const wchar_t*
     return 1;
 }
 
+int COXHtmlParser::Parse(const CString& text, const wchar_t* url, const wchar_t* headers) {
+    struct Known {
+        COXHtmlParser& parser;
+        Known(COXHtmlParser& p, const CString& text) : parser(p) {
+            parser.m_pKnownText = text.GetString();
+            parser.m_nKnownLength = static_cast<size_t>(text.GetLength());
+        }
+        ~Known() { parser.m_pKnownText = nullptr; }
+    } known(*this, text);
+    return Parse(text.GetString(), url, headers);
+}
+
 // ---- Attributes
 
 int COXHtmlParser::ParseAttributes(COXParserElement* element) {

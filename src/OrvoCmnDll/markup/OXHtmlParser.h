@@ -108,6 +108,9 @@ public:
     // "text/plain", or an address whose extension is "txt"); otherwise 1. The text needs to
     // live only during the call.
     virtual int Parse(const wchar_t* text, const wchar_t* url, const wchar_t* headers);
+    // The same for a page held whole: its length is known, so the element limit's check does
+    // not read it first.
+    int Parse(const CString& text, const wchar_t* url, const wchar_t* headers);
 
     // The link trimmed and made absolute against the page URL, in place; 1 on success. A
     // mailto: or javascript: link is emptied and gives 0; so does an empty one. Characters

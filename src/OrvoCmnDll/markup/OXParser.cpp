@@ -140,6 +140,12 @@ int COXParser::IsTextOverElementLimit(const wchar_t* text, int limit) {
     return CountMarkupOpenings(text) > static_cast<size_t>(limit) ? 1 : 0;
 }
 
+int COXParser::IsTextOverElementLimit(const wchar_t* text, int limit, size_t length) {
+    if (limit <= 0 || !text || length <= 2 * static_cast<size_t>(limit))
+        return 0;
+    return CountMarkupOpenings(text) > static_cast<size_t>(limit) ? 1 : 0;
+}
+
 bool COXParser::CountAttribute() {
     if (m_nMaxElements <= 0 || ++m_nAttributes <= m_nMaxElements)
         return true;
@@ -153,7 +159,10 @@ int COXParser::ParseElements() {
     m_nAttributes = 0;
     m_bOverElementLimit = false;
     m_bBlankSkipped = false;
-    if (IsTextOverElementLimit(m_pPos, m_nMaxElements)) {
+    const int over = m_pPos && m_pPos == m_pKnownText
+                         ? IsTextOverElementLimit(m_pPos, m_nMaxElements, m_nKnownLength)
+                         : IsTextOverElementLimit(m_pPos, m_nMaxElements);
+    if (over) {
         m_bOverElementLimit = true;
         ReportError(111, L"The text has more than %d elements; it is not parsed.", m_nMaxElements);
         return 0;
@@ -577,7 +586,10 @@ int COXParser::ParseEndTag() {
         AddPlainTextObject(std::move(text));
         return 0;
     }
-    AddEndTagObject(name, text);
+    // A known name goes on as the shared string, which the HTML parser's tag memo knows by its
+    // address.
+    const CString* known = OXKnownNames::Find(name.view());
+    AddEndTagObject(known ? known->GetString() : name.GetString(), text);
     return 1;
 }
 

@@ -140,6 +140,10 @@ public:
     // 1 when the text has more markup openings than limit (> 0), as a parser with that limit
     // would refuse it at once.
     static int IsTextOverElementLimit(const wchar_t* text, int limit);
+    // The same for a text whose length is known (a count of its characters, from which a text
+    // ended early by U+0000 keeps no more openings): a text too short to pass the limit is not
+    // read.
+    static int IsTextOverElementLimit(const wchar_t* text, int limit, size_t length);
     // LoadFile, Parse, free; 0 when the file cannot be read.
     int ParseFile(const wchar_t* path);
     // The file's ANSI bytes as wide text ended by U+0000, or null when it cannot be read.
@@ -325,6 +329,10 @@ protected:
     // False while ParseStartTag reads the attributes of a tag without line breaks.
     bool m_bAttributesBreak = true;
     int m_nMaxElements = GetDefaultMaxElements();
+    // A text whose length its caller gave (Parse of a CString) and that length, while it is
+    // parsed: the element limit's check of that text does not measure it.
+    const wchar_t* m_pKnownText = nullptr;
+    size_t m_nKnownLength = 0;
     // Attributes made by the parse under way.
     int m_nAttributes = 0;
     bool m_bOverElementLimit = false;

@@ -28,7 +28,7 @@ void COvWebSiteSpider::HandleFetchedPage(CURLItem& item, CString html, CString h
     // A page with more elements than the parsers take fails as a bad page, before anything
     // reads it.
     const int maxElements = COXParser::GetDefaultMaxElements();
-    if (COXParser::IsTextOverElementLimit(html, maxElements)) {
+    if (COXParser::IsTextOverElementLimit(html, maxElements, static_cast<size_t>(html.GetLength()))) {
         CString error(FormatText(
             SpiderLangText(L"ID_SPIDEHTTPCLIENT_TOOMANYELEMENTS", L"页面元素超过%d个的上限").GetString(),
             maxElements));

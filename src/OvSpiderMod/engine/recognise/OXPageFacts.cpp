@@ -187,11 +187,20 @@ int NextAt(const std::vector<int>& positions, int from) {
     return found == positions.end() ? -1 : *found;
 }
 
+// The JSON reader of this thread, made once: a reader starts afresh at each parse, and making
+// one builds its settings anew.
+Json::CharReader& JsonLdReader() {
+    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        builder["stackLimit"] = 100;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    return *reader;
+}
+
 void ReadJsonLdAt(const CString& page, const std::vector<int>& scripts, PageFacts& facts) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 100;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::CharReader& reader = JsonLdReader();
     int blocks = 0;
     for (int at = NextAt(scripts, 0); at >= 0 && blocks < kMaxJsonLdBlocks; at = NextAt(scripts, at + 7)) {
         const int close = page.Find(L'>', at);
@@ -228,7 +237,7 @@ void ReadJsonLdAt(const CString& page, const std::vector<int>& scripts, PageFact
         Json::Value root;
         std::string errors;
         try {
-            if (reader->parse(text.GetString(), text.GetString() + text.GetLength(), &root, &errors))
+            if (reader.parse(text.GetString(), text.GetString() + text.GetLength(), &root, &errors))
                 TakeItem(root, facts, 0);
         } catch (const Json::Exception&) {
             // Nested deeper than the stack limit: the block is skipped.

@@ -17,16 +17,14 @@ int CollectWords(const CString& text, CMap<CString, const CString&, int, int>& c
     segment.SegmentIntoWords(text);
     int length = 0;
     for (INT_PTR i = 0; i < segment.GetSize(); ++i) {
-        CString word = segment[i];
+        // The segment is ours: its word is upper-cased in place, not copied, and counted by one
+        // look-up.
+        CString& word = segment[i];
         if (word.IsEmpty())
             continue;
         word.MakeUpper();
-        int count = 0;
-        if (counts.Lookup(word, count)) {
-            counts.SetAt(word, count + 1);
+        if (counts[word]++ > 0)
             continue;
-        }
-        counts.SetAt(word, 1);
         words.Add(word);
         length += word.GetLength();
     }

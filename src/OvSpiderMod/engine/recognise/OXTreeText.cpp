@@ -115,10 +115,20 @@ void FindWords(const wchar_t* text, int length, const WordsByLetter& first, bool
 void FindHintWords(const COXParserElement* element, const WordsByLetter& first, bool& inFirst,
                    const WordsByLetter& second, bool& inSecond) {
     inFirst = inSecond = false;
-    if (!element->NumAttributes())
+    const int count = element->NumAttributes();
+    if (!count)
         return;
-    for (const wchar_t* name : {L"class", L"id"}) {
-        const COXAttribute* attribute = element->FindAttribute(name);
+    // The first class and the first id, found in one pass over the attributes.
+    const COXAttribute* found[2] = {nullptr, nullptr};
+    for (int i = 0; i < count && !(found[0] && found[1]); ++i) {
+        const COXAttribute* attribute = element->Attribute(i);
+        const int length = attribute->GetName().GetLength();
+        if (length == 5 && !found[0] && attribute->IsName(L"class", 0))
+            found[0] = attribute;
+        else if (length == 2 && !found[1] && attribute->IsName(L"id", 0))
+            found[1] = attribute;
+    }
+    for (const COXAttribute* attribute : found) {
         if (!attribute || attribute->GetAttributeType() == COXAttribute::OX_VALUE_INT)
             continue;  // digits hold no word
         const std::wstring_view value = attribute->GetValueView();
