@@ -401,7 +401,7 @@ TEST(OXHtmlParserTest, HtmlWriterKeepSets) {
     // between two texts of a line stays.
     EXPECT_EQ(parser.GetHtmlBody(L"", 1, L"").str(),
               L"<div class=\"c\">\r\n<p>\r\none\r\n<br>\r\ntwo\r\n</p>\r\n<div>\r\n</div>\r\n"
-              L"<img src=\"a.jpg\" width=\"10\">\r\n</div>\r\n<p>\r\nsee <a href=\"/x\">link</a>\r\nand "
+              L"<img src=\"a.jpg\" width=\"10\">\r\n</div>\r\n<p>\r\nsee <a href=\"/x\">link</a> and "
               L"anchor\r\n</p>\r\n");
     EXPECT_EQ(parser.GetHtmlBody(L"p;br;img", 1, L"").str(),
               L"<p>\r\none\r\n<br>\r\ntwo\r\n</p>\r\n<img src=\"a.jpg\" width=\"10\">\r\n<p>\r\nsee and "
@@ -449,11 +449,11 @@ TEST(OXHtmlParserTest, BlanksBetweenTextNodesAsThePageHasThem) {
         {"blank after a link", L"<p>die <a href=\"u\">Europa</a> der Zukunft</p>", L"die Europa der Zukunft",
          nullptr},
         {"blank after a link end", L"<p>In an <a href=\"u\">interview</a> about it</p>",
-         L"In an interview about it", L"<p>\r\nIn an <a href=\"u\">interview</a>\r\nabout it\r\n</p>\r\n"},
+         L"In an interview about it", L"<p>\r\nIn an <a href=\"u\">interview</a> about it\r\n</p>\r\n"},
         {"blank between two links", L"<p><a href=\"1\">one</a> <a href=\"2\">two</a></p>", L"one two",
-         L"<p>\r\n<a href=\"1\">one</a>\r\n<a href=\"2\">two</a>\r\n</p>\r\n"},
+         L"<p>\r\n<a href=\"1\">one</a> <a href=\"2\">two</a>\r\n</p>\r\n"},
         {"blank inside a link", L"<p>x<a href=\"1\"> y</a></p>", L"x y",
-         L"<p>\r\nx<a href=\"1\"> y</a>\r\n</p>\r\n"},
+         L"<p>\r\nx <a href=\"1\">y</a>\r\n</p>\r\n"},
         {"a run of blanks and line breaks", L"<p><span>a</span>\r\n   <span>b</span></p>", L"a b", nullptr},
         {"a word cut by a tag stays whole", L"<p>Wo<b>rd</b> and <i>x</i>y</p>", L"Word and xy", nullptr},
         {"none before punctuation", L"<p><span>Reuters</span>, said</p>", L"Reuters, said", nullptr},

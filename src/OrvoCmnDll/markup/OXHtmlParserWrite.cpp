@@ -307,9 +307,11 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
         return 1;
     const COXHtmlTag::_tagTagDescriptor* tag = glbHtmlTagTable.GetTagDescriptor(name);
     const bool kept = html && IsKeepHtmlTag(name);
-    const bool block = !html && IsTextBlock(name);
-    const bool breaks =
-        !tag || block || (html ? COXHtmlTag::IsHtmlLineTag(tag) : COXHtmlTag::IsTextLineTag(tag));
+    const bool block = IsTextBlock(name);
+    // Markup keeps its lines at blocks only: a line break after an inline element ("</a>, b",
+    // "<time>") is a blank the page does not show.
+    const bool breaks = html ? block || (tag && COXHtmlTag::IsHtmlLineTag(tag))
+                             : !tag || block || COXHtmlTag::IsTextLineTag(tag);
     const bool centered = element->IsName(L"img", 0) && (element->GetFlags() & 0x4);
     const wchar_t* opening = centered ? L"<center>" : L"";
     const wchar_t* closing = centered ? L"</center>" : L"";
@@ -325,6 +327,15 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
         tagWritten = withAttributes || !(element->IsName(L"a", 0) || element->IsName(L"img", 0));
         if (tagWritten && breaks)
             WriteLineBreak(out);
+        // The page's blank before an inline element's first text goes before its tag, not
+        // inside it ("one <a>two</a>", not "one<a> two</a>").
+        if (tagWritten && !breaks && element->NumObjects() > 0 && !out.IsEmpty()) {
+            const COXParserObject* first = element->Object(0);
+            const wchar_t last = out[out.GetLength() - 1];
+            if (first->GetType() == COXParserObject::OX_TEXT && first->HasBlankBefore() &&
+                !first->GetAttributeView().empty() && !IsHtmlSpace(last) && last != 0xA0)
+                out += L' ';
+        }
         out += opening;
         if (tagWritten)
             out += start;
@@ -355,10 +366,14 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
             out += L"</";
             out += name;
             out += L'>';
-            WriteLineBreak(out);
+            if (breaks)
+                WriteLineBreak(out);
         }
         out += closing;
     }
+    // A block whose tag is not kept still ends its line: its text does not run into the next.
+    if (html && breaks && !tagWritten && !(tag && COXHtmlTag::IsEmptyTag(tag)))
+        WriteLineBreak(out);
     return 1;
 }
 
