@@ -228,6 +228,49 @@ TEST_P(ExcelExportTest, XlsxWorkbookKeepsNumbersTextsAndCutsLongValues) {
     EXPECT_NE(csv.find("5,\"" + std::string(32766, 'x') + "\u2026\""), std::string::npos);
 }
 
+// A body gathered with its page markup kept went into the cells with its tags and references
+// ("<p>\r\nDow Jones &amp; <a href=...>Co</a>, Inc.\r\n</p>"): a cell holds the text the markup
+// shows, its blocks on lines of their own; a text that only looks like a tag stays as it is.
+TEST_P(ExcelExportTest, CellsOfKeptMarkupHoldTheTextItShows) {
+    Exec(L"INSERT INTO OWNERS VALUES (1, 'O''Neil')");
+    const struct {
+        const wchar_t* stored;
+        const wchar_t* cell;
+    } cases[] = {
+        {L"<p>\r\nDow Jones &amp; <a href=\"/c\">Co</a>, Inc.\r\n</p>", L"Dow Jones & Co, Inc."},
+        {L"<p>one</p><p>two <b>bold</b></p>", L"one\r\ntwo bold"},
+        {L"<div>&nbsp;&nbsp;x <img src=\"p.jpg\"> y</div>", L"x y"},
+        {L"<tag>", L"<tag>"},
+        {L"1 < 2 > 0", L"1 < 2 > 0"},
+        {L"a&amp;b", L"a&amp;b"},
+    };
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        CStringArray values;
+        values.Add(COXStringHelper::toString(i + 1));
+        values.Add(cases[i].stored);
+        CString error;
+        ASSERT_EQ(service.ExecuteSQL(L"INSERT INTO ITEMS (ID, NAME, STATUS, OWNERID) VALUES (?, ?, 1, 1)",
+                                     values, -1, &error, nullptr),
+                  1)
+            << Utf8(error);
+    }
+    for (const char* file : {"kept.xlsx", "kept.xls"}) {
+        SCOPED_TRACE(file);
+        host.savePath = Out(file);
+        Export(ExportParams());
+        auto rows = ReadSheet(OutPath(file));
+        ASSERT_EQ(rows.size(), std::size(cases) + 1);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(Utf8(cases[i].stored));
+            // (The HTML table reads a line break back as a line feed.)
+            CString cell = rows[i + 1][1], expected = cases[i].cell;
+            cell.Remove(L'\r');
+            expected.Remove(L'\r');
+            EXPECT_EQ(Utf8(cell), Utf8(expected));
+        }
+    }
+}
+
 // The results of closing the workbook and of writing a record were dropped, so a workbook that
 // could not be written was reported as done: its done acts ran and it was "opened".
 TEST_P(ExcelExportTest, AnExportThatCannotBeWrittenSaysSoAndRunsNoDoneActs) {
