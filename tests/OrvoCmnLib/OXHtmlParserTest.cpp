@@ -476,6 +476,38 @@ TEST(OXHtmlParserTest, BlanksBetweenTextNodesAsThePageHasThem) {
     }
 }
 
+// Blocks whose tags are not kept (a list, a heading, a quote) ran into the text around them: in
+// the markup they were apart in the source only, which shows as a blank ("one two quote" on one
+// line, or "twoquote"). Each stands on lines of its own, ended by a BR where BR is kept; a block
+// that follows, or the end, needs none.
+TEST(OXHtmlParserTest, BlocksWithoutTheirTagsKeepTheirLines) {
+    const struct {
+        const char* name;
+        const wchar_t* body;
+        const wchar_t* tags;
+        const wchar_t* html;
+    } rows[] = {
+        {"a list after a kept inline element",
+         L"<div><span>Need:</span><ul><li>a</li><li>b</li></ul><p>c</p></div>", L"p;br;span",
+         L"<span>Need:</span><br>\r\na<br>\r\nb\r\n<p>\r\nc\r\n</p>\r\n"},
+        {"a heading, then text", L"<h2>Head</h2>text <b>bold</b>", L"p;br", L"Head<br>\r\ntext <b>bold</b>"},
+        {"a quote between texts", L"before<blockquote>quote</blockquote>after", L"br",
+         L"before<br>\r\nquote<br>\r\nafter"},
+        {"a list item, then a kept link", L"<ul><li>a</li></ul><a href=\"x\">b</a>", L"a;br",
+         L"a<br>\r\n<a href=\"x\">b</a>"},
+        {"without BR kept, line breaks only", L"<ul><li>one</li><li>two</li></ul><blockquote>q</blockquote>",
+         L"p", L"one\r\ntwo\r\nq\r\n"},
+        {"kept blocks need no BR", L"<ul><li>a</li><li>b</li></ul>c", L"ul;li;br",
+         L"<ul>\r\n<li>\r\na\r\n</li>\r\n<li>\r\nb\r\n</li>\r\n</ul>\r\nc"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(CString(L"<body>") + row.body + L"</body>", L"", L""), 1);
+        EXPECT_EQ(parser.GetHtmlBody(row.tags, 1, L"href").str(), row.html);
+    }
+}
+
 // The plain text of a body, as read and as taken.
 static void ExpectPlainText(const wchar_t* body, const wchar_t* text) {
     COXHtmlParser parser;

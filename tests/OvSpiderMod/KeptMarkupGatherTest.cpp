@@ -104,11 +104,14 @@ TEST_P(KeptMarkupGatherTest, KeptMarkupShowsThePagesText) {
         // The blank after the picture was lost: "<img ...>beside".
         EXPECT_EQ(text.find(">beside"), std::string::npos) << text;
         EXPECT_NE(text.find("beside the river"), std::string::npos) << text;
-        // The list items and the quote, their tags not kept, ran into one line ("second pointa quoted").
+        // The list items and the quote, their tags not kept, ran into one line ("second pointa quoted",
+        // or apart in the source only, which shows as one line): each ends its line with a BR, and
+        // the paragraph after them starts its own.
         // (The recognised body keeps a lone line feed where the page had one.)
         std::string lines = text;
         std::erase(lines, '\r');
-        EXPECT_NE(lines.find("first point\nsecond point\na quoted line\n"), std::string::npos) << text;
+        EXPECT_NE(lines.find("first point<br>\nsecond point<br>\na quoted line\n<p>"), std::string::npos)
+            << text;
         if (rule.indent) {
             // The indent became four blanks, which show as none.
             EXPECT_NE(text.find("<p>\r\n&nbsp;&nbsp;&nbsp;&nbsp;Among the issues"), std::string::npos)

@@ -486,7 +486,7 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
          [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"<p>\r\n&nbsp;&nbsp;&nbsp;Indent  x y\r\n</p>"},
         {"kept markup, blocks without their tags",
          L"<ul><li>one</li><li>two</li></ul><blockquote>quote</blockquote>", 1,
-         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"one\r\ntwo\r\nquote"},
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"one<br>\r\ntwo<br>\r\nquote"},
         {"find/replace twice on markup", L"<i>a1</i>", 1, findReplace, L"abb#"},
         {"find/replace once without markup", L"a1", 0, findReplace, L"ab#"},
         {"ideographic space", L"x\x3000y", 0, {}, L"x  y"},
