@@ -120,8 +120,8 @@ private:
     // The key field as the record bags store it.
     CString m_keyKey;
     CStringArray m_names;
-    // The exported text columns as the record bags store their keys: a value of page markup is
-    // written as the text it shows.
+    // The exported long-text columns (a gathered body) as the record bags store their keys: a
+    // value of page markup is written as the text it shows. A short text stays as stored.
     std::vector<CString> m_textKeys;
     CString m_before, m_after;
     std::unique_ptr<DATAEXCHANGE::IExportWriter> m_writer;
@@ -411,7 +411,7 @@ int ExportRun::Run(const wchar_t* properties) {
         column.name = field->GetRefType() ? TextKey(field->GetFieldName()) : field->GetFieldName();
         column.caption = field->GetFieldChnName();
         column.fieldType = field->GetFieldType();
-        if (!field->GetRefType() && (column.fieldType == 0 || column.fieldType == 4))
+        if (!field->GetRefType() && column.fieldType == 4)
             m_textKeys.push_back(COXObject::MakeKey(column.name));
         columns.push_back(column);
         m_names.Add(field->GetFieldName());

@@ -229,10 +229,15 @@ TEST_P(ExcelExportTest, XlsxWorkbookKeepsNumbersTextsAndCutsLongValues) {
 }
 
 // A body gathered with its page markup kept went into the cells with its tags and references
-// ("<p>\r\nDow Jones &amp; <a href=...>Co</a>, Inc.\r\n</p>"): a cell holds the text the markup
-// shows, its blocks on lines of their own; a text that only looks like a tag stays as it is.
+// ("<p>\r\nDow Jones &amp; <a href=...>Co</a>, Inc.\r\n</p>"): a long-text cell holds the text the
+// markup shows, its blocks on lines of their own; a text that only looks like a tag, and a short
+// text field, stay as stored.
 TEST_P(ExcelExportTest, CellsOfKeptMarkupHoldTheTextItShows) {
-    Exec(L"INSERT INTO OWNERS VALUES (1, 'O''Neil')");
+    Exec(L"CREATE TABLE PAGES (ID INT PRIMARY KEY, TITLE VARCHAR(100), BODY TEXT)");
+    metadata.AddTemplate(TemplateRow(74, L"RES_PAGES", L"页面", L"PAGES"), DictRow(L"PAGES", L"ID", L"TITLE"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}, {L"FieldChnName", L"编号"}}),
+                          Field(2, L"TITLE", 0, 100, {{L"FieldChnName", L"标题"}}),
+                          Field(3, L"BODY", 4, 0, {{L"FieldChnName", L"正文"}})});
     const struct {
         const wchar_t* stored;
         const wchar_t* cell;
@@ -244,26 +249,31 @@ TEST_P(ExcelExportTest, CellsOfKeptMarkupHoldTheTextItShows) {
         {L"1 < 2 > 0", L"1 < 2 > 0"},
         {L"a&amp;b", L"a&amp;b"},
     };
+    const wchar_t* title = L"Use <b>bold</b>";
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         CStringArray values;
         values.Add(COXStringHelper::toString(i + 1));
+        values.Add(title);
         values.Add(cases[i].stored);
         CString error;
-        ASSERT_EQ(service.ExecuteSQL(L"INSERT INTO ITEMS (ID, NAME, STATUS, OWNERID) VALUES (?, ?, 1, 1)",
-                                     values, -1, &error, nullptr),
+        ASSERT_EQ(service.ExecuteSQL(L"INSERT INTO PAGES (ID, TITLE, BODY) VALUES (?, ?, ?)", values, -1,
+                                     &error, nullptr),
                   1)
             << Utf8(error);
     }
     for (const char* file : {"kept.xlsx", "kept.xls"}) {
         SCOPED_TRACE(file);
         host.savePath = Out(file);
-        Export(ExportParams());
+        Export({{L"PAM_EXPORT_RESID", L"74"},
+                {L"PAM_EXPORTQUERYMETHOD", L"1"},
+                {L"PAM_EXPORTSQLQUERY", L"SELECT * FROM PAGES ORDER BY ID"}});
         auto rows = ReadSheet(OutPath(file));
         ASSERT_EQ(rows.size(), std::size(cases) + 1);
         for (size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(Utf8(cases[i].stored));
+            EXPECT_EQ(Utf8(rows[i + 1][1]), Utf8(title));
             // (The HTML table reads a line break back as a line feed.)
-            CString cell = rows[i + 1][1], expected = cases[i].cell;
+            CString cell = rows[i + 1][2], expected = cases[i].cell;
             cell.Remove(L'\r');
             expected.Remove(L'\r');
             EXPECT_EQ(Utf8(cell), Utf8(expected));
