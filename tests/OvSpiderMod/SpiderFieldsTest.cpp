@@ -479,6 +479,12 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
              f->SetHtmlTagKeep(L"p;img");
          },
          L"<p>\r\na <img src=\"p.jpg\"> b\r\n</p>"},
+        {"kept markup, no blank after a picture where the page has none", L"<p>a <img src=\"p.jpg\">b</p>", 1,
+         [](ISpiderSiteField* f) {
+             f->SetKeepHtmlTag(1);
+             f->SetHtmlTagKeep(L"p;img");
+         },
+         L"<p>\r\na <img src=\"p.jpg\">b\r\n</p>"},
         {"kept markup, punctuation after a link", L"<p>By <a href=\"/c\">Company</a>, Inc.</p>", 1,
          [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); },
          L"<p>\r\nBy <a href=\"/c\">Company</a>, Inc.\r\n</p>"},

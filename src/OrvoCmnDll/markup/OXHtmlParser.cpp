@@ -730,6 +730,12 @@ int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject
         unsigned int style = 0;
         ConstructPlainTextFont(prefix, suffix, style);
         node->SetFlags(style);
+        // A picture shows inline like a word: it keeps the page's blank before it, and the text
+        // after it is parted from it only by a blank of its own ("x <img>y" is no "x <img> y").
+        node->SetBlankBefore(m_bInlineText && (m_bBlankSkipped || m_bTextEndsBlank));
+        m_bInlineText = true;
+        m_bBlankSkipped = false;
+        m_bTextEndsBlank = false;
     }
     return COXParser::AddObjectToElement(element, node);
 }
