@@ -10,6 +10,8 @@
 #include "OrvoCmnDll/foundation/OXExportFileName.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 #include "OvAppDBAMod/IDbConnection.h"
@@ -42,6 +44,34 @@ struct ItemBatch {
             delete items[i];
     }
 };
+
+// Whether the tree holds HTML markup: an element the tag table knows, or text in a style (bold,
+// a font); a text such as "<tag>" or "1 < 2" holds none.
+bool HoldsHtmlMarkup(const COXParserElement* element) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_TEXT && node->GetFlags() != 0)
+            return true;
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (glbHtmlTagTable.GetTagDescriptor(child->GetName()) || HoldsHtmlMarkup(child))
+            return true;
+    }
+    return false;
+}
+
+// The text a value of kept page markup shows, as a cell holds it; false for a plain text.
+bool ShownText(const CString& value, CString& text) {
+    if (value.Find(L'<') < 0 || value.Find(L'>') < 0)
+        return false;
+    COXHtmlParser parser;
+    if (parser.Parse(value, L"", L"") != 1 || !HoldsHtmlMarkup(parser.Root()))
+        return false;
+    text = parser.GetTextBody(L"");
+    text.Trim();
+    return true;
+}
 
 // One export run: the template, the exported names, the file and the follow-up lists.
 class ExportRun {
@@ -90,6 +120,9 @@ private:
     // The key field as the record bags store it.
     CString m_keyKey;
     CStringArray m_names;
+    // The exported long-text columns (a gathered body) as the record bags store their keys: a
+    // value of page markup is written as the text it shows. A short text stays as stored.
+    std::vector<CString> m_textKeys;
     CString m_before, m_after;
     std::unique_ptr<DATAEXCHANGE::IExportWriter> m_writer;
     int m_written = 0;
@@ -166,7 +199,21 @@ bool ExportRun::WriteRecord(COXObject& record, int recordId) {
         COXObject bag = RecordBag(record);
         m_service.RunActInstIDs(m_before, &bag, &m_context);
     }
-    if (!m_writer->WriteRecord(&record)) {
+    // The cells take the text a body of kept markup shows, not its tags; the acts keep the record.
+    COXObject shown;
+    COXObject* written = &record;
+    for (const CString& key : m_textKeys) {
+        const CString* value = record.PLookup(key);
+        CString text;
+        if (!value || !ShownText(*value, text))
+            continue;
+        if (written == &record) {
+            shown = record;
+            written = &shown;
+        }
+        shown.CMapStringToString::SetAt(key, text);
+    }
+    if (!m_writer->WriteRecord(written)) {
         ++m_failed;
         return false;
     }
@@ -364,6 +411,8 @@ int ExportRun::Run(const wchar_t* properties) {
         column.name = field->GetRefType() ? TextKey(field->GetFieldName()) : field->GetFieldName();
         column.caption = field->GetFieldChnName();
         column.fieldType = field->GetFieldType();
+        if (!field->GetRefType() && column.fieldType == 4)
+            m_textKeys.push_back(COXObject::MakeKey(column.name));
         columns.push_back(column);
         m_names.Add(field->GetFieldName());
     }

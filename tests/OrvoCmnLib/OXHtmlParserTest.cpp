@@ -401,7 +401,7 @@ TEST(OXHtmlParserTest, HtmlWriterKeepSets) {
     // between two texts of a line stays.
     EXPECT_EQ(parser.GetHtmlBody(L"", 1, L"").str(),
               L"<div class=\"c\">\r\n<p>\r\none\r\n<br>\r\ntwo\r\n</p>\r\n<div>\r\n</div>\r\n"
-              L"<img src=\"a.jpg\" width=\"10\">\r\n</div>\r\n<p>\r\nsee <a href=\"/x\">link</a>\r\nand "
+              L"<img src=\"a.jpg\" width=\"10\">\r\n</div>\r\n<p>\r\nsee <a href=\"/x\">link</a> and "
               L"anchor\r\n</p>\r\n");
     EXPECT_EQ(parser.GetHtmlBody(L"p;br;img", 1, L"").str(),
               L"<p>\r\none\r\n<br>\r\ntwo\r\n</p>\r\n<img src=\"a.jpg\" width=\"10\">\r\n<p>\r\nsee and "
@@ -449,11 +449,11 @@ TEST(OXHtmlParserTest, BlanksBetweenTextNodesAsThePageHasThem) {
         {"blank after a link", L"<p>die <a href=\"u\">Europa</a> der Zukunft</p>", L"die Europa der Zukunft",
          nullptr},
         {"blank after a link end", L"<p>In an <a href=\"u\">interview</a> about it</p>",
-         L"In an interview about it", L"<p>\r\nIn an <a href=\"u\">interview</a>\r\nabout it\r\n</p>\r\n"},
+         L"In an interview about it", L"<p>\r\nIn an <a href=\"u\">interview</a> about it\r\n</p>\r\n"},
         {"blank between two links", L"<p><a href=\"1\">one</a> <a href=\"2\">two</a></p>", L"one two",
-         L"<p>\r\n<a href=\"1\">one</a>\r\n<a href=\"2\">two</a>\r\n</p>\r\n"},
+         L"<p>\r\n<a href=\"1\">one</a> <a href=\"2\">two</a>\r\n</p>\r\n"},
         {"blank inside a link", L"<p>x<a href=\"1\"> y</a></p>", L"x y",
-         L"<p>\r\nx<a href=\"1\"> y</a>\r\n</p>\r\n"},
+         L"<p>\r\nx <a href=\"1\">y</a>\r\n</p>\r\n"},
         {"a run of blanks and line breaks", L"<p><span>a</span>\r\n   <span>b</span></p>", L"a b", nullptr},
         {"a word cut by a tag stays whole", L"<p>Wo<b>rd</b> and <i>x</i>y</p>", L"Word and xy", nullptr},
         {"none before punctuation", L"<p><span>Reuters</span>, said</p>", L"Reuters, said", nullptr},
@@ -473,6 +473,38 @@ TEST(OXHtmlParserTest, BlanksBetweenTextNodesAsThePageHasThem) {
         if (row.html) {
             EXPECT_EQ(parser.GetHtmlBody(L"p a", 0, L"href").str(), row.html);
         }
+    }
+}
+
+// Blocks whose tags are not kept (a list, a heading, a quote) ran into the text around them: in
+// the markup they were apart in the source only, which shows as a blank ("one two quote" on one
+// line, or "twoquote"). Each stands on lines of its own, ended by a BR where BR is kept; a block
+// that follows, or the end, needs none.
+TEST(OXHtmlParserTest, BlocksWithoutTheirTagsKeepTheirLines) {
+    const struct {
+        const char* name;
+        const wchar_t* body;
+        const wchar_t* tags;
+        const wchar_t* html;
+    } rows[] = {
+        {"a list after a kept inline element",
+         L"<div><span>Need:</span><ul><li>a</li><li>b</li></ul><p>c</p></div>", L"p;br;span",
+         L"<span>Need:</span><br>\r\na<br>\r\nb\r\n<p>\r\nc\r\n</p>\r\n"},
+        {"a heading, then text", L"<h2>Head</h2>text <b>bold</b>", L"p;br", L"Head<br>\r\ntext <b>bold</b>"},
+        {"a quote between texts", L"before<blockquote>quote</blockquote>after", L"br",
+         L"before<br>\r\nquote<br>\r\nafter"},
+        {"a list item, then a kept link", L"<ul><li>a</li></ul><a href=\"x\">b</a>", L"a;br",
+         L"a<br>\r\n<a href=\"x\">b</a>"},
+        {"without BR kept, line breaks only", L"<ul><li>one</li><li>two</li></ul><blockquote>q</blockquote>",
+         L"p", L"one\r\ntwo\r\nq\r\n"},
+        {"kept blocks need no BR", L"<ul><li>a</li><li>b</li></ul>c", L"ul;li;br",
+         L"<ul>\r\n<li>\r\na\r\n</li>\r\n<li>\r\nb\r\n</li>\r\n</ul>\r\nc"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(CString(L"<body>") + row.body + L"</body>", L"", L""), 1);
+        EXPECT_EQ(parser.GetHtmlBody(row.tags, 1, L"href").str(), row.html);
     }
 }
 

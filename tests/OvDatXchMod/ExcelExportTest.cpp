@@ -228,6 +228,59 @@ TEST_P(ExcelExportTest, XlsxWorkbookKeepsNumbersTextsAndCutsLongValues) {
     EXPECT_NE(csv.find("5,\"" + std::string(32766, 'x') + "\u2026\""), std::string::npos);
 }
 
+// A body gathered with its page markup kept went into the cells with its tags and references
+// ("<p>\r\nDow Jones &amp; <a href=...>Co</a>, Inc.\r\n</p>"): a long-text cell holds the text the
+// markup shows, its blocks on lines of their own; a text that only looks like a tag, and a short
+// text field, stay as stored.
+TEST_P(ExcelExportTest, CellsOfKeptMarkupHoldTheTextItShows) {
+    Exec(L"CREATE TABLE PAGES (ID INT PRIMARY KEY, TITLE VARCHAR(100), BODY TEXT)");
+    metadata.AddTemplate(TemplateRow(74, L"RES_PAGES", L"页面", L"PAGES"), DictRow(L"PAGES", L"ID", L"TITLE"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}, {L"FieldChnName", L"编号"}}),
+                          Field(2, L"TITLE", 0, 100, {{L"FieldChnName", L"标题"}}),
+                          Field(3, L"BODY", 4, 0, {{L"FieldChnName", L"正文"}})});
+    const struct {
+        const wchar_t* stored;
+        const wchar_t* cell;
+    } cases[] = {
+        {L"<p>\r\nDow Jones &amp; <a href=\"/c\">Co</a>, Inc.\r\n</p>", L"Dow Jones & Co, Inc."},
+        {L"<p>one</p><p>two <b>bold</b></p>", L"one\r\ntwo bold"},
+        {L"<div>&nbsp;&nbsp;x <img src=\"p.jpg\"> y</div>", L"x y"},
+        {L"<tag>", L"<tag>"},
+        {L"1 < 2 > 0", L"1 < 2 > 0"},
+        {L"a&amp;b", L"a&amp;b"},
+    };
+    const wchar_t* title = L"Use <b>bold</b>";
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        CStringArray values;
+        values.Add(COXStringHelper::toString(i + 1));
+        values.Add(title);
+        values.Add(cases[i].stored);
+        CString error;
+        ASSERT_EQ(service.ExecuteSQL(L"INSERT INTO PAGES (ID, TITLE, BODY) VALUES (?, ?, ?)", values, -1,
+                                     &error, nullptr),
+                  1)
+            << Utf8(error);
+    }
+    for (const char* file : {"kept.xlsx", "kept.xls"}) {
+        SCOPED_TRACE(file);
+        host.savePath = Out(file);
+        Export({{L"PAM_EXPORT_RESID", L"74"},
+                {L"PAM_EXPORTQUERYMETHOD", L"1"},
+                {L"PAM_EXPORTSQLQUERY", L"SELECT * FROM PAGES ORDER BY ID"}});
+        auto rows = ReadSheet(OutPath(file));
+        ASSERT_EQ(rows.size(), std::size(cases) + 1);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(Utf8(cases[i].stored));
+            EXPECT_EQ(Utf8(rows[i + 1][1]), Utf8(title));
+            // (The HTML table reads a line break back as a line feed.)
+            CString cell = rows[i + 1][2], expected = cases[i].cell;
+            cell.Remove(L'\r');
+            expected.Remove(L'\r');
+            EXPECT_EQ(Utf8(cell), Utf8(expected));
+        }
+    }
+}
+
 // The results of closing the workbook and of writing a record were dropped, so a workbook that
 // could not be written was reported as done: its done acts ran and it was "opened".
 TEST_P(ExcelExportTest, AnExportThatCannotBeWrittenSaysSoAndRunsNoDoneActs) {

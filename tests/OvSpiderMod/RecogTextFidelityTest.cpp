@@ -180,3 +180,31 @@ TEST(RecogTextFidelity, BodyHtmlAsThePageShowsIt) {
     EXPECT_NE(html.Find(L"That's what you're about to see: \x00ABK\x00E4se\x00BB &amp; \x201C"), -1)
         << html.ToUtf8();
 }
+
+// A picture inside a paragraph was written right after the word before it ("building<img"): the
+// recogniser keeps the page's blank before it, and none where the page has none.
+TEST(RecogTextFidelity, APictureInAParagraphKeepsThePagesBlankBeforeIt) {
+    const struct {
+        const char* name;
+        const wchar_t* before;  // what stands before the picture in the page
+        const wchar_t* expected;
+    } rows[] = {
+        {"a blank before the picture", L"The office building ", L"The office building <img src="},
+        {"none before the picture", L"The office building", L"The office building<img src="},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXParserMemory memory;
+        COXTextParser parser;
+        parser.SetParserMemory(&memory, 0);
+        const CString picture =
+            CString(L"<p>") + row.before +
+            L"<img src=\"/p.jpg\" width=\"300\" height=\"200\"> beside the river was bought "
+            L"by the founder, who then leased it back to the company he ran for years.</p>";
+        ASSERT_EQ(parser.ParseArticle(GuidePage(kRows[0].lead + picture), kTitle,
+                                      L"https://9to5mac.com/2019/11/28/gift-guide/", L""),
+                  1);
+        const CString& html = parser.GetTextBlock().strBodyHtml;
+        EXPECT_NE(html.Find(row.expected), -1) << html.ToUtf8();
+    }
+}

@@ -470,6 +470,29 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
              f->SetHtmlTagKeep(L"p;td");
          },
          L"<p>\r\nOne \r\n<td>\r\ntwo\r\n</td>\r\n</p>"},
+        // Kept markup shows the page's text: the blank after a picture was lost ("<img>b"), a line
+        // break after every end tag put a blank before punctuation ("Company</a>\r\n, Inc."),
+        // "&nbsp;" runs became blanks that show as one, and blocks whose tags went ran together.
+        {"kept markup, the blank after a picture", L"<p>a <img src=\"p.jpg\"> b</p>", 1,
+         [](ISpiderSiteField* f) {
+             f->SetKeepHtmlTag(1);
+             f->SetHtmlTagKeep(L"p;img");
+         },
+         L"<p>\r\na <img src=\"p.jpg\"> b\r\n</p>"},
+        {"kept markup, no blank after a picture where the page has none", L"<p>a <img src=\"p.jpg\">b</p>", 1,
+         [](ISpiderSiteField* f) {
+             f->SetKeepHtmlTag(1);
+             f->SetHtmlTagKeep(L"p;img");
+         },
+         L"<p>\r\na <img src=\"p.jpg\">b\r\n</p>"},
+        {"kept markup, punctuation after a link", L"<p>By <a href=\"/c\">Company</a>, Inc.</p>", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); },
+         L"<p>\r\nBy <a href=\"/c\">Company</a>, Inc.\r\n</p>"},
+        {"kept markup, no-break space runs", L"<p>&nbsp;&nbsp;&#160;Indent &nbsp;x&nbsp;y</p>", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"<p>\r\n&nbsp;&nbsp;&nbsp;Indent  x y\r\n</p>"},
+        {"kept markup, blocks without their tags",
+         L"<ul><li>one</li><li>two</li></ul><blockquote>quote</blockquote>", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"one<br>\r\ntwo<br>\r\nquote"},
         {"find/replace twice on markup", L"<i>a1</i>", 1, findReplace, L"abb#"},
         {"find/replace once without markup", L"a1", 0, findReplace, L"ab#"},
         {"ideographic space", L"x\x3000y", 0, {}, L"x  y"},

@@ -113,13 +113,7 @@ bool HasMarkupChar(std::wstring_view text) {
     return false;
 }
 
-// The raw text of a page with its references read once and "&", "<" and ">" escaped.
-CString EscapeMarkupText(std::wstring_view raw) {
-    std::wstring text;
-    text.reserve(raw.size());
-    COXHtmlEntity::AppendDecoded(text, raw);
-    std::wstring out;
-    out.reserve(text.size() + 8);
+void AppendMarkupChars(std::wstring& out, std::wstring_view text) {
     for (const wchar_t c : text) {
         if (c == L'&')
             out += L"&amp;";
@@ -129,6 +123,44 @@ CString EscapeMarkupText(std::wstring_view raw) {
             out += L"&gt;";
         else
             out.push_back(c);
+    }
+}
+
+// Whether the reference text (after its "&") is a number that reads a blank itself.
+bool IsBlankNumber(std::wstring_view reference) {
+    for (const wchar_t* blank : {L"#32", L"#x20", L"#X20", L"#032", L"#0032"})
+        if (reference.substr(0, std::wstring_view(blank).size()) == blank)
+            return true;
+    return false;
+}
+
+// The raw text of a page with its references read once and "&", "<" and ">" escaped. A no-break
+// space stays one ("&nbsp;", or the character as the page wrote it): a run of them is the page's
+// indent or spacing, which blanks would lose.
+CString EscapeMarkupText(std::wstring_view raw) {
+    std::wstring out;
+    out.reserve(raw.size() + 8);
+    std::wstring read;
+    size_t i = 0;
+    while (i < raw.size()) {
+        const size_t amp = raw.find(L'&', i);
+        const std::wstring_view plain = raw.substr(i, amp == std::wstring_view::npos ? amp : amp - i);
+        AppendMarkupChars(out, plain);
+        if (amp == std::wstring_view::npos)
+            break;
+        read.clear();
+        const size_t used = COXHtmlEntity::ReadReference(raw, amp + 1, read);
+        if (used == 0) {
+            out += L"&amp;";
+            i = amp + 1;
+            continue;
+        }
+        const std::wstring_view reference = raw.substr(amp + 1, used);
+        if (read == L" " && !IsBlankNumber(reference))
+            out += L"&nbsp;";
+        else
+            AppendMarkupChars(out, read);
+        i = amp + 1 + used;
     }
     return CString(std::move(out));
 }
@@ -710,6 +742,12 @@ int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject
         unsigned int style = 0;
         ConstructPlainTextFont(prefix, suffix, style);
         node->SetFlags(style);
+        // A picture shows inline like a word: it keeps the page's blank before it, and the text
+        // after it is parted from it only by a blank of its own ("x <img>y" is no "x <img> y").
+        node->SetBlankBefore(m_bInlineText && (m_bBlankSkipped || m_bTextEndsBlank));
+        m_bInlineText = true;
+        m_bBlankSkipped = false;
+        m_bTextEndsBlank = false;
     }
     return COXParser::AddObjectToElement(element, node);
 }

@@ -236,6 +236,8 @@ private:
     // empty or ends a line. The plain text (wholeText) looks at all it has written, so a block
     // that is the first thing of an inline element still starts a line.
     void WriteLineBreak(CString& out, bool wholeText = false) const;
+    // Writes the BR that a block written without its tag left for what follows it inline.
+    void EndPendingLine(CString& out);
     static void InitWordSet(CMapStringToString& set, const CString& list);
 
     // The tag table's descriptor of a name (null for none), remembering the last four names
@@ -270,6 +272,8 @@ private:
     std::vector<FontLevel> m_fonts;
     std::vector<unsigned int> m_styles;
     CMapStringToString m_keepTags;
+    // A block written without its tag ended a line that a BR is still to end (HTML output).
+    bool m_bLinePending = false;
     CMapStringToString m_keepAttributes;
     // Where the text of the element being written begins in the output.
     int m_nWriteBase = 0;

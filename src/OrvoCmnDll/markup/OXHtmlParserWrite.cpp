@@ -116,6 +116,49 @@ bool IsNameIn(const CString& name, std::initializer_list<const wchar_t*> names) 
 
 }  // namespace
 
+namespace {
+
+// Whether the markup written so far ends a shown line: nothing shown yet, or a BR, a block's or a
+// line tag last (white space after it aside).
+bool EndsShownLine(const CString& out) {
+    const std::wstring_view text = out.view();
+    size_t end = text.size();
+    while (end > 0 && IsHtmlSpace(text[end - 1]))
+        --end;
+    if (end == 0)
+        return true;
+    if (text[end - 1] != L'>')
+        return false;
+    const size_t open = text.rfind(L'<', end - 1);
+    if (open == std::wstring_view::npos)
+        return false;
+    size_t at = open + 1;
+    if (at < end && text[at] == L'/')
+        ++at;
+    size_t stop = at;
+    while (stop < end &&
+           ((text[stop] >= L'a' && text[stop] <= L'z') || (text[stop] >= L'A' && text[stop] <= L'Z') ||
+            (text[stop] >= L'0' && text[stop] <= L'9')))
+        ++stop;
+    const CString name(text.substr(at, stop - at));
+    if (name.IsEmpty())
+        return false;
+    const COXHtmlTag::_tagTagDescriptor* tag = glbHtmlTagTable.GetTagDescriptor(name);
+    return name.CompareNoCase(L"br") == 0 || COXHtmlParser::IsTextBlock(name) ||
+           (tag && COXHtmlTag::IsHtmlLineTag(tag));
+}
+
+// Ends the shown line with a BR, before the white space (a line break) that ends out.
+void BreakShownLine(CString& out) {
+    std::wstring& text = out.str();
+    size_t end = text.size();
+    while (end > 0 && IsHtmlSpace(text[end - 1]))
+        --end;
+    text.insert(end, L"<br>");
+}
+
+}  // namespace
+
 bool COXHtmlParser::IsTextBlock(const CString& name) {
     return IsNameIn(
         name, {L"li",      L"dt",      L"dd",      L"pre",        L"blockquote", L"ul",       L"ol",
@@ -138,6 +181,7 @@ CString COXHtmlParser::GetHtmlBody(CString tags, int writeEmpty, CString attribu
     m_nWriteEmpty = writeEmpty;
     CString out;
     m_nWriteBase = 0;
+    m_bLinePending = false;
     COXParserElement* body = m_pBody ? m_pBody : &m_root;
     for (int i = 0; i < body->NumObjects(); ++i)
         WriteObject(out, body->Object(i), 1);
@@ -216,6 +260,14 @@ void COXHtmlParser::WriteLineBreak(CString& out, bool wholeText) const {
     }
 }
 
+void COXHtmlParser::EndPendingLine(CString& out) {
+    if (!m_bLinePending)
+        return;
+    m_bLinePending = false;
+    if (!EndsShownLine(out))
+        BreakShownLine(out);
+}
+
 int COXHtmlParser::WriteObject(CString& out, COXParserObject* node, int html) {
     if (!node)
         return 0;
@@ -239,6 +291,8 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     const std::wstring_view text = html ? node->GetAttributeView() : node->GetTextView();
     if (text.empty())
         return 0;
+    if (html)
+        EndPendingLine(out);
     // The blank the page has between this text and the one before it, or the line a block
     // before it ended.
     bool blank = node->HasBlankBefore();
@@ -307,9 +361,11 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
         return 1;
     const COXHtmlTag::_tagTagDescriptor* tag = glbHtmlTagTable.GetTagDescriptor(name);
     const bool kept = html && IsKeepHtmlTag(name);
-    const bool block = !html && IsTextBlock(name);
-    const bool breaks =
-        !tag || block || (html ? COXHtmlTag::IsHtmlLineTag(tag) : COXHtmlTag::IsTextLineTag(tag));
+    const bool block = IsTextBlock(name);
+    // Markup keeps its lines at blocks only: a line break after an inline element ("</a>, b",
+    // "<time>") is a blank the page does not show.
+    const bool breaks = html ? block || (tag && COXHtmlTag::IsHtmlLineTag(tag))
+                             : !tag || block || COXHtmlTag::IsTextLineTag(tag);
     const bool centered = element->IsName(L"img", 0) && (element->GetFlags() & 0x4);
     const wchar_t* opening = centered ? L"<center>" : L"";
     const wchar_t* closing = centered ? L"</center>" : L"";
@@ -325,14 +381,34 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
         tagWritten = withAttributes || !(element->IsName(L"a", 0) || element->IsName(L"img", 0));
         if (tagWritten && breaks)
             WriteLineBreak(out);
+        // The page's blank before an inline element's first text goes before its tag, not
+        // inside it ("one <a>two</a>", not "one<a> two</a>").
+        if (tagWritten && !breaks && element->NumObjects() > 0 && !out.IsEmpty()) {
+            const COXParserObject* first = element->Object(0);
+            const wchar_t last = out[out.GetLength() - 1];
+            if (first->GetType() == COXParserObject::OX_TEXT && first->HasBlankBefore() &&
+                !first->GetAttributeView().empty() && !IsHtmlSpace(last) && last != 0xA0)
+                out += L' ';
+        }
+        if (tagWritten && !breaks)
+            EndPendingLine(out);
         out += opening;
         if (tagWritten)
             out += start;
     }
+    // A block whose tag is not kept stands on lines of its own: where the kept tags can say so,
+    // a BR ends the line before and after it (its line breaks alone show as blanks).
+    const bool droppedBlock = html && breaks && !tagWritten && !(tag && COXHtmlTag::IsEmptyTag(tag));
+    const bool breakTags = droppedBlock && IsKeepHtmlTag(L"br");
+    if (html && breaks)
+        m_bLinePending = false;
+    if (breakTags && !EndsShownLine(out))
+        BreakShownLine(out);
     if (breaks && (!kept || tagWritten)) {
         WriteLineBreak(out, !html);
         m_textSeparator = TextSeparator::None;
     }
+    const int contentStart = out.GetLength();
     const int outerBase = m_nWriteBase;
     m_nWriteBase = out.GetLength();
     for (int i = 0; i < element->NumObjects(); ++i)
@@ -355,9 +431,17 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
             out += L"</";
             out += name;
             out += L'>';
-            WriteLineBreak(out);
+            if (breaks)
+                WriteLineBreak(out);
         }
         out += closing;
+    }
+    // A block whose tag is not kept still ends its line: its text does not run into the next.
+    if (droppedBlock) {
+        // What follows inline starts a line of its own (a block that follows breaks it itself).
+        if (breakTags && out.GetLength() > contentStart)
+            m_bLinePending = true;
+        WriteLineBreak(out);
     }
     return 1;
 }

@@ -155,6 +155,15 @@ bool IsJoinSpace(wchar_t c) {
            c == 0x3000;
 }
 
+// Whether tag ("<...>") is the start tag of an IMG element.
+bool IsImageTag(std::wstring_view tag) {
+    if (tag.size() < 5 || (tag[1] != L'i' && tag[1] != L'I') || (tag[2] != L'm' && tag[2] != L'M') ||
+        (tag[3] != L'g' && tag[3] != L'G'))
+        return false;
+    const wchar_t next = tag[4];
+    return next == L'>' || next == L'/' || IsJoinSpace(next);
+}
+
 }  // namespace
 
 bool IsClosingPunctuation(wchar_t c) {
@@ -187,12 +196,16 @@ bool IsClosingPunctuation(wchar_t c) {
 }
 
 // The last character of out that is not part of a tag (markup), or of out; 0 when there is none.
+// A picture shows where its tag stands: the ">" of an IMG counts as shown ("x <img> y" keeps
+// the blank after the picture).
 wchar_t LastShownChar(const std::wstring& out, bool markup) {
     size_t end = out.size();
     while (markup && end > 0 && out[end - 1] == L'>') {
         const size_t open = out.rfind(L'<', end - 1);
         if (open == std::wstring::npos)
             break;
+        if (IsImageTag(std::wstring_view(out).substr(open, end - open)))
+            return L'>';
         end = open;
     }
     return end > 0 ? out[end - 1] : 0;

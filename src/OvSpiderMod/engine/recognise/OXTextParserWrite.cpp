@@ -335,6 +335,10 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
                     CenterElement(parent);
                 else
                     block.strBodyHtml += L"<p style=\"text-align:center;\">\r\n";
+                // Inside its paragraph the picture keeps the page's blank before it.
+                if (inP && element->HasBlankBefore() && !block.strBodyHtml.IsEmpty() &&
+                    !TextChars::IsUSpace(block.strBodyHtml[block.strBodyHtml.GetLength() - 1]))
+                    block.strBodyHtml += L' ';
                 block.strBodyHtml += L"<" + name;
                 WriteAttributes(block.strBodyHtml, element);
                 block.strBodyHtml += L">\r\n";

@@ -1,6 +1,7 @@
 // Field value processing: rule texts that name other fields, SQL and translation lookups, label
 // patterns, conversions, cleaning, trims and label-word marks.
 #include <string>
+#include <string_view>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -42,6 +43,44 @@ void WidenBlanks(CString& value) {
     value.Replace(L"\x3000", L"  ");
     value.Replace(L"\xE4C6", L"  ");
     value.Replace(L"\xE5E5", L"  ");
+}
+
+// The length of the no-break space reference at text[at], 0 when none starts there.
+size_t NoBreakSpaceAt(std::wstring_view text, size_t at) {
+    for (std::wstring_view reference : {std::wstring_view(L"&nbsp;"), std::wstring_view(L"&#160;")})
+        if (text.substr(at, reference.size()) == reference)
+            return reference.size();
+    return 0;
+}
+
+// A lone "&nbsp;" or "&#160;" becomes a blank; a run of them (an indent, a spacing the page
+// made) stays, as blanks would show as one. A run at the value's start or end goes with the trim.
+void LoneNoBreakSpacesToBlanks(CString& value) {
+    const std::wstring_view text = value.view();
+    if (text.find(L"&nbsp;") == std::wstring_view::npos && text.find(L"&#160;") == std::wstring_view::npos)
+        return;
+    std::wstring out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t length = NoBreakSpaceAt(text, i);
+        if (length == 0) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        const size_t start = i;
+        int count = 0;
+        for (; length > 0; length = NoBreakSpaceAt(text, i)) {
+            i += length;
+            ++count;
+        }
+        const bool edge = start == 0 || i == text.size();
+        if (count == 1 || edge)
+            out.append(static_cast<size_t>(count), L' ');
+        else
+            out.append(text.substr(start, i - start));
+    }
+    value.str().swap(out);
 }
 
 void ApplyFindReplace(ISpiderSiteField* field, CString& value) {
@@ -298,8 +337,7 @@ void COvSpiderHelper::DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField
                 CString attributes = field->GetHtmlAttrKeep();
                 value = parser.GetHtmlBody(tags.IsEmpty() ? CString(kDefaultTagKeep) : tags, 1,
                                            attributes.IsEmpty() ? CString(kDefaultAttrKeep) : attributes);
-                value.Replace(L"&nbsp;", L" ");
-                value.Replace(L"&#160;", L" ");
+                LoneNoBreakSpacesToBlanks(value);
                 WidenBlanks(value);
                 value.Trim();
             } else {
