@@ -125,6 +125,8 @@ public:
     // The notifications an attempt makes are the base ones, which return at once: a job runs its
     // attempts itself, as a peer thread runs its transfer.
     bool AttemptNeedsWorker(const CURLItem&) override { return false; }
+    // A notification starts the next page last and returns: the job thread goes on with it.
+    bool JobFollowsOnJobThread() override { return true; }
 
 private:
     void StartNext() {

@@ -219,6 +219,12 @@ public:
     // True for a subclass, false for a plain CHttpClient; calls on any other thread always use a
     // worker. Runs on the job thread.
     virtual bool AttemptNeedsWorker(const CURLItem& item);
+    // Whether a job started on a job thread of this client (a notification starting the next
+    // page) waits for the job thread's present job to end and then runs on that thread (true),
+    // instead of going to another thread at once (false): no hand-off and no wake-up. Answer true
+    // only when the notifications return soon after starting jobs and never wait for a job they
+    // started. False by default. Runs on the job thread.
+    virtual bool JobFollowsOnJobThread() { return false; }
     virtual void OnHttpClientIdle() {}
     virtual void OnHttpClientCountChange() {}
     virtual void DoUndefineOperater(CURLItem item) { (void)item; }
