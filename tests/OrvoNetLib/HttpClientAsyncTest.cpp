@@ -259,10 +259,10 @@ public:
     struct End {
         int times = 0;
         bool ok = false;
-        bool startedStopped = false;  // started after the stop
+        bool startedStopped = false;      // started after the stop
         std::thread::id thread, starter;  // the thread of its end, and the one that started it
     };
-    std::map<int, End> ends;  // guarded by m_lock
+    std::map<int, End> ends;                  // guarded by m_lock
     std::map<int, std::thread::id> starters;  // guarded by m_lock
     std::map<int, bool> startedStopped;       // guarded by m_lock
 

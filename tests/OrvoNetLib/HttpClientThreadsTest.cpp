@@ -77,10 +77,10 @@ TEST(HttpClientThreads, AFollowingBodyRunsOnceOnItsStartersThreadAfterIt) {
     CHttpClient owner;
     struct Row {
         const char* name;
-        int followers;      // StartAfterBody calls of the starting body
-        bool fromOutside;   // called by the test's thread instead of a body
-        bool joinInside;    // the starting body joins the set after its calls
-        bool joinOutside;   // the test joins while the starting body makes its calls
+        int followers;     // StartAfterBody calls of the starting body
+        bool fromOutside;  // called by the test's thread instead of a body
+        bool joinInside;   // the starting body joins the set after its calls
+        bool joinOutside;  // the test joins while the starting body makes its calls
     } rows[] = {
         {"one follower", 1, false, false, false},
         {"a second follower", 2, false, false, false},
