@@ -6,7 +6,9 @@
 //
 // Threads: every attempt runs on a worker thread of its own, also for the blocking calls, and
 // each asynchronous operation on a job thread; both run at the lowest priority (a mild nice). A
-// job's attempts run on the job thread itself when AttemptNeedsWorker says no worker is needed.
+// job's attempts run on the job thread itself when AttemptNeedsWorker says no worker is needed,
+// and a job started on a job thread runs there after the present job when JobFollowsOnJobThread
+// says so.
 // Subclasses receive progress and results through the virtual notifications, which run on those
 // threads, never on the caller's. Every public operation may be called from any thread; the
 // settings are kept under a lock and each attempt works on a copy taken when it starts.
