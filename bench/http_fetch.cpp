@@ -2,7 +2,8 @@
 // shape. A loopback server in a process of its own serves the corpus's gzip pages as they are
 // (Content-Encoding: gzip). Our side keeps N asynchronous page jobs (GetHtmlFromUrlEx) in
 // flight, each job's notification freeing its text and starting the next page (no thread of the
-// benchmark's own hands pages out); the peer runs N threads at the same priority as our job and
+// benchmark's own hands pages out; the notifications return at once, so the job thread goes on
+// with that page, JobFollowsOnJobThread); the peer runs N threads at the same priority as our job and
 // worker threads (SetThreadLowestPriority, nice 4 by default), each taking the next page, fetching it with
 // curl_easy_perform on a handle of its own (our client also opens one handle and connection per attempt) and
 // decoding it with the same CHttpBodyDecoder. Both ask for HTTP/1.1 and free each page's text inside their
@@ -125,6 +126,8 @@ public:
     // The notifications an attempt makes are the base ones, which return at once: a job runs its
     // attempts itself, as a peer thread runs its transfer.
     bool AttemptNeedsWorker(const CURLItem&) override { return false; }
+    // A notification starts the next page last and returns: the job thread goes on with it.
+    bool JobFollowsOnJobThread() override { return true; }
 
 private:
     void StartNext() {

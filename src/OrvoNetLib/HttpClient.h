@@ -6,7 +6,9 @@
 //
 // Threads: every attempt runs on a worker thread of its own, also for the blocking calls, and
 // each asynchronous operation on a job thread; both run at the lowest priority (a mild nice). A
-// job's attempts run on the job thread itself when AttemptNeedsWorker says no worker is needed.
+// job's attempts run on the job thread itself when AttemptNeedsWorker says no worker is needed,
+// and a job started on a job thread runs there after the present job when JobFollowsOnJobThread
+// says so.
 // Subclasses receive progress and results through the virtual notifications, which run on those
 // threads, never on the caller's. Every public operation may be called from any thread; the
 // settings are kept under a lock and each attempt works on a copy taken when it starts.
@@ -219,6 +221,12 @@ public:
     // True for a subclass, false for a plain CHttpClient; calls on any other thread always use a
     // worker. Runs on the job thread.
     virtual bool AttemptNeedsWorker(const CURLItem& item);
+    // Whether a job started on a job thread of this client (a notification starting the next
+    // page) waits for the job thread's present job to end and then runs on that thread (true),
+    // instead of going to another thread at once (false): no hand-off and no wake-up. Answer true
+    // only when the notifications return soon after starting jobs and never wait for a job they
+    // started. False by default. Runs on the job thread.
+    virtual bool JobFollowsOnJobThread() { return false; }
     virtual void OnHttpClientIdle() {}
     virtual void OnHttpClientCountChange() {}
     virtual void DoUndefineOperater(CURLItem item) { (void)item; }

@@ -213,6 +213,8 @@ bool CHttpClient::StartClientThread(std::function<void()> body) {
     // The object is complete here, so its dynamic type tells a subclass.
     if (typeid(*this) != typeid(CHttpClient))
         m_bSubclassThreads = true;
+    if (HttpClientThreads::OnJobThreadOf(this) && JobFollowsOnJobThread())
+        return m_threads->StartAfterBody(std::move(body));
     return m_threads->Start(std::move(body), HttpClientThreads::Kind::Job);
 }
 

@@ -33,30 +33,38 @@ constexpr curl_off_t kMaxReserve = 16 << 20;
 // Text at the start of a page in which a META refresh is looked for: the head of any real page.
 constexpr size_t kRefreshScanChars = 64 * 1024;
 
-// The first place of lower (ASCII, lower case, holding a sign that is not a letter) in text from
-// `from` on, letters compared without case; npos when there is none. It jumps from one place of
-// that sign to the next (wmemchr), as FindAsciiLower would find the same place letter by letter.
-size_t FindNoCase(std::wstring_view text, std::wstring_view lower, size_t from) {
-    size_t anchor = 0;
-    while (anchor < lower.size() && lower[anchor] >= L'a' && lower[anchor] <= L'z')
-        ++anchor;
-    if (anchor == lower.size())
-        return FindAsciiLower<wchar_t>(text, lower, from);
+// The first place of lower (ASCII, lower case) in text from `from` on, letters compared without
+// case, as FindAsciiLower finds it letter by letter; npos when there is none. It jumps between the
+// places of lower[anchor] (both cases of a letter), so the anchor is the needle's sign that is
+// rarest in a page's head.
+size_t FindNoCase(std::wstring_view text, std::wstring_view lower, size_t from, size_t anchor) {
     if (text.size() < lower.size() || from > text.size() - lower.size())
         return std::wstring_view::npos;
     const size_t last = text.size() - lower.size();  // the last place the needle may start
-    for (size_t at = from;;) {
-        const wchar_t* sign = std::wmemchr(text.data() + at + anchor, lower[anchor], last - at + 1);
-        if (!sign)
+    const wchar_t low = lower[anchor];
+    const wchar_t high = low >= L'a' && low <= L'z' ? static_cast<wchar_t>(low - L'a' + L'A') : low;
+    // The next start at or after `at` whose anchor is sign; npos when there is none.
+    auto next = [&](wchar_t sign, size_t at) {
+        if (at > last)
             return std::wstring_view::npos;
-        at = static_cast<size_t>(sign - text.data()) - anchor;
+        const wchar_t* found = std::wmemchr(text.data() + at + anchor, sign, last - at + 1);
+        return found ? static_cast<size_t>(found - text.data()) - anchor : std::wstring_view::npos;
+    };
+    size_t nextLow = next(low, from);
+    size_t nextHigh = high == low ? std::wstring_view::npos : next(high, from);
+    while (true) {
+        const size_t at = std::min(nextLow, nextHigh);
+        if (at == std::wstring_view::npos)
+            return at;
         size_t k = 0;
         while (k < lower.size() && AsciiLower(text[at + k]) == lower[k])
             ++k;
         if (k == lower.size())
             return at;
-        if (++at > last)
-            return std::wstring_view::npos;
+        if (at == nextLow)
+            nextLow = next(low, at + 1);
+        else
+            nextHigh = next(high, at + 1);
     }
 }
 
@@ -70,8 +78,8 @@ bool MayAskForRefresh(std::wstring_view head) {
             ++i;
         return i;
     };
-    for (size_t at = FindNoCase(head, L"http-equiv", 0); at != std::wstring_view::npos;
-         at = FindNoCase(head, L"http-equiv", at + 1)) {
+    for (size_t at = FindNoCase(head, L"http-equiv", 0, 6); at != std::wstring_view::npos;
+         at = FindNoCase(head, L"http-equiv", at + 1, 6)) {
         size_t i = skipBlanks(at + 10);
         if (i >= head.size() || head[i] != L'=')
             continue;
@@ -87,10 +95,10 @@ bool MayAskForRefresh(std::wstring_view head) {
 // The head of a page: from "<head" to "</head>", both included and found without case (as
 // COXExtractValue::ExtractValueByPreSubFix cuts it); empty when either is missing.
 std::wstring_view HeadOfPage(std::wstring_view page) {
-    size_t at = FindNoCase(page, L"<head", 0);
+    size_t at = FindNoCase(page, L"<head", 0, 0);
     if (at == std::wstring_view::npos)
         return std::wstring_view();
-    size_t end = FindNoCase(page, L"</head>", at + 5);
+    size_t end = FindNoCase(page, L"</head>", at + 5, 0);
     if (end == std::wstring_view::npos)
         return std::wstring_view();
     return page.substr(at, end + 7 - at);

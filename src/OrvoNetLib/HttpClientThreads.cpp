@@ -13,6 +13,10 @@ namespace {
 
 thread_local const CHttpClient* t_owner = nullptr;
 thread_local bool t_jobThread = false;
+// The set of the calling thread, and the job body a job thread runs after its present one
+// (StartAfterBody); null off the sets' job threads.
+thread_local const void* t_set = nullptr;
+thread_local std::function<void()>* t_following = nullptr;
 
 }  // namespace
 
@@ -50,6 +54,14 @@ bool HttpClientThreads::Start(std::function<void()> body, Kind kind) {
         s.changed.notify_all();
         return false;
     }
+}
+
+bool HttpClientThreads::StartAfterBody(std::function<void()> body) {
+    // A thread of the set runs a body, so the set counts as started until it has ended.
+    if (t_set != m_shared.get() || !t_following || *t_following)
+        return Start(std::move(body), Kind::Job);
+    *t_following = std::move(body);
+    return true;
 }
 
 void HttpClientThreads::Hand(Slot* slot, std::function<void()> body) {
@@ -103,6 +115,11 @@ void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> sh
             s.freeSlots.pop_back();
         }
     }
+    std::function<void()> following;
+    if (kind == Kind::Job) {
+        t_set = shared.get();
+        t_following = &following;
+    }
     while (body) {
         try {
             auto run = std::move(body);
@@ -110,6 +127,11 @@ void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> sh
         } catch (...) {
         }
         body = nullptr;
+        if (following) {
+            body = std::move(following);
+            following = nullptr;
+            continue;
+        }
         {
             std::lock_guard<std::mutex> guard(s.lock);
             if (s.draining > 0)
@@ -129,6 +151,8 @@ void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> sh
             break;  // not reached
         body = slot->Take();
     }
+    t_set = nullptr;
+    t_following = nullptr;
     // The last touch of anything shared; the waiter may free the client right after.
     std::lock_guard<std::mutex> guard(s.lock);
     s.freeSlots.push_back(slot);
@@ -140,6 +164,14 @@ void HttpClientThreads::JoinAll() {
     Shared& s = *m_shared;
     // A thread of this set waits for the others only.
     const int self = t_owner && t_owner == m_owner ? 1 : 0;
+    // A body this thread would run after its own is one to wait for: another thread runs it.
+    if (t_set == m_shared.get() && t_following && *t_following) {
+        std::function<void()> following = std::move(*t_following);
+        *t_following = nullptr;
+        std::function<void()> kept = following;
+        if (!Start(std::move(following), Kind::Job))
+            *t_following = std::move(kept);  // no thread: it runs here after all
+    }
     std::unique_lock<std::mutex> guard(s.lock);
     ++s.draining;
     // Waiting threads are handed an empty body: they end.

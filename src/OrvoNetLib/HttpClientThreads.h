@@ -1,7 +1,8 @@
 // The job and worker threads of one HTTP client. Each body runs on a thread of its own at the
 // lowest priority (SetThreadLowestPriority, a mild nice, set on the thread itself): a thread that has
 // finished a body waits a while for the next one before it ends, so that a busy client does not make and end
-// a thread for every job and attempt, but a body never waits for another one to end. The thread of
+// a thread for every job and attempt, but a body never waits for another one to end (unless its
+// starter asked for that, StartAfterBody). The thread of
 // the body's kind (Kind) that waited least is handed the next body, so that a few warm threads do the work
 // and the others end. The client
 // waits until no thread is left. A thread's last step touches only the shared state, which lives as long as
@@ -36,6 +37,10 @@ public:
     // kind, or a new one. False when no thread could be made. An exception that leaves body is
     // swallowed.
     bool Start(std::function<void()> body, Kind kind = Kind::Job);
+    // Called from a body on a job thread of this set: runs the job body on this same thread once
+    // the present body has returned, with no hand-off and no wake-up; a second one meanwhile, or a
+    // call from any other thread, goes as Start. A join from this thread hands it on first.
+    bool StartAfterBody(std::function<void()> body);
     // Waits until every body has returned and every thread has ended, also those started
     // meanwhile; on one of these threads it waits for the others.
     void JoinAll();

@@ -1,10 +1,15 @@
 // Where and in what order the client's notifications run: off the caller's thread at the lowest
 // priority (a few nice steps below the process, not the idle 19) for blocking and asynchronous
 // calls, the order of an asynchronous page with a META refresh, of a download and of an upload,
-// with their completion and failure notifications.
+// with their completion and failure notifications, and pages started from notifications.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/ThreadPriority.h"
@@ -225,6 +230,122 @@ TEST_F(HttpAsync, FailedFileJobsReportTheirError) {
         EXPECT_TRUE(seen);
     }
     EXPECT_EQ(server.Hits("/upload"), 0);
+}
+
+// A client whose page notifications start the next page of a chain (page n + inFlight after page
+// n, numbered in m_nParam), and stop the client after starting page stopAfter.
+class ChainClient : public RecordingClient {
+public:
+    ChainClient(bool follow, int total, int inFlight, int stopAfter)
+        : m_follow(follow), m_total(total), m_inFlight(inFlight), m_stopAfter(stopAfter) {}
+    ~ChainClient() override { ShutdownHttpClient(); }
+    bool JobFollowsOnJobThread() override { return m_follow; }
+
+    void OnDownloadHtmlComplete(CURLItem& item, CString html, CString headers, CString extra) override {
+        RecordingClient::OnDownloadHtmlComplete(item, html, headers, extra);
+        Ended(item, true);
+    }
+    void OnDownloadHtmlFail(CURLItem& item, CString headers, CString error) override {
+        RecordingClient::OnDownloadHtmlFail(item, headers, error);
+        Ended(item, false);
+    }
+    // Waits (at most 60 s) until every page has ended once.
+    bool WaitForAll() {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_endedCount.wait_for(guard, std::chrono::seconds(60),
+                                     [&] { return static_cast<int>(ends.size()) >= m_total; });
+    }
+
+    struct End {
+        int times = 0;
+        bool ok = false;
+        bool startedStopped = false;      // started after the stop
+        std::thread::id thread, starter;  // the thread of its end, and the one that started it
+    };
+    std::map<int, End> ends;                  // guarded by m_lock
+    std::map<int, std::thread::id> starters;  // guarded by m_lock
+    std::map<int, bool> startedStopped;       // guarded by m_lock
+
+private:
+    void Ended(CURLItem& item, bool ok) {
+        const int page = item.m_nParam;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            End& end = ends[page];
+            ++end.times;
+            end.ok = ok;
+            end.thread = std::this_thread::get_id();
+            end.starter = starters[page];
+            end.startedStopped = startedStopped[page];
+        }
+        const int next = page + m_inFlight;
+        if (next < m_total) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                starters[next] = std::this_thread::get_id();
+                startedStopped[next] = m_stopped.load();
+            }
+            CURLItem item2(item);
+            item2.m_nParam = next;
+            EXPECT_EQ(GetHtmlFromUrlEx(item2), 1);
+            if (next == m_stopAfter) {
+                StopHttpClient();
+                m_stopped = true;
+            }
+        }
+        m_endedCount.notify_all();
+    }
+
+    const bool m_follow;
+    const int m_total, m_inFlight, m_stopAfter;
+    std::atomic<bool> m_stopped{false};
+    std::mutex m_lock;
+    std::condition_variable m_endedCount;
+};
+
+// Pages started from notifications each end once, also when the client stops meanwhile (those
+// started after the stop fail, none is lost). A client whose jobs follow on the job thread runs each
+// page on the thread whose notification started it; without that another thread takes it.
+TEST(HttpChainedPages, EachEndsOnceWhereverItRuns) {
+    FixtureServer server;
+    constexpr int kTotal = 12, kInFlight = 3;
+    struct Row {
+        const char* name;
+        bool follow;
+        int stopAfter;  // -1: none
+    } rows[] = {
+        {"handed to other threads", false, -1},
+        {"following on the job thread", true, -1},
+        {"handed on, stopped meanwhile", false, 7},
+        {"following, stopped meanwhile", true, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChainClient client(row.follow, kTotal, kInFlight, row.stopAfter);
+        for (int page = 0; page < kInFlight; ++page) {
+            CURLItem item;
+            item.m_strURL = Wide(server.Url("/page"));
+            item.m_nParam = page;
+            ASSERT_EQ(client.GetHtmlFromUrlEx(item), 1);
+        }
+        ASSERT_TRUE(client.WaitForAll());
+        client.WaitForHttpClientThreads();
+        ASSERT_EQ(client.ends.size(), static_cast<size_t>(kTotal));
+        int onStarter = 0;
+        for (const auto& [page, end] : client.ends) {
+            SCOPED_TRACE(page);
+            EXPECT_EQ(end.times, 1);
+            if (row.stopAfter < 0 || end.startedStopped) {
+                EXPECT_EQ(end.ok, row.stopAfter < 0);
+            }
+            if (page >= kInFlight && end.thread == end.starter)
+                ++onStarter;
+        }
+        if (row.follow)
+            EXPECT_EQ(onStarter, kTotal - kInFlight);
+        else
+            EXPECT_EQ(onStarter, 0);
+    }
 }
 
 }  // namespace

@@ -111,6 +111,10 @@ TEST(CheckHtmlIsRefresh, TargetsTakenFromTheHeadsMeta) {
         {"false starts before the head and its end",
          L"<html><h<HE<head ><meta http-equiv=refresh content='0;url=/f'></hea</HEAD>", L"",
          L"http://h.test/f"},
+        {"q and Q of other words before a mixed-case http-equiv",
+         L"<head><style>q{quotes:none}</style><meta name=Q><meta Http-eQuiV=refresh content='0;url=/m'>"
+         L"</head>",
+         L"", L"http://h.test/m"},
         {"an attribute ending like http-equiv first",
          L"<head><meta x-http-equiv=refresh><meta http-equiv=refresh content='0;url=/g'></head>", L"",
          L"http://h.test/g"},

@@ -1,8 +1,10 @@
 // The client's thread set: bodies handed to waiting threads from many threads at once, bodies
-// that start bodies, and joins from outside and from a thread of the set.
+// that start bodies, bodies that follow their starter on its thread, and joins from outside and
+// from a thread of the set.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -65,6 +67,73 @@ TEST(HttpClientThreads, AThreadOfTheSetJoinsTheOthers) {
     threads.JoinAll();
     EXPECT_EQ(seenByJoiner.load(), 4);
     EXPECT_FALSE(threads.StartedSinceJoin());
+}
+
+// A body started to follow its starter runs once, on the starter's thread after the starter
+// returned; one it cannot follow (a second one, a start from no thread of the set) runs as any
+// other. A join, from the starter itself or from outside while the starter runs, waits for it:
+// a follower left for after the joining body would run after the join returned, or never.
+TEST(HttpClientThreads, AFollowingBodyRunsOnceOnItsStartersThreadAfterIt) {
+    CHttpClient owner;
+    struct Row {
+        const char* name;
+        int followers;     // StartAfterBody calls of the starting body
+        bool fromOutside;  // called by the test's thread instead of a body
+        bool joinInside;   // the starting body joins the set after its calls
+        bool joinOutside;  // the test joins while the starting body makes its calls
+    } rows[] = {
+        {"one follower", 1, false, false, false},
+        {"a second follower", 2, false, false, false},
+        {"from a thread of no set", 1, true, false, false},
+        {"a join by the starter", 1, false, true, false},
+        {"a join from outside meanwhile", 1, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpClientThreads threads(&owner);
+        std::atomic<int> ran{0}, afterStarter{0}, onStartersThread{0}, beforeJoinReturned{0};
+        std::atomic<bool> starterReturned{false}, joinCalled{false};
+        std::thread::id starterThread;
+        auto follower = [&] {
+            ++ran;
+            if (starterReturned.load())
+                ++afterStarter;
+            if (std::this_thread::get_id() == starterThread)
+                ++onStartersThread;
+        };
+        if (row.fromOutside) {
+            starterThread = std::this_thread::get_id();
+            ASSERT_TRUE(threads.StartAfterBody(follower));
+            threads.JoinAll();
+            EXPECT_EQ(ran.load(), 1);
+            EXPECT_EQ(onStartersThread.load(), 0);
+            continue;
+        }
+        ASSERT_TRUE(threads.Start([&] {
+            starterThread = std::this_thread::get_id();
+            while (row.joinOutside && !joinCalled.load())
+                std::this_thread::yield();
+            for (int n = 0; n < row.followers; ++n)
+                EXPECT_TRUE(threads.StartAfterBody(follower));
+            if (row.joinInside) {
+                threads.JoinAll();
+                beforeJoinReturned = ran.load();
+            }
+            starterReturned = true;
+        }));
+        joinCalled = true;
+        threads.JoinAll();
+        EXPECT_EQ(ran.load(), row.followers);
+        if (row.joinInside) {
+            EXPECT_EQ(beforeJoinReturned.load(), 1);
+            EXPECT_EQ(onStartersThread.load(), 0);
+        } else {
+            // The first follows on the starter's thread; a second went to another thread at once.
+            EXPECT_EQ(onStartersThread.load(), 1);
+            EXPECT_GE(afterStarter.load(), 1);
+        }
+        EXPECT_FALSE(threads.StartedSinceJoin());
+    }
 }
 
 }  // namespace

@@ -147,6 +147,10 @@ public:
     // A page thread runs its attempts itself unless a proxy hook is set: the hook may wait on
     // anything, so its attempts keep a worker that the page thread can give up.
     bool AttemptNeedsWorker(const CURLItem& item) override;
+    // A page's notification starts the thread's next page last: without a page pause it returns
+    // right after, so the next page runs on the same job thread; a pause sleeps after the start,
+    // so each page goes to a thread of its own at once.
+    bool JobFollowsOnJobThread() override;
     void OnHttpClientOperateStatus(CURLItem& item, CString text) override;
     void OnDownloadHtmlFail(CURLItem& item, CString headers, CString error) override;
     void OnDownloadHtmlComplete(CURLItem& item, CString html, CString headers, CString extra) override;

@@ -122,6 +122,10 @@ bool COvWebSiteSpider::AttemptNeedsWorker(const CURLItem& item) {
     return m_pfnProxy.load() != nullptr;
 }
 
+bool COvWebSiteSpider::JobFollowsOnJobThread() {
+    return m_nPagePause.load() == 0;
+}
+
 int COvWebSiteSpider::SetSpiderClientPropxy(IOXSpiderSite* site) {
     if (!site)
         return 0;
