@@ -427,6 +427,9 @@ protected:
     CMap<int, int, int, int> m_mapSites GUARDED_BY(m_csRun);
     // Sites the user started: gathered whatever their update cycle.
     std::set<int> m_forcedSites GUARDED_BY(m_csRun);
+    // When each held site was asked for ("%Y-%m-%d %H:%M:%S"): its update cycle counts from there,
+    // so a site asked for by every tick of a timer of its own period is due at every tick.
+    std::unordered_map<int, CString> m_siteAskedAt GUARDED_BY(m_csRun);
     int m_nSiteRecordCount GUARDED_BY(m_csRun) = 0;
     int m_nRunRecordCount GUARDED_BY(m_csRun) = 0;
     // Sites of the run gathered, and passed over as not due; the end line's text of the sites

@@ -7,6 +7,8 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Clock.h"
+#include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
@@ -37,6 +39,14 @@ constexpr int kSiteCutShort = 5;
 
 CString DecimalText(int value) {
     return CString(FormatText(L"%d", value));
+}
+
+// A timer tick may come a moment later than the one before it, and the stored times are whole
+// seconds: a site whose cycle ends within this many seconds is due now, not a tick later.
+constexpr long long kDueSlackSeconds = 5;
+
+long long NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(Clock::CurrentTime().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -81,6 +91,7 @@ int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
                 if (!m_mapSites.Lookup(id, present)) {
                     m_arrSiteQueue.Add(static_cast<UINT>(id));
                     m_mapSites.SetAt(id, resAtPos);
+                    m_siteAskedAt[id] = COleDateTime::GetCurrentTime().Format(L"%Y-%m-%d %H:%M:%S");
                     if (stored == kSiteGathering || stored == kSiteCutShort)
                         m_forcedSites.insert(id);
                     SaveSiteJournal();
@@ -294,7 +305,9 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                 if (!forced && site->GetSpiderStatus() != kSiteGathering &&
                     site->GetSpiderStatus() != kSiteCutShort) {
                     PFNSPIDERCHECKUPDATE check = m_pfnCheckUpdate.load();
-                    int due = check ? check(site, HookApp()) : COvSpiderHelper::IsSiteNeedCheckUpdate(site);
+                    int due =
+                        check ? check(site, HookApp())
+                              : COvSpiderHelper::IsSiteNeedCheckUpdate(site, NowSeconds() + kDueSlackSeconds);
                     if (!due) {
                         auto* bag = new COXObject;
                         FillSiteEventBag(site, *bag);
@@ -304,6 +317,7 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                         {
                             ScopedLock<CCriticalSection> guard(m_csRun);
                             m_mapSites.RemoveKey(id);
+                            m_siteAskedAt.erase(id);
                             SaveSiteJournal();
                             ++m_nRunSitesNotDue;
                         }
@@ -337,6 +351,7 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
             {
                 ScopedLock<CCriticalSection> guard(m_csRun);
                 m_mapSites.RemoveKey(id);
+                m_siteAskedAt.erase(id);
                 SaveSiteJournal();
             }
             // A site drained by a stop was cut short; one that could not be read failed.
