@@ -1391,6 +1391,55 @@ TEST_F(UserSiteRunTest, EachTickOfTheTimerGathersTheSitesThatAreDue) {
     }
 }
 
+// A tick takes at most "SPIDERTASKCOUNT" sites, least recently gathered first: sites gathered
+// longer ago whose cycle has not come round do not take the places of a site that is due.
+TEST_F(UserSiteRunTest, SitesThatAreNotDueTakeNoPlaceOfATick) {
+    ASSERT_EQ(
+        sqlite3_exec(m_appDb,
+                     "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, LEGENDID, ITEMORDER, "
+                     "AUTOUPDFLAG) VALUES(100000, 0, '自动', 3001, 62, 1, 1)",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    m_app.SetAppUserParam(L"SPIDERTASKCOUNT", L"2");
+    CrawlTestServer server;
+    for (const char* list : {"daily1", "daily2", "daily3", "minute"})
+        server.Pages(list, [list](const std::string&) {
+            return "<html><body><a href='/article/" + std::string(list) + "'>" + list + "</a></body></html>";
+        });
+    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    // Sites of a daily cycle gathered an hour ago, one of a minute's cycle gathered two minutes ago.
+    const struct {
+        const char* list;
+        int unit;
+        const char* gathered;
+    } sites[] = {{"daily1", 3, "-60 minutes"},
+                 {"daily2", 3, "-59 minutes"},
+                 {"daily3", 3, "-58 minutes"},
+                 {"minute", 1, "-2 minutes"}};
+    int minute = 0;
+    for (const auto& row : sites) {
+        const int unit = row.unit;
+        const int siteId =
+            MakeSite(server.WUrl(std::string("/") + row.list + "/"), [unit](IOXSpiderSite* site) {
+                site->SetUSERITEMID(100000);
+                site->SetSpiderCycVal(1);
+                site->SetSpiderCycUnit(unit);
+            });
+        ASSERT_EQ(sqlite3_exec(m_appDb,
+                               ("UPDATE SYSSPIDERSITE SET LASTSPIDERTIME=datetime('now','localtime','" +
+                                std::string(row.gathered) + "') WHERE SITEID=" + std::to_string(siteId))
+                                   .c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        minute = siteId;
+    }
+    EXPECT_EQ(RunActAndWait(minute, kGatherDueSites), "3");
+    EXPECT_EQ(server.Count("/minute/"), 1) << LogTail();
+    EXPECT_EQ(Titles(), "Article minute");
+    for (const char* list : {"/daily1/", "/daily2/", "/daily3/"})
+        EXPECT_EQ(server.Count(list), 0) << list;
+}
+
 // A field read from a second page: the article names its source page, whose bold text is the value.
 TEST_F(UserSiteRunTest, AFieldIsTakenFromASecondPage) {
     CrawlTestServer server;

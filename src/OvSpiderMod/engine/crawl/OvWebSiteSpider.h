@@ -113,6 +113,7 @@ public:
     int StopWebSiteSpider(BOOL stopAll) override;
     int GetSpiderRunStatus() override;
     int RepairLeftSiteStates() override;
+    int IsSpiderSiteDue(int siteId) override;
     void EnableAutoRegFaileUseHtml(int enable, int useHtml) override;
     void SetMaxReadFileSize(int bytes) override;
     void SetAppInterface(IOXWinApp* app) override;
@@ -173,6 +174,9 @@ public:
     int FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CString& page, CString* headers) override;
     // Takes the next due site of the queue as the current site; 1, or 0 with none left.
     virtual int GetNextSpiderWebSite();
+    // 1 when the site, as read, is marked as started or cut short or its update cycle has come
+    // round (by the update-check hook when one is set).
+    int IsSiteDue(IOXSpiderSite* site);
     // Ends the current site and starts the next; 0 when the run has finished.
     virtual int StartWebSiteSpider();
     // 1 when the start page was requested, 0 when the site is given up.

@@ -302,30 +302,23 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                 forced = m_forcedSites.erase(id) > 0;
             }
             if (site && m_nRunStatus.load() != kRunStopped) {
-                if (!forced && site->GetSpiderStatus() != kSiteGathering &&
-                    site->GetSpiderStatus() != kSiteCutShort) {
-                    PFNSPIDERCHECKUPDATE check = m_pfnCheckUpdate.load();
-                    int due =
-                        check ? check(site, HookApp())
-                              : COvSpiderHelper::IsSiteNeedCheckUpdate(site, NowSeconds() + kDueSlackSeconds);
-                    if (!due) {
-                        auto* bag = new COXObject;
-                        FillSiteEventBag(site, *bag);
-                        bag->SetAt(L"PAM_SPIDERSITE_ERROR", SpiderLangText(L"ID_SPIDEHTTPCLIENT_UNREACHTIME",
-                                                                           L"采集站点未到更新时间"));
-                        PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 4, bag);
-                        {
-                            ScopedLock<CCriticalSection> guard(m_csRun);
-                            m_mapSites.RemoveKey(id);
-                            m_siteAskedAt.erase(id);
-                            SaveSiteJournal();
-                            ++m_nRunSitesNotDue;
-                        }
-                        SetSiteStatus(id, 3);
-                        if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())
-                            hook(site, id, 2, 0, L"", HookApp());
-                        continue;
+                if (!forced && !IsSiteDue(site)) {
+                    auto* bag = new COXObject;
+                    FillSiteEventBag(site, *bag);
+                    bag->SetAt(L"PAM_SPIDERSITE_ERROR",
+                               SpiderLangText(L"ID_SPIDEHTTPCLIENT_UNREACHTIME", L"采集站点未到更新时间"));
+                    PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 4, bag);
+                    {
+                        ScopedLock<CCriticalSection> guard(m_csRun);
+                        m_mapSites.RemoveKey(id);
+                        m_siteAskedAt.erase(id);
+                        SaveSiteJournal();
+                        ++m_nRunSitesNotDue;
                     }
+                    SetSiteStatus(id, 3);
+                    if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())
+                        hook(site, id, 2, 0, L"", HookApp());
+                    continue;
                 }
                 SetSiteStatus(id, kSiteGathering);
                 return 1;
@@ -466,6 +459,30 @@ void COvWebSiteSpider::SaveSiteJournal() {
     }
     if (!SiteRunJournal::Save(ids))
         g_AppLogger.LogWarn(L"the run journal %s could not be written", SiteRunJournal::Path());
+}
+
+int COvWebSiteSpider::IsSiteDue(IOXSpiderSite* site) {
+    if (site->GetSpiderStatus() == kSiteGathering || site->GetSpiderStatus() == kSiteCutShort)
+        return 1;
+    PFNSPIDERCHECKUPDATE check = m_pfnCheckUpdate.load();
+    return check ? check(site, HookApp())
+                 : COvSpiderHelper::IsSiteNeedCheckUpdate(site, NowSeconds() + kDueSlackSeconds);
+}
+
+int COvWebSiteSpider::IsSpiderSiteDue(int siteId) {
+    try {
+        ISpiderObject* facade = SpiderFacade();
+        CString error;
+        IOXSpiderSite* site = facade ? facade->ReadSpiderSiteInfo(siteId, 1, &error) : nullptr;
+        if (!site)
+            return 1;
+        const int due = IsSiteDue(site) ? 1 : 0;
+        site->Release();
+        return due;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in IsSpiderSiteDue");
+        return 1;
+    }
 }
 
 int COvWebSiteSpider::RepairLeftSiteStates() {
