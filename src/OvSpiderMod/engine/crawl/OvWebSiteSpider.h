@@ -177,6 +177,8 @@ public:
     // 1 when the site, as read, is marked as started or cut short or its update cycle has come
     // round (by the update-check hook when one is set).
     int IsSiteDue(IOXSpiderSite* site);
+    // True while the site waits in the queue (not yet taken).
+    bool IsSiteWaiting(int siteId) REQUIRES(m_csRun);
     // Ends the current site and starts the next; 0 when the run has finished.
     virtual int StartWebSiteSpider();
     // 1 when the start page was requested, 0 when the site is given up.

@@ -65,14 +65,25 @@ int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
                 ScopedLock<CCriticalSection> guard(m_csRun);
                 known = m_mapSites.Lookup(id, known) ? 1 : 0;
             }
-            if (known)
-                continue;
             COXObject row;
             CString sql_text(
                 FormatText(L"SELECT SITEID,RESATPOS,SITECODE,SITENAME,SPIDERSTATUS FROM SYSSPIDERSITE WHERE "
                            L"SITEID=%d AND "
                            L"ENABLEFLAG=1",
                            id));
+            if (known) {
+                // Started by the user (marked as gathering) while it waits in the queue: it runs
+                // whatever its cycle and still shows as queued. The one being gathered is left.
+                if (sql && sql->ReadQueryRecord(sql_text, &row, 1, nullptr) && row.GetCount() > 0 &&
+                    COXStringHelper::ParseINT(row.GetValue(L"SPIDERSTATUS")) == kSiteGathering) {
+                    ScopedLock<CCriticalSection> guard(m_csRun);
+                    if (IsSiteWaiting(id)) {
+                        m_forcedSites.insert(id);
+                        SetSiteStatus(id, kSiteQueued);
+                    }
+                }
+                continue;
+            }
             if (!sql || !sql->ReadQueryRecord(sql_text, &row, 1, nullptr) || row.GetCount() == 0) {
                 if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())
                     hook(nullptr, id, 0, 0,
@@ -459,6 +470,13 @@ void COvWebSiteSpider::SaveSiteJournal() {
     }
     if (!SiteRunJournal::Save(ids))
         g_AppLogger.LogWarn(L"the run journal %s could not be written", SiteRunJournal::Path());
+}
+
+bool COvWebSiteSpider::IsSiteWaiting(int siteId) {
+    for (INT_PTR i = 0; i < m_arrSiteQueue.GetSize(); ++i)
+        if (static_cast<int>(m_arrSiteQueue[i]) == siteId)
+            return true;
+    return false;
 }
 
 int COvWebSiteSpider::IsSiteDue(IOXSpiderSite* site) {
