@@ -1,5 +1,6 @@
 // Gathering starts and site creation: sites per keyword and search engine, a QQ blog site, the
 // due sites, the chosen sites; a site name from the title of its start page.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -118,27 +119,51 @@ struct ReleaseSite {
 };
 using SitePtr = std::unique_ptr<IOXSpiderSite, ReleaseSite>;
 
+// Appends to ids the sites of the query's rows that accept (when given) takes, in their order:
+// those of the first page of wanted rows as they come, further ones only when the crawler would
+// gather them now, until wanted of them would be; so sites whose update cycle has not come round
+// take no place of a due one, however long ago they were gathered. The number that would be.
+int AddDueSites(ISQLClient& sql, ISpiderClient& crawler, const wchar_t* query, int wanted, CUIntArray& ids,
+                const std::function<bool(unsigned int)>& accept = {}) {
+    int due = 0;
+    for (int page = 1; due < wanted; ++page) {
+        COXRecordSet rows;
+        int pageNo = page;
+        int pages = 0;
+        CString error;
+        sql.ReadQueryPageRecords(query, &rows, 1, &pageNo, wanted, &pages, nullptr, &error);
+        if (pageNo != page || rows.GetSize() == 0)
+            break;
+        CUIntArray found;
+        CollectSiteIds(rows, found);
+        for (INT_PTR i = 0; i < found.GetSize() && due < wanted; ++i) {
+            if (accept && !accept(found[i]))
+                continue;
+            const bool isDue = crawler.IsSpiderSiteDue(static_cast<int>(found[i])) != 0;
+            if (isDue || page == 1)
+                ids.Add(found[i]);
+            due += isDue ? 1 : 0;
+        }
+        if (page >= pages)
+            break;
+    }
+    return due;
+}
+
 // A site saved without a channel has no channel switch to make it due: its own 自动检测站点更新
-// box ("SpiderPeriod") does. Adds such enabled sites, least recently gathered first, until ids
-// holds count; the crawler still checks each one's cycle.
-void AddLooseDueSites(ISQLClient& sql, int count, CUIntArray& ids) {
+// box ("SpiderPeriod") does. Adds such enabled sites, least recently gathered first, as AddDueSites.
+void AddLooseDueSites(ISQLClient& sql, ISpiderClient& crawler, int wanted, CUIntArray& ids) {
     ISpiderObject* facade = CSpiderClientExp::GetSpiderObject();
     if (!facade)
         return;
-    COXRecordSet rows;
-    int pageNo = 1;
-    CString error;
-    sql.ReadQueryPageRecords(
-        L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND (ITEMID IS NULL OR "
-        L"ITEMID=0) ORDER BY LASTSPIDERTIME,SITEORDER ASC",
-        &rows, 1, &pageNo, count, nullptr, nullptr, &error);
-    CUIntArray loose;
-    CollectSiteIds(rows, loose);
-    for (INT_PTR i = 0; i < loose.GetSize() && ids.GetSize() < count; ++i) {
-        SitePtr site(facade->ReadSpiderSiteInfo(static_cast<int>(loose[i]), 1, &error));
-        if (site && site->GetSpiderPeriod())
-            ids.Add(loose[i]);
-    }
+    AddDueSites(sql, crawler,
+                L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND (ITEMID IS NULL OR "
+                L"ITEMID=0) ORDER BY LASTSPIDERTIME,SITEORDER ASC",
+                wanted, ids, [facade](unsigned int id) {
+                    CString error;
+                    SitePtr site(facade->ReadSpiderSiteInfo(static_cast<int>(id), 1, &error));
+                    return site && site->GetSpiderPeriod();
+                });
 }
 
 // "http://" before an address without a scheme, no "/" at its end.
@@ -223,16 +248,14 @@ CString CSpiderClientExp::CallCheckNeedSpiderSites(const wchar_t* paramsXml) {
             int count = GetAppUserParam(L"SPIDERTASKCOUNT", 20);
             if (count <= 0)
                 count = 20;
-            COXRecordSet rows;
-            int pageNo = 1;
-            sql->ReadQueryPageRecords(
-                L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND ITEMID IN (SELECT "
-                L"ITEMID FROM SYSITEMINFO WHERE AUTOUPDFLAG=1) ORDER BY "
-                L"LASTSPIDERTIME,SITEORDER ASC",
-                &rows, 1, &pageNo, count, nullptr, nullptr, &error);
-            CollectSiteIds(rows, ids);
-            if (ids.GetSize() < count)
-                AddLooseDueSites(*sql, count, ids);
+            const int due =
+                AddDueSites(*sql, *crawler,
+                            L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND ITEMID IN (SELECT "
+                            L"ITEMID FROM SYSITEMINFO WHERE AUTOUPDFLAG=1) ORDER BY "
+                            L"LASTSPIDERTIME,SITEORDER ASC",
+                            count, ids);
+            if (due < count)
+                AddLooseDueSites(*sql, *crawler, count - due, ids);
         }
         if (!ids.IsEmpty()) {
             crawler->StartSpiderWebSites(ids);

@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/OleDateTime.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDbConnection.h"
@@ -373,7 +374,13 @@ int COvSpiderServer::SetSiteSpiderOnceDone(int siteId, COXObject* values, int us
         IResObject* sites = SitesTemplate(nullptr);
         if (!sites)
             return 0;
-        values->SetAt(L"LASTSPIDERTIME", COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S"));
+        // The crawler names when the run was asked for; without a readable time it is now.
+        COleDateTime asked;
+        const CString given = values->GetValue(L"LASTSPIDERTIME");
+        if (!given.IsEmpty() && asked.ParseDateTime(given) && asked.GetYear() > 1900)
+            values->SetAt(L"LASTSPIDERTIME", asked.Format(L"%Y-%m-%d %H:%M:%S"));
+        else
+            values->SetAt(L"LASTSPIDERTIME", COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S"));
         return sql->UpdateResTableRecord(sites->GetSYSRESID(), siteId, values, 1, 0, err, nullptr);
     } catch (...) {
         return 0;

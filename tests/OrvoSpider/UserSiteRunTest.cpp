@@ -21,6 +21,7 @@
 #include "GatheringRoadWorld.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/Clock.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
@@ -1297,6 +1298,146 @@ TEST_F(UserSiteRunTest, ADueSiteIsGatheredAgainAtItsTime) {
     EXPECT_EQ(RunActAndWait(siteId, kGatherDueSites), "3");
     EXPECT_EQ(server.Count("/list/"), 2);
     EXPECT_EQ(Titles(), "Article 1|Article 2") << "last gathered " << last << "\n" << LogTail();
+}
+
+// A clock the test moves; the crawler's threads read it while a page moves it on.
+class SteppedClock : public Clock {
+public:
+    explicit SteppedClock(long long seconds) : m_seconds(seconds) {}
+    std::chrono::system_clock::time_point Now() const override {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(m_seconds.load()));
+    }
+    void Set(long long seconds) { m_seconds = seconds; }
+    void Advance(long long seconds) { m_seconds += seconds; }
+
+private:
+    std::atomic<long long> m_seconds;
+};
+
+// The due-site timer ticks every few minutes and each run of the site takes twenty seconds on the
+// clock. A site is gathered at every tick its cycle has come round by, a tick that comes a
+// second late or early included, and at no tick before.
+TEST_F(UserSiteRunTest, EachTickOfTheTimerGathersTheSitesThatAreDue) {
+    ASSERT_EQ(
+        sqlite3_exec(m_appDb,
+                     "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, LEGENDID, ITEMORDER, "
+                     "AUTOUPDFLAG) VALUES(100000, 0, '自动', 3001, 62, 1, 1)",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    struct Case {
+        const char* name;
+        int cycleMinutes;
+        int tickMinutes;
+        std::vector<int> lateSeconds;  // of each tick
+        std::vector<int> gatheredAt;   // the ticks that gather the site
+    };
+    const Case cases[] = {
+        {"cycle of the timer", 1, 1, {0, 0, 0, 0}, {0, 1, 2, 3}},
+        {"cycle of the timer, ticks late and back", 5, 5, {2, 0, 1, 0}, {0, 1, 2, 3}},
+        {"two ticks a cycle", 2, 1, {0, 0, 0, 0, 0}, {0, 2, 4}},
+        {"cycle between ticks", 3, 2, {0, 0, 0, 0}, {0, 2}},
+    };
+    const long long start =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() /
+        60 * 60;
+    SteppedClock clock(start);
+    ScopedClock installed(&clock);
+    CrawlTestServer server;
+    std::atomic<int> tick{0};
+    std::mutex mutex;
+    std::vector<int> gathered;
+    server.Pages("list", [&](const std::string&) {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            gathered.push_back(tick.load());
+        }
+        clock.Advance(20);
+        std::string links;
+        for (int n = 0; n <= tick.load(); ++n)
+            links += "<a href='/article/" + std::to_string(n) + "'>" + std::to_string(n) + "</a> ";
+        return "<html><body>" + links + "</body></html>";
+    });
+    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const int minutes = row.cycleMinutes;
+        const int siteId = MakeSite(server.WUrl("/list/"), [minutes](IOXSpiderSite* site) {
+            site->SetUSERITEMID(100000);
+            site->SetSpiderCycVal(minutes);
+            site->SetSpiderCycUnit(1);
+        });
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            gathered.clear();
+        }
+        const long long first = clock.Now().time_since_epoch() / std::chrono::seconds(1) + 60;
+        for (int k = 0; k < static_cast<int>(row.lateSeconds.size()); ++k) {
+            tick = k;
+            clock.Set(first + k * row.tickMinutes * 60LL + row.lateSeconds[k]);
+            EXPECT_EQ(RunActAndWait(siteId, kGatherDueSites), "3") << "tick " << k << "\n" << LogTail();
+        }
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            EXPECT_EQ(gathered, row.gatheredAt);
+        }
+        // The next case's site is the only one due.
+        ASSERT_EQ(
+            sqlite3_exec(
+                m_appDb,
+                ("UPDATE SYSSPIDERSITE SET ENABLEFLAG=0 WHERE SITEID=" + std::to_string(siteId)).c_str(),
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
+}
+
+// A tick takes at most "SPIDERTASKCOUNT" sites, least recently gathered first: sites gathered
+// longer ago whose cycle has not come round do not take the places of a site that is due.
+TEST_F(UserSiteRunTest, SitesThatAreNotDueTakeNoPlaceOfATick) {
+    ASSERT_EQ(
+        sqlite3_exec(m_appDb,
+                     "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, LEGENDID, ITEMORDER, "
+                     "AUTOUPDFLAG) VALUES(100000, 0, '自动', 3001, 62, 1, 1)",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    m_app.SetAppUserParam(L"SPIDERTASKCOUNT", L"2");
+    CrawlTestServer server;
+    for (const char* list : {"daily1", "daily2", "daily3", "minute"})
+        server.Pages(list, [list](const std::string&) {
+            return "<html><body><a href='/article/" + std::string(list) + "'>" + list + "</a></body></html>";
+        });
+    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    // Sites of a daily cycle gathered an hour ago, one of a minute's cycle gathered two minutes ago.
+    const struct {
+        const char* list;
+        int unit;
+        const char* gathered;
+    } sites[] = {{"daily1", 3, "-60 minutes"},
+                 {"daily2", 3, "-59 minutes"},
+                 {"daily3", 3, "-58 minutes"},
+                 {"minute", 1, "-2 minutes"}};
+    int minute = 0;
+    for (const auto& row : sites) {
+        const int unit = row.unit;
+        const int siteId =
+            MakeSite(server.WUrl(std::string("/") + row.list + "/"), [unit](IOXSpiderSite* site) {
+                site->SetUSERITEMID(100000);
+                site->SetSpiderCycVal(1);
+                site->SetSpiderCycUnit(unit);
+            });
+        ASSERT_EQ(sqlite3_exec(m_appDb,
+                               ("UPDATE SYSSPIDERSITE SET LASTSPIDERTIME=datetime('now','localtime','" +
+                                std::string(row.gathered) + "') WHERE SITEID=" + std::to_string(siteId))
+                                   .c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        minute = siteId;
+    }
+    EXPECT_EQ(RunActAndWait(minute, kGatherDueSites), "3");
+    EXPECT_EQ(server.Count("/minute/"), 1) << LogTail();
+    EXPECT_EQ(Titles(), "Article minute");
+    for (const char* list : {"/daily1/", "/daily2/", "/daily3/"})
+        EXPECT_EQ(server.Count(list), 0) << list;
 }
 
 // A field read from a second page: the article names its source page, whose bold text is the value.

@@ -229,6 +229,50 @@ TEST_P(SiteStateStopTest, StartedSitesWaitAsQueuedAndAStopLeavesThemCutShort) {
     EXPECT_EQ(Status(second), kDone);
 }
 
+// The timer queued a site behind one being gathered; the user starts it as well (采集 marks it): it
+// still waits as 排队, not 正在采集, and then runs whatever its cycle, once.
+TEST_P(SiteStateStopTest, ASiteStartedAgainWhileItWaitsStaysQueuedAndRunsOnce) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false, released = false;
+    // The first site's start page is held until released, with no write of the run open.
+    pages.Pages("list", [&](const std::string& path) {
+        if (path == "/list/1") {
+            std::unique_lock<std::mutex> lock(mutex);
+            asked = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+        }
+        return std::string("<html><body><a href='/article/1'>Article 1</a></body></html>");
+    });
+    ServeArticlePages("Stated article");
+    const int first = ListSite(L"again1", 1);
+    const int second = ListSite(L"again2", 2);
+    ASSERT_GT(first * second, 0);
+    SetStatus(first, L"1");
+    HookRecorder::Get().dueAnswer = 0;
+    ASSERT_EQ(Start({UINT(first), UINT(second)}), 1);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return asked; }));
+    }
+    EXPECT_EQ(Status(second), kQueued);
+    SetStatus(second, L"1");
+    ASSERT_EQ(Start({UINT(second)}), 1);
+    EXPECT_EQ(Status(first), kGathering);
+    EXPECT_EQ(Status(second), kQueued) << "a site waiting in the queue read 正在采集";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    spider->WaitForSpiderThreads();
+    EXPECT_EQ(Status(first), kDone);
+    EXPECT_EQ(Status(second), kDone);
+    EXPECT_EQ(pages.Count("/list/2"), 1);
+}
+
 ORVO_SPIDER_APP_SUITE(SiteStateStopTest);
 
 }  // namespace

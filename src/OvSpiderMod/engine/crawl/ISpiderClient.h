@@ -76,6 +76,12 @@ public:
     // marked as queued or gathering are marked as cut short (status 5), and sites never given a
     // status as never gathered (0). Does nothing while this crawler holds sites. 1 when done.
     virtual int RepairLeftSiteStates() { return 0; }
+    // 1 when a run now would gather the site rather than pass over it: it is marked as started or
+    // cut short, its update cycle has come round, or it cannot be read (the run reports that).
+    virtual int IsSpiderSiteDue(int siteId) {
+        (void)siteId;
+        return 1;
+    }
     virtual void EnableAutoRegFaileUseHtml(int enable, int useHtml) { (void)enable, (void)useHtml; }
     virtual void SetMaxReadFileSize(int bytes) { (void)bytes; }
     virtual void SetAppInterface(IOXWinApp* app) { (void)app; }

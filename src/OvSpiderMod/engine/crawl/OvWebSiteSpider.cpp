@@ -126,6 +126,7 @@ int COvWebSiteSpider::ResetSpiderState() {
             const bool held = !m_mapSites.IsEmpty();
             m_mapSites.RemoveAll();
             m_forcedSites.clear();
+            m_siteAskedAt.clear();
             if (held)
                 SaveSiteJournal();
             m_nDrainLeft = 0;

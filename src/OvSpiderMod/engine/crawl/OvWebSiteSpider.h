@@ -113,6 +113,7 @@ public:
     int StopWebSiteSpider(BOOL stopAll) override;
     int GetSpiderRunStatus() override;
     int RepairLeftSiteStates() override;
+    int IsSpiderSiteDue(int siteId) override;
     void EnableAutoRegFaileUseHtml(int enable, int useHtml) override;
     void SetMaxReadFileSize(int bytes) override;
     void SetAppInterface(IOXWinApp* app) override;
@@ -177,6 +178,11 @@ public:
     int FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CString& page, CString* headers) override;
     // Takes the next due site of the queue as the current site; 1, or 0 with none left.
     virtual int GetNextSpiderWebSite();
+    // 1 when the site, as read, is marked as started or cut short or its update cycle has come
+    // round (by the update-check hook when one is set).
+    int IsSiteDue(IOXSpiderSite* site);
+    // True while the site waits in the queue (not yet taken).
+    bool IsSiteWaiting(int siteId) REQUIRES(m_csRun);
     // Ends the current site and starts the next; 0 when the run has finished.
     virtual int StartWebSiteSpider();
     // 1 when the start page was requested, 0 when the site is given up.
@@ -431,6 +437,9 @@ protected:
     CMap<int, int, int, int> m_mapSites GUARDED_BY(m_csRun);
     // Sites the user started: gathered whatever their update cycle.
     std::set<int> m_forcedSites GUARDED_BY(m_csRun);
+    // When each held site was asked for ("%Y-%m-%d %H:%M:%S"): its update cycle counts from there,
+    // so a site asked for by every tick of a timer of its own period is due at every tick.
+    std::unordered_map<int, CString> m_siteAskedAt GUARDED_BY(m_csRun);
     int m_nSiteRecordCount GUARDED_BY(m_csRun) = 0;
     int m_nRunRecordCount GUARDED_BY(m_csRun) = 0;
     // Sites of the run gathered, and passed over as not due; the end line's text of the sites

@@ -7,6 +7,8 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Clock.h"
+#include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
@@ -39,6 +41,14 @@ CString DecimalText(int value) {
     return CString(FormatText(L"%d", value));
 }
 
+// A timer tick may come a moment later than the one before it, and the stored times are whole
+// seconds: a site whose cycle ends within this many seconds is due now, not a tick later.
+constexpr long long kDueSlackSeconds = 5;
+
+long long NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(Clock::CurrentTime().time_since_epoch()).count();
+}
+
 }  // namespace
 
 int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
@@ -55,14 +65,25 @@ int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
                 ScopedLock<CCriticalSection> guard(m_csRun);
                 known = m_mapSites.Lookup(id, known) ? 1 : 0;
             }
-            if (known)
-                continue;
             COXObject row;
             CString sql_text(
                 FormatText(L"SELECT SITEID,RESATPOS,SITECODE,SITENAME,SPIDERSTATUS FROM SYSSPIDERSITE WHERE "
                            L"SITEID=%d AND "
                            L"ENABLEFLAG=1",
                            id));
+            if (known) {
+                // Started by the user (marked as gathering) while it waits in the queue: it runs
+                // whatever its cycle and still shows as queued. The one being gathered is left.
+                if (sql && sql->ReadQueryRecord(sql_text, &row, 1, nullptr) && row.GetCount() > 0 &&
+                    COXStringHelper::ParseINT(row.GetValue(L"SPIDERSTATUS")) == kSiteGathering) {
+                    ScopedLock<CCriticalSection> guard(m_csRun);
+                    if (IsSiteWaiting(id)) {
+                        m_forcedSites.insert(id);
+                        SetSiteStatus(id, kSiteQueued);
+                    }
+                }
+                continue;
+            }
             if (!sql || !sql->ReadQueryRecord(sql_text, &row, 1, nullptr) || row.GetCount() == 0) {
                 if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())
                     hook(nullptr, id, 0, 0,
@@ -81,6 +102,7 @@ int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
                 if (!m_mapSites.Lookup(id, present)) {
                     m_arrSiteQueue.Add(static_cast<UINT>(id));
                     m_mapSites.SetAt(id, resAtPos);
+                    m_siteAskedAt[id] = COleDateTime::GetCurrentTime().Format(L"%Y-%m-%d %H:%M:%S");
                     if (stored == kSiteGathering || stored == kSiteCutShort)
                         m_forcedSites.insert(id);
                     SaveSiteJournal();
@@ -291,27 +313,23 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                 forced = m_forcedSites.erase(id) > 0;
             }
             if (site && m_nRunStatus.load() != kRunStopped) {
-                if (!forced && site->GetSpiderStatus() != kSiteGathering &&
-                    site->GetSpiderStatus() != kSiteCutShort) {
-                    PFNSPIDERCHECKUPDATE check = m_pfnCheckUpdate.load();
-                    int due = check ? check(site, HookApp()) : COvSpiderHelper::IsSiteNeedCheckUpdate(site);
-                    if (!due) {
-                        auto* bag = new COXObject;
-                        FillSiteEventBag(site, *bag);
-                        bag->SetAt(L"PAM_SPIDERSITE_ERROR", SpiderLangText(L"ID_SPIDEHTTPCLIENT_UNREACHTIME",
-                                                                           L"采集站点未到更新时间"));
-                        PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 4, bag);
-                        {
-                            ScopedLock<CCriticalSection> guard(m_csRun);
-                            m_mapSites.RemoveKey(id);
-                            SaveSiteJournal();
-                            ++m_nRunSitesNotDue;
-                        }
-                        SetSiteStatus(id, 3);
-                        if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())
-                            hook(site, id, 2, 0, L"", HookApp());
-                        continue;
+                if (!forced && !IsSiteDue(site)) {
+                    auto* bag = new COXObject;
+                    FillSiteEventBag(site, *bag);
+                    bag->SetAt(L"PAM_SPIDERSITE_ERROR",
+                               SpiderLangText(L"ID_SPIDEHTTPCLIENT_UNREACHTIME", L"采集站点未到更新时间"));
+                    PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 4, bag);
+                    {
+                        ScopedLock<CCriticalSection> guard(m_csRun);
+                        m_mapSites.RemoveKey(id);
+                        m_siteAskedAt.erase(id);
+                        SaveSiteJournal();
+                        ++m_nRunSitesNotDue;
                     }
+                    SetSiteStatus(id, 3);
+                    if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())
+                        hook(site, id, 2, 0, L"", HookApp());
+                    continue;
                 }
                 SetSiteStatus(id, kSiteGathering);
                 return 1;
@@ -337,6 +355,7 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
             {
                 ScopedLock<CCriticalSection> guard(m_csRun);
                 m_mapSites.RemoveKey(id);
+                m_siteAskedAt.erase(id);
                 SaveSiteJournal();
             }
             // A site drained by a stop was cut short; one that could not be read failed.
@@ -451,6 +470,37 @@ void COvWebSiteSpider::SaveSiteJournal() {
     }
     if (!SiteRunJournal::Save(ids))
         g_AppLogger.LogWarn(L"the run journal %s could not be written", SiteRunJournal::Path());
+}
+
+bool COvWebSiteSpider::IsSiteWaiting(int siteId) {
+    for (INT_PTR i = 0; i < m_arrSiteQueue.GetSize(); ++i)
+        if (static_cast<int>(m_arrSiteQueue[i]) == siteId)
+            return true;
+    return false;
+}
+
+int COvWebSiteSpider::IsSiteDue(IOXSpiderSite* site) {
+    if (site->GetSpiderStatus() == kSiteGathering || site->GetSpiderStatus() == kSiteCutShort)
+        return 1;
+    PFNSPIDERCHECKUPDATE check = m_pfnCheckUpdate.load();
+    return check ? check(site, HookApp())
+                 : COvSpiderHelper::IsSiteNeedCheckUpdate(site, NowSeconds() + kDueSlackSeconds);
+}
+
+int COvWebSiteSpider::IsSpiderSiteDue(int siteId) {
+    try {
+        ISpiderObject* facade = SpiderFacade();
+        CString error;
+        IOXSpiderSite* site = facade ? facade->ReadSpiderSiteInfo(siteId, 1, &error) : nullptr;
+        if (!site)
+            return 1;
+        const int due = IsSiteDue(site) ? 1 : 0;
+        site->Release();
+        return due;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in IsSpiderSiteDue");
+        return 1;
+    }
 }
 
 int COvWebSiteSpider::RepairLeftSiteStates() {

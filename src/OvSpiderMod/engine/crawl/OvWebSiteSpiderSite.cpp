@@ -223,9 +223,15 @@ int COvWebSiteSpider::OnAfterSpiderWebSite(IOXSpiderSite* site) {
         bag->SetAt(L"PAM_SPIDERSITE_RESULT", DecimalText(result));
         bag->SetAt(L"PAM_SPIDERSITE_ERROR", error);
         PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 2, bag);
+        CString askedAt;
         {
             ScopedLock<CCriticalSection> guard(m_csRun);
             m_mapSites.RemoveKey(siteId);
+            auto asked = m_siteAskedAt.find(siteId);
+            if (asked != m_siteAskedAt.end()) {
+                askedAt = asked->second;
+                m_siteAskedAt.erase(asked);
+            }
             SaveSiteJournal();
         }
         if (!site->GetDisableURLLog())
@@ -240,6 +246,9 @@ int COvWebSiteSpider::OnAfterSpiderWebSite(IOXSpiderSite* site) {
         }
 
         COXObject update;
+        // The cycle counts from when the run was asked for, not from its end.
+        if (!askedAt.IsEmpty())
+            update.SetAt(L"LASTSPIDERTIME", askedAt);
         if (site->GetHasAutoRegField()) {
             CString path = GetSiteMemoryFilePath(site);
             CString memoryError;

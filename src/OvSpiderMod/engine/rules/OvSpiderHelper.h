@@ -213,6 +213,8 @@ public:
     // 1 when the site's update period has passed since LastSpiderTime (or that is empty or
     // unreadable).
     static int IsSiteNeedCheckUpdate(IOXSpiderSite* site);
+    // The same as of the time now (seconds since the epoch).
+    static int IsSiteNeedCheckUpdate(IOXSpiderSite* site, long long now);
     // Reads "Y-M-D[ H:M[:S]]" or "M-D[ H:M[:S]]" (current year); two-digit years as 20yy up to the
     // current year, 19yy for 90-99. Seconds since the epoch through *time; 0 for no date.
     static int ParseDateTimeText(const CString& text, long long* time, long long now);

@@ -542,6 +542,10 @@ CString COvSpiderHelper::GetDateTimeFieldDefault(ISpiderSiteField* field, COXExt
 }
 
 int COvSpiderHelper::IsSiteNeedCheckUpdate(IOXSpiderSite* site) {
+    return IsSiteNeedCheckUpdate(site, NowSeconds());
+}
+
+int COvSpiderHelper::IsSiteNeedCheckUpdate(IOXSpiderSite* site, long long now) {
     if (!site)
         return 0;
     const CString last = site->GetLastSpiderTime();
@@ -552,7 +556,6 @@ int COvSpiderHelper::IsSiteNeedCheckUpdate(IOXSpiderSite* site) {
     const int value = site->GetSpiderCycVal();
     const int unit = site->GetSpiderCycUnit();
     g_AppLogger.LogTrace(L"COvSpiderHelper::IsSiteNeedCheckUpdate %d %d %s\n", value, unit, last);
-    const long long now = NowSeconds();
     long long time = 0;
     if (!ParseDateTimeText(last, &time, now))
         return 1;
