@@ -67,6 +67,38 @@ int NextFieldOrder(ISQLClient& sql, const CString& registerTable, int sheetId) {
     return next > 0 ? next : 0;
 }
 
+// The longest name the sheet and field registers hold (VARCHAR(50)): a longer one was cut
+// there, and the register then named a column the table does not have.
+constexpr int kMaxNameLength = 50;
+
+// Whether a new table or column name can be used unquoted on every engine: the refusal goes to
+// err. badName is the text of a name that is no SQL name at all.
+void Refuse(CString* err, const CString& text) {
+    if (err)
+        *err = text;
+}
+
+bool IsUsableName(const CString& name, const wchar_t* badName, CString* err) {
+    if (!COXStringHelper::IsSQLName(name)) {
+        Refuse(err, FormatText(badName, name).c_str());
+        return false;
+    }
+    if (COXStringHelper::IsReservedSQLWord(name)) {
+        Refuse(err,
+               FormatText(
+                   Text(L"ID_SPIDERICECLIENT_NAMEISKEYWORD", L"名称[%s]是数据库的保留字，请换一个名称"), name)
+                   .c_str());
+        return false;
+    }
+    if (name.GetLength() > kMaxNameLength) {
+        Refuse(err, FormatText(Text(L"ID_SPIDERICECLIENT_NAMETOOLONG", L"名称[%s]超过 %d 个字符"), name,
+                               kMaxNameLength)
+                        .c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int CWebSpiderObject::AddNewSpiderSheet(COXObject* values, int* sheetId, CString* err) {
@@ -81,10 +113,8 @@ int CWebSpiderObject::AddNewSpiderSheet(COXObject* values, int* sheetId, CString
         if (!reg || !initial || initial->GetSYSRESID() <= 0)
             return 0;
         CString name = values->GetValue(L"SHEETNAME");
-        if (!COXStringHelper::IsSQLName(name)) {
-            SetErr(err, FormatText(L"invalid sheet name: %s", name).c_str());
+        if (!IsUsableName(name, L"invalid sheet name: %s", err))
             return 0;
-        }
         int found = 0;
         if (sql->CheckIsHasRecord(reg->GetSYSRESID(), 0, 1, values, 1, &found, err)) {
             if (sheetId)
@@ -181,10 +211,8 @@ int CWebSpiderObject::AddNewSheetField(COXObject* values, int sheetResId, int* f
             SetErr(err, Text(L"ID_SPIDERICECLIENT_FIELDNAMENULL", L"表单字段名称不允许为空"));
             return 0;
         }
-        if (!COXStringHelper::IsSQLName(name)) {
-            SetErr(err, FormatText(L"invalid field name: %s", name).c_str());
+        if (!IsUsableName(name, L"invalid field name: %s", err))
             return 0;
-        }
         int found = 0;
         if (sql->CheckIsHasRecord(fieldReg->GetSYSRESID(), 0, 1, values, 1, &found, err)) {
             if (fieldId)
