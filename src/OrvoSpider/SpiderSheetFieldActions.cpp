@@ -64,6 +64,7 @@ CString CSpiderClientExp::CallAddNewSheetField(const wchar_t* paramsXml) {
             COXObjectRegistry::SetValue(cardBag, L"FIELDID", COXStringHelper::toString(fieldId));
         MarkSheetGridModified(sheetId);
         MarkSheetCardModified(sheetId);
+        TellSheetFieldsChanged(sheetId);
         COXXMLResult result;
         result.AddRootParam(L"PAM_RESULT", L"1");
         return result.GetDoc();
@@ -163,6 +164,7 @@ CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
                                 error);
         MarkSheetGridModified(sheetId);
         MarkSheetCardModified(sheetId);
+        TellSheetFieldsChanged(sheetId);
         return CString();
     });
 }
@@ -223,6 +225,7 @@ CString CSpiderClientExp::CallMoveSpiderSheetFieldOrder(const wchar_t* paramsXml
         }
         MarkSheetGridModified(sheetId);
         MarkSheetCardModified(sheetId);
+        TellSheetFieldsChanged(sheetId);
         return CString();
     });
 }

@@ -197,6 +197,18 @@ TEST_F(SheetActionsTest, FieldRemovalRefusalsInOrder) {
 TEST_F(SheetActionsTest, RemovalUnregistersTheFieldAndDropsItsColumn) {
     AddNewsLikeSheet();
     StartSheets();
+    // It asks first: no keeps the field whole.
+    host.questionAnswer = IDNO;
+    EXPECT_EQ(
+        Result(Call(L"CallDeleteSheetField", {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}})),
+        L"0");
+    ASSERT_FALSE(host.Boxes().empty());
+    EXPECT_EQ(host.Boxes().back().text,
+              L"您确实想要删除表单“表单十”的字段“作者”吗？每条记录中它的值将一并删除，不能恢复。");
+    EXPECT_EQ(FieldOrder(10), "RECID,TITLE,AUTHOR,SOURCE");
+    EXPECT_EQ(Scalar("SELECT TITLE || AUTHOR || SOURCE FROM T10"), "tas");
+
+    host.questionAnswer = IDYES;
     EXPECT_EQ(
         Result(Call(L"CallDeleteSheetField", {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}})),
         L"1");
@@ -222,6 +234,7 @@ TEST_F(SheetActionsTest, RegisterRowThatCannotGoKeepsTheColumnAndItsValues) {
         "CREATE TRIGGER KEEPAUTHOR BEFORE DELETE ON SYSFIELDINFO WHEN OLD.FIELDNAME='AUTHOR' "
         "BEGIN SELECT RAISE(ABORT, 'the author row is kept'); END");
     StartSheets();
+    host.questionAnswer = IDYES;
     CString error = ErrorText(
         Call(L"CallDeleteSheetField", {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}}));
     EXPECT_NE(error.Find(L"the author row is kept"), -1) << error.ToUtf8().GetString();

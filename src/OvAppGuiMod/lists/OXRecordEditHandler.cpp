@@ -88,6 +88,13 @@ COXRecordEditHandler::~COXRecordEditHandler() {
 }
 
 void COXRecordEditHandler::OnRecordsChanged(const GridListCtrl::RecordChange& change) {
+    if (change.kind == GridListCtrl::RecordChange::Kind::Fields) {
+        if (change.resId == m_resId && !m_lastFieldsLoad.IsEmpty()) {
+            const CString load = m_lastFieldsLoad;
+            CallLoadEditListFields(load);
+        }
+        return;
+    }
     if (m_instId < 1 || change.resId != m_resId || change.resPosition != m_resPos || !change.Names(m_instId))
         return;
     if (change.kind == GridListCtrl::RecordChange::Kind::Deleted) {
@@ -436,6 +443,7 @@ CString COXRecordEditHandler::CallLoadEditListFields(const wchar_t* xml) {
     ActionParams p(xml);
     if (!p.ok)
         return CString();
+    m_lastFieldsLoad = xml;
     SaveUserSettings();
     m_resId = p.Int(L"PAM_RECORD_RESID");
     m_exePos = p.Int(L"PAM_SQLEXEPOS");
