@@ -89,9 +89,16 @@ COXRecordEditHandler::~COXRecordEditHandler() {
 
 void COXRecordEditHandler::OnRecordsChanged(const GridListCtrl::RecordChange& change) {
     if (change.kind == GridListCtrl::RecordChange::Kind::Fields) {
-        if (change.resId == m_resId && !m_lastFieldsLoad.IsEmpty()) {
+        if (change.resId != m_resId)
+            return;
+        if (!m_lastFieldsLoad.IsEmpty()) {
             const CString load = m_lastFieldsLoad;
             CallLoadEditListFields(load);
+        } else if (m_context && m_context->GetIntParam(L"PAM_LOADCARDMETHOD", 1) == 1) {
+            // The card the list was made with, made again by its act.
+            LoadCard(1, *m_context);
+            if (m_card)
+                LoadEditListFields();
         }
         return;
     }

@@ -116,7 +116,8 @@ private:
     int m_resPos = 0;
     // The parameters of the last load of a record by its id, run again when it changes elsewhere.
     CString m_lastLoad;
-    // The parameters of the last load of the fields, run again when the sheet's fields change.
+    // The parameters of the last load of the fields, run again when the sheet's fields change
+    // (empty: the card of the making context is made again).
     CString m_lastFieldsLoad;
     int m_exePos = 0;
     COXObject m_record;

@@ -19,9 +19,12 @@
 #include "OrvoAppLib/OXTimerScheduler.h"
 #include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysCard.h"
+#include "OvComClient/metadata/ISysCardField.h"
 
 namespace {
 
@@ -589,6 +592,19 @@ TEST_F(SystemPagesWindowTest, AnOpenRecordPageFollowsItsSheetsFields) {
     GridListCtrl::COXGridListCtrl* records = OpenNewsRecords();
     ASSERT_NE(records, nullptr);
     EXPECT_EQ(ColumnTitled(records, "价格"), -1);
+    // The record's fields beside the read view follow too.
+    auto* recordFields = FindAnyWindow<RecordEditList::COXRecordEditList>();
+    ASSERT_NE(recordFields, nullptr) << DescribeWindows();
+    auto hasPriceField = [&] {
+        ISysCard* card = recordFields->GetHandler() ? recordFields->GetHandler()->GetCard() : nullptr;
+        if (!card)
+            return false;
+        for (ISysCardField* field : card->GetFields())
+            if (field && field->GetFieldName() == L"PRICE")
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(hasPriceField());
 
     RunActInst(3052);  // 表单管理
     GridListCtrl::COXGridListCtrl* sheets = nullptr;
@@ -649,6 +665,7 @@ TEST_F(SystemPagesWindowTest, AnOpenRecordPageFollowsItsSheetsFields) {
     EXPECT_TRUE(PumpUntil([&] { return ColumnTitled(records, "价格") >= 0; }))
         << "the open record page shows the new field";
     EXPECT_GE(RowShowing(records, wxString::FromUTF8("城市绿道年底全线贯通")), 0) << "with its records";
+    EXPECT_TRUE(PumpUntil(hasPriceField)) << "the record's fields show the new field";
 
     // Deleted from the field grid's menu, the field leaves the open page and the table.
     const int price = RowShowing(fields, "PRICE");
@@ -666,6 +683,7 @@ TEST_F(SystemPagesWindowTest, AnOpenRecordPageFollowsItsSheetsFields) {
                       "您确实想要删除表单“新闻”的字段“价格”吗？每条记录中它的值将一并删除，不能恢复。"})
             << "删除字段 asks first";
     }
+    EXPECT_TRUE(PumpUntil([&] { return !hasPriceField(); })) << "the record's fields drop it";
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM pragma_table_info('NEWS') WHERE name = 'PRICE'"),
               "0");
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS WHERE NEWSSOURCE = '本地新闻网'"), "3")
