@@ -188,6 +188,16 @@ TEST_P(WebSpiderSheetsTest, FieldsAreAddedRegisteredAndKnownToTheDictionary) {
     COXObject values = Row({{L"FIELDNAME", L"X"}});
     EXPECT_EQ(facade.AddNewSheetField(&values, 0, nullptr, &err), 0);
     EXPECT_EQ(err, L"没有待创建字段的表单");
+
+    // A field registered before under a word now refused stays the sheet's (a restored backup
+    // adds it again): the answer is its id, as for any field added twice.
+    Exec(L"ALTER TABLE S1 ADD COLUMN KEY VARCHAR(10)");
+    Exec(L"INSERT INTO SYSFIELDINFO (FIELDID, SHEETID, FIELDNAME) VALUES (500, 90, 'KEY')");
+    COXObject again = Row({{L"SHEETID", L"90"}, {L"FIELDNAME", L"KEY"}, {L"FIELDTYPE", L"0"}});
+    int againId = 0;
+    err.Empty();
+    EXPECT_EQ(facade.AddNewSheetField(&again, 90, &againId, &err), 1) << Utf8(err);
+    EXPECT_EQ(againId, 500);
 }
 
 TEST_P(WebSpiderSheetsTest, ANewSheetIndexesTheColumnsItsTemplateMarks) {

@@ -71,18 +71,22 @@ int NextFieldOrder(ISQLClient& sql, const CString& registerTable, int sheetId) {
 // there, and the register then named a column the table does not have.
 constexpr int kMaxNameLength = 50;
 
-// Whether a new table or column name can be used unquoted on every engine: the refusal goes to
-// err. badName is the text of a name that is no SQL name at all.
 void Refuse(CString* err, const CString& text) {
     if (err)
         *err = text;
 }
 
-bool IsUsableName(const CString& name, const wchar_t* badName, CString* err) {
-    if (!COXStringHelper::IsSQLName(name)) {
-        Refuse(err, FormatText(badName, name).c_str());
-        return false;
-    }
+// Whether a name can stand in a statement at all; badName is the refusal's text.
+bool IsPlainName(const CString& name, const wchar_t* badName, CString* err) {
+    if (COXStringHelper::IsSQLName(name))
+        return true;
+    Refuse(err, FormatText(badName, name).c_str());
+    return false;
+}
+
+// Whether a new table or column name can be used unquoted on every engine and kept whole in its
+// register; the refusal goes to err. A sheet or field registered before is not asked.
+bool IsUsableNewName(const CString& name, CString* err) {
     if (COXStringHelper::IsReservedSQLWord(name)) {
         Refuse(err,
                FormatText(
@@ -113,7 +117,7 @@ int CWebSpiderObject::AddNewSpiderSheet(COXObject* values, int* sheetId, CString
         if (!reg || !initial || initial->GetSYSRESID() <= 0)
             return 0;
         CString name = values->GetValue(L"SHEETNAME");
-        if (!IsUsableName(name, L"invalid sheet name: %s", err))
+        if (!IsPlainName(name, L"invalid sheet name: %s", err))
             return 0;
         int found = 0;
         if (sql->CheckIsHasRecord(reg->GetSYSRESID(), 0, 1, values, 1, &found, err)) {
@@ -121,6 +125,8 @@ int CWebSpiderObject::AddNewSpiderSheet(COXObject* values, int* sheetId, CString
                 *sheetId = found;
             return found > 0 ? 1 : 0;
         }
+        if (!IsUsableNewName(name, err))
+            return 0;
         CString probe;
         if (sql->IsHasTable(name, 1, &probe)) {
             SetErr(err, Text(L"ID_SPIDERICECLIENT_HASSHEETNAME", L"数据库中已有相同名称的采集表单"));
@@ -211,7 +217,7 @@ int CWebSpiderObject::AddNewSheetField(COXObject* values, int sheetResId, int* f
             SetErr(err, Text(L"ID_SPIDERICECLIENT_FIELDNAMENULL", L"表单字段名称不允许为空"));
             return 0;
         }
-        if (!IsUsableName(name, L"invalid field name: %s", err))
+        if (!IsPlainName(name, L"invalid field name: %s", err))
             return 0;
         int found = 0;
         if (sql->CheckIsHasRecord(fieldReg->GetSYSRESID(), 0, 1, values, 1, &found, err)) {
@@ -219,6 +225,8 @@ int CWebSpiderObject::AddNewSheetField(COXObject* values, int sheetResId, int* f
                 *fieldId = found;
             return found > 0 ? 1 : 0;
         }
+        if (!IsUsableNewName(name, err))
+            return 0;
         CString table = sheet->GetTableName();
         CString probe;
         // A column that exists without a registered field is only registered.
