@@ -1,9 +1,12 @@
 // The actions that hand out a sheet's generated views: its read-model page, its grid and its card,
 // kept in the caches until marked outdated or cleared.
+#include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoSpider/SpiderClientExp.h"
@@ -180,6 +183,16 @@ int CSpiderClientExp::MarkSheetGridModified(int sheetId) {
         return 0;
     it->second->SetProp(L"MODIFYFLAG", L"1");
     return 1;
+}
+
+void CSpiderClientExp::TellSheetFieldsChanged(int sheetId) {
+    IOXWinApp* app = GetAppInterface();
+    auto* gui = app ? dynamic_cast<IActInvokeBase*>(app->QueryInterface(L"GUID_OVAPPGUIMODULE")) : nullptr;
+    if (!gui)
+        return;
+    COXXMLParam params;
+    params.SetIntParam(L"PAM_SPIDERSHEETID", sheetId);
+    gui->ActInvoke(L"CallSheetFieldsChanged", params.GetXML());
 }
 
 int CSpiderClientExp::MarkSheetCardModified(int sheetId) {

@@ -122,6 +122,10 @@ public:
     // when none is cached (no entry is added). Take the cache's lock.
     int MarkSheetGridModified(int sheetId);
     int MarkSheetCardModified(int sheetId);
+    // Tells the windows showing the sheet's records that its fields changed (the GUI module's
+    // "CallSheetFieldsChanged"), so that an open record page takes the new columns; nothing
+    // without the GUI module.
+    static void TellSheetFieldsChanged(int sheetId);
 
     // ---- Record view (SpiderRecordView.cpp).
     // The rows of table whose keyField is the record id as an HTML table (values escaped); empty

@@ -136,6 +136,19 @@ CString CSpiderClientExp::CallDeleteSheetField(const wchar_t* paramsXml) {
         ISQLClient* sql = GetSQLClient();
         if (!sql)
             return ErrorDoc(L"GUID_OVAPPSQLCLIENT not found");
+        // The column goes with its value in every record, at one click: the user is asked first.
+        if (ILanguagePackage* language = GetLanguagePackage()) {
+            CString fieldTitle = field->GetFieldChnName();
+            CString question;
+            question.Format(
+                GetSpiderLangText(
+                    L"ID_OVSPIDER_ASKDELETEFIELD",
+                    L"您确实想要删除表单“%s”的字段“%s”吗？每条记录中它的值将一并删除，不能恢复。"),
+                sheet->GetSysResName().GetString(),
+                (fieldTitle.IsEmpty() ? field->GetFieldName() : fieldTitle).GetString());
+            if (language->ShowQuestionBox(context.GetCurWnd(), L"%s", question) != IDYES)
+                return ResultDoc(L"0");
+        }
 
         // The dictionary row goes first: a column left behind unregistered does no harm (adding
         // the field again registers it), while a row naming a dropped column fails every store.
@@ -147,6 +160,7 @@ CString CSpiderClientExp::CallDeleteSheetField(const wchar_t* paramsXml) {
         int removed = fields->RemoveField(field);
         MarkSheetGridModified(sheetId);
         MarkSheetCardModified(sheetId);
+        TellSheetFieldsChanged(sheetId);
         if (!sql->DropTableField(table, name, 1, &error))
             return ErrorDoc(error.IsEmpty() ? CString(FormatText(L"DropTableField %s.%s failed", table, name))
                                             : error);

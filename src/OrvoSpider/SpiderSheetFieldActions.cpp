@@ -64,6 +64,7 @@ CString CSpiderClientExp::CallAddNewSheetField(const wchar_t* paramsXml) {
             COXObjectRegistry::SetValue(cardBag, L"FIELDID", COXStringHelper::toString(fieldId));
         MarkSheetGridModified(sheetId);
         MarkSheetCardModified(sheetId);
+        TellSheetFieldsChanged(sheetId);
         COXXMLResult result;
         result.AddRootParam(L"PAM_RESULT", L"1");
         return result.GetDoc();
@@ -134,6 +135,16 @@ CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
         if (!unchanged) {
             if (!COXStringHelper::IsSQLName(name))
                 return ErrorDoc(CString(FormatText(L"invalid field name: %s", name)));
+            // As a new field: a reserved word breaks every statement that names the column, and the
+            // register holds 50 characters.
+            if (COXStringHelper::IsReservedSQLWord(name))
+                return ErrorDoc(
+                    CString(FormatText(GetSpiderLangText(L"ID_OVSPIDER_NAMEISKEYWORD",
+                                                         L"名称[%s]是数据库的保留字，请换一个名称"),
+                                       name)));
+            if (name.GetLength() > 50)
+                return ErrorDoc(CString(FormatText(
+                    GetSpiderLangText(L"ID_OVSPIDER_NAMETOOLONG", L"名称[%s]超过 %d 个字符"), name, 50)));
             if (!sql->AlterTableField(sheet->GetTableName(), field->GetFieldName(), name, type, size, 1,
                                       &error))
                 return ErrorDoc(error);
@@ -153,6 +164,7 @@ CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
                                 error);
         MarkSheetGridModified(sheetId);
         MarkSheetCardModified(sheetId);
+        TellSheetFieldsChanged(sheetId);
         return CString();
     });
 }
@@ -213,6 +225,7 @@ CString CSpiderClientExp::CallMoveSpiderSheetFieldOrder(const wchar_t* paramsXml
         }
         MarkSheetGridModified(sheetId);
         MarkSheetCardModified(sheetId);
+        TellSheetFieldsChanged(sheetId);
         return CString();
     });
 }

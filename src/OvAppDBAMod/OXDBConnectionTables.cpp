@@ -118,11 +118,32 @@ int COXDBConnection::AddColumn(const wchar_t* table, const wchar_t* field, int f
     return ExecuteSQL(sql, error, nullptr);
 }
 
-// On SQLite there is no statement: the empty one fails without text.
+// SQLite refuses to drop a column an index covers: the indexes on it go first, in the same
+// transaction, so a refused drop keeps them.
 int COXDBConnection::DropColumn(const wchar_t* table, const wchar_t* field, CString* error) {
     if (!CheckNames(error, {table, field}) || !CheckEngine(error))
         return 0;
-    return ExecuteSQL(COXSQLDialect::DropColumnSQL(table, field, m_info.DatabaseType), error, nullptr);
+    CStringArray statements;
+    if (m_info.DatabaseType == 4) {
+        COXRecordSet indexes;
+        if (!GetTableIndexes(table, &indexes, error))
+            return 0;
+        for (int i = 0; i < indexes.GetCount(); ++i) {
+            COXObject* row = indexes.GetAt(i);
+            if (!row || row->GetValue(L"COLUMNNAME").CompareNoCase(field) != 0)
+                continue;
+            CString index = row->GetValue(L"INDEXNAME");
+            // The engine's own indexes (primary key, unique) cannot be dropped: the drop says so.
+            if (index.Left(16).CompareNoCase(L"sqlite_autoindex") == 0)
+                continue;
+            index.Replace(L"\"", L"\"\"");
+            statements.Add(L"DROP INDEX \"" + index + L"\"");
+        }
+    }
+    statements.Add(COXSQLDialect::DropColumnSQL(table, field, m_info.DatabaseType));
+    if (statements.GetSize() == 1)
+        return ExecuteSQL(statements[0], error, nullptr);
+    return ExecuteSQLs(&statements, error, 1);
 }
 
 int COXDBConnection::ChangeColumn(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField,

@@ -119,6 +119,8 @@ CString COXSQLDialect::GetFieldTypeName(int fieldType, int size, int effectiveKi
                     return L"DOUBLE";
                 case 1:
                     return L"FLOAT";  // SQL Server has no SINGLE
+                case 4:
+                    return L"DOUBLE";  // SQLite's SINGLE keeps 2.0 as the integer 2
                 default:
                     return L"SINGLE";
             }
@@ -237,6 +239,8 @@ CString COXSQLDialect::DropColumnSQL(const wchar_t* table, const wchar_t* field,
         case 5:
         case 6:
             return FormatText(L"ALTER TABLE %s DROP %s", table, field);
+        case 4:
+            return FormatText(L"ALTER TABLE %s DROP COLUMN %s", table, field);
         default:
             return CString();
     }

@@ -40,7 +40,8 @@ public:
     // "ALTER TABLE ... ADD ..." in the connection's form.
     static CString AddColumnSQL(const wchar_t* table, const wchar_t* field, const wchar_t* typeName,
                                 int effectiveKind, int ownKind);
-    // "ALTER TABLE ... DROP ..."; empty for SQLite and unknown kinds.
+    // "ALTER TABLE ... DROP ..." (on SQLite "DROP COLUMN", which needs 3.35 and a column no index
+    // covers); empty for unknown kinds.
     static CString DropColumnSQL(const wchar_t* table, const wchar_t* field, int ownKind);
     // The rename statement; empty where the kind has none here (Access, the remote database).
     static CString RenameTableSQL(const wchar_t* oldName, const wchar_t* newName, int ownKind);

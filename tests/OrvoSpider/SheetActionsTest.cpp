@@ -191,17 +191,31 @@ TEST_F(SheetActionsTest, FieldRemovalRefusalsInOrder) {
     EXPECT_EQ(Scalar("SELECT AUTHOR FROM T10"), "a");
 }
 
-// The SQLite dialect has no statement that drops a column, so the column stays: unregistered,
-// with its values, and adding the field again registers it again.
-TEST_F(SheetActionsTest, RemovalUnregistersTheFieldAndAColumnLeftBehindIsRegisteredAgain) {
+// Removing a field on SQLite answered "DropTableField T10.AUTHOR failed" (the dialect had no
+// statement that drops a column) while the field had already left the register: the column goes
+// with its values, the other fields keep theirs, and the field added again starts empty.
+TEST_F(SheetActionsTest, RemovalUnregistersTheFieldAndDropsItsColumn) {
     AddNewsLikeSheet();
     StartSheets();
-    EXPECT_EQ(ErrorText(Call(L"CallDeleteSheetField",
-                             {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}})),
-              L"DropTableField T10.AUTHOR failed");
+    // It asks first: no keeps the field whole.
+    host.questionAnswer = IDNO;
+    EXPECT_EQ(
+        Result(Call(L"CallDeleteSheetField", {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}})),
+        L"0");
+    ASSERT_FALSE(host.Boxes().empty());
+    EXPECT_EQ(host.Boxes().back().text,
+              L"您确实想要删除表单“表单十”的字段“作者”吗？每条记录中它的值将一并删除，不能恢复。");
+    EXPECT_EQ(FieldOrder(10), "RECID,TITLE,AUTHOR,SOURCE");
+    EXPECT_EQ(Scalar("SELECT TITLE || AUTHOR || SOURCE FROM T10"), "tas");
+
+    host.questionAnswer = IDYES;
+    EXPECT_EQ(
+        Result(Call(L"CallDeleteSheetField", {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}})),
+        L"1");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSFIELDINFO WHERE FIELDID=13"), "0");
     EXPECT_EQ(FieldOrder(10), "RECID,TITLE,SOURCE");
-    EXPECT_EQ(Scalar("SELECT TITLE || AUTHOR || SOURCE FROM T10"), "tas");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM pragma_table_info('T10') WHERE name='AUTHOR'"), "0");
+    EXPECT_EQ(Scalar("SELECT TITLE || SOURCE FROM T10"), "ts");
 
     EXPECT_EQ(Result(Call(L"CallAddNewSheetField", {{L"PAM_SPIDERSHEETID", L"10"},
                                                     {L"PAM_FIELDNAME", L"AUTHOR"},
@@ -209,7 +223,7 @@ TEST_F(SheetActionsTest, RemovalUnregistersTheFieldAndAColumnLeftBehindIsRegiste
                                                     {L"PAM_FIELDLEN", L"50"}})),
               L"1");
     EXPECT_EQ(FieldOrder(10), "RECID,TITLE,SOURCE,AUTHOR");
-    EXPECT_EQ(Scalar("SELECT AUTHOR FROM T10"), "a");
+    EXPECT_EQ(Scalar("SELECT COALESCE(AUTHOR, 'empty') FROM T10"), "empty");
 }
 
 // The column used to be dropped before the register row was deleted: when the delete failed, the
@@ -220,6 +234,7 @@ TEST_F(SheetActionsTest, RegisterRowThatCannotGoKeepsTheColumnAndItsValues) {
         "CREATE TRIGGER KEEPAUTHOR BEFORE DELETE ON SYSFIELDINFO WHEN OLD.FIELDNAME='AUTHOR' "
         "BEGIN SELECT RAISE(ABORT, 'the author row is kept'); END");
     StartSheets();
+    host.questionAnswer = IDYES;
     CString error = ErrorText(
         Call(L"CallDeleteSheetField", {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}}));
     EXPECT_NE(error.Find(L"the author row is kept"), -1) << error.ToUtf8().GetString();
@@ -375,6 +390,11 @@ TEST_F(SheetActionsTest, SavingPropertiesIsValidatedInOrder) {
         {"text of size 0", L"TITLE", L"x", L"0", L"0", L"字符型字段长度必须大于0"},
         {"text of negative size", L"TITLE", L"x", L"0", L"-3", L"字符型字段长度必须大于0"},
         {"a new name that is no SQL name", L"A B", L"x", L"0", L"10", L"invalid field name: A B"},
+        // A reserved word reached the database, which answered 'near "order": syntax error'.
+        {"a new name that is a reserved word", L"order", L"x", L"0", L"10",
+         L"名称[order]是数据库的保留字，请换一个名称"},
+        {"a new name longer than the register holds", L"N123456789012345678901234567890123456789012345678901",
+         L"x", L"0", L"10", L"名称[N123456789012345678901234567890123456789012345678901]超过 50 个字符"},
     };
     for (const FieldRowCase& row : fieldRows) {
         SCOPED_TRACE(row.name);

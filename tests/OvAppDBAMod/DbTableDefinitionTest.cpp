@@ -164,10 +164,63 @@ TEST_P(DbTableDefinitionNativeTest, RenamesKeepRows) {
     EXPECT_EQ(columns["TITLE"].type, 0);
     EXPECT_EQ(columns["TITLE"].size, IsMySql() ? 30 : 10);  // SQLite keeps the declared type
 
-    // SQLite drops no column; MariaDB does.
-    EXPECT_EQ(m_db->DropColumn(renamed, L"TITLE", &error), IsMySql() ? 1 : 0);
+    EXPECT_EQ(m_db->DropColumn(renamed, L"TITLE", &error), 1) << Utf8(error);
+    EXPECT_EQ(Columns(renamed).count("TITLE"), 0u);
     EXPECT_EQ(m_db->DropTable(renamed, &error), 1) << Utf8(error);
     EXPECT_FALSE(HasTable(renamed));
+}
+
+// A sheet's field could not be deleted on SQLite: the connection built no statement for it, and
+// the user saw "DropTableField ... failed". A column an index covers goes with its indexes; the
+// other columns keep their values and indexes.
+TEST_P(DbTableDefinitionNativeTest, ADroppedColumnTakesItsIndexesAndLeavesTheRest) {
+    CString table = Table(L"DROPPED");
+    CString error;
+    ASSERT_EQ(m_db->CreateTable(
+                  L"CREATE TABLE " + table + L"(ID INT PRIMARY KEY, KEPT VARCHAR(20), GONE INT)", &error),
+              1)
+        << Utf8(error);
+    Exec(L"INSERT INTO " + table + L" VALUES(1,'留下',7)");
+    Exec(L"CREATE INDEX " + table + L"_GONE ON " + table + L"(GONE)");
+    Exec(L"CREATE INDEX " + table + L"_BOTH ON " + table + L"(KEPT, GONE)");
+    Exec(L"CREATE INDEX " + table + L"_KEPT ON " + table + L"(KEPT)");
+    ASSERT_EQ(m_db->DropColumn(table, L"GONE", &error), 1) << Utf8(error);
+    std::map<std::string, Column> columns = Columns(table);
+    EXPECT_EQ(columns.count("GONE"), 0u);
+    EXPECT_EQ(columns.count("KEPT"), 1u);
+    EXPECT_EQ(Scalar(L"SELECT KEPT FROM " + table + L" WHERE ID=1"), L"留下");
+    COXRecordSet indexes;
+    ASSERT_EQ(m_db->GetTableIndexes(table, &indexes, &error), 1) << Utf8(error);
+    std::vector<std::string> left;
+    for (int i = 0; i < indexes.GetCount(); ++i)
+        if (indexes.GetAt(i)->GetValue(L"COLUMNNAME") != L"ID")
+            left.push_back(Utf8(indexes.GetAt(i)->GetValue(L"COLUMNNAME")));
+    // MariaDB keeps the two-column index on what is left of it.
+    EXPECT_EQ(left,
+              IsMySql() ? (std::vector<std::string>{"KEPT", "KEPT"}) : (std::vector<std::string>{"KEPT"}));
+
+    // A column that is not there is refused, and the table stays whole.
+    EXPECT_EQ(m_db->DropColumn(table, L"MISSING", &error), 0);
+    EXPECT_FALSE(error.IsEmpty());
+    EXPECT_EQ(Scalar(L"SELECT KEPT FROM " + table + L" WHERE ID=1"), L"留下");
+}
+
+// A floating-point field made a SINGLE column on SQLite, a type SQLite does not know: its values
+// took numeric affinity, so 2.0 was kept (and shown) as the integer 2.
+TEST_P(DbTableDefinitionNativeTest, AFloatColumnKeepsWholeNumbersAsFloats) {
+    CString table = Table(L"FLOATS");
+    CString error;
+    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE " + table + L"(ID INT, MADE DOUBLE)", &error), 1)
+        << Utf8(error);
+    ASSERT_EQ(m_db->AddColumn(table, L"ADDED", 3, 0, &error), 1) << Utf8(error);
+    Exec(L"INSERT INTO " + table + L" VALUES(1, 2.0, 2.0)");
+    for (const wchar_t* column : {L"MADE", L"ADDED"}) {
+        SCOPED_TRACE(Utf8(column));
+        EXPECT_EQ(Columns(table)[Utf8(column)].type, 3);
+        if (!IsMySql()) {
+            EXPECT_EQ(Scalar(CString(L"SELECT typeof(") + column + L") FROM " + table), L"real");
+        }
+    }
 }
 
 TEST_P(DbTableDefinitionNativeTest, QuotedLiteralsKeepBackslashesAndQuotes) {

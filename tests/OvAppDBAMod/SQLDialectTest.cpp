@@ -26,7 +26,8 @@ TEST(SQLDialect, TypeNamesPerKindAndSize) {
         {0, 4001, {L"TEXT", L"TEXT", L"CLOB", L"LONGTEXT", L"TEXT", L"TEXT"}},
         {1, 0, {L"DATETIME", L"DATETIME", L"DATE", L"DATETIME", L"DATETIME", L"DATETIME"}},
         {2, 0, {L"INT", L"INT", L"NUMBER(11)", L"INT", L"INT", L"INT"}},
-        {3, 0, {L"SINGLE", L"FLOAT", L"NUMBER(18,6)", L"DOUBLE", L"SINGLE", L"SINGLE"}},
+        // SQLite knows no SINGLE: it kept 2.0 as the integer 2.
+        {3, 0, {L"SINGLE", L"FLOAT", L"NUMBER(18,6)", L"DOUBLE", L"DOUBLE", L"SINGLE"}},
         {4, 0, {L"TEXT", L"TEXT", L"CLOB", L"LONGTEXT", L"TEXT", L"TEXT"}},
         {5, 0, {L"IMAGE", L"IMAGE", L"BLOB", L"BLOB", L"BLOB", L"BLOB"}},
         {6, 0, {L"", L"", L"", L"", L"", L""}},
@@ -88,7 +89,7 @@ TEST(SQLDialect, TranslateCreateTable) {
         {"remote MySQL", t1, 3, 6,
          L"CREATE TABLE T1(ID INT NOT NULL PRIMARY KEY,NAME VARCHAR(50),BODY LONGTEXT)"},
         {"six types", L"CREATE TABLE T(A VARCHAR(20),B DATETIME,C INT,D DOUBLE,E TEXT,F BLOB)", 4, 4,
-         L"CREATE TABLE T(A VARCHAR(20),B DATETIME,C INT,D SINGLE,E TEXT,F BLOB)"},
+         L"CREATE TABLE T(A VARCHAR(20),B DATETIME,C INT,D DOUBLE,E TEXT,F BLOB)"},
         {"sizes", L"CREATE TABLE T(A VARCHAR(300),B VARCHAR(5000))", 2, 2,
          L"CREATE TABLE T(A VARCHAR2(300),B CLOB)"},
         {"not null and default dropped",
@@ -158,7 +159,8 @@ TEST(SQLDialect, ColumnAndTableStatementsPerKind) {
         {1, L"ALTER TABLE T ADD C INT", L"ALTER TABLE T DROP COLUMN C", L"EXEC sp_rename 'T','U','OBJECT'"},
         {2, L"ALTER TABLE T ADD C INT", L"ALTER TABLE T DROP COLUMN C", L"ALTER TABLE T RENAME TO U"},
         {3, L"ALTER TABLE T ADD COLUMN C INT", L"ALTER TABLE T DROP COLUMN C", L"RENAME TABLE `T` TO `U`"},
-        {4, L"ALTER TABLE T ADD COLUMN C INT", L"", L"ALTER TABLE T RENAME TO 'U'"},
+        {4, L"ALTER TABLE T ADD COLUMN C INT", L"ALTER TABLE T DROP COLUMN C",
+         L"ALTER TABLE T RENAME TO 'U'"},
         {5, L"ALTER TABLE T ADD C INT NULL", L"ALTER TABLE T DROP C", L"exec sp_rename 'T','U'"},
         {6, L"ALTER TABLE T ADD COLUMN C INT", L"ALTER TABLE T DROP C", L""},
     };

@@ -103,6 +103,9 @@ TEST_P(WebSpiderSheetsTest, ANewSheetGetsItsTableAndItsRegisterRows) {
         {"a table of that name exists", L"NEWS", 0, L"数据库中已有相同名称的采集表单"},
         {"a name that is no SQL name", L"S2(X INT);DROP TABLE NEWS;--", 0,
          L"invalid sheet name: S2(X INT);DROP TABLE NEWS;--"},
+        {"a reserved word", L"order", 0, L"名称[order]是数据库的保留字，请换一个名称"},
+        {"a name longer than the register holds", L"S12345678901234567890123456789012345678901234567890", 0,
+         L"名称[S12345678901234567890123456789012345678901234567890]超过 50 个字符"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -134,6 +137,16 @@ TEST_P(WebSpiderSheetsTest, FieldsAreAddedRegisteredAndKnownToTheDictionary) {
         {"a new column", L"AUTHOR", 1, L"", true},
         {"a column that exists is only registered", L"SRC", 1, L"", true},
         {"a name that is no SQL name", L"A B", 0, L"invalid field name: A B", false},
+        // Reserved words reached the database, which answered with its raw syntax error.
+        {"a reserved word", L"order", 0, L"名称[order]是数据库的保留字，请换一个名称", false},
+        {"a reserved word in other letters", L"Group", 0, L"名称[Group]是数据库的保留字，请换一个名称",
+         false},
+        {"a word only MySQL reserves", L"KEY", 0, L"名称[KEY]是数据库的保留字，请换一个名称", false},
+        // The register cut a longer name, and then named a column the table does not have.
+        {"a name longer than the register holds", L"F12345678901234567890123456789012345678901234567890", 0,
+         L"名称[F12345678901234567890123456789012345678901234567890]超过 50 个字符", false},
+        {"a name of 50 characters", L"F1234567890123456789012345678901234567890123456789", 1, L"", true},
+        {"a Chinese name", L"价格", 1, L"", true},
         {"an empty name", L"", 0, L"表单字段名称不允许为空", false},
     };
     // One variable for every call, starting stale: the field id is written, never read (a read
@@ -175,6 +188,16 @@ TEST_P(WebSpiderSheetsTest, FieldsAreAddedRegisteredAndKnownToTheDictionary) {
     COXObject values = Row({{L"FIELDNAME", L"X"}});
     EXPECT_EQ(facade.AddNewSheetField(&values, 0, nullptr, &err), 0);
     EXPECT_EQ(err, L"没有待创建字段的表单");
+
+    // A field registered before under a word now refused stays the sheet's (a restored backup
+    // adds it again): the answer is its id, as for any field added twice.
+    Exec(L"ALTER TABLE S1 ADD COLUMN KEY VARCHAR(10)");
+    Exec(L"INSERT INTO SYSFIELDINFO (FIELDID, SHEETID, FIELDNAME) VALUES (500, 90, 'KEY')");
+    COXObject again = Row({{L"SHEETID", L"90"}, {L"FIELDNAME", L"KEY"}, {L"FIELDTYPE", L"0"}});
+    int againId = 0;
+    err.Empty();
+    EXPECT_EQ(facade.AddNewSheetField(&again, 90, &againId, &err), 1) << Utf8(err);
+    EXPECT_EQ(againId, 500);
 }
 
 TEST_P(WebSpiderSheetsTest, ANewSheetIndexesTheColumnsItsTemplateMarks) {

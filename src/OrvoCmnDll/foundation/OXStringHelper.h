@@ -203,6 +203,10 @@ public:
     // 1 for a table or column name: one or more non-empty parts joined by ".", each made of
     // letters (any script), digits, "_" and "$"; 0 for anything else.
     static int IsSQLName(const CString& name);
+    // 1 when the name (any case) is a word that SQLite or MySQL/MariaDB keeps for itself, so that
+    // a table or column of that name breaks the statements that name it unquoted ("ORDER",
+    // "GROUP", "KEY"); 0 for any other text.
+    static int IsReservedSQLWord(const CString& name);
     // 1 when the text can be no more than one statement: no ";", "--" or "/*" outside quoted
     // literals and names ('...', "...", `...`), every quote closed and the brackets paired.
     static int IsOneSQLStatement(const CString& text);

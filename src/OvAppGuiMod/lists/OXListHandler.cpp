@@ -62,6 +62,18 @@ ISysDBGrid* COXListHandler::GetSysDBGridList(int gridId) {
 void COXListHandler::OnRecordsChanged(const RecordChange& change) {
     if (!m_grid || !m_view || IsNavNodeTreeList() || !m_grid->GetLoadData())
         return;
+    if (change.kind == RecordChange::Kind::Fields) {
+        if (m_gridActInsId <= 0 || m_grid->GetSysResID() != change.resId)
+            return;
+        IRecordListSink* sink = m_view->GetRecordListSink();
+        if (!m_modifiedRows.empty() || (sink && sink->IsEditingCell())) {
+            m_columnsStale = true;
+            m_refreshHeld = true;
+            return;
+        }
+        RemakeActGrid();
+        return;
+    }
     if (m_grid->GetSysResID() != change.resId || m_grid->GetResAtPos() != change.resPosition)
         return;
     CallRefreshDBGridRecords(L"");
@@ -90,6 +102,9 @@ int COXListHandler::CreateListHandler(COXBaseListCtrl* view, const CString& cont
         m_context->ExpandMacros(L"PAM_LOADGRIDACTPARAM", params);
         if (!params.IsEmpty())
             COXStringHelper::ParseProperty(L"<ROOT>" + params + L"</ROOT>", &values, 1);
+        m_gridActInsId = actInsId;
+        m_gridActValues.ClearAll();
+        m_gridActValues.Append(values);
         m_grid = GetDBGridFromActInst(actInsId, &values);
     } else {
         int gridId = m_context->GetIntParam(L"DBGRIDID", 1);
@@ -144,6 +159,21 @@ ISysDBGrid* COXListHandler::GetDBGridFromActInst(int actInsId, COXObject* values
     grid->InitProps(&props);
     grid->LoadFields(&fields);
     return grid;
+}
+
+int COXListHandler::RemakeActGrid() {
+    if (m_gridActInsId <= 0)
+        return 0;
+    SaveDBGridUserSettings();
+    COXObject values;
+    values.Append(m_gridActValues);
+    ISysDBGrid* grid = GetDBGridFromActInst(m_gridActInsId, &values);
+    if (!grid)
+        return 0;
+    m_columnsStale = false;
+    m_grid = grid;
+    InitializeListCtrl(0, 1);
+    return 1;
 }
 
 int COXListHandler::InitializeListCtrl(int useWorker, int rebuild) {

@@ -57,7 +57,9 @@ public:
     ~COXListHandler() override;
 
     // Records of its grid's template changed by another window: the rows are read again (the
-    // filter, page and chosen rows kept). Tree lists and grids that load no data are left.
+    // filter, page and chosen rows kept). Tree lists and grids that load no data are left. The
+    // sheet's fields changed: a grid made by an act (a sheet's record grid) is made again with its
+    // columns, once the user's edits are saved or dropped.
     void OnRecordsChanged(const RecordChange& change) override;
 
     // ---- set-up and settings
@@ -65,6 +67,9 @@ public:
     virtual int CreateListHandler(COXBaseListCtrl* view, const CString& contextXml);
     virtual int InitializeListCtrl(int useWorker, int rebuild);
     ISysDBGrid* GetDBGridFromActInst(int actInsId, COXObject* values);
+    // Makes the grid again by the act that made it and shows its columns; 0 when it was not made by
+    // an act or the act answered no grid (the grid shown stays).
+    int RemakeActGrid();
     COXBaseListCtrl* GetListCtrl() const { return m_view; }
     ISysDBGrid* GetSysDBGrid() const { return m_grid; }
     CArray<COXObject*>& GetGridRowDataColl() { return m_rows; }
@@ -340,6 +345,11 @@ private:
     CString m_readError;
     bool m_refreshRead = false;  // the read being started reads the shown rows again
     bool m_refreshHeld = false;  // a read again waits for the user's edits
+    // The act that made the grid and its values, to make it again when the sheet's fields change;
+    // 0 for a configured grid.
+    int m_gridActInsId = 0;
+    COXObject m_gridActValues;
+    bool m_columnsStale = false;  // the grid is made again at the held read
 
     // Reading worker state (GUI thread, except the flags and counter).
     std::shared_ptr<IListDispatcher> m_dispatcher;

@@ -65,11 +65,15 @@ CString COXListHandler::CallReloadDBGridList(const wchar_t* xml) {
         CString params = p.Text(L"PAM_LOADGRIDACTPARAM");
         p.context->ExpandMacros(L"PAM_LOADGRIDACTPARAM", params);
         ParseElements(params, values);
-        grid = GetDBGridFromActInst(p.Int(L"PAM_LOADGRIDACTINSID"), &values);
+        m_gridActInsId = p.Int(L"PAM_LOADGRIDACTINSID");
+        m_gridActValues.ClearAll();
+        m_gridActValues.Append(values);
+        grid = GetDBGridFromActInst(m_gridActInsId, &values);
     } else {
         int gridId = p.Int(L"DBGRIDID");
         if (gridId < 1)
             return CString();
+        m_gridActInsId = 0;
         grid = GetSysDBGridList(gridId);
     }
     if (!grid)
@@ -103,6 +107,8 @@ CString COXListHandler::CallRefreshDBGridRecords(const wchar_t*) {
         return CString();
     }
     m_refreshHeld = false;
+    if (m_columnsStale && RemakeActGrid())
+        return CString();
     m_refreshRead = true;
     DoReadingGridListRecordsThread(1, 0);
     m_refreshRead = false;

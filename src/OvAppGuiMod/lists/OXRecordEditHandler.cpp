@@ -88,6 +88,20 @@ COXRecordEditHandler::~COXRecordEditHandler() {
 }
 
 void COXRecordEditHandler::OnRecordsChanged(const GridListCtrl::RecordChange& change) {
+    if (change.kind == GridListCtrl::RecordChange::Kind::Fields) {
+        if (change.resId != m_resId)
+            return;
+        if (!m_lastFieldsLoad.IsEmpty()) {
+            const CString load = m_lastFieldsLoad;
+            CallLoadEditListFields(load);
+        } else if (m_context && m_context->GetIntParam(L"PAM_LOADCARDMETHOD", 1) == 1) {
+            // The card the list was made with, made again by its act.
+            LoadCard(1, *m_context);
+            if (m_card)
+                LoadEditListFields();
+        }
+        return;
+    }
     if (m_instId < 1 || change.resId != m_resId || change.resPosition != m_resPos || !change.Names(m_instId))
         return;
     if (change.kind == GridListCtrl::RecordChange::Kind::Deleted) {
@@ -436,6 +450,7 @@ CString COXRecordEditHandler::CallLoadEditListFields(const wchar_t* xml) {
     ActionParams p(xml);
     if (!p.ok)
         return CString();
+    m_lastFieldsLoad = xml;
     SaveUserSettings();
     m_resId = p.Int(L"PAM_RECORD_RESID");
     m_exePos = p.Int(L"PAM_SQLEXEPOS");

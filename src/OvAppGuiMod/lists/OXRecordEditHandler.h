@@ -43,7 +43,8 @@ public:
     ~COXRecordEditHandler() override;
 
     // The record shown changed in another window: deleted, the fields are emptied; saved, the
-    // last load runs again.
+    // last load runs again. The sheet's fields changed: the fields are loaded again, the values
+    // kept.
     void OnRecordsChanged(const GridListCtrl::RecordChange& change) override;
 
     int CreateRecordEditHandler(IRecordEditView* list, const CString& contextXml);
@@ -115,6 +116,9 @@ private:
     int m_resPos = 0;
     // The parameters of the last load of a record by its id, run again when it changes elsewhere.
     CString m_lastLoad;
+    // The parameters of the last load of the fields, run again when the sheet's fields change
+    // (empty: the card of the making context is made again).
+    CString m_lastFieldsLoad;
     int m_exePos = 0;
     COXObject m_record;
     // The record as last read or saved from its template, sent with its save; empty for none.

@@ -13,7 +13,9 @@
 namespace GridListCtrl {
 
 struct RecordChange {
-    enum class Kind { Changed, Deleted };
+    // Fields: the sheet's fields were added, changed, moved or removed; its record lists and
+    // record fields take their columns again.
+    enum class Kind { Changed, Deleted, Fields };
     Kind kind = Kind::Changed;
     // The resource template (a sheet's id) and its position, as the windows name them.
     int resId = 0;

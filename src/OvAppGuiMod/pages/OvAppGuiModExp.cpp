@@ -9,12 +9,15 @@
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvAppGuiMod/cards/OXBCGPPropList.h"
 #include "OvAppGuiMod/cards/OXCardWindow.h"
 #include "OvAppGuiMod/cards/OXDialogHandler.h"
 #include "OvAppGuiMod/cards/OXTaskPanelContainer.h"
 #include "OvAppGuiMod/cards/OXWndContainer.h"
+#include "OvAppGuiMod/lists/RecordChanges.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
@@ -30,6 +33,7 @@ struct ActionEntry {
 const ActionEntry kActions[] = {
     {L"CallPropEditList", &COvAppGuiModExp::CallPropEditList},
     {L"CallCreateWndContainer", &COvAppGuiModExp::CallCreateWndContainer},
+    {L"CallSheetFieldsChanged", &COvAppGuiModExp::CallSheetFieldsChanged},
 };
 
 // The host window "PAM_INPLACEWND" names; null for an unknown or destroyed handle.
@@ -59,6 +63,23 @@ CString COvAppGuiModExp::ActInvoke(const wchar_t* function, const wchar_t* param
         }
     }
     return InvokeSlot(function, paramsXml);
+}
+
+CString COvAppGuiModExp::CallSheetFieldsChanged(const wchar_t* paramsXml) {
+    COXXMLParam params;
+    params.InitFromXML(paramsXml ? paramsXml : L"");
+    const int sheetId = params.GetIntParam(L"PAM_SPIDERSHEETID");
+    if (sheetId <= 0)
+        return CString();
+    auto tell = [sheetId] {
+        GridListCtrl::PublishRecordChange({GridListCtrl::RecordChange::Kind::Fields, sheetId, 1, {}},
+                                          nullptr);
+    };
+    if (IsGuiThread())
+        tell();
+    else
+        PostToGuiThread(tell);
+    return CString();
 }
 
 CString COvAppGuiModExp::CallPropEditList(const wchar_t* paramsXml) {

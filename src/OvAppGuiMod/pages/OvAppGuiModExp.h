@@ -26,6 +26,10 @@ public:
     // The names of the action table, as spelt there.
     void GetActionNames(CStringArray& names) override;
 
+    // The fields of the sheet "PAM_SPIDERSHEETID" (plain parameters) changed: its record lists and
+    // record fields take their columns again, on the GUI thread (posted from another). "".
+    virtual CString CallSheetFieldsChanged(const wchar_t* paramsXml);
+
     // A property list in place: its window handle as decimal text, "" when the context does not
     // parse or names no host window.
     virtual CString CallPropEditList(const wchar_t* paramsXml);

@@ -67,6 +67,42 @@ int NextFieldOrder(ISQLClient& sql, const CString& registerTable, int sheetId) {
     return next > 0 ? next : 0;
 }
 
+// The longest name the sheet and field registers hold (VARCHAR(50)): a longer one was cut
+// there, and the register then named a column the table does not have.
+constexpr int kMaxNameLength = 50;
+
+void Refuse(CString* err, const CString& text) {
+    if (err)
+        *err = text;
+}
+
+// Whether a name can stand in a statement at all; badName is the refusal's text.
+bool IsPlainName(const CString& name, const wchar_t* badName, CString* err) {
+    if (COXStringHelper::IsSQLName(name))
+        return true;
+    Refuse(err, FormatText(badName, name).c_str());
+    return false;
+}
+
+// Whether a new table or column name can be used unquoted on every engine and kept whole in its
+// register; the refusal goes to err. A sheet or field registered before is not asked.
+bool IsUsableNewName(const CString& name, CString* err) {
+    if (COXStringHelper::IsReservedSQLWord(name)) {
+        Refuse(err,
+               FormatText(
+                   Text(L"ID_SPIDERICECLIENT_NAMEISKEYWORD", L"名称[%s]是数据库的保留字，请换一个名称"), name)
+                   .c_str());
+        return false;
+    }
+    if (name.GetLength() > kMaxNameLength) {
+        Refuse(err, FormatText(Text(L"ID_SPIDERICECLIENT_NAMETOOLONG", L"名称[%s]超过 %d 个字符"), name,
+                               kMaxNameLength)
+                        .c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int CWebSpiderObject::AddNewSpiderSheet(COXObject* values, int* sheetId, CString* err) {
@@ -81,16 +117,16 @@ int CWebSpiderObject::AddNewSpiderSheet(COXObject* values, int* sheetId, CString
         if (!reg || !initial || initial->GetSYSRESID() <= 0)
             return 0;
         CString name = values->GetValue(L"SHEETNAME");
-        if (!COXStringHelper::IsSQLName(name)) {
-            SetErr(err, FormatText(L"invalid sheet name: %s", name).c_str());
+        if (!IsPlainName(name, L"invalid sheet name: %s", err))
             return 0;
-        }
         int found = 0;
         if (sql->CheckIsHasRecord(reg->GetSYSRESID(), 0, 1, values, 1, &found, err)) {
             if (sheetId)
                 *sheetId = found;
             return found > 0 ? 1 : 0;
         }
+        if (!IsUsableNewName(name, err))
+            return 0;
         CString probe;
         if (sql->IsHasTable(name, 1, &probe)) {
             SetErr(err, Text(L"ID_SPIDERICECLIENT_HASSHEETNAME", L"数据库中已有相同名称的采集表单"));
@@ -181,16 +217,16 @@ int CWebSpiderObject::AddNewSheetField(COXObject* values, int sheetResId, int* f
             SetErr(err, Text(L"ID_SPIDERICECLIENT_FIELDNAMENULL", L"表单字段名称不允许为空"));
             return 0;
         }
-        if (!COXStringHelper::IsSQLName(name)) {
-            SetErr(err, FormatText(L"invalid field name: %s", name).c_str());
+        if (!IsPlainName(name, L"invalid field name: %s", err))
             return 0;
-        }
         int found = 0;
         if (sql->CheckIsHasRecord(fieldReg->GetSYSRESID(), 0, 1, values, 1, &found, err)) {
             if (fieldId)
                 *fieldId = found;
             return found > 0 ? 1 : 0;
         }
+        if (!IsUsableNewName(name, err))
+            return 0;
         CString table = sheet->GetTableName();
         CString probe;
         // A column that exists without a registered field is only registered.

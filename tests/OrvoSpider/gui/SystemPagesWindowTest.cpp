@@ -19,9 +19,12 @@
 #include "OrvoAppLib/OXTimerScheduler.h"
 #include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysCard.h"
+#include "OvComClient/metadata/ISysCardField.h"
 
 namespace {
 
@@ -577,6 +580,114 @@ TEST_F(SystemPagesWindowTest, AFieldAndASheetAreChangedFromTheirCards) {
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT SHEETTITLE FROM SYSSHEETINFO WHERE SHEETNAME = 'NEWS'"), "新闻稿");
     EXPECT_TRUE(PumpUntil([&] { return RowShowing(sheets, wxString::FromUTF8("新闻稿")) >= 0; }))
         << "the sheet grid reads again";
+}
+
+// An open record page kept its columns after a field was added to its sheet, until it was opened
+// again, and kept a deleted field's column; a field named with a reserved word ("order") reached
+// the database, whose raw 'near "order": syntax error' was all the user saw.
+TEST_F(SystemPagesWindowTest, AnOpenRecordPageFollowsItsSheetsFields) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* records = OpenNewsRecords();
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(ColumnTitled(records, "价格"), -1);
+    // The record's fields beside the read view follow too.
+    auto* recordFields = FindAnyWindow<RecordEditList::COXRecordEditList>();
+    ASSERT_NE(recordFields, nullptr) << DescribeWindows();
+    auto hasPriceField = [&] {
+        ISysCard* card = recordFields->GetHandler() ? recordFields->GetHandler()->GetCard() : nullptr;
+        if (!card)
+            return false;
+        for (ISysCardField* field : card->GetFields())
+            if (field && field->GetFieldName() == L"PRICE")
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(hasPriceField());
+
+    RunActInst(3052);  // 表单管理
+    GridListCtrl::COXGridListCtrl* sheets = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
+        << DescribeWindows();
+    const int news = RowShowing(sheets, "NEWS");
+    Choose(sheets, news);
+    m_host.menuAnswer = L"字段";
+    RightClickCell(sheets, news, 0);
+    m_host.menuAnswer.Empty();
+    GridListCtrl::COXGridListCtrl* fields = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (fields = FindGridShowing("URLHASH")) != nullptr; }))
+        << DescribeWindows();
+
+    struct NewField {
+        const char* name;
+        const char* refusal;  // null: added
+    } newFields[] = {
+        {"order", "名称[order]是数据库的保留字，请换一个名称"},
+        {"PRICE", nullptr},
+    };
+    for (const NewField& field : newFields) {
+        SCOPED_TRACE(field.name);
+        BoxAnswers boxes;
+        bool closed = false;
+        ASSERT_TRUE(InCardOfMenu(
+            fields, 0, "新建字段", "新建字段",
+            [&](wxDialog* dialog) {
+                std::vector<wxTextCtrl*> edits = Edits(dialog);
+                ASSERT_EQ(edits.size(), 3u);
+                Retype(edits[0], field.name);
+                Retype(edits[1], wxString::FromUTF8("价格"));
+                auto* types = FindWindow<wxChoice>(dialog);
+                ASSERT_NE(types, nullptr);
+                types->SetStringSelection(wxString::FromUTF8("双精度"));
+                wxCommandEvent chosen(wxEVT_CHOICE, types->GetId());
+                chosen.SetEventObject(types);
+                chosen.SetInt(types->GetSelection());
+                types->GetEventHandler()->ProcessEvent(chosen);
+                Click(FindButton(dialog, wxString::FromUTF8("添加")));
+                if (dialog->IsModal())
+                    Click(FindButton(dialog, wxString::FromUTF8("取消")));
+            },
+            closed))
+            << DescribeWindows();
+        if (field.refusal) {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0], field.refusal);
+            EXPECT_EQ(
+                Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSFIELDINFO WHERE FIELDNAME = ?", {field.name}),
+                "0");
+            continue;
+        }
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(Scalar(AppDbPath(), "SELECT type FROM pragma_table_info('NEWS') WHERE name = 'PRICE'"),
+                  "DOUBLE");
+    }
+    EXPECT_TRUE(PumpUntil([&] { return ColumnTitled(records, "价格") >= 0; }))
+        << "the open record page shows the new field";
+    EXPECT_GE(RowShowing(records, wxString::FromUTF8("城市绿道年底全线贯通")), 0) << "with its records";
+    EXPECT_TRUE(PumpUntil(hasPriceField)) << "the record's fields show the new field";
+
+    // Deleted from the field grid's menu, the field leaves the open page and the table.
+    const int price = RowShowing(fields, "PRICE");
+    ASSERT_GE(price, 0);
+    {
+        QuestionAnswers yes(true);
+        Choose(fields, price);
+        m_host.menuAnswer = L"删除字段";
+        RightClickCell(fields, price, 0);
+        m_host.menuAnswer.Empty();
+        EXPECT_TRUE(PumpUntil([&] { return ColumnTitled(records, "价格") < 0; }))
+            << "the open record page drops the deleted field";
+        EXPECT_EQ(yes.texts,
+                  std::vector<std::string>{
+                      "您确实想要删除表单“新闻”的字段“价格”吗？每条记录中它的值将一并删除，不能恢复。"})
+            << "删除字段 asks first";
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !hasPriceField(); })) << "the record's fields drop it";
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM pragma_table_info('NEWS') WHERE name = 'PRICE'"),
+              "0");
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS WHERE NEWSSOURCE = '本地新闻网'"), "3")
+        << "the records keep their other values";
 }
 
 // 数据 → 新建表单 made the sheet, but an open 表单管理 page kept its old rows: only the same card
