@@ -49,12 +49,19 @@ inline void StartComSvrOnMariaDB(std::unique_ptr<ComSvrProcess>& server,
     server = std::make_unique<ComSvrProcess>(serverFolder);
     std::string error;
     ASSERT_TRUE(server->LinkModules(error)) << error;
-    *port = FreePort();
-    ASSERT_GT(*port, 0);
-    ASSERT_TRUE(SeedConfig(serverFolder, "OrvoComSvr", ComSvrOnMariaDBRows(*port, mysql, database)));
-    setenv("ORVO_ADMIN_PASSWORD", adminPassword, 1);
-    const bool started = server->Start();
-    unsetenv("ORVO_ADMIN_PASSWORD");
+    // A free port can be taken by another test's connection before the server binds it: then
+    // another port.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        *port = FreePort();
+        ASSERT_GT(*port, 0);
+        ASSERT_TRUE(SeedConfig(serverFolder, "OrvoComSvr", ComSvrOnMariaDBRows(*port, mysql, database)));
+        setenv("ORVO_ADMIN_PASSWORD", adminPassword, 1);
+        started = server->Start();
+        unsetenv("ORVO_ADMIN_PASSWORD");
+        if (!started && server->Output().find("Address already in use") == std::string::npos)
+            break;
+    }
     ASSERT_TRUE(started) << server->Output();
 }
 
