@@ -2,11 +2,15 @@
 // kind the SQL builder writes for, and the answer documents. Internal to the module.
 #pragma once
 
+#include <memory>
+
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 #include "OvAppDBAMod/IDbConnection.h"
 
 class COXObject;
+class CResWritePlan;
+class IResObject;
 class ISQLServer;
 
 namespace OvServer {
@@ -46,6 +50,24 @@ int EngineKind(ISQLServer* service);
 CString ErrorDoc(const CString& text);
 // A result document holding "PAM_RESULT" = result.
 CString ResultDoc(int result);
+
+// The template's write plan (IResObject::GetWritePlan), kept in holder. Inside a WritePlanScope of
+// the same template on this thread, the scope's plan (holder untouched), so that the steps of one
+// write read one plan. res is not null.
+const CResWritePlan& WritePlanOf(IResObject* res, std::shared_ptr<const CResWritePlan>& holder);
+
+// Makes the template's plan the one WritePlanOf answers on this thread for its scope.
+class WritePlanScope {
+public:
+    WritePlanScope(IResObject* res, std::shared_ptr<const CResWritePlan> plan);
+    ~WritePlanScope();
+    WritePlanScope(const WritePlanScope&) = delete;
+    WritePlanScope& operator=(const WritePlanScope&) = delete;
+
+private:
+    IResObject* m_outerRes;
+    std::shared_ptr<const CResWritePlan> m_outerPlan;
+};
 
 // The same text written into error when it is not null; answers FALSE.
 inline int Fail(CString* error, const CString& text) {
