@@ -26,10 +26,31 @@ using OvServer::Fail;
 
 namespace OvServer {
 
-int EngineKind(ISQLServer* service) {
+namespace {
+thread_local ISQLServer* t_kindService = nullptr;
+thread_local int t_kind = -1;
+
+int ReadEngineKind(ISQLServer* service) {
     if (ISQLClient* client = GetSQLClient())
         return client->GetConnDatabaseType(1);
     return service ? service->GetConnDatabaseType(0) : -1;
+}
+}  // namespace
+
+int EngineKind(ISQLServer* service) {
+    if (service && service == t_kindService)
+        return t_kind;
+    return ReadEngineKind(service);
+}
+
+EngineKindScope::EngineKindScope(ISQLServer* service) : m_outerService(t_kindService), m_outerKind(t_kind) {
+    t_kind = ReadEngineKind(service);
+    t_kindService = service;
+}
+
+EngineKindScope::~EngineKindScope() {
+    t_kindService = m_outerService;
+    t_kind = m_outerKind;
 }
 
 CString ErrorDoc(const CString& text) {

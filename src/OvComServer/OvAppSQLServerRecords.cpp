@@ -241,8 +241,9 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         IResObject* res = WriteTemplate(resId, resPosition, 1, record, WriteCheck{false, true}, text, &plan);
         if (!res)
             return fail(text, 0);
-        // The steps below read the template through this one plan.
+        // The steps below read the template through this one plan, and the engine kind once.
         OvServer::WritePlanScope planScope(res, plan);
+        OvServer::EngineKindScope kindScope(this);
         const int given = instId ? *instId : 0;
         if (!Allowed(res, userId, given, 2, record)) {
             text.Format(LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTOADDNEW", L"没有新增 %s 记录的权限"),

@@ -43,8 +43,22 @@ private:
 };
 
 // The engine kind of the application database as the SQL client reports it (the SQL builder's
-// kind); the service's own answer without a SQL client.
+// kind); the service's own answer without a SQL client. Inside an EngineKindScope of the same
+// service on this thread, the kind read when the scope began.
 int EngineKind(ISQLServer* service);
+
+// Reads the service's engine kind once for the steps of one write on this thread.
+class EngineKindScope {
+public:
+    explicit EngineKindScope(ISQLServer* service);
+    ~EngineKindScope();
+    EngineKindScope(const EngineKindScope&) = delete;
+    EngineKindScope& operator=(const EngineKindScope&) = delete;
+
+private:
+    ISQLServer* m_outerService;
+    int m_outerKind;
+};
 
 // The error document of the text (code 0).
 CString ErrorDoc(const CString& text);
