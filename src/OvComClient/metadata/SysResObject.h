@@ -81,12 +81,7 @@ public:
     void SetDisableCheckExist(int value) override { SetInt(L"DISABLECHECKEXIST", value); }
     int GetDisableCheckExist() override { return Int(L"DISABLECHECKEXIST"); }
 
-    std::shared_ptr<const CResWritePlan> GetWritePlan() override {
-        ScopedLock<BasicLock<std::mutex>> hold(m_planLock);
-        if (!m_plan || !m_plan->IsCurrent(*this))
-            m_plan = CResWritePlan::Make(*this);
-        return m_plan;
-    }
+    std::shared_ptr<const CResWritePlan> GetWritePlan() override;
 
 private:
     BasicLock<std::mutex> m_planLock;
