@@ -96,11 +96,6 @@ IOXWebDialogs::~IOXWebDialogs() = default;
 IOXSpiderWindows::~IOXSpiderWindows() = default;
 IAppUtilityUi::~IAppUtilityUi() = default;
 IComObjBase::~IComObjBase() = default;
-
-unsigned long long IComObjBase::GetChangeCount() {
-    const COXObject* props = GetProps();
-    return props ? props->GetChangeCount() : 0;
-}
 ISysAct::~ISysAct() = default;
 ISysActInst::~ISysActInst() = default;
 

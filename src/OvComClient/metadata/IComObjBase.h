@@ -20,8 +20,4 @@ public:
     virtual void SetProp(const wchar_t* name, const wchar_t* value) = 0;
     // The bag itself, owned by the object.
     virtual COXObject* GetProps() = 0;
-    // Grows whenever the object's properties may have changed (setters, loading, or the bag handed
-    // out by GetProps changed in place): two equal readings mean the same properties. Here the
-    // bag's own count (COXObject::GetChangeCount), 0 without a bag.
-    virtual unsigned long long GetChangeCount();
 };

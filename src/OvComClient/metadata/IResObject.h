@@ -95,4 +95,7 @@ public:
     // kept, or a new one when the template, its dictionary, its field list or a field changed
     // since. Never null; shared, valid while held. Any thread may ask.
     virtual std::shared_ptr<const CResWritePlan> GetWritePlan() = 0;
+    // Grows whenever the template's own properties may have changed (setters, loading, or the bag
+    // handed out by GetProps changed in place): two equal readings mean the same properties.
+    virtual unsigned long long GetChangeCount() = 0;
 };

@@ -2,7 +2,7 @@
 // flags of the template and its dictionary, and each field's name, type and flags in dictionary
 // order. A template keeps its plan (IResObject::GetWritePlan) and makes it again when the template,
 // its dictionary, its field list or one of its fields changed since: the plan holds the change
-// counts (IComObjBase::GetChangeCount) and the field list it was read at, taken before reading.
+// counts (the descriptors' GetChangeCount) and the field list it was read at, taken before reading.
 // Header-only, so that the services build and check plans without linking the metadata module.
 //
 // A plan is never changed once made; it is shared, and stays valid while held. IsCurrent reads the

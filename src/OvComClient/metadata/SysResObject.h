@@ -82,6 +82,7 @@ public:
     int GetDisableCheckExist() override { return Int(L"DISABLECHECKEXIST"); }
 
     std::shared_ptr<const CResWritePlan> GetWritePlan() override;
+    unsigned long long GetChangeCount() override { return BagChangeCount(); }
 
 private:
     BasicLock<std::mutex> m_planLock;

@@ -29,7 +29,7 @@ public:
     ISysTableDict* GetTableDict() override { return m_dict; }
     // The bag's count and the list's: loading, adding and removing fields count too.
     unsigned long long GetChangeCount() override {
-        return CComObjBag<ISysTableFields>::GetChangeCount() + m_listChanges.load(std::memory_order_relaxed);
+        return BagChangeCount() + m_listChanges.load(std::memory_order_relaxed);
     }
 
     void SetTableDict(ISysTableDict* dict) { m_dict = dict; }
