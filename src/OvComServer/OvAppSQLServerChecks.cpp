@@ -15,6 +15,7 @@
 #include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/metadata/ResWritePlan.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/OvAppSQLServer.h"
@@ -25,10 +26,31 @@ using OvServer::Fail;
 
 namespace OvServer {
 
-int EngineKind(ISQLServer* service) {
+namespace {
+thread_local ISQLServer* t_kindService = nullptr;
+thread_local int t_kind = -1;
+
+int ReadEngineKind(ISQLServer* service) {
     if (ISQLClient* client = GetSQLClient())
         return client->GetConnDatabaseType(1);
     return service ? service->GetConnDatabaseType(0) : -1;
+}
+}  // namespace
+
+int EngineKind(ISQLServer* service) {
+    if (service && service == t_kindService)
+        return t_kind;
+    return ReadEngineKind(service);
+}
+
+EngineKindScope::EngineKindScope(ISQLServer* service) : m_outerService(t_kindService), m_outerKind(t_kind) {
+    t_kind = ReadEngineKind(service);
+    t_kindService = service;
+}
+
+EngineKindScope::~EngineKindScope() {
+    t_kindService = m_outerService;
+    t_kind = m_outerKind;
 }
 
 CString ErrorDoc(const CString& text) {
@@ -41,21 +63,32 @@ CString ResultDoc(int result) {
     return doc.GetDoc();
 }
 
+namespace {
+thread_local IResObject* t_planRes = nullptr;
+thread_local std::shared_ptr<const CResWritePlan> t_plan;
+}  // namespace
+
+const CResWritePlan& WritePlanOf(IResObject* res, std::shared_ptr<const CResWritePlan>& holder) {
+    if (res == t_planRes && t_plan)
+        return *t_plan;
+    holder = res->GetWritePlan();
+    return *holder;
+}
+
+WritePlanScope::WritePlanScope(IResObject* res, std::shared_ptr<const CResWritePlan> plan)
+    : m_outerRes(t_planRes), m_outerPlan(std::move(t_plan)) {
+    t_planRes = res;
+    t_plan = std::move(plan);
+}
+
+WritePlanScope::~WritePlanScope() {
+    t_planRes = m_outerRes;
+    t_plan = std::move(m_outerPlan);
+}
+
 }  // namespace OvServer
 
 namespace {
-
-// The template's fields in dictionary order; null when it has none.
-CArray<ISysTableField*>* FieldsOf(IResObject* res) {
-    ISysTableFields* fields = res ? res->GetTableFields() : nullptr;
-    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
-    return list && !list->IsEmpty() ? list : nullptr;
-}
-
-CString KeyFieldOf(IResObject* res) {
-    ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
-    return dict ? dict->GetKeyFieldName() : CString();
-}
 
 CString NoDictionaryText() {
     return LoadModuleString(L"IDS_SQLSERVER_NORESTABLEDICT", L"资源未定义数据字典");
@@ -87,32 +120,38 @@ COleDateTimeSpan SpanOf(int count, int unit) {
 // ---- Field values
 
 BOOL COvAppSQLServer::MakeAutoValues(IResObject* res, COXObject* record, CString* error) {
-    CArray<ISysTableField*>* fields = FieldsOf(res);
-    if (!fields || !record)
+    if (!res || !record)
         return Fail(error, NoDictionaryText());
-    for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
-        ISysTableField* field = fields->GetAt(i);
-        int method = field->GetAutoValueMethod();
+    std::shared_ptr<const CResWritePlan> holder;
+    const CResWritePlan& plan = OvServer::WritePlanOf(res, holder);
+    if (plan.fields.empty())
+        return Fail(error, NoDictionaryText());
+    for (const CResWritePlan::Field& planned : plan.fields) {
+        const int method = planned.autoValueMethod;
         if (method == 0)
             continue;
-        const CString name = field->GetFieldName();
+        ISysTableField* field = planned.field;
+        const CString& name = planned.name;
         // Only the code template overwrites a value the caller gave.
-        if (method != 4 && !record->GetValue(name).IsEmpty())
-            continue;
+        if (method != 4) {
+            const CString* given = record->Find(name);
+            if (given && !given->IsEmpty())
+                continue;
+        }
         CString value;
         switch (method) {
             case 1:
-                value = field->GetDefaultValue();
+                value = planned.defaultValue;
                 break;
             case 2: {
                 CString text;
-                int id = GetNextRecordID(res->GetTableName(), name, &text, 0);
+                int id = GetNextRecordID(plan.tableName, name, &text, 0);
                 if (id < 1) {
                     if (text.IsEmpty())
                         text.Format(LoadModuleString(L"ID_APPDBACCESSOR_NONEWFIELDID",
                                                      L"无法取得表 %s 字段 %s 的新编号")
                                         .GetString(),
-                                    res->GetTableName().GetString(), name.GetString());
+                                    plan.tableName.GetString(), name.GetString());
                     return Fail(error, text);
                 }
                 value = COXStringHelper::toString(id);
@@ -225,16 +264,16 @@ BOOL COvAppSQLServer::CheckNotNullFields(IResObject* res, COXObject* record, CSt
     if (!res || !record)
         return FALSE;
     try {
-        CArray<ISysTableField*>* fields = FieldsOf(res);
-        for (INT_PTR i = 0; fields && i < fields->GetSize(); ++i) {
-            ISysTableField* field = fields->GetAt(i);
-            if (!field->GetIsNotNull() || field->GetPrimaryFlag() || field->GetLogicFlag())
+        std::shared_ptr<const CResWritePlan> holder;
+        for (const CResWritePlan::Field& field : OvServer::WritePlanOf(res, holder).fields) {
+            if (!field.notNull || field.primary || field.logic)
                 continue;
-            if (record->GetValue(field->GetFieldName()).IsEmpty()) {
+            const CString* value = record->Find(field.name);
+            if (!value || value->IsEmpty()) {
                 CString text;
                 text.Format(
                     LoadModuleString(L"ID_APPDBACCESSOR_FIELDNOTNULL", L"字段[%s]不允许为空").GetString(),
-                    field->GetFieldChnName().GetString());
+                    field.field->GetFieldChnName().GetString());
                 return Fail(error, text);
             }
         }
@@ -249,7 +288,9 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
     if (!res || !record)
         return FALSE;
     try {
-        const CString table = res->GetTableName();
+        std::shared_ptr<const CResWritePlan> holder;
+        const CResWritePlan& plan = OvServer::WritePlanOf(res, holder);
+        const CString& table = plan.tableName;
         auto emptyValue = [&](ISysTableField* field) {
             CString text;
             text.Format(LoadModuleString(L"IDS_SQLCLIENT_EMPTYFIELDVALUE",
@@ -267,18 +308,17 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
         };
         std::vector<Checked> checked;
         ISysTableField* skipped = nullptr;
-        CArray<ISysTableField*>* fields = FieldsOf(res);
-        for (INT_PTR i = 0; fields && i < fields->GetSize(); ++i) {
-            ISysTableField* field = fields->GetAt(i);
-            if (!field->GetChkExistFlag() || field->GetPrimaryFlag())
+        for (const CResWritePlan::Field& planned : plan.fields) {
+            if (!planned.checkExist || planned.primary)
                 continue;
-            const CString name = field->GetFieldName();
-            const int type = field->GetFieldType();
+            ISysTableField* field = planned.field;
+            const CString& name = planned.name;
+            const int type = planned.type;
             CString value;
             bool present = record->Lookup(name, value) != 0;
             if (addNew) {
                 if (value.IsEmpty())
-                    value = field->GetDefaultValue();
+                    value = planned.defaultValue;
                 if (value.IsEmpty() && type == 2)
                     value = L"0";
                 if (value.IsEmpty())
@@ -299,7 +339,7 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
             values.SetAt(name, value);
             checked.push_back({field, type, name});
         }
-        const CString key = KeyFieldOf(res);
+        const CString& key = plan.keyField;
         if (values.IsEmpty() || key.IsEmpty())
             return FALSE;
         ISQLBuilder* builder = GetSQLBuilder();
@@ -376,15 +416,18 @@ int COvAppSQLServer::CheckRecordIsValid(int resId, int resPosition, COXObject* r
 // ---- Reference texts and names
 
 BOOL COvAppSQLServer::FillNewRecordRefTexts(IResObject* res, COXObject* record, CString* error) {
-    CArray<ISysTableField*>* fields = FieldsOf(res);
-    if (!fields || !record)
+    if (!res || !record)
+        return Fail(error, NoDictionaryText());
+    std::shared_ptr<const CResWritePlan> holder;
+    const CResWritePlan& plan = OvServer::WritePlanOf(res, holder);
+    if (plan.fields.empty())
         return Fail(error, NoDictionaryText());
     try {
-        for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
-            ISysTableField* field = fields->GetAt(i);
-            if (field->GetRefType() == 0 || field->GetRefID() <= 0)
+        for (const CResWritePlan::Field& planned : plan.fields) {
+            if (planned.refType == 0 || planned.refId <= 0)
                 continue;
-            const CString name = field->GetFieldName();
+            ISysTableField* field = planned.field;
+            const CString& name = planned.name;
             CString value;
             if (!record->Lookup(name, value))
                 continue;
@@ -392,18 +435,18 @@ BOOL COvAppSQLServer::FillNewRecordRefTexts(IResObject* res, COXObject* record, 
             CString existing;
             if (record->Lookup(textKey, existing))
                 continue;
-            if (field->GetRefType() == 1) {
+            if (planned.refType == 1) {
                 IComClientObject* metadata = GetClientObject();
-                ISysStatusDict* dict = metadata ? metadata->GetSysStatusDict(field->GetRefID()) : nullptr;
+                ISysStatusDict* dict = metadata ? metadata->GetSysStatusDict(planned.refId) : nullptr;
                 if (dict) {
                     CString text;
                     dict->GetItemExprValue(text, COXStringHelper::ParseINT(value));
                     record->SetAt(textKey, text);
                 }
-            } else if (field->GetRefType() == 2) {
+            } else if (planned.refType == 2) {
                 if (ISQLClient* client = GetSQLClient())
                     record->SetAt(textKey,
-                                  client->GetResInstName(field->GetRefID(), COXStringHelper::ParseINT(value),
+                                  client->GetResInstName(planned.refId, COXStringHelper::ParseINT(value),
                                                          field->GetRefSQLExePos(), error));
             }
         }

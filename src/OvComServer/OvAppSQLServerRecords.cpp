@@ -17,6 +17,7 @@
 #include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/metadata/ResWritePlan.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/IPowerServer.h"
@@ -40,9 +41,10 @@ struct WriteCheck {
     bool record = false;     // the record must hold properties
 };
 
-// The template of a write, or null with the message of the first check that fails in text.
+// The template of a write, or null with the message of the first check that fails in text. With
+// plan, the template's write plan is kept there and the key column read from it.
 IResObject* WriteTemplate(int resId, int resPosition, int instId, COXObject* record, WriteCheck check,
-                          CString& text) {
+                          CString& text, std::shared_ptr<const CResWritePlan>* plan = nullptr) {
     IComClientObject* metadata = GetClientObject();
     if (!metadata) {
         text =
@@ -67,7 +69,9 @@ IResObject* WriteTemplate(int resId, int resPosition, int instId, COXObject* rec
                     resId);
         return nullptr;
     }
-    if (KeyFieldOf(res).IsEmpty()) {
+    if (plan)
+        *plan = res->GetWritePlan();
+    if (plan ? (*plan)->keyField.IsEmpty() : KeyFieldOf(res).IsEmpty()) {
         text.Format(
             LoadModuleString(L"ID_APPDBACCESSOR_ADDRECD_NOKEYFIELD", L"资源模板: [%s] 未设置主键字段"),
             res->GetSysResName().GetString());
@@ -85,16 +89,15 @@ bool Allowed(IResObject* res, int userId, int instId, int powerType, COXObject* 
 // The record's values of date, integer and floating-point fields must convert, since the SQL
 // builder would write a value that does not as now, 0 or 0.0. Empty text when they do, else the
 // message of the first that does not.
-CString UnconvertedValue(IResObject* res, COXObject* record) {
-    ISysTableFields* fields = res->GetTableFields();
-    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
-    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
-        ISysTableField* field = list->GetAt(i);
-        const int type = field->GetFieldType();
-        CString value;
-        if ((type != 1 && type != 2 && type != 3) || field->GetLogicFlag() ||
-            !record->Lookup(field->GetFieldName(), value))
+CString UnconvertedValue(const CResWritePlan& plan, COXObject* record) {
+    for (const CResWritePlan::Field& planned : plan.fields) {
+        const int type = planned.type;
+        if ((type != 1 && type != 2 && type != 3) || planned.logic)
             continue;
+        const CString* found = record->Find(planned.name);
+        if (!found)
+            continue;
+        CString value = *found;
         value.Trim();
         if (value.IsEmpty())
             continue;
@@ -118,16 +121,20 @@ CString UnconvertedValue(IResObject* res, COXObject* record) {
             kind = LoadModuleString(L"ID_APPDBACCESSOR_KINDNUMBER", L"数字");
         }
         if (!converts) {
-            CString name = field->GetFieldChnName();
+            CString name = planned.field->GetFieldChnName();
             CString text;
             text.Format(LoadModuleString(L"ID_APPDBACCESSOR_BADFIELDVALUE", L"字段[%s]的值[%s]不是有效的%s")
                             .GetString(),
-                        (name.IsEmpty() ? field->GetFieldName() : name).GetString(),
+                        (name.IsEmpty() ? planned.name : name).GetString(),
                         COXStringHelper::MidWordCount(value, 40, L"...").GetString(), kind.GetString());
             return text;
         }
     }
     return CString();
+}
+
+CString UnconvertedValue(IResObject* res, COXObject* record) {
+    return UnconvertedValue(*res->GetWritePlan(), record);
 }
 
 // Two values of a field as a save writes them: a number left empty is written as 0, so an empty
@@ -230,9 +237,13 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
     };
     try {
         CString text;
-        IResObject* res = WriteTemplate(resId, resPosition, 1, record, WriteCheck{false, true}, text);
+        std::shared_ptr<const CResWritePlan> plan;
+        IResObject* res = WriteTemplate(resId, resPosition, 1, record, WriteCheck{false, true}, text, &plan);
         if (!res)
             return fail(text, 0);
+        // The steps below read the template through this one plan, and the engine kind once.
+        OvServer::WritePlanScope planScope(res, plan);
+        OvServer::EngineKindScope kindScope(this);
         const int given = instId ? *instId : 0;
         if (!Allowed(res, userId, given, 2, record)) {
             text.Format(LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTOADDNEW", L"没有新增 %s 记录的权限"),
@@ -243,7 +254,7 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             return fail(text, 0);
         if (!CheckNotNullFields(res, record, &text))
             return fail(text, 3);
-        text = UnconvertedValue(res, record);
+        text = UnconvertedValue(*plan, record);
         if (!text.IsEmpty())
             return fail(text, 0);
         // The duplicate check, the id and the insert run in one write transaction: no other
@@ -252,7 +263,7 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))
             return fail(text, 0);
-        if (!res->GetDisableCheckExist()) {
+        if (!plan->disableCheckExist) {
             int found = 0;
             if (CheckDuplicateFields(res, record, TRUE, &found, &text)) {
                 if (found > 0 && instId)
@@ -260,8 +271,8 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 return fail(text, 1);
             }
         }
-        const CString table = res->GetTableName();
-        const CString keyField = KeyFieldOf(res);
+        const CString& table = plan->tableName;
+        const CString& keyField = plan->keyField;
         int key = given;
         // A second try when the id mark stood behind rows stored by other means: every new
         // record would fail on the same id, so the mark moves past them inside this unit.
@@ -281,9 +292,10 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                     return fail(text, 0);
                 }
             }
-            record->SetAt(keyField, COXStringHelper::toString(key));
-            record->SetAt(L"PAM_RESINSTID", COXStringHelper::toString(key));
-            record->SetAt(L"PAM_RESID", COXStringHelper::toString(res->GetSYSRESID()));
+            const CString keyText = COXStringHelper::toString(key);
+            record->SetAt(keyField, keyText);
+            record->SetAt(L"PAM_RESINSTID", keyText);
+            record->SetAt(L"PAM_RESID", COXStringHelper::toString(plan->resId));
 
             ISQLBuilder* builder = GetSQLBuilder();
             ItemBatch batch;
@@ -314,7 +326,7 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             g_AppLogger.LogError(L"Add New Res Table Record:%s", text);
             return FALSE;
         }
-        if (res->GetTableDict()->GetLoginsertFlag())
+        if (plan->logInsert)
             if (IPowerServer* power = GetPowerServer())
                 power->WriteAddNewDataLog(res, key, userId, record);
         text.Empty();

@@ -2,11 +2,15 @@
 // kind the SQL builder writes for, and the answer documents. Internal to the module.
 #pragma once
 
+#include <memory>
+
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 #include "OvAppDBAMod/IDbConnection.h"
 
 class COXObject;
+class CResWritePlan;
+class IResObject;
 class ISQLServer;
 
 namespace OvServer {
@@ -39,13 +43,45 @@ private:
 };
 
 // The engine kind of the application database as the SQL client reports it (the SQL builder's
-// kind); the service's own answer without a SQL client.
+// kind); the service's own answer without a SQL client. Inside an EngineKindScope of the same
+// service on this thread, the kind read when the scope began.
 int EngineKind(ISQLServer* service);
+
+// Reads the service's engine kind once for the steps of one write on this thread.
+class EngineKindScope {
+public:
+    explicit EngineKindScope(ISQLServer* service);
+    ~EngineKindScope();
+    EngineKindScope(const EngineKindScope&) = delete;
+    EngineKindScope& operator=(const EngineKindScope&) = delete;
+
+private:
+    ISQLServer* m_outerService;
+    int m_outerKind;
+};
 
 // The error document of the text (code 0).
 CString ErrorDoc(const CString& text);
 // A result document holding "PAM_RESULT" = result.
 CString ResultDoc(int result);
+
+// The template's write plan (IResObject::GetWritePlan), kept in holder. Inside a WritePlanScope of
+// the same template on this thread, the scope's plan (holder untouched), so that the steps of one
+// write read one plan. res is not null.
+const CResWritePlan& WritePlanOf(IResObject* res, std::shared_ptr<const CResWritePlan>& holder);
+
+// Makes the template's plan the one WritePlanOf answers on this thread for its scope.
+class WritePlanScope {
+public:
+    WritePlanScope(IResObject* res, std::shared_ptr<const CResWritePlan> plan);
+    ~WritePlanScope();
+    WritePlanScope(const WritePlanScope&) = delete;
+    WritePlanScope& operator=(const WritePlanScope&) = delete;
+
+private:
+    IResObject* m_outerRes;
+    std::shared_ptr<const CResWritePlan> m_outerPlan;
+};
 
 // The same text written into error when it is not null; answers FALSE.
 inline int Fail(CString* error, const CString& text) {

@@ -2,7 +2,14 @@
 // and linked records.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "OvComClient/metadata/ISysResLink.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComServer/OvServerSupport.h"
 #include "RecordTestSupport.h"
 
@@ -324,6 +331,117 @@ TEST_P(RecordMaintenanceTest, MessagesOfRefusalsAndMissingParts) {
                          {Field(1, L"TITLE", 0, 9)});
     EXPECT_FALSE(service.DeleteResTableRecord(40, 3, 0, -1, &error));
     EXPECT_EQ(error, L"资源模板: [无键] 未设置主键字段");
+}
+
+// The writes read a template through a plan kept with it: every way the template, its dictionary,
+// its field list or a field is changed must reach the next record.
+TEST_P(RecordMaintenanceTest, AChangedTemplateIsHonouredByTheNextRecord) {
+    auto author = [](IResObject* res) { return res->GetTableFields()->GetFieldByName(L"AUTHOR"); };
+    struct Case {
+        const char* name;
+        std::function<void(IResObject*)> change;
+        const wchar_t* title;   // of the second record; the first is "first" by "li"
+        const wchar_t* author;  // of the second record; null: none
+        BOOL ok;
+        int code;
+        const wchar_t* stored;  // AUTHOR, CATCODE and SOURCE of the second record; null: none stored
+    };
+    const std::vector<Case> cases = {
+        {"not null by the setter", [&](IResObject* res) { author(res)->SetIsNotNull(1); }, L"second", nullptr,
+         FALSE, 3, nullptr},
+        {"not null in the bag handed out",
+         [&](IResObject* res) { author(res)->GetProps()->SetAt(L"IsNotNull", L"1"); }, L"second", nullptr,
+         FALSE, 3, nullptr},
+        {"read-only by the sheet editor's merge",
+         [&](IResObject* res) {
+             author(res)->GetProps()->Append(Row({{L"READONLY", L"1"}}));
+         },
+         L"second", L"li", TRUE, 0, L"|5|"},
+        {"a default value", [&](IResObject* res) { author(res)->SetDefaultValue(L"佚名"); }, L"second",
+         nullptr, TRUE, 0, L"佚名|5|"},
+        {"a default value in the bag handed out",
+         [&](IResObject* res) { (*author(res)->GetProps())[L"DefaultValue"] = L"佚名"; }, L"second", nullptr,
+         TRUE, 0, L"佚名|5|"},
+        {"the duplicate check of a second field", [&](IResObject* res) { author(res)->SetChkExistFlag(1); },
+         L"first", L"wang", TRUE, 0, L"wang|5|"},
+        {"the duplicate check switched off", [&](IResObject* res) { res->SetDisableCheckExist(1); }, L"first",
+         L"li", TRUE, 0, L"li|5|"},
+        {"a field taken out of the list",
+         [&](IResObject* res) { res->GetTableFields()->RemoveField(author(res)); }, L"second", L"li", TRUE, 0,
+         L"|5|"},
+        {"a field renamed", [&](IResObject* res) { author(res)->SetFieldName(L"SOURCE"); }, L"second", L"li",
+         TRUE, 0, L"|5|"},
+        {"a field put in the list",
+         [&](IResObject* res) {
+             ISysTableField* added = res->GetTableFields()->NewField(nullptr);
+             COXObject fieldRow = Field(5, L"SOURCE", 0, 20, {{L"DefaultValue", L"wire"}});
+             added->InitProps(&fieldRow);
+             res->GetTableFields()->AddField(added);
+         },
+         L"second", L"li", TRUE, 0, L"li|5|wire"},
+    };
+    Exec(L"ALTER TABLE NEWS ADD SOURCE VARCHAR(20)");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Exec(L"DELETE FROM NEWS");
+        IResObject* res = News();
+        COXObject first = Row({{L"TITLE", L"first"}, {L"AUTHOR", L"li"}, {L"CATCODE", L"5"}});
+        ASSERT_TRUE(Add(first).ok);
+        row.change(res);
+        COXObject second = Row({{L"TITLE", row.title}, {L"CATCODE", L"5"}});
+        if (row.author)
+            second.SetAt(L"AUTHOR", row.author);
+        Added added = Add(second);
+        EXPECT_EQ(added.ok, row.ok) << Utf8(added.error);
+        EXPECT_EQ(added.code, row.code);
+        if (!row.stored) {
+            EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), L"1");
+            continue;
+        }
+        EXPECT_EQ(Rows(L"SELECT AUTHOR, CATCODE, SOURCE FROM NEWS WHERE NEWSID=" +
+                           COXStringHelper::toString(added.key),
+                       {L"AUTHOR", L"CATCODE", L"SOURCE"}),
+                  row.stored);
+    }
+}
+
+// A field changed on one thread while another adds records: every record whose add starts after the
+// change has ended takes it.
+TEST_P(RecordMaintenanceTest, AFieldChangedWhileRecordsAreAddedIsHonouredByTheNextRecord) {
+    IResObject* res = News();
+    ISysTableField* author = res->GetTableFields()->GetFieldByName(L"AUTHOR");
+    std::atomic<bool> changed{false}, stop{false};
+    std::atomic<int> addedBefore{0}, addedAfter{0}, failed{0};
+    std::thread writer([&] {
+        for (int n = 0; !stop && n < 10000; ++n) {
+            const bool after = changed.load();
+            COXObject record =
+                Row({{L"TITLE", (after ? L"after " : L"before ") + COXStringHelper::toString(n)}});
+            Added added = Add(record);
+            if (!added.ok)
+                ++failed;
+            else if (after && ++addedAfter >= 5)
+                break;
+            else if (!after)
+                ++addedBefore;
+        }
+    });
+    for (int wait = 0; addedBefore < 3 && wait < 6000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    author->SetDefaultValue(L"佚名");
+    changed = true;
+    for (int wait = 0; addedAfter < 5 && wait < 6000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop = true;
+    writer.join();
+    EXPECT_EQ(failed.load(), 0);
+    ASSERT_GE(addedBefore.load(), 3);
+    ASSERT_GE(addedAfter.load(), 5);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS WHERE TITLE LIKE 'after%' AND AUTHOR='佚名'"),
+              COXStringHelper::toString(addedAfter.load()));
+    // A record whose add ran beside the change may take it or not; none is lost.
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"),
+              COXStringHelper::toString(addedBefore.load() + addedAfter.load()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordMaintenanceTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),

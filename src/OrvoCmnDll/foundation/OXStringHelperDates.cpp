@@ -1,4 +1,5 @@
 // COXStringHelper: date-times, sequence codes and random text.
+#include <charconv>
 #include <ctime>
 #include <mutex>
 #include <random>
@@ -118,9 +119,17 @@ int COXStringHelper::MakeDateTimeSequenceID() {
 }
 
 CString COXStringHelper::MakeDateTimeSequenceCode() {
-    CString second;
-    int number = NextSequence(second);
-    return FormatString(number <= 9 ? L"%s0%d" : L"%s%d", second, number);
+    // The second's text, then the number within that second in at least two digits, written in
+    // place (a code is made for every record a code template fills).
+    CString code;
+    const int number = NextSequence(code);
+    char digits[12];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    if (number <= 9)
+        code += L'0';
+    for (const char* digit = digits; digit != end; ++digit)
+        code += static_cast<wchar_t>(*digit);
+    return code;
 }
 
 CString COXStringHelper::GetRandomString(int length, int digitsOnly) {

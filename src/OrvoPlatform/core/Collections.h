@@ -159,6 +159,9 @@ public:
     INT_PTR GetCount() const { return static_cast<INT_PTR>(m_count); }
     INT_PTR GetSize() const { return GetCount(); }
     bool IsEmpty() const { return m_count == 0; }
+    // Grows with every call that may change the pairs (each non-const access, found or not), so
+    // that one map read twice with the same count holds the same pairs; a copy starts anew.
+    size_t GetChangeCount() const { return m_changes; }
 
     // True and value set when the key is present; value untouched otherwise.
     template <class K = ARG_KEY>
@@ -172,6 +175,7 @@ public:
     // The stored value, or null when the key is absent.
     template <class K = ARG_KEY>
     VALUE* PLookup(const K& key) {
+        ++m_changes;
         Node* node = Find(key);
         return node ? &node->value : nullptr;
     }
@@ -183,6 +187,7 @@ public:
     // The stored value; an absent key is first inserted with a default (zero) value.
     template <class K = ARG_KEY>
     VALUE& operator[](const K& key) {
+        ++m_changes;
         if (Node* node = Find(key))
             return node->value;
         return Insert(KEY(key))->value;
@@ -193,6 +198,7 @@ public:
     }
     template <class K = ARG_KEY>
     BOOL RemoveKey(const K& key) {
+        ++m_changes;
         if (m_buckets.empty())
             return FALSE;
         size_t hash = orvo_detail::MapHash(key);
@@ -207,6 +213,7 @@ public:
         return FALSE;
     }
     void RemoveAll() {
+        ++m_changes;
         for (Node*& head : m_buckets) {
             while (head)
                 std::unique_ptr<Node> gone(std::exchange(head, head->next));
@@ -289,6 +296,7 @@ private:
 
     std::vector<Node*> m_buckets;
     size_t m_count = 0;
+    size_t m_changes = 0;
 };
 
 class CMapStringToString : public CMap<CString, const wchar_t*, CString, const wchar_t*> {

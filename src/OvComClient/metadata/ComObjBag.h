@@ -10,7 +10,7 @@
 // Thread safety: several threads may read one descriptor at once. The lookup-or-insert of a
 // reading holds a lock of the object and writes only when the name is absent. Loading, setters
 // and the bag handed out by GetProps are not for concurrent use: a shared descriptor's bag is
-// changed only before it is shared.
+// changed only before it is shared. Every change, also through GetProps, grows BagChangeCount.
 #pragma once
 
 #include <mutex>
@@ -40,6 +40,13 @@ public:
         m_props.SetAt(name, value ? value : L"");
     }
     COXObject* GetProps() override { return &m_props; }
+    // The bag's change count (COXObject's), read under the lock the readings take: the
+    // descriptors whose interface has GetChangeCount answer it. A reading of an absent name counts
+    // too (it adds the name), so a count settles once every name asked for is present.
+    unsigned long long BagChangeCount() {
+        ScopedLock<BasicLock<std::mutex>> hold(m_bagLock);
+        return m_props.GetChangeCount();
+    }
 
 protected:
     // The text of the name; an absent name is added with empty text.

@@ -7,11 +7,14 @@
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
 
+#include <memory>
+
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 #include "OvComClient/metadata/IComObjBase.h"
 
 class COXObject;
+class CResWritePlan;
 class COXRecordSet;
 class ISysResLink;
 class ISysTableDict;
@@ -87,4 +90,12 @@ public:
     virtual int GetNeedCheckResInsPower() = 0;
     virtual void SetDisableCheckExist(int value) = 0;
     virtual int GetDisableCheckExist() = 0;
+
+    // What the record writes read of the template (ResWritePlan.h), as it stands now: the plan
+    // kept, or a new one when the template, its dictionary, its field list or a field changed
+    // since. Never null; shared, valid while held. Any thread may ask.
+    virtual std::shared_ptr<const CResWritePlan> GetWritePlan() = 0;
+    // Grows whenever the template's own properties may have changed (setters, loading, or the bag
+    // handed out by GetProps changed in place): two equal readings mean the same properties.
+    virtual unsigned long long GetChangeCount() = 0;
 };

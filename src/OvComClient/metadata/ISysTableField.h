@@ -111,4 +111,8 @@ public:
     virtual int GetSaveToFieldID() = 0;
     virtual void SetValueToXML(int value) = 0;
     virtual int GetValueToXML() = 0;
+    // After the listed operations: grows whenever the object's properties may have changed
+    // (setters, loading, or the bag handed out by GetProps changed in place), so that two equal
+    // readings mean the same properties (the write plan, ResWritePlan.h).
+    virtual unsigned long long GetChangeCount() = 0;
 };

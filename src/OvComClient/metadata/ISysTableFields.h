@@ -41,4 +41,8 @@ public:
     virtual int GetFieldsByNames(CStringArray& names, CArray<ISysTableField*>& out) = 0;
     // The template's table dictionary, handed over before loading; null before.
     virtual ISysTableDict* GetTableDict() = 0;
+    // After the listed operations: grows whenever the object's properties may have changed
+    // (its bag as the others', and loading, adding and removing fields), so that two equal
+    // readings mean the same properties (the write plan, ResWritePlan.h).
+    virtual unsigned long long GetChangeCount() = 0;
 };

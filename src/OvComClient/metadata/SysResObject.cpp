@@ -44,3 +44,19 @@ int CSysResObject::LoadTableFields(COXRecordSet* rows) {
     m_fields->SetTableDict(m_dict.get());
     return m_fields->LoadFields(rows);
 }
+
+std::shared_ptr<const CResWritePlan> CSysResObject::GetWritePlan() {
+    std::shared_ptr<const CResWritePlan> plan;
+    {
+        ScopedLock<BasicLock<std::mutex>> hold(m_planLock);
+        plan = m_plan;
+    }
+    // Checked and made outside the lock, so that writers on other threads do not wait on it; a
+    // plan made at older counts that is kept last is made again at the next call.
+    if (plan && plan->IsCurrent(*this))
+        return plan;
+    plan = CResWritePlan::Make(*this);
+    ScopedLock<BasicLock<std::mutex>> hold(m_planLock);
+    m_plan = plan;
+    return plan;
+}

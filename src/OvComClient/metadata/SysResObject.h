@@ -10,6 +10,7 @@
 #include "OvComClient/metadata/ComObjBag.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysResLink.h"
+#include "OvComClient/metadata/ResWritePlan.h"
 #include "OvComClient/metadata/SysTableDict.h"
 #include "OvComClient/metadata/SysTableFields.h"
 
@@ -80,7 +81,12 @@ public:
     void SetDisableCheckExist(int value) override { SetInt(L"DISABLECHECKEXIST", value); }
     int GetDisableCheckExist() override { return Int(L"DISABLECHECKEXIST"); }
 
+    std::shared_ptr<const CResWritePlan> GetWritePlan() override;
+    unsigned long long GetChangeCount() override { return BagChangeCount(); }
+
 private:
+    BasicLock<std::mutex> m_planLock;
+    std::shared_ptr<const CResWritePlan> m_plan GUARDED_BY(m_planLock);
     std::unique_ptr<CSysTableDict> m_dict;
     std::unique_ptr<CSysTableFields> m_fields;
     CChildList<ISysResLink> m_links;

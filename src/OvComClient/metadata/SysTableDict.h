@@ -18,4 +18,5 @@ public:
     int GetLoginsertFlag() override { return Int(L"LOGINSERTFLAG"); }
     int GetLogupdateFlag() override { return Int(L"LOGUPDATEFLAG"); }
     int GetLogdeleteFlag() override { return Int(L"LOGDELETEFLAG"); }
+    unsigned long long GetChangeCount() override { return BagChangeCount(); }
 };

@@ -90,6 +90,7 @@ public:
     int GetSaveToFieldID() override { return Int(L"SAVETOFIELDID"); }
     void SetValueToXML(int value) override { SetInt(L"VALUETOXML", value); }
     int GetValueToXML() override { return Int(L"VALUETOXML"); }
+    unsigned long long GetChangeCount() override { return BagChangeCount(); }
 
 private:
     ISysTableFields* m_owner = nullptr;

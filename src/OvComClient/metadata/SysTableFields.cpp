@@ -8,6 +8,7 @@
 int CSysTableFields::LoadFields(COXRecordSet* rows) {
     if (!rows)
         return 0;
+    ++m_listChanges;
     m_fields.Clear();
     for (int i = 0; i < rows->GetCount(); ++i) {
         ISysTableField* field = NewField(nullptr);
@@ -22,6 +23,7 @@ int CSysTableFields::LoadFields(COXRecordSet* rows) {
 BOOL CSysTableFields::AddField(ISysTableField* field) {
     if (!field)
         return FALSE;
+    ++m_listChanges;
     return m_fields.Add(field, field->GetFieldID(), field->GetFieldName(), false) ? TRUE : FALSE;
 }
 

@@ -14,6 +14,7 @@
 #include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/metadata/ResWritePlan.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComClient/services/OXSQLBuilder.h"
 #include "OvComClient/services/OXSQLBuilderText.h"
@@ -23,6 +24,7 @@ using namespace SQLBuilderText;
 namespace {
 
 using Items = std::vector<std::unique_ptr<EXESQLITEM>>;
+using PlanField = CResWritePlan::Field;
 
 bool Contains(const CArray<IResObject*>& list, IResObject* resObject) {
     for (INT_PTR i = 0; i < list.GetSize(); ++i)
@@ -37,15 +39,15 @@ bool SameName(const CString& a, const CString& b) {
 }
 
 // A long text (Oracle) or bytes value written after the statement.
-std::unique_ptr<EXESQLITEM> LongValueWrite(const CString& table, ISysTableField* field, const CString& where,
+std::unique_ptr<EXESQLITEM> LongValueWrite(const CString& table, const PlanField& field, const CString& where,
                                            const CString& value) {
     auto item = std::make_unique<EXESQLITEM>();
     item->SQLTYPE = 1;
     item->TABLENAME = table;
-    item->FIELDNAME = field->GetFieldName();
+    item->FIELDNAME = field.name;
     item->WHERE = where;
     item->LONGTEXT = value;
-    item->IsBinary = field->GetFieldType() == kBytes ? 1 : 0;
+    item->IsBinary = field.type == kBytes ? 1 : 0;
     return item;
 }
 
@@ -62,10 +64,10 @@ void AppendAll(CArray<EXESQLITEM*>* batch, Items& items) {
 // The SQL literal of a value for the field's column: a quoted text (strings cut to the column),
 // a date (NULL when it does not read as one), an integer or a floating-point number. False for a
 // type that is not written in the statement.
-bool ValueLiteral(ISysTableField* field, int type, int kind, const CString& value, CString& literal) {
+bool ValueLiteral(const PlanField& field, int type, int kind, const CString& value, CString& literal) {
     switch (type) {
         case kString:
-            literal = Quote(FitString(field, kind, value), kind);
+            literal = Quote(FitString(field.type, field.length, field.name, kind, value), kind);
             return true;
         case kDateTime: {
             CString date = NormaliseDate(value);
@@ -91,11 +93,11 @@ bool ValueLiteral(ISysTableField* field, int type, int kind, const CString& valu
 // The bound form of ValueLiteral: "?" with the value in bound, or false with the literal when the
 // value is written in the statement (floating-point numbers, NULL dates, dates of the engines
 // that read a date text only in their own literal).
-bool BoundLiteral(ISysTableField* field, int type, int kind, const CString& value, CString& literal,
+bool BoundLiteral(const PlanField& field, int type, int kind, const CString& value, CString& literal,
                   CString& bound) {
     switch (type) {
         case kString:
-            bound = FitString(field, kind, value);
+            bound = FitString(field.type, field.length, field.name, kind, value);
             break;
         case kLongText:
             bound = value;
@@ -212,41 +214,42 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
     if (!HasFields(resObject) || !values || !batch)
         return 0;
     building.Add(resObject);
-    // Each field's flags are read once: the save-to pass needs the logic fields, the statement the
-    // others.
-    CArray<ISysTableField*>* fields = resObject->GetTableFields()->GetFields();
+    // The fields' flags as the template's plan read them: the save-to pass needs the logic fields,
+    // the statement the others.
+    const std::shared_ptr<const CResWritePlan> plan = resObject->GetWritePlan();
     CArray<ISysTableField*> logicFields;
-    CArray<ISysTableField*> written;
-    for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
-        ISysTableField* field = fields->GetAt(i);
-        if (!field)
+    std::vector<const PlanField*> written;
+    written.reserve(plan->fields.size());
+    for (const PlanField& field : plan->fields) {
+        if (!field.field)
             continue;
-        if (field->GetLogicFlag())
-            logicFields.Add(field);
-        else if (!field->GetReadonly())
-            written.Add(field);
+        if (field.logic)
+            logicFields.Add(field.field);
+        else if (!field.readonly)
+            written.push_back(&field);
     }
     CArray<IResObject*> further;
-    ApplySaveToFields(resObject, kind, values, false, further, &logicFields);
+    if (!logicFields.IsEmpty())
+        ApplySaveToFields(resObject, kind, values, false, further, &logicFields);
 
-    CString table = TableOf(resObject);
-    CString key = KeyFieldOf(resObject);
+    const CString& table = plan->StatementTable();
+    const CString& key = plan->keyField;
     CString keyWhere;  // made when a value is written after the statement
     bool canWriteLater = !key.IsEmpty() && recordId > 0;
     CString columns, literals;
     auto insert = std::make_unique<EXESQLITEM>();
     CStringArray& boundValues = insert->VALUES;
     if (bound)
-        boundValues.SetSize(written.GetSize());
+        boundValues.SetSize(static_cast<INT_PTR>(written.size()));
     INT_PTR boundCount = 0;
     Items writes;
-    for (INT_PTR i = 0; i < written.GetSize(); ++i) {
-        ISysTableField* field = written[i];
-        const CString name = field->GetFieldName();
+    for (const PlanField* planned : written) {
+        const PlanField& field = *planned;
+        const CString& name = field.name;
         const CString* found = values->Find(name.GetString());
         CString own;
         if (!found) {
-            own = field->GetDefaultValue();
+            own = field.defaultValue;
             if (own.IsEmpty())
                 continue;
             values->SetAt(name.GetString(), own.GetString());
@@ -256,7 +259,7 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
             found = nullptr;
         }
         const CString& value = found ? *found : own;
-        int type = field->GetFieldType();
+        int type = field.type;
         if (WrittenAfterwards(type, kind)) {
             if (canWriteLater) {
                 if (keyWhere.IsEmpty())
@@ -327,21 +330,20 @@ int COXSQLBuilder::BuildUpdate(IResObject* resObject, int kind, COXObject* value
     CArray<IResObject*> further;
     ApplySaveToFields(resObject, kind, values, true, further);
 
-    CString table = TableOf(resObject);
-    CString key = KeyFieldOf(resObject);
+    const std::shared_ptr<const CResWritePlan> plan = resObject->GetWritePlan();
+    const CString& table = plan->StatementTable();
+    const CString& key = plan->keyField;
     CString condition(where);
     CString assignments;
     Items writes;
-    CArray<ISysTableField*>* fields = resObject->GetTableFields()->GetFields();
-    for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
-        ISysTableField* field = fields->GetAt(i);
-        if (!field || field->GetReadonly() || field->GetLogicFlag())
+    for (const PlanField& field : plan->fields) {
+        if (!field.field || field.readonly || field.logic)
             continue;
-        CString name = field->GetFieldName();
+        const CString& name = field.name;
         CString value;
         if ((!key.IsEmpty() && SameName(name, key)) || !values->Lookup(name.GetString(), value))
             continue;
-        int type = field->GetFieldType();
+        int type = field.type;
         if (WrittenAfterwards(type, kind)) {
             writes.push_back(LongValueWrite(table, field, condition, value));
             continue;

@@ -53,28 +53,34 @@ CString Quote(const CString& value, int kind) {
 CString FitString(ISysTableField* field, int kind, const CString& value, bool warn) {
     if (value.IsEmpty() || kind == kSQLite || field->GetFieldType() != kString)
         return value;
-    int limit = field->GetFieldLen();
+    return FitString(kString, field->GetFieldLen(), field->GetFieldName(), kind, value, warn);
+}
+
+CString FitString(int type, int length, const CString& name, int kind, const CString& value, bool warn) {
+    if (value.IsEmpty() || kind == kSQLite || type != kString)
+        return value;
+    const int limit = length;
     if (limit <= 0)
         return value;
     // Access and MySQL (the connection speaks UTF-8 to VARCHAR(n) columns of n characters) count
     // characters. A cut falls between two characters, never inside one.
-    int length = 0;
+    int kept = 0;
     if (kind == kAccess || kind == kMySql) {
-        length = std::min(limit, value.GetLength());
+        kept = std::min(limit, value.GetLength());
     } else {
         int bytes = 0;
-        for (; length < value.GetLength(); ++length) {
-            int width = static_cast<unsigned>(value[length]) <= 0x7F ? 1 : 2;
+        for (; kept < value.GetLength(); ++kept) {
+            int width = static_cast<unsigned>(value[kept]) <= 0x7F ? 1 : 2;
             if (bytes + width > limit)
                 break;
             bytes += width;
         }
     }
-    if (warn && length < value.GetLength())
+    if (warn && kept < value.GetLength())
         g_AppLogger.LogWarn(
-            L"The value of field %s (%d characters) is longer than its size %d: %d characters kept",
-            field->GetFieldName(), value.GetLength(), limit, length);
-    return value.Left(length);
+            L"The value of field %s (%d characters) is longer than its size %d: %d characters kept", name,
+            value.GetLength(), limit, kept);
+    return value.Left(kept);
 }
 
 CString TableOf(IResObject* resObject) {

@@ -23,6 +23,9 @@ CString DateLiteral(const CString& normalised, int kind);
 CString Quote(const CString& value, int kind);
 // A string value fitted to the field's length for the kind; a cut is logged when warn is set.
 CString FitString(ISysTableField* field, int kind, const CString& value, bool warn = true);
+// The same with the field's type, size and name read already (the name is for the log line).
+CString FitString(int type, int length, const CString& name, int kind, const CString& value,
+                  bool warn = true);
 // The table of the template (its dictionary's, else its own) and its key column.
 CString TableOf(IResObject* resObject);
 CString KeyFieldOf(IResObject* resObject);
