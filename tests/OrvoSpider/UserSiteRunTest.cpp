@@ -96,6 +96,15 @@ protected:
         COXStringHelper::ParseProperty(made, &answer, 1);
         return COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID"));
     }
+    // A channel of the news sheet whose sites the due-site timer gathers (自动检测站点更新).
+    void AddAutoUpdateChannel() {
+        ASSERT_EQ(
+            sqlite3_exec(m_appDb,
+                         "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, LEGENDID, ITEMORDER, "
+                         "AUTOUPDFLAG) VALUES(100000, 0, '自动', 3001, 62, 1, 1)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
     void AddFilter(IOXSpiderSite* site, const wchar_t* keyword, int action) {
         if (auto* filter = dynamic_cast<ISpiderURLFilter*>(m_app.CreateRuntimeObj(6006))) {
             COXObject row;
@@ -1251,12 +1260,7 @@ TEST_F(UserSiteRunTest, ASiteStartedByTheUserIsGatheredBeforeItIsDue) {
 }
 
 TEST_F(UserSiteRunTest, ADueSiteIsGatheredAgainAtItsTime) {
-    ASSERT_EQ(
-        sqlite3_exec(m_appDb,
-                     "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, LEGENDID, ITEMORDER, "
-                     "AUTOUPDFLAG) VALUES(100000, 0, '自动', 3001, 62, 1, 1)",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(AddAutoUpdateChannel());
     CrawlTestServer server;
     std::atomic<int> articles{1};
     server.Pages("list", [&articles](const std::string&) {
@@ -1318,12 +1322,7 @@ private:
 // clock. A site is gathered at every tick its cycle has come round by, a tick that comes a
 // second late or early included, and at no tick before.
 TEST_F(UserSiteRunTest, EachTickOfTheTimerGathersTheSitesThatAreDue) {
-    ASSERT_EQ(
-        sqlite3_exec(m_appDb,
-                     "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, LEGENDID, ITEMORDER, "
-                     "AUTOUPDFLAG) VALUES(100000, 0, '自动', 3001, 62, 1, 1)",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(AddAutoUpdateChannel());
     struct Case {
         const char* name;
         int cycleMinutes;
@@ -1394,12 +1393,7 @@ TEST_F(UserSiteRunTest, EachTickOfTheTimerGathersTheSitesThatAreDue) {
 // A tick takes at most "SPIDERTASKCOUNT" sites, least recently gathered first: sites gathered
 // longer ago whose cycle has not come round do not take the places of a site that is due.
 TEST_F(UserSiteRunTest, SitesThatAreNotDueTakeNoPlaceOfATick) {
-    ASSERT_EQ(
-        sqlite3_exec(m_appDb,
-                     "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, LEGENDID, ITEMORDER, "
-                     "AUTOUPDFLAG) VALUES(100000, 0, '自动', 3001, 62, 1, 1)",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(AddAutoUpdateChannel());
     m_app.SetAppUserParam(L"SPIDERTASKCOUNT", L"2");
     CrawlTestServer server;
     for (const char* list : {"daily1", "daily2", "daily3", "minute"})

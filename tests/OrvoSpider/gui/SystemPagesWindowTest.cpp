@@ -61,6 +61,27 @@ protected:
         return grid;
     }
 
+    // The sheet grid of 表单管理, once it shows the news sheet.
+    GridListCtrl::COXGridListCtrl* OpenSheets() {
+        RunActInst(3052);  // 表单管理
+        GridListCtrl::COXGridListCtrl* sheets = nullptr;
+        EXPECT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
+            << DescribeWindows();
+        return sheets;
+    }
+
+    // The field grid of the sheet on the row, opened by the row's 字段.
+    GridListCtrl::COXGridListCtrl* OpenFields(GridListCtrl::COXGridListCtrl* sheets, int row) {
+        Choose(sheets, row);
+        m_host.menuAnswer = L"字段";
+        RightClickCell(sheets, row, 0);
+        m_host.menuAnswer.Empty();
+        GridListCtrl::COXGridListCtrl* fields = nullptr;
+        EXPECT_TRUE(PumpUntil([&] { return (fields = FindGridShowing("URLHASH")) != nullptr; }))
+            << DescribeWindows();
+        return fields;
+    }
+
     static void RightClickCell(wxGrid* grid, int row, int col) {
         wxRect cell = grid->CellToRect(row, col);
         int x = 0, y = 0;
@@ -291,10 +312,8 @@ TEST_F(SystemPagesWindowTest, TheUserPageIsNamedOwnedAndRefusesAShortPassword) {
 TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    RunActInst(3052);  // 表单管理
-    GridListCtrl::COXGridListCtrl* sheets = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* sheets = OpenSheets();
+    ASSERT_NE(sheets, nullptr);
 
     bool closed = false;
     ASSERT_TRUE(InCardOfMenu(
@@ -317,13 +336,8 @@ TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
     ASSERT_TRUE(PumpUntil([&] { return (row = RowShowing(sheets, "PHOTO")) >= 0; }))
         << "the grid shows the sheet";
 
-    Choose(sheets, row);
-    m_host.menuAnswer = L"字段";
-    RightClickCell(sheets, row, 0);
-    m_host.menuAnswer.Empty();
-    GridListCtrl::COXGridListCtrl* fields = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (fields = FindGridShowing("URLHASH")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* fields = OpenFields(sheets, row);
+    ASSERT_NE(fields, nullptr);
     // The field type is a list of the type names (it was an edit for a bare code 0-4); a field
     // of each kind of list entry: the one shown first, and one chosen.
     // 列表显示 was never stored (NULL), so the sheet's record grid left the new field out: it is
@@ -404,10 +418,8 @@ TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
 TEST_F(SystemPagesWindowTest, EnterMakesTheSheetAndTheFieldAndTheFieldGridNamesTheirTypes) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    RunActInst(3052);  // 表单管理
-    GridListCtrl::COXGridListCtrl* sheets = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* sheets = OpenSheets();
+    ASSERT_NE(sheets, nullptr);
     // Enter as wx hands it to a dialog, the focus in the card's last edit box.
     auto pressEnter = [](wxDialog* dialog, wxTextCtrl* focus) {
         focus->SetFocus();
@@ -433,13 +445,8 @@ TEST_F(SystemPagesWindowTest, EnterMakesTheSheetAndTheFieldAndTheFieldGridNamesT
     int row = -1;
     ASSERT_TRUE(PumpUntil([&] { return (row = RowShowing(sheets, "PHOTO")) >= 0; }));
 
-    Choose(sheets, row);
-    m_host.menuAnswer = L"字段";
-    RightClickCell(sheets, row, 0);
-    m_host.menuAnswer.Empty();
-    GridListCtrl::COXGridListCtrl* fields = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (fields = FindGridShowing("URLHASH")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* fields = OpenFields(sheets, row);
+    ASSERT_NE(fields, nullptr);
     ASSERT_TRUE(InCardOfMenu(
         fields, 0, "新建字段", "新建字段",
         [&](wxDialog* dialog) {
@@ -493,18 +500,11 @@ TEST_F(SystemPagesWindowTest, AFieldAndASheetAreChangedFromTheirCards) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
     AddNewsRecords();
-    RunActInst(3052);  // 表单管理
-    GridListCtrl::COXGridListCtrl* sheets = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* sheets = OpenSheets();
+    ASSERT_NE(sheets, nullptr);
     const int news = RowShowing(sheets, "NEWS");
-    Choose(sheets, news);
-    m_host.menuAnswer = L"字段";
-    RightClickCell(sheets, news, 0);
-    m_host.menuAnswer.Empty();
-    GridListCtrl::COXGridListCtrl* fields = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (fields = FindGridShowing("URLHASH")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* fields = OpenFields(sheets, news);
+    ASSERT_NE(fields, nullptr);
 
     // The author out of the list and retitled, by a double click; the source longer, by the menu.
     std::vector<std::string> shown;
@@ -606,18 +606,11 @@ TEST_F(SystemPagesWindowTest, AnOpenRecordPageFollowsItsSheetsFields) {
     };
     EXPECT_FALSE(hasPriceField());
 
-    RunActInst(3052);  // 表单管理
-    GridListCtrl::COXGridListCtrl* sheets = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* sheets = OpenSheets();
+    ASSERT_NE(sheets, nullptr);
     const int news = RowShowing(sheets, "NEWS");
-    Choose(sheets, news);
-    m_host.menuAnswer = L"字段";
-    RightClickCell(sheets, news, 0);
-    m_host.menuAnswer.Empty();
-    GridListCtrl::COXGridListCtrl* fields = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (fields = FindGridShowing("URLHASH")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* fields = OpenFields(sheets, news);
+    ASSERT_NE(fields, nullptr);
 
     struct NewField {
         const char* name;
