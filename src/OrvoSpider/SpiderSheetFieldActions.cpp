@@ -3,6 +3,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
+#include "OrvoCmnDll/foundation/OXNewSQLName.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -136,15 +137,20 @@ CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
             if (!COXStringHelper::IsSQLName(name))
                 return ErrorDoc(CString(FormatText(L"invalid field name: %s", name)));
             // As a new field: a reserved word breaks every statement that names the column, and the
-            // register holds 50 characters.
-            if (COXStringHelper::IsReservedSQLWord(name))
-                return ErrorDoc(
-                    CString(FormatText(GetSpiderLangText(L"ID_OVSPIDER_NAMEISKEYWORD",
-                                                         L"名称[%s]是数据库的保留字，请换一个名称"),
-                                       name)));
-            if (name.GetLength() > 50)
-                return ErrorDoc(CString(FormatText(
-                    GetSpiderLangText(L"ID_OVSPIDER_NAMETOOLONG", L"名称[%s]超过 %d 个字符"), name, 50)));
+            // register holds only so many characters.
+            switch (OXNewSQLName::Check(name)) {
+                case OXNewSQLName::Fault::Reserved:
+                    return ErrorDoc(
+                        CString(FormatText(GetSpiderLangText(L"ID_OVSPIDER_NAMEISKEYWORD",
+                                                             L"名称[%s]是数据库的保留字，请换一个名称"),
+                                           name)));
+                case OXNewSQLName::Fault::TooLong:
+                    return ErrorDoc(CString(
+                        FormatText(GetSpiderLangText(L"ID_OVSPIDER_NAMETOOLONG", L"名称[%s]超过 %d 个字符"), name,
+                                   OXNewSQLName::kMaxLength)));
+                case OXNewSQLName::Fault::None:
+                    break;
+            }
             if (!sql->AlterTableField(sheet->GetTableName(), field->GetFieldName(), name, type, size, 1,
                                       &error))
                 return ErrorDoc(error);

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <iterator>
 
+#include "OrvoCmnDll/foundation/OXNewSQLName.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 
@@ -364,6 +365,12 @@ int COXStringHelper::IsReservedSQLWord(const CString& name) {
                               [](const wchar_t* a, const wchar_t* b) { return std::wcscmp(a, b) < 0; })
                ? 1
                : 0;
+}
+
+OXNewSQLName::Fault OXNewSQLName::Check(const CString& name) {
+    if (COXStringHelper::IsReservedSQLWord(name))
+        return Fault::Reserved;
+    return name.GetLength() > kMaxLength ? Fault::TooLong : Fault::None;
 }
 
 CString COXStringHelper::toLogString(const COXObject* bag) {

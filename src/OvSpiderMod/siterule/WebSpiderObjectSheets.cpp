@@ -7,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXNewSQLName.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -67,10 +68,6 @@ int NextFieldOrder(ISQLClient& sql, const CString& registerTable, int sheetId) {
     return next > 0 ? next : 0;
 }
 
-// The longest name the sheet and field registers hold (VARCHAR(50)): a longer one was cut
-// there, and the register then named a column the table does not have.
-constexpr int kMaxNameLength = 50;
-
 void Refuse(CString* err, const CString& text) {
     if (err)
         *err = text;
@@ -87,18 +84,20 @@ bool IsPlainName(const CString& name, const wchar_t* badName, CString* err) {
 // Whether a new table or column name can be used unquoted on every engine and kept whole in its
 // register; the refusal goes to err. A sheet or field registered before is not asked.
 bool IsUsableNewName(const CString& name, CString* err) {
-    if (COXStringHelper::IsReservedSQLWord(name)) {
-        Refuse(err,
-               FormatText(
-                   Text(L"ID_SPIDERICECLIENT_NAMEISKEYWORD", L"名称[%s]是数据库的保留字，请换一个名称"), name)
-                   .c_str());
-        return false;
-    }
-    if (name.GetLength() > kMaxNameLength) {
-        Refuse(err, FormatText(Text(L"ID_SPIDERICECLIENT_NAMETOOLONG", L"名称[%s]超过 %d 个字符"), name,
-                               kMaxNameLength)
-                        .c_str());
-        return false;
+    switch (OXNewSQLName::Check(name)) {
+        case OXNewSQLName::Fault::Reserved:
+            Refuse(err, FormatText(Text(L"ID_SPIDERICECLIENT_NAMEISKEYWORD",
+                                        L"名称[%s]是数据库的保留字，请换一个名称"),
+                                   name)
+                            .c_str());
+            return false;
+        case OXNewSQLName::Fault::TooLong:
+            Refuse(err, FormatText(Text(L"ID_SPIDERICECLIENT_NAMETOOLONG", L"名称[%s]超过 %d 个字符"), name,
+                                   OXNewSQLName::kMaxLength)
+                            .c_str());
+            return false;
+        case OXNewSQLName::Fault::None:
+            break;
     }
     return true;
 }
