@@ -30,6 +30,7 @@
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/SiteReset.h"
 
 namespace SpiderClient {
 
@@ -567,18 +568,10 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
                             }
                         }
                         // A restored rule is always a new site: sites that exist are never changed.
-                        site->SetSiteID(0);
+                        ResetAsNewSite(site.get());
                         site->SetUSERITEMID(itemId);
                         site->SetSYSRESID(sheetId);
                         site->SetResAtPos(1);
-                        site->SetEnableFlag(1);
-                        site->SetSpiderCount(0);
-                        site->SetLastSpiderTime(L"");
-                        site->SetSpiderStatus(0);
-                        site->SetHashCode(L"");
-                        site->SetSiteCode(L"");
-                        site->SetUserID(-1);
-                        site->SetPageScaned(0);
                         site->SetFieldsSheetID(sheetId);
                         site->GetProps()->RemoveKey(L"SITEORDER");
                         if (facade->SaveSpiderSiteInfo(site.get(), position, &error)) {

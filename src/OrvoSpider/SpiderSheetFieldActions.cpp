@@ -2,8 +2,8 @@
 // and moving a field one place up or down. Each change marks the sheet's grid and card outdated.
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
-#include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/foundation/OXNewSQLName.h"
+#include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -146,8 +146,8 @@ CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
                                            name)));
                 case OXNewSQLName::Fault::TooLong:
                     return ErrorDoc(CString(
-                        FormatText(GetSpiderLangText(L"ID_OVSPIDER_NAMETOOLONG", L"名称[%s]超过 %d 个字符"), name,
-                                   OXNewSQLName::kMaxLength)));
+                        FormatText(GetSpiderLangText(L"ID_OVSPIDER_NAMETOOLONG", L"名称[%s]超过 %d 个字符"),
+                                   name, OXNewSQLName::kMaxLength)));
                 case OXNewSQLName::Fault::None:
                     break;
             }

@@ -15,6 +15,7 @@
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/OXBBSTempl.h"
+#include "OvSpiderMod/siterule/SiteReset.h"
 
 using namespace spidermod_exp;
 using SpiderObjects::COXBBSTempl;

@@ -19,6 +19,7 @@
 #include "OvSpiderMod/engine/script/OvScriptParser.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/SiteReset.h"
 
 using namespace spidermod_exp;
 

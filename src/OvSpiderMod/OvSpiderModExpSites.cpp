@@ -17,6 +17,7 @@
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISiteSearchParam.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/SiteReset.h"
 #include "OvSpiderMod/siterule/SpiderAttachment.h"
 
 using namespace spidermod_exp;

@@ -166,18 +166,6 @@ IOXSpiderSite* NewSiteRule() {
     return site;
 }
 
-void ResetAsNewSite(IOXSpiderSite* site) {
-    site->SetEnableFlag(1);
-    site->SetSiteID(0);
-    site->SetSpiderCount(0);
-    site->SetLastSpiderTime(L"");
-    site->SetSpiderStatus(0);
-    site->SetHashCode(L"");
-    site->SetSiteCode(L"");
-    site->SetUserID(-1);
-    site->SetPageScaned(0);
-}
-
 IResObject* ResourceByCode(const wchar_t* code) {
     IComClientObject* metadata = GetClientObject();
     return metadata ? metadata->GetResObjectByCode(code, 0, nullptr) : nullptr;

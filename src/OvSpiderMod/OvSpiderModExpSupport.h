@@ -65,9 +65,6 @@ void RecordArgs(COXObject& args, int resId, int recordId, const COXObject* props
 
 // A new site rule of class 6001 loaded from an empty row (its initial values), or null.
 IOXSpiderSite* NewSiteRule();
-// The settings a site gets before it is saved as a new site: enabled, never gathered, no id,
-// code or hash.
-void ResetAsNewSite(IOXSpiderSite* site);
 // The resource template of the code at position 0, or null.
 IResObject* ResourceByCode(const wchar_t* code);
 // The stored attachment of the id (RES_SYSATTACHMENT at position 1) with its sheet title and
