@@ -9,8 +9,10 @@
 
 // Blocks up to this size come from the heap instead of a mapping of their own.
 constexpr size_t kPageBlockLimit = 32u << 20;
-// Free memory above this much at the top of a heap is given back to the system.
-constexpr size_t kFreeMemoryKept = 64u << 20;
+// Free memory above this much at the top of a heap is given back to the system. Kept below the
+// size of a thread's heap (64 MB), or the heaps of the page threads never give back anything and
+// a gathering run leaves each thread's peak resident.
+constexpr size_t kFreeMemoryKept = 8u << 20;
 
 // Sets the process's allocator so (glibc mallopt); once per process, before its threads start.
 // Programs that gather pages call it at their start.
