@@ -72,7 +72,8 @@ public:
     ~PublishClient() override { ShutdownHttpClient(); }
 };
 
-enum class Sent { Published, Skipped, Failed, NoAnswer };
+// Skipped: published before; Unmarked: a record without a publish mark, never sent.
+enum class Sent { Published, Skipped, Unmarked, Failed, NoAnswer };
 
 // TRUE when a failed fetch was of a file stored by path that is no longer on disk: the fetch
 // leaves the stored path in the request.
@@ -173,7 +174,7 @@ static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* 
                        COXObject* record, bool republish, CString& why) {
     CString mark;
     if (!record->Lookup(L"PUBRECDID", mark) || mark.IsEmpty())
-        return Sent::Skipped;
+        return Sent::Unmarked;
     if (!republish && COXStringHelper::ParseINT(mark) == recordId)
         return Sent::Skipped;
     CString body = L"id=" + COXStringHelper::toString(recordId);
@@ -245,7 +246,7 @@ int CSpiderClientExp::PostPublishRecord(int sheetId, int recordId, COXObject* re
     PublishClient client(PublishTimeout());
     CString why;
     const Sent sent = PublishOne(client, address, sheet, recordId, record, false, why);
-    return sent == Sent::Published || sent == Sent::Skipped ? 1 : 0;
+    return sent == Sent::Published || sent == Sent::Skipped || sent == Sent::Unmarked ? 1 : 0;
 }
 
 CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
@@ -273,6 +274,8 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         ISQLClient* sql = GetSQLClient();
         PublishClient client(PublishTimeout());
         int failed = 0;
+        int published = 0;
+        int skipped = 0;
         int silent = 0;
         // The first failure's reason, for the end message.
         CString why;
@@ -297,9 +300,34 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                 why = reason;
             silent = sent == Sent::NoAnswer ? silent + 1 : 0;
             failed += sent == Sent::Failed || sent == Sent::NoAnswer ? 1 : 0;
+            published += sent == Sent::Published ? 1 : 0;
+            skipped += sent == Sent::Skipped ? 1 : 0;
         }
-        if (failed == 0)
+        if (failed == 0) {
+            // A run that went well said nothing: the user could not tell what was sent, or that
+            // records published before were left alone.
+            CString said;
+            if (published > 0 || skipped == 0)
+                said = FormatText(
+                           GetSpiderLangText(L"ID_OVSPIDER_PUBLISHDONE", L"已发布%d条记录到%s").GetString(),
+                           published, ShownAddress(address))
+                           .c_str();
+            if (skipped > 0) {
+                if (!said.IsEmpty())
+                    said += L"\n";
+                said +=
+                    FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHSKIPPED", L"%d条记录此前已发布,未重发")
+                                   .GetString(),
+                               skipped)
+                        .c_str();
+            }
+            IOXWinApp* app = GetAppInterface();
+            if (IGuiHost* host = app ? app->GetGuiHost() : nullptr)
+                host->MessageBox(host->GetMainWindow(), said,
+                                 GetSpiderLangText(L"ID_OVSPIDER_PUBLISHTITLE", L"发布记录"),
+                                 MB_OK | MB_ICONINFORMATION);
             return CString();
+        }
         // The count, where the records went and the first reason: enough to tell a receiver that is
         // down from one that refused them.
         return ErrorDoc(

@@ -157,14 +157,27 @@ TEST_F(RecordPublishingTest, PostsTheFormOnceAndMarksOnlyWhatWasPublished) {
     // A marked record is not sent again, unless asked to.
     EXPECT_EQ(Publish(L"1"), L"");
     EXPECT_EQ(endpoint.Count(), 1u);
-    EXPECT_EQ(Publish(L"1", {{L"PAM_REPUBLISH", L"1"}}), L"");
-    EXPECT_EQ(endpoint.Count(), 2u);
+    EXPECT_EQ(Publish(L"1,3", {{L"PAM_REPUBLISH", L"1"}}), L"");
+    EXPECT_EQ(endpoint.Count(), 3u);
+    EXPECT_EQ(Publish(L"1,3,4"), L"");
+    EXPECT_EQ(endpoint.Count(), 4u);
+
+    // Each run that went well says what was sent and what was left as published before.
+    const CString to = L"到" + endpoint.Url("ok");
+    std::vector<CString> said;
+    for (const FakeGuiHost::Box& box : host.Boxes()) {
+        EXPECT_EQ(box.caption, L"发布记录");
+        said.push_back(box.text);
+    }
+    EXPECT_EQ(said,
+              (std::vector<CString>{L"已发布1条记录" + to, L"1条记录此前已发布,未重发", L"已发布2条记录" + to,
+                                    L"已发布1条记录" + to + L"\n2条记录此前已发布,未重发"}));
 
     // No address: nothing is sent.
     app->SetAppUserParam(L"POSTPUBLISHURL", L"");
-    EXPECT_EQ(Publish(L"3"), L"");
-    EXPECT_EQ(endpoint.Count(), 2u);
-    EXPECT_EQ(Marks(), "1;;0;0;0");
+    EXPECT_EQ(Publish(L"5"), L"");
+    EXPECT_EQ(endpoint.Count(), 4u);
+    EXPECT_EQ(Marks(), "1;;3;4;0");
 }
 
 TEST_F(RecordPublishingTest, AShortAnswerIsAnAnswer) {
