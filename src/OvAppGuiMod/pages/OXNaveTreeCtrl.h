@@ -1,7 +1,8 @@
 // COXNaveTreeCtrl: the navigation tree window, a wxTreeCtrl (hidden root) that implements
 // ITreeSink for its handler and forwards expanding, label edits, selection, the right click
-// (the node's menu) and a node dragged onto another node with the mouse to it. A load on the worker reaches it through a hop that runs on the GUI
-// thread (the handler drops its calls once it is gone, and it goes with the control).
+// (the node's menu) and a node dragged onto another node with the mouse to it. A load on the
+// worker reaches it through a hop that runs on the GUI thread (the handler drops its calls once
+// it is gone, and it goes with the control).
 //
 // Thread safety: GUI thread only.
 #pragma once
