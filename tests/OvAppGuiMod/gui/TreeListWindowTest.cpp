@@ -305,3 +305,39 @@ TEST_F(TreeListWindowTest, RightClickChoosesTheRowUnderTheCursor) {
     PumpSettled();
     EXPECT_EQ(chosen(), L"Sport,World");
 }
+
+// The icon canvas likewise: a right click on an icon that was not chosen chooses it alone.
+TEST_F(TreeListWindowTest, RightClickChoosesTheIconUnderTheCursor) {
+    AddArticles(3);
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>5</GridStyle><ShowAsPage>0</ShowAsPage>"
+            "<OrderByFields>ID</OrderByFields>",
+            {{"TITLE", ""}, {"ID", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXIconListCtrl* icons = container->GetIconView();
+    ASSERT_NE(icons, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return icons->GetView().ItemCount() == 3; }));
+    wxWindow* canvas = icons->GetCanvas();
+    auto point = [&](int index) {
+        wxRect item = icons->ItemRect(index);
+        return canvas->ClientToScreen(item.GetPosition() + wxPoint(item.width / 2, 10));
+    };
+    auto chosen = [&] {
+        CString out;
+        for (const auto& item : icons->GetView().Items())
+            if (item.selected)
+                out += (out.IsEmpty() ? L"" : L",") + item.label;
+        return out;
+    };
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(point(0));
+    mouse.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return chosen() == L"t1"; })) << Utf8(chosen());
+    mouse.MouseMove(point(2));
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    PumpSettled();
+    EXPECT_EQ(chosen(), L"t3");
+}
