@@ -309,10 +309,11 @@ TEST_F(TreeListWindowTest, RightClickChoosesTheRowUnderTheCursor) {
 // The icon canvas likewise: a right click on an icon that was not chosen chooses it alone.
 TEST_F(TreeListWindowTest, RightClickChoosesTheIconUnderTheCursor) {
     AddArticles(3);
-    AddGrid(1,
-            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>5</GridStyle><ShowAsPage>0</ShowAsPage>"
-            "<OrderByFields>ID</OrderByFields>",
-            {{"TITLE", ""}, {"ID", ""}});
+    AddGrid(
+        1,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>5</GridStyle><ShowAsPage>0</ShowAsPage>"
+        "<OrderByFields>ID</OrderByFields>",
+        {{"TITLE", ""}, {"ID", ""}});
     AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
     ASSERT_EQ(Start(), 1);
     COXGridContainer* container = CreateInFrame(101);
