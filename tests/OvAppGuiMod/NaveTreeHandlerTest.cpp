@@ -266,6 +266,9 @@ TEST_F(NaveTreeTest, LabelEditChecksWritesAndRestores) {
         {"a sibling's name is refused", L"Local", false, "World", L"World (1)", 1},
         {"a failed write keeps label and record", L"boom", false, "World", L"World (1)", 2},
         {"a quote is stored intact", L"Wo'rld", true, "Wo'rld", L"Wo'rld (1)", 2},
+        // An emptied label was stored and left a blank item in the tree.
+        {"an empty text is refused", L"", false, "Wo'rld", L"Wo'rld (1)", 3},
+        {"blanks alone are refused", L" \t ", false, "Wo'rld", L"Wo'rld (1)", 4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -106,6 +106,34 @@ TEST(SearchConditionModelTest, OperatorListsAndMessages) {
     }
 }
 
+// A number field's value that was no number was compared as 0.
+TEST(SearchConditionModelTest, NumberValuesByFieldType) {
+    struct Row {
+        const char* name;
+        int fieldType;
+        const wchar_t* text;
+        bool number;
+    } rows[] = {
+        {"whole number", 2, L"42", true},
+        {"signed, blanks around", 2, L" -7 ", true},
+        {"letters", 2, L"abc", false},
+        {"trailing letters", 2, L"12abc", false},
+        {"fraction for a whole number", 2, L"1.5", false},
+        {"beyond the int range", 2, L"3000000000", false},
+        {"blanks alone", 2, L"   ", false},
+        {"decimal", 3, L"1.25", true},
+        {"exponent", 3, L"1e3", true},
+        {"decimal comma", 3, L"1,5", false},
+        {"infinity", 3, L"1e999", false},
+        {"text field takes anything", 0, L"abc", true},
+        {"date field is checked elsewhere", 1, L"abc", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CSearchConditionModel::IsNumberFor(row.fieldType, row.text), row.number);
+    }
+}
+
 TEST(SearchConditionModelTest, PiecesBackAndClear) {
     CSearchConditionModel model;
     model.AppendComparison(Compare(L"=", L"abc"));

@@ -244,6 +244,37 @@ TEST_F(TreeListViewTest, CommitsChecksAndBatchSeries) {
     EXPECT_EQ(Shown(tree.view), L"x-y,x-y,x-y,e") << "the same value everywhere";
 }
 
+// Upper or lower case over a block that reached a combo or check column wrote the changed label
+// back alone, which stored an empty value in place of the picked one and cleared every check box.
+TEST_F(TreeListViewTest, BatchCaseKeepsPickedValues) {
+    AddTree();
+    ASSERT_EQ(Start(), 1);
+    TestTreeView tree;
+    Open(tree, 101);
+    tree.view.ExpandTopLevelNodes();
+    ASSERT_EQ(Shown(tree.view), L"a,b,c,e");
+    struct Case {
+        const char* name;
+        unsigned command;
+        const wchar_t* titles;
+    } cases[] = {
+        {"upper case", 36866, L"A,B,C,e"},
+        {"lower case", 36867, L"a,b,c,e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Rows 0-2, from the title column to the combo column.
+        tree.view.PrepareBatchEditMenu(0, 0, 0, 0, 2, 2);
+        EXPECT_TRUE(tree.view.RunBatchCommand(c.command));
+        EXPECT_EQ(Shown(tree.view), c.titles);
+        EXPECT_EQ(Shown(tree.view, 2), L"Ann,Ann,Ann,Ann") << "the combo's labels stay as they were";
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(tree.view.RecordOfRow(row)->GetValue(L"WRITERID"), L"3") << row;
+            EXPECT_EQ(tree.view.GetCellCheck(row, 1), 1) << row;
+        }
+    }
+}
+
 TEST_F(TreeListViewTest, EditGatesAndCellMoves) {
     AddTree();
     ASSERT_EQ(Start(), 1);

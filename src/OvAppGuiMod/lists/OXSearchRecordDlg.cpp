@@ -483,6 +483,12 @@ void COXSearchRecordDlg::OnAdd() {
         value = FromPicker(m_date).Format(L"%Y-%m-%d 00:00:00");
     } else {
         value = m_value->GetText();
+        if (refType == 0 && !CSearchConditionModel::IsNumberFor(field->GetFieldType(), value) &&
+            !value.IsEmpty()) {
+            CString message = MessageOf(SEARCHMSG_NOTANUMBER);
+            message.Replace(L"%s", value);
+            return ShowMessage(message);
+        }
     }
     SearchComparison comparison;
     CString error;

@@ -2,7 +2,10 @@
 // search and Find.
 #include "OvAppGuiMod/lists/SearchConditionModel.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cwchar>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -22,6 +25,7 @@ const SearchMessageText kMessages[] = {
     {L"ID_SEARCHDIALOG_SELECTITEM", L"APPGUIMODULE", L"请选择一个状态值"},
     {L"ID_SEARCHDIALOG_DATERANGEERROR", L"SEARCHRECORD", L"开始日期不能大于结束日期"},
     {L"ID_SEARCHRECORDDLG_NOQUERYWHERE", L"SEARCHRECORD", L"请添加或设置查询过滤条件"},
+    {L"ID_SEARCHDIALOG_NOTANUMBER", L"APPGUIMODULE", L"%s 不是有效的数字"},
 };
 
 const SearchMessageText kOperators[] = {
@@ -47,7 +51,7 @@ void AppendValues(CStringArray& to, const CStringArray& from) {
 }  // namespace
 
 const SearchMessageText& CSearchConditionModel::MessageText(int message) {
-    if (message < 0 || message > SEARCHMSG_NOQUERYWHERE)
+    if (message < 0 || message > SEARCHMSG_NOTANUMBER)
         message = SEARCHMSG_NOQUERYWHERE;
     return kMessages[message];
 }
@@ -86,6 +90,24 @@ bool CSearchConditionModel::OperatorCodes(int refType, int fieldType, std::vecto
             break;
     }
     return !codes.empty();
+}
+
+bool CSearchConditionModel::IsNumberFor(int fieldType, const CString& text) {
+    if (fieldType != 2 && fieldType != 3)
+        return true;
+    CString number(text);
+    number.Trim();
+    if (number.IsEmpty())
+        return false;
+    const wchar_t* start = number.GetString();
+    wchar_t* end = nullptr;
+    errno = 0;
+    if (fieldType == 2) {
+        long long value = std::wcstoll(start, &end, 10);
+        return errno == 0 && *end == 0 && value >= INT_MIN && value <= INT_MAX;
+    }
+    double value = std::wcstod(start, &end);
+    return errno == 0 && *end == 0 && std::isfinite(value);
 }
 
 bool CSearchConditionModel::HasStatementBreak(const CString& text) {

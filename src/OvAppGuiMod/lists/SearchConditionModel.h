@@ -31,6 +31,7 @@ enum SearchMessage {
     SEARCHMSG_SELECTITEM,
     SEARCHMSG_DATERANGEERROR,
     SEARCHMSG_NOQUERYWHERE,
+    SEARCHMSG_NOTANUMBER,  // "%s" is the typed value
 };
 
 struct SearchMessageText {
@@ -62,6 +63,9 @@ public:
     // The operator codes a field offers by RefType and FieldType; 0 when the list stays unchanged
     // (nothing offered).
     static bool OperatorCodes(int refType, int fieldType, std::vector<int>& codes);
+    // 1 when text (blanks around it aside) is a number a field of FieldType 2 (a whole number of
+    // the int range) or 3 (a finite decimal) can be compared with; 1 for any other type.
+    static bool IsNumberFor(int fieldType, const CString& text);
     // 1 when text holds ";" outside quoted literals.
     static bool HasStatementBreak(const CString& text);
 

@@ -922,6 +922,28 @@ bool CTreeListView::MoveCellEditor(int direction, int row, int column) {
     return m_startEditor ? m_startEditor(toRow, toColumn) : false;
 }
 
+bool CTreeListView::CellTextIsValue(int row, int column) const {
+    ISysDBGridField* field = GetColumnDBGridField(column);
+    if (!field || !field->GetAllowEdit())
+        return false;
+    int type = field->GetInputType();
+    if (type == INPUT_SCRIPT) {
+        auto found = m_editorTypes.find(CellKey(row, column));
+        type = found == m_editorTypes.end() ? 0 : found->second;
+    }
+    switch (type) {
+        case INPUT_EDIT:
+        case INPUT_FOLDER:
+        case INPUT_FILE:
+            return true;
+        case INPUT_DYNAMICREF:
+        case INPUT_STATICREF:
+            return PropTrue(field, L"CUSTOMBROWSEPICKER");
+        default:
+            return false;
+    }
+}
+
 bool CTreeListView::IsEnableBatchEdit(int, int column) const {
     ISysDBGridField* field = GetColumnDBGridField(column);
     return GetSysDBGrid() && field && field->GetEnableBatchEdit();
@@ -968,6 +990,8 @@ bool CTreeListView::RunBatchCommand(unsigned id) {
     } else if (id == kBatchUpper || id == kBatchLower) {
         for (int r = m_firstRow; r <= m_lastRow; ++r)
             for (int c = m_firstCol; c <= m_lastCol; ++c) {
+                if (!CellTextIsValue(r, c))
+                    continue;
                 CString text = GetCellText(r, c);
                 id == kBatchUpper ? text.MakeUpper() : text.MakeLower();
                 SetCellText(r, c, text);
@@ -975,8 +999,11 @@ bool CTreeListView::RunBatchCommand(unsigned id) {
     } else {
         std::vector<CString> texts;
         if (CCellEditRules::SeriesTexts(id, anchorText, m_digitRuns, m_lastRow - m_firstRow, texts))
-            for (size_t i = 0; i < texts.size(); ++i)
-                SetCellText(m_firstRow + 1 + static_cast<int>(i), m_firstCol, texts[i]);
+            for (size_t i = 0; i < texts.size(); ++i) {
+                int row = m_firstRow + 1 + static_cast<int>(i);
+                if (CellTextIsValue(row, m_firstCol))
+                    SetCellText(row, m_firstCol, texts[i]);
+            }
     }
     Changed(-1);
     return true;

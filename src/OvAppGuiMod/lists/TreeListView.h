@@ -188,6 +188,9 @@ private:
     ISysDBGridField* ScriptField(int row, int column, ISysDBGridField* field);
     std::vector<int> SelectedNodesInOrder() const;
     int CopySubtree(int node, int parent);
+    // Whether the cell's committed text is its value (edit, folder, file, custom browse): only such
+    // cells take a changed case or a series.
+    bool CellTextIsValue(int row, int column) const;
 
     CTreeListModel m_tree;
     std::vector<Row> m_rows;  // by node id

@@ -48,7 +48,16 @@ public:
         Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
             event.Skip();
             wxPoint screen = ClientToScreen(event.GetPosition());
-            if (COXListHandler* handler = m_view.GetHandler())
+            COXListHandler* handler = m_view.GetHandler();
+            // An icon that is not chosen is chosen alone first, so the menu acts on it.
+            int hit = HitTest(CalcUnscrolledPosition(event.GetPosition()));
+            if (hit >= 0 && !m_view.Items()[hit].selected) {
+                m_view.SetSelection({hit});
+                Refresh();
+                if (handler)
+                    handler->HandlerOnItemSelectChange();
+            }
+            if (handler)
                 handler->HandlerOnRButtonDown(0, CPoint(screen.x, screen.y));
         });
         Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragging = false; });

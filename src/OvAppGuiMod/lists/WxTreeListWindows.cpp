@@ -425,6 +425,12 @@ void COXBCGPListCtrl::OnDoubleClick(wxGridEvent& event) {
 void COXBCGPListCtrl::OnRightClick(wxGridEvent& event) {
     int row = event.GetRow(), col = event.GetCol();
     wxPoint screen = ClientToScreen(event.GetPosition());
+    // A row that is not chosen is chosen alone first, as a click does, so the menu acts on it.
+    if (row >= 0 && row < GetNumberRows() && !IsInSelection(row, std::max(col, 0))) {
+        SetGridCursor(row, std::max(col, 0));
+        SelectRow(row);
+        OnSelectionChanged();
+    }
     wxArrayInt selected = GetSelectedRows();
     IOXWinApp* app = GetAppInterface();
     if (app && selected.size() > 1 && m_view.IsEnableBatchEdit(row, col)) {

@@ -38,6 +38,8 @@ COXNaveTreeCtrl::COXNaveTreeCtrl(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &COXNaveTreeCtrl::OnBeginLabelEdit, this);
     Bind(wxEVT_TREE_END_LABEL_EDIT, &COXNaveTreeCtrl::OnEndLabelEdit, this);
     Bind(wxEVT_TREE_ITEM_MENU, &COXNaveTreeCtrl::OnItemMenu, this);
+    Bind(wxEVT_TREE_BEGIN_DRAG, &COXNaveTreeCtrl::OnBeginDrag, this);
+    Bind(wxEVT_TREE_END_DRAG, &COXNaveTreeCtrl::OnEndDrag, this);
 }
 
 COXNaveTreeCtrl::~COXNaveTreeCtrl() {
@@ -240,6 +242,31 @@ void COXNaveTreeCtrl::OnItemMenu(wxTreeEvent& event) {
     }
     at = ClientToScreen(at);
     m_handler->OnTreeRClick(CPoint(at.x, at.y));
+}
+
+// The handler decides whether the node may be dragged; the control draws the drag.
+void COXNaveTreeCtrl::OnBeginDrag(wxTreeEvent& event) {
+    m_drag.reset();
+    int item = GetSinkItem(event.GetItem());
+    if (!m_handler || !item || IsEditingLabel())
+        return;
+    auto drag = std::make_unique<NAVDRAGCONTEXT>();
+    if (!m_handler->OnBeginDrag(item, *drag))
+        return;
+    m_drag = std::move(drag);
+    event.Allow();
+}
+
+// The drop runs once the control has finished with the mouse: it deletes the dragged item.
+void COXNaveTreeCtrl::OnEndDrag(wxTreeEvent& event) {
+    std::shared_ptr<NAVDRAGCONTEXT> drag(std::move(m_drag));
+    int target = GetSinkItem(event.GetItem());
+    if (!drag || !target)
+        return;
+    CallAfter([this, drag, target] {
+        if (m_handler && GetWxItem(target).IsOk())
+            m_handler->DropDraggingObject(*drag, target);
+    });
 }
 
 void COXNaveTreeCtrl::OnBeginLabelEdit(wxTreeEvent& event) {

@@ -1,7 +1,8 @@
 // COXNaveTreeCtrl: the navigation tree window, a wxTreeCtrl (hidden root) that implements
-// ITreeSink for its handler and forwards expanding, label edits, selection and the right click
-// (the node's menu) to it. A load on the worker reaches it through a hop that runs on the GUI
-// thread (the handler drops its calls once it is gone, and it goes with the control).
+// ITreeSink for its handler and forwards expanding, label edits, selection, the right click
+// (the node's menu) and a node dragged onto another node with the mouse to it. A load on the
+// worker reaches it through a hop that runs on the GUI thread (the handler drops its calls once
+// it is gone, and it goes with the control).
 //
 // Thread safety: GUI thread only.
 #pragma once
@@ -62,12 +63,16 @@ private:
     void OnBeginLabelEdit(wxTreeEvent& event);
     void OnEndLabelEdit(wxTreeEvent& event);
     void OnItemMenu(wxTreeEvent& event);
+    void OnBeginDrag(wxTreeEvent& event);
+    void OnEndDrag(wxTreeEvent& event);
     void Forget(const wxTreeItemId& id);
 
     std::unique_ptr<COXNaveTreeHandler> m_handler;
     std::map<int, wxTreeItemId> m_items;
     std::map<int, bool> m_checked;
     int m_next = 1;
+    // The node drag in progress, as the handler filled it; null outside a drag.
+    std::unique_ptr<NAVDRAGCONTEXT> m_drag;
 };
 
 }  // namespace NaveTreeCtrl

@@ -71,6 +71,14 @@ BOOL COXNaveTreeHandler::OnEndLabelEdit(const CString* newText) {
                              resId, fieldName.GetString());
         return FALSE;
     }
+    // An emptied label would leave a blank item: the record keeps its value.
+    if (CString(text).Trim().IsEmpty()) {
+        CString message = GetLanguageText(L"IDS_NAVETREENODE_EMPTYLABEL", L"%s 不能为空", L"APPGUIDBTREE");
+        message.Replace(L"%s", field->GetFieldChnName());
+        DecorateTreeItem(item, node);
+        ShowErrorText(message);
+        return FALSE;
+    }
     ISQLClient* client = GetSQLClient();
     if (!client)
         return FALSE;

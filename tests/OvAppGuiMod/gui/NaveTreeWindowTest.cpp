@@ -1,9 +1,10 @@
 // The navigation tree window in a test frame over the record list tests' SQLite world: loading on
 // the worker through the GUI hop, expanding a self-referencing node, renaming with the label
-// editor and moving a node with its children.
+// editor and moving a node with its children, through the handler and by the mouse.
 #include <sqlite3.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OvAppGuiMod/GridListWorld.h"
@@ -72,6 +73,13 @@ protected:
         return value;
     }
 
+    // The screen point in the middle of an item's label.
+    wxPoint LabelPoint(int item) {
+        wxRect label;
+        EXPECT_TRUE(tree->GetBoundingRect(tree->GetWxItem(item), label, true));
+        return tree->ClientToScreen(wxPoint(label.x + label.width / 2, label.y + label.height / 2));
+    }
+
     wxFrame* frame = nullptr;
     COXNaveTreeCtrl* tree = nullptr;
 };
@@ -128,3 +136,51 @@ TEST_F(NaveTreeWindowTest, ExpandRenameAndMoveWithChildren) {
 }
 
 }  // namespace
+
+// Dragging a node with the mouse did nothing: the control never started a drag, so a node could
+// be moved only through the handler.
+TEST_F(NaveTreeWindowTest, NodeDraggedByMouseMovesWithItsRecord) {
+    ASSERT_TRUE(tree->Create(ContextOf(201)));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Child(0, L"Categories") && !tree->GetTreeHandler()->IsWorkerBusy(); }));
+    int categories = Child(0, L"Categories");
+    ASSERT_TRUE(PumpUntil([&] { return Child(categories, L"News") && Child(categories, L"Sport"); }));
+    int news = Child(categories, L"News");
+    tree->Expand(news);
+    ASSERT_TRUE(PumpUntil([&] { return Child(news, L"Local") != 0; }));
+    frame->Raise();
+    PumpSettled();
+
+    wxPoint from = LabelPoint(Child(news, L"Local")), to = LabelPoint(Child(categories, L"Sport"));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(from);
+    PumpPending();
+    mouse.MouseDown();
+    PumpPending();
+    for (int step = 1; step <= 8; ++step) {
+        mouse.MouseMove(from + (to - from) * step / 8);
+        PumpPending();
+    }
+    mouse.MouseUp();
+    ASSERT_TRUE(PumpUntil([&] { return Stored("SELECT PARENT FROM CAT WHERE CID=3") == "5"; }));
+    int sport = Child(categories, L"Sport");
+    ASSERT_TRUE(PumpUntil([&] { return Child(sport, L"Local") != 0; }));
+    EXPECT_EQ(Child(news, L"Local"), 0);
+    EXPECT_NE(Child(news, L"World"), 0) << "the sibling stays";
+    EXPECT_EQ(Stored("SELECT PARENT FROM CAT WHERE CID=2"), "1");
+
+    // A drag that ends outside any item moves nothing.
+    from = LabelPoint(Child(news, L"World"));
+    mouse.MouseMove(from);
+    PumpPending();
+    mouse.MouseDown();
+    PumpPending();
+    for (int step = 1; step <= 8; ++step) {
+        mouse.MouseMove(from + wxPoint(0, 300 * step / 8));
+        PumpPending();
+    }
+    mouse.MouseUp();
+    PumpSettled();
+    EXPECT_EQ(Stored("SELECT PARENT FROM CAT WHERE CID=2"), "1");
+    EXPECT_NE(Child(news, L"World"), 0);
+}

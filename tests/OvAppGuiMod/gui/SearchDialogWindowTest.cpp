@@ -162,3 +162,44 @@ TEST_F(SearchDialogWindowTest, TypedConditionIsCheckedFirst) {
     EXPECT_EQ(Titles(), L"x') OR ('1'='1|t5");
     EXPECT_EQ(container->GetGridView()->GetHandler()->GetCurrentFilter().text, L"(ID > 3)");
 }
+
+// A number field's value that was no number became the condition "ID > 0" without a word.
+TEST_F(SearchDialogWindowTest, NumberFieldTakesOnlyNumbers) {
+    struct Case {
+        const char* name;
+        const wchar_t* value;
+        bool added;
+        const wchar_t* titles;  // after Find; empty when the Add was refused
+    } cases[] = {
+        {"letters", L"abc", false, L""},
+        {"a number with letters after it", L"3x", false, L""},
+        {"a fraction for an integer field", L"3.5", false, L""},
+        {"a number with blanks around it", L" 3 ", true, L"x') OR ('1'='1|t5"},
+        {"a negative number", L"-1", true, L"t1|a'b|t3|x') OR ('1'='1|t5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t boxes = host.Boxes().size();
+        CString shown;
+        CString answer = Search([&](SearchRecord::COXSearchRecordDlg& dialog) {
+            dialog.SelectField(0);  // ID
+            auto* operators = dynamic_cast<wxChoice*>(dialog.FindWindow(1141));
+            ASSERT_NE(operators, nullptr);
+            ASSERT_EQ(operators->GetCount(), 5u);
+            operators->SetSelection(3);  // greater than
+            TypeValue(dialog, c.value);
+            Click(dialog, 4026);
+            shown = FromWx(dynamic_cast<wxTextCtrl*>(dialog.FindWindow(4032))->GetValue());
+            if (c.added)
+                Click(dialog, wxID_OK);
+        });
+        EXPECT_EQ(host.Boxes().size(), boxes + (c.added ? 0 : 1));
+        if (!c.added) {
+            EXPECT_EQ(shown, L"") << "nothing was appended";
+            EXPECT_NE(answer.Find(L"<PAM_RESULT>0</PAM_RESULT>"), -1);
+            continue;
+        }
+        EXPECT_EQ(answer, L"");
+        EXPECT_EQ(Titles(), c.titles);
+    }
+}

@@ -256,3 +256,89 @@ TEST_F(TreeListWindowTest, RowDraggedUnderAnotherRow) {
     EXPECT_EQ(host.Boxes().back().text, L"不能在当前行释放");
     EXPECT_EQ(Shown(grid), L"News,Sport,Notes,World");
 }
+
+// A right click on a row that was not chosen left the earlier row chosen, so the menu's acts
+// (delete, read, export) worked on a row the user had not clicked.
+TEST_F(TreeListWindowTest, RightClickChoosesTheRowUnderTheCursor) {
+    Sql(appDb,
+        "INSERT INTO ARTICLE VALUES(1,'News','3','s1',1,0),(2,'Sport','3','s2',1,0),(3,'World','5','s3',0,0),"
+        "(5,'Notes','7','s5',0,0)");
+    AddGrid(
+        1,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>0</GridStyle><ShowAsPage>0</ShowAsPage>"
+        "<OrderByFields>ID</OrderByFields>",
+        {{"TITLE", "<ColumnWidth>180</ColumnWidth>"}, {"ID", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXBCGPListCtrl* grid = container->GetTreeListView();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 4; }));
+    ASSERT_EQ(Shown(grid), L"News,Sport,World,Notes");
+    auto chosen = [&] {
+        CArray<COXObject*> rows;
+        grid->GetView().GetSelectedRowData(rows);
+        CString titles;
+        for (INT_PTR i = 0; i < rows.GetSize(); ++i)
+            titles += (i ? L"," : L"") + rows[i]->GetValue(L"TITLE");
+        return titles;
+    };
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(CellPoint(grid, 0, 0, 80));
+    mouse.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return chosen() == L"News"; })) << Utf8(chosen());
+
+    // Another row: it alone is chosen before its menu.
+    mouse.MouseMove(CellPoint(grid, 2, 0, 80));
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    PumpSettled();
+    EXPECT_EQ(chosen(), L"World");
+    EXPECT_EQ(grid->GetView().GetGridListSelectedItem(), 2);
+
+    // A row of several chosen ones keeps them all.
+    grid->SelectRow(1);
+    grid->SelectRow(2, true);
+    ASSERT_TRUE(PumpUntil([&] { return chosen() == L"Sport,World"; })) << Utf8(chosen());
+    mouse.MouseMove(CellPoint(grid, 1, 0, 80));
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    PumpSettled();
+    EXPECT_EQ(chosen(), L"Sport,World");
+}
+
+// The icon canvas likewise: a right click on an icon that was not chosen chooses it alone.
+TEST_F(TreeListWindowTest, RightClickChoosesTheIconUnderTheCursor) {
+    AddArticles(3);
+    AddGrid(
+        1,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>5</GridStyle><ShowAsPage>0</ShowAsPage>"
+        "<OrderByFields>ID</OrderByFields>",
+        {{"TITLE", ""}, {"ID", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXIconListCtrl* icons = container->GetIconView();
+    ASSERT_NE(icons, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return icons->GetView().ItemCount() == 3; }));
+    wxWindow* canvas = icons->GetCanvas();
+    auto point = [&](int index) {
+        wxRect item = icons->ItemRect(index);
+        return canvas->ClientToScreen(item.GetPosition() + wxPoint(item.width / 2, 10));
+    };
+    auto chosen = [&] {
+        CString out;
+        for (const auto& item : icons->GetView().Items())
+            if (item.selected)
+                out += (out.IsEmpty() ? L"" : L",") + item.label;
+        return out;
+    };
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(point(0));
+    mouse.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return chosen() == L"t1"; })) << Utf8(chosen());
+    mouse.MouseMove(point(2));
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    PumpSettled();
+    EXPECT_EQ(chosen(), L"t3");
+}
