@@ -39,18 +39,29 @@ protected:
     void SetFlag(const wchar_t* name, const wchar_t* value) { app.SetAppRunTimeParam(name, value); }
 };
 
-TEST_P(WizardPageModelsTest, BaseInfoWithoutChannelQueryStoresNoChannel) {
-    SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 60, {{L"USERITEMID", L"9"}});
-    CWebSiteInfoWizPageModel model;
-    model.SetListQuery(kSheetSql, CString(), 1);
-    model.Load(site.get());
-    ASSERT_EQ(model.sheets.GetSize(), 2);
-    EXPECT_EQ(model.sheetIndex, 1);  // the site's sheet
-    EXPECT_FALSE(model.HasChannelQuery());
-    EXPECT_TRUE(model.IsComplete());
-    ASSERT_EQ(model.Save(), 1);
-    EXPECT_EQ(site->GetUSERITEMID(), 0);
-    EXPECT_EQ(site->GetSYSRESID(), 60);
+// Without a channel list the page has no channel to choose: 修改站点 then saved every site with
+// no group (it left the group it was in), and a site made with a group chosen in the tree was
+// saved outside it.
+TEST_P(WizardPageModelsTest, BaseInfoWithoutChannelQueryKeepsTheSitesGroup) {
+    const struct {
+        const wchar_t* group;
+        int presetGroup;
+        int saved;
+    } rows[] = {{L"9", 0, 9}, {L"9", 7, 9}, {L"0", 7, 7}, {L"0", 0, 0}};
+    for (const auto& row : rows) {
+        SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 60, {{L"USERITEMID", row.group}});
+        CWebSiteInfoWizPageModel model;
+        model.SetListQuery(kSheetSql, CString(), 1);
+        model.SetPresetIDs(0, row.presetGroup);
+        model.Load(site.get());
+        ASSERT_EQ(model.sheets.GetSize(), 2);
+        EXPECT_EQ(model.sheetIndex, 1);  // the site's sheet
+        EXPECT_FALSE(model.HasChannelQuery());
+        EXPECT_TRUE(model.IsComplete());
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(site->GetUSERITEMID(), row.saved) << row.group << " " << row.presetGroup;
+        EXPECT_EQ(site->GetSYSRESID(), 60);
+    }
 }
 
 TEST_P(WizardPageModelsTest, BaseInfoBindsTheSheetIntoTheChannelQuery) {

@@ -238,7 +238,12 @@ int CWebSiteInfoWizPageModel::Save() {
     m_site->SetSiteType(type);
     m_site->SetSiteEncode(encodeIndex);
     m_site->SetSYSRESID(ValueAt(sheets, sheetIndex));
-    m_site->SetUSERITEMID(HasChannelQuery() ? ValueAt(items, itemIndex) : 0);
+    // Without a channel list the site stays in its group (an edit moved it out of it), and a new
+    // site joins the group it was made in.
+    if (HasChannelQuery())
+        m_site->SetUSERITEMID(ValueAt(items, itemIndex));
+    else if (m_site->GetUSERITEMID() <= 0)
+        m_site->SetUSERITEMID(m_presetItem > 0 ? m_presetItem : 0);
     m_site->SetSubSheetID(type == kForum ? ValueAt(replySheets, replyIndex) : 0);
     m_site->SetSpiderPeriod(spiderPeriod ? 1 : 0);
     m_site->SetExtractSpecialURL(extractSpecialURL ? 1 : 0);
