@@ -173,6 +173,22 @@ private:
     // with the message that it is gone.
     bool StillStored(IResObject* res, int instId, COXObject& stored, CString& text);
 
+    // A duplicate check made ready: its statement (empty: nothing to check) with its bound values
+    // and the key column it reads, or refused (a checked value is empty; the message was given).
+    struct DuplicateCheck {
+        CString sql;
+        CStringArray bound;
+        CString key;
+        bool refused = false;
+    };
+    // The first half of CheckDuplicateFields, which reads nothing from the database, so that an add
+    // makes it before its write unit: the check's statement (with FOR UPDATE on MariaDB when
+    // lockRead) into check. False when there is no statement to run (check.refused tells a refusal).
+    bool PrepareDuplicateCheck(IResObject* res, COXObject* record, BOOL addNew, bool lockRead,
+                               DuplicateCheck& check, int* foundId, CString* error);
+    // The second half: runs the check's statement; as CheckDuplicateFields answers.
+    BOOL RunDuplicateCheck(const DuplicateCheck& check, int* foundId, CString* error);
+
     // A reserved block: the next id to hand out and the first id after the block.
     struct TableFlowID {
         int nNextID = 0;

@@ -415,10 +415,11 @@ BOOL COvAppSQLServer::CheckNotNullFields(IResObject* res, COXObject* record, CSt
     }
 }
 
-BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, BOOL addNew, int* foundId,
-                                           CString* error) {
+bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, BOOL addNew, bool lockRead,
+                                            DuplicateCheck& check, int* foundId, CString* error) {
+    check = DuplicateCheck{};
     if (!res || !record)
-        return FALSE;
+        return false;
     try {
         std::shared_ptr<const CResWritePlan> holder;
         const CResWritePlan& plan = OvServer::WritePlanOf(res, holder);
@@ -430,7 +431,8 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
                                                 : L"表:%s 字段: %s 为查重字段不允为空"),
                         table.GetString(), field->GetFieldChnName().GetString());
             Fail(error, text);
-            return TRUE;
+            check.refused = true;
+            return false;
         };
         COXObject values;
         struct Checked {
@@ -473,10 +475,10 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
         }
         const CString& key = plan.keyField;
         if (values.IsEmpty() || key.IsEmpty())
-            return FALSE;
+            return false;
         ISQLBuilder* builder = GetSQLBuilder();
         if (!builder)
-            return FALSE;
+            return false;
         const int kind = OvServer::EngineKind(this);
         // Texts (and integers on SQLite, whose comparison converts them as it does literals) are
         // compared as bound values, so that the check's statement is the same from record to
@@ -498,29 +500,50 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
         if (bound.IsEmpty())
             where = builder->JoinWhere(res, kind, &values);
         if (where.IsEmpty())
-            return FALSE;
-        CString sql;
+            return false;
+        CString& sql = check.sql;
         if (addNew) {
-            sql = L"SELECT " + key + L" FROM " + table + L" WHERE " + where;
+            sql.Preallocate(key.GetLength() + table.GetLength() + where.GetLength() + 32);
+            sql += L"SELECT ";
+            sql += key;
+            sql += L" FROM ";
+            sql += table;
+            sql += L" WHERE ";
+            sql += where;
             // Inside a write unit on MariaDB the check locks what it read (and the gap where a
             // match would be) until the insert commits.
-            if (InWriteUnit() && kind == 3)
+            if (lockRead && kind == 3)
                 sql += L" FOR UPDATE";
         } else {
             CString own = record->GetValue(key);
             if (own.IsEmpty())
-                return FALSE;
+                return false;
             int ownId = COXStringHelper::ParseINT(own);
             if (foundId)
                 *foundId = ownId;
             sql.Format(L"SELECT %s FROM %s WHERE (%s) AND (%s<>%d)", key.GetString(), table.GetString(),
                        where.GetString(), key.GetString(), ownId);
         }
+        check.key = key;
+        check.bound.Copy(bound);
+        return true;
+    } catch (...) {
+        check = DuplicateCheck{};
+        return false;
+    }
+}
+
+BOOL COvAppSQLServer::RunDuplicateCheck(const DuplicateCheck& check, int* foundId, CString* error) {
+    if (check.refused)
+        return TRUE;
+    if (check.sql.IsEmpty())
+        return FALSE;
+    try {
         COXObject row;
-        if (!(bound.IsEmpty() ? ReadQueryRecord(sql, &row, -1, error)
-                              : ReadQueryRecord(sql, bound, &row, -1, error)))
+        if (!(check.bound.IsEmpty() ? ReadQueryRecord(check.sql, &row, -1, error)
+                                    : ReadQueryRecord(check.sql, check.bound, &row, -1, error)))
             return FALSE;
-        int found = COXStringHelper::ParseINT(row.GetValue(key));
+        int found = COXStringHelper::ParseINT(row.GetValue(check.key));
         if (foundId)
             *foundId = found;
         if (found <= 0)
@@ -530,6 +553,13 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
     } catch (...) {
         return FALSE;
     }
+}
+
+BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, BOOL addNew, int* foundId,
+                                           CString* error) {
+    DuplicateCheck check;
+    PrepareDuplicateCheck(res, record, addNew, InWriteUnit() != 0, check, foundId, error);
+    return RunDuplicateCheck(check, foundId, error);
 }
 
 int COvAppSQLServer::CheckIsHasRecord(int resId, int resPosition, COXObject* record, BOOL addNew,
