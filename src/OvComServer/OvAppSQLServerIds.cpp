@@ -114,7 +114,7 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
     int floor = found == m_idBlocks.end() ? 0 : found->second.nTempMaxID;
     const MarkStatements kept = engine == 4 ? UnitMarkStatements() : MarkStatements{};
     // The conditional move from stored to mark: 1 moved, 0 the mark was not stored (another writer
-    // moved it), -1 a failure (logged, with its text in error).
+    // moved it), -1 a failure (logged, with its text in error; the caller drops the block).
     auto move = [&](int stored, int mark) {
         const CString markText = COXStringHelper::toString(mark);
         const CString storedText = COXStringHelper::toString(stored);
@@ -135,37 +135,42 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
         }
         if (done)
             return affected < 1 ? 0 : 1;
-        m_idBlocks.erase(key);
         SetError(error, text);
         g_AppLogger.LogError(L"GetNextRecordID of %s.%s: the id mark cannot be written: %s", table, field,
                              text);
         return -1;
     };
-    auto reserve = [&](int next, int mark) {
-        TableFlowID& reserved = m_idBlocks[key];
-        reserved.nNextID = next + 1;
-        reserved.nTempMaxID = mark;
-        *id = next;
-        return 1;
-    };
     // The mark this service stored last is most often still the stored one: then the conditional
     // move alone takes the block, and a mark another writer moved is read below.
+    int moved = 0;
+    int first = 0;
     if (floor >= 1 && floor < INT_MAX - blockSize) {
-        const int moved = move(floor, floor + blockSize);
-        if (moved != 0)
-            return moved > 0 ? reserve(floor, floor + blockSize) : -1;
+        moved = move(floor, floor + blockSize);
+        first = floor;
     }
-    if (kept.read) {
+    if (moved == 0 && kept.read) {
         // A usable mark read by the kept statement, as below without the row bag.
         const std::wstring_view names[] = {upperTable.str(), upperField.str()};
         long long stored = 0;
         if (kept.read->ReadInteger(names, &stored, error) == 0)
             return -1;
         if (stored >= 1 && stored < INT_MAX - blockSize) {
-            const int next = static_cast<int>(stored) < floor ? floor : static_cast<int>(stored);
-            const int moved = move(static_cast<int>(stored), next + blockSize);
-            return moved > 0 ? reserve(next, next + blockSize) : moved;
+            first = static_cast<int>(stored) < floor ? floor : static_cast<int>(stored);
+            moved = move(static_cast<int>(stored), first + blockSize);
+            if (moved == 0)
+                return 0;
         }
+    }
+    if (moved < 0) {
+        m_idBlocks.erase(key);
+        return -1;
+    }
+    if (moved > 0) {
+        TableFlowID& reserved = m_idBlocks[key];
+        reserved.nNextID = first + 1;
+        reserved.nTempMaxID = first + blockSize;
+        *id = first;
+        return 1;
     }
 
     CStringArray names;
