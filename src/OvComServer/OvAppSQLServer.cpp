@@ -95,7 +95,7 @@ COvAppSQLServer::~COvAppSQLServer() {
         m_idBlocks.clear();
     }
     for (IDbConnection* connection : all)
-        ReleaseQuietly(connection);
+        ReleaseConnection(connection);
 }
 
 // ---- Settings
@@ -126,7 +126,7 @@ DBCONNINFO* COvAppSQLServer::SetAppDBConnInfo(int, DBCONNINFO* in) {
         m_free.clear();
     }
     for (IDbConnection* connection : idle)
-        ReleaseQuietly(connection);
+        ReleaseConnection(connection);
     return in;
 }
 
@@ -264,7 +264,7 @@ int COvAppSQLServer::RemoveNewConnection(IDbConnection* connection) {
     }
     // Called from the connection's Invalidate as its last act, so it may be deleted here.
     if (release)
-        ReleaseQuietly(release);
+        ReleaseConnection(release);
     return 1;
 }
 
@@ -283,7 +283,7 @@ void COvAppSQLServer::Discard(IDbConnection* connection) {
     } catch (...) {
         g_AppLogger.LogError(L"Invalidate database connection take place unknown error.");
     }
-    ReleaseQuietly(connection);
+    ReleaseConnection(connection);
 }
 
 void COvAppSQLServer::ReleaseAllConnections() {
@@ -308,7 +308,60 @@ void COvAppSQLServer::ReleaseAllConnections() {
         m_idBlocks.clear();
     }
     for (IDbConnection* connection : idle)
-        ReleaseQuietly(connection);
+        ReleaseConnection(connection);
+}
+
+void COvAppSQLServer::ReleaseConnection(IDbConnection* connection) {
+    MarkStatements kept;
+    {
+        _OX_MUTX_GUARD guard(m_poolLock);
+        auto found = m_markStatements.find(connection);
+        if (found != m_markStatements.end()) {
+            kept = found->second;
+            m_markStatements.erase(found);
+        }
+    }
+    for (IDbStatement* statement : {kept.read, kept.write}) {
+        try {
+            if (statement)
+                statement->Release();
+        } catch (...) {
+            g_AppLogger.LogError(L"Release a kept statement take place unknown error.");
+        }
+    }
+    ReleaseQuietly(connection);
+}
+
+COvAppSQLServer::MarkStatements COvAppSQLServer::UnitMarkStatements() {
+    static constexpr wchar_t kReadUsableMark[] =
+        L"SELECT MAXRECDID FROM SYSDBFLOWID WHERE TABLENAME=? AND FIELDNAME=? AND "
+        L"typeof(MAXRECDID)='integer' AND MAXRECDID>=1";
+    static constexpr wchar_t kMoveMark[] =
+        L"UPDATE SYSDBFLOWID SET MAXRECDID=? WHERE TABLENAME=? AND FIELDNAME=? AND MAXRECDID=?";
+    if (t_unit.owner != this || !t_unit.connection)
+        return {};
+    IDbConnection* connection = t_unit.connection;
+    MarkStatements kept;
+    try {
+        {
+            _OX_MUTX_GUARD guard(m_poolLock);
+            auto found = m_markStatements.find(connection);
+            if (found != m_markStatements.end())
+                return found->second;
+        }
+        kept.read = connection->PrepareStatement(kReadUsableMark);
+        kept.write = kept.read ? connection->PrepareStatement(kMoveMark) : nullptr;
+        if (!kept.write) {
+            if (kept.read)
+                kept.read->Release();
+            return {};
+        }
+        _OX_MUTX_GUARD guard(m_poolLock);
+        m_markStatements[connection] = kept;
+        return kept;
+    } catch (...) {
+        return {};
+    }
 }
 
 int COvAppSQLServer::GetFreeCount(int key) {

@@ -10,7 +10,8 @@
 //
 // Record ids (GetNextRecordID) come from SYSDBFLOWID in blocks held in memory; the mark is
 // written with a conditional UPDATE, so services of several processes on one database never hand
-// out the same id.
+// out the same id. On SQLite, inside a write unit, a usable mark is read and moved by two
+// statements kept per pooled connection (released before their connection).
 //
 // Thread safety: any thread may call it. Three re-entrant locks: the write lock (held from the
 // begin of a write unit to its end), the id lock (id blocks) and the pool lock (settings and
@@ -172,6 +173,22 @@ private:
     // with the message that it is gone.
     bool StillStored(IResObject* res, int instId, COXObject& stored, CString& text);
 
+    // A duplicate check made ready: its statement (empty: nothing to check) with its bound values
+    // and the key column it reads, or refused (a checked value is empty; the message was given).
+    struct DuplicateCheck {
+        CString sql;
+        CStringArray bound;
+        CString key;
+        bool refused = false;
+    };
+    // The first half of CheckDuplicateFields, which reads nothing from the database, so that an add
+    // makes it before its write unit: the check's statement (with FOR UPDATE on MariaDB when
+    // lockRead) into check. False when there is no statement to run (check.refused tells a refusal).
+    bool PrepareDuplicateCheck(IResObject* res, COXObject* record, BOOL addNew, bool lockRead,
+                               DuplicateCheck& check, int* foundId, CString* error);
+    // The second half: runs the check's statement; as CheckDuplicateFields answers.
+    BOOL RunDuplicateCheck(const DuplicateCheck& check, int* foundId, CString* error);
+
     // A reserved block: the next id to hand out and the first id after the block.
     struct TableFlowID {
         int nNextID = 0;
@@ -207,8 +224,21 @@ private:
 
     // One allocation attempt under the id lock: 1 an id in *id, 0 the mark moved under us (try
     // again), -1 a failure with its text in error.
-    int AllocateOnce(const CString& table, const CString& field, const CString& key, int blockSize, int* id,
-                     CString* error) REQUIRES(m_idLock);
+    int AllocateOnce(const CString& table, const CString& field, const CString& upperTable,
+                     const CString& upperField, const CString& key, int blockSize, int* id, CString* error)
+        REQUIRES(m_idLock);
+    // The id mark's statements kept for a connection: the read of a usable mark (a whole number
+    // of at least 1; values table and field, upper-cased) and the conditional move (values new
+    // mark, table, field, mark read).
+    struct MarkStatements {
+        IDbStatement* read = nullptr;
+        IDbStatement* write = nullptr;
+    };
+    // SQLite inside this thread's write unit: the statements kept for the unit's connection, made
+    // at its first call; none outside a unit or when they cannot be made.
+    MarkStatements UnitMarkStatements();
+    // Releases the connection, and first the statement kept for it.
+    void ReleaseConnection(IDbConnection* connection);
     // The new id of a column without a usable mark: its largest value plus 1, or 1.
     int FirstIDOf(const CString& table, const CString& field);
     // Moves the column's id mark past its largest stored value (rows stored by other means),
@@ -263,4 +293,6 @@ private:
     std::unordered_map<IDbConnection*, Made> m_made GUARDED_BY(m_poolLock);
     // Key: upper-cased table name, U+0001, upper-cased field name.
     std::map<CString, TableFlowID> m_idBlocks GUARDED_BY(m_idLock);
+    // The id mark's statements kept for each pooled connection that ran them.
+    std::unordered_map<IDbConnection*, MarkStatements> m_markStatements GUARDED_BY(m_poolLock);
 };

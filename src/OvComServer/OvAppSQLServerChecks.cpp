@@ -1,5 +1,11 @@
 // COvAppSQLServer: the values a new record's fields take by their dictionary rows, the not-null and
 // duplicate checks, and the display texts of referring fields.
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -8,6 +14,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/Clock.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -115,6 +122,153 @@ COleDateTimeSpan SpanOf(int count, int unit) {
     }
 }
 
+// A code template read once: its "@" macros, and for one second the text its date codes give with
+// the places of its sequence codes. A record that fills none of its macros takes that text with
+// fresh sequence codes; any other record takes the general helpers (CodeValueOf). Used by one
+// thread (CodeTemplateOf keeps one set a thread).
+class CodeTemplate {
+public:
+    explicit CodeTemplate(const CString& text) : m_text(text) {
+        // The macros as ReplaceParam reads them: an "@", a name, the next "@" at least two further.
+        const std::wstring& chars = m_text.str();
+        for (size_t at = chars.find(L'@'); at != std::wstring::npos;) {
+            const size_t end = chars.find(L'@', at + 2);
+            if (end == std::wstring::npos)
+                break;
+            m_macros.emplace_back(chars.substr(at + 1, end - at - 1));
+            // A run-time parameter may fill it whatever the record holds.
+            if (COXObject::MakeKey(m_macros.back()).Find(L"RUNTIME.") >= 0)
+                m_general = true;
+            at = chars.find(L'@', end + 1);
+        }
+    }
+
+    const CString& Text() const { return m_text; }
+
+    // The code of a record: true with it in out, false when the record fills a macro (the general
+    // helpers make its code then).
+    bool Make(COXObject* record, CString& out) {
+        if (m_general)
+            return false;
+        for (const CString& name : m_macros) {
+            if (record && record->Find(name))
+                return false;
+        }
+        // Each macro left as it is, as ReplaceParam tells.
+        for (const CString& name : m_macros)
+            g_AppLogger.LogDebug(L"Cannot find param name:%s in string:%s", name, m_text);
+        const std::time_t second = std::chrono::system_clock::to_time_t(
+            std::chrono::floor<std::chrono::seconds>(Clock::CurrentTime()));
+        if (!m_read || second != m_second)
+            Read(second);
+        std::vector<CString> codes;
+        codes.reserve(m_slots.size());
+        for (size_t i = 0; i < m_slots.size(); ++i)
+            codes.push_back(COXStringHelper::MakeDateTimeSequenceCode());
+        out.Empty();
+        size_t done = 0;
+        for (const auto& [at, order] : m_slots) {
+            out.Append(m_formatted.data() + done, static_cast<int>(at - done));
+            out += codes[order];
+            done = at + 1;
+        }
+        out.Append(m_formatted.data() + done, static_cast<int>(m_formatted.size() - done));
+        return true;
+    }
+
+private:
+    // The template formatted for the second, and its sequence codes found as MakeCodeValue finds
+    // them, each standing as one digit while the later ones are looked for (a code is digits).
+    void Read(std::time_t second) {
+        const CString formatted = COleDateTime(second).Format(m_text);
+        std::wstring text = formatted.str();
+        std::vector<std::pair<size_t, size_t>> slots;  // place, order of making
+        CStringArray blocks;
+        COXStringHelper::ExtractStringBlock(formatted, L"@", L"@", blocks, L"");
+        for (INT_PTR i = 0; i < blocks.GetSize(); ++i) {
+            if (blocks[i].CompareNoCase(L"SEQCODE") != 0)
+                continue;
+            const std::wstring macro = L"@" + blocks[i].str() + L"@";
+            const size_t at = text.find(macro);
+            if (at == std::wstring::npos)
+                continue;
+            text.replace(at, macro.size(), L"0");
+            for (auto& slot : slots) {
+                if (slot.first > at)
+                    slot.first = slot.first + 1 - macro.size();
+            }
+            slots.emplace_back(at, slots.size());
+        }
+        std::sort(slots.begin(), slots.end());
+        m_formatted = std::move(text);
+        m_slots = std::move(slots);
+        m_second = second;
+        m_read = true;
+    }
+
+    CString m_text;
+    std::vector<CString> m_macros;
+    bool m_general = false;
+    bool m_read = false;
+    std::time_t m_second = 0;
+    std::wstring m_formatted;
+    std::vector<std::pair<size_t, size_t>> m_slots;
+};
+
+// This thread's read form of a code template: the few used last are kept.
+CodeTemplate& CodeTemplateOf(const CString& text) {
+    constexpr size_t kKept = 8;
+    thread_local std::vector<std::unique_ptr<CodeTemplate>> kept;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i]->Text() == text) {
+            std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i),
+                        kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return *kept.front();
+        }
+    }
+    if (kept.size() == kKept)
+        kept.pop_back();
+    kept.insert(kept.begin(), std::make_unique<CodeTemplate>(text));
+    return *kept.front();
+}
+
+// The code of a record by the template: its macros filled from the record, its date codes from
+// now, and each "@SEQCODE@" block (any case) a new sequence code.
+CString CodeValueOf(const CString& templ, COXObject* record) {
+    CString code;
+    if (CodeTemplateOf(templ).Make(record, code))
+        return code;
+    code = templ;
+    COXStringHelper::ReplaceParam(code, record, L"");
+    code = COleDateTime::GetCurrentTime().Format(code);
+    CStringArray blocks;
+    COXStringHelper::ExtractStringBlock(code, L"@", L"@", blocks, L"");
+    for (INT_PTR i = 0; i < blocks.GetSize(); ++i) {
+        if (blocks[i].CompareNoCase(L"SEQCODE") != 0)
+            continue;
+        const CString macro = L"@" + blocks[i] + L"@";
+        int at = code.Find(macro);
+        if (at >= 0)
+            code = code.Left(at) + COXStringHelper::MakeDateTimeSequenceCode() +
+                   code.Mid(at + macro.GetLength());
+    }
+    return code;
+}
+
+// The code of a field with its template: TRUE, or FALSE with the message when it has none.
+BOOL MakeCode(const CString& templ, ISysTableField* field, COXObject* record, CString* value,
+              CString* error) {
+    if (templ.IsEmpty()) {
+        CString text;
+        text.Format(LoadModuleString(L"IDS_SQLSERVER_NONECODETEMPL", L"未定义字段:%s编码模板"),
+                    field->GetFieldChnName().GetString());
+        value->Empty();
+        return Fail(error, text);
+    }
+    *value = CodeValueOf(templ, record);
+    return TRUE;
+}
+
 }  // namespace
 
 // ---- Field values
@@ -161,7 +315,7 @@ BOOL COvAppSQLServer::MakeAutoValues(IResObject* res, COXObject* record, CString
                 value = COXStringHelper::MakeDateTimeSequenceCode();
                 break;
             case 4:
-                if (!MakeCodeValue(res, field, record, &value, error))
+                if (!field || !MakeCode(planned.autoCodeTemplate, field, record, &value, error))
                     return FALSE;
                 break;
             case 5: {
@@ -203,29 +357,7 @@ BOOL COvAppSQLServer::MakeCodeValue(IResObject* res, ISysTableField* field, COXO
                                     CString* error) {
     if (!res || !field || !value)
         return FALSE;
-    CString code = field->GetAutoCodeTempl();
-    if (code.IsEmpty()) {
-        CString text;
-        text.Format(LoadModuleString(L"IDS_SQLSERVER_NONECODETEMPL", L"未定义字段:%s编码模板"),
-                    field->GetFieldChnName().GetString());
-        *value = code;
-        return Fail(error, text);
-    }
-    COXStringHelper::ReplaceParam(code, record, L"");
-    code = COleDateTime::GetCurrentTime().Format(code);
-    CStringArray blocks;
-    COXStringHelper::ExtractStringBlock(code, L"@", L"@", blocks, L"");
-    for (INT_PTR i = 0; i < blocks.GetSize(); ++i) {
-        if (blocks[i].CompareNoCase(L"SEQCODE") != 0)
-            continue;
-        const CString macro = L"@" + blocks[i] + L"@";
-        int at = code.Find(macro);
-        if (at >= 0)
-            code = code.Left(at) + COXStringHelper::MakeDateTimeSequenceCode() +
-                   code.Mid(at + macro.GetLength());
-    }
-    *value = code;
-    return TRUE;
+    return MakeCode(field->GetAutoCodeTempl(), field, record, value, error);
 }
 
 BOOL COvAppSQLServer::MakeDateTimeValue(IResObject* res, ISysTableField* field, COXObject* record,
@@ -283,10 +415,11 @@ BOOL COvAppSQLServer::CheckNotNullFields(IResObject* res, COXObject* record, CSt
     }
 }
 
-BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, BOOL addNew, int* foundId,
-                                           CString* error) {
+bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, BOOL addNew, bool lockRead,
+                                            DuplicateCheck& check, int* foundId, CString* error) {
+    check = DuplicateCheck{};
     if (!res || !record)
-        return FALSE;
+        return false;
     try {
         std::shared_ptr<const CResWritePlan> holder;
         const CResWritePlan& plan = OvServer::WritePlanOf(res, holder);
@@ -298,7 +431,8 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
                                                 : L"表:%s 字段: %s 为查重字段不允为空"),
                         table.GetString(), field->GetFieldChnName().GetString());
             Fail(error, text);
-            return TRUE;
+            check.refused = true;
+            return false;
         };
         COXObject values;
         struct Checked {
@@ -341,10 +475,10 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
         }
         const CString& key = plan.keyField;
         if (values.IsEmpty() || key.IsEmpty())
-            return FALSE;
+            return false;
         ISQLBuilder* builder = GetSQLBuilder();
         if (!builder)
-            return FALSE;
+            return false;
         const int kind = OvServer::EngineKind(this);
         // Texts (and integers on SQLite, whose comparison converts them as it does literals) are
         // compared as bound values, so that the check's statement is the same from record to
@@ -366,29 +500,50 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
         if (bound.IsEmpty())
             where = builder->JoinWhere(res, kind, &values);
         if (where.IsEmpty())
-            return FALSE;
-        CString sql;
+            return false;
+        CString& sql = check.sql;
         if (addNew) {
-            sql = L"SELECT " + key + L" FROM " + table + L" WHERE " + where;
+            sql.Preallocate(key.GetLength() + table.GetLength() + where.GetLength() + 32);
+            sql += L"SELECT ";
+            sql += key;
+            sql += L" FROM ";
+            sql += table;
+            sql += L" WHERE ";
+            sql += where;
             // Inside a write unit on MariaDB the check locks what it read (and the gap where a
             // match would be) until the insert commits.
-            if (InWriteUnit() && kind == 3)
+            if (lockRead && kind == 3)
                 sql += L" FOR UPDATE";
         } else {
             CString own = record->GetValue(key);
             if (own.IsEmpty())
-                return FALSE;
+                return false;
             int ownId = COXStringHelper::ParseINT(own);
             if (foundId)
                 *foundId = ownId;
             sql.Format(L"SELECT %s FROM %s WHERE (%s) AND (%s<>%d)", key.GetString(), table.GetString(),
                        where.GetString(), key.GetString(), ownId);
         }
+        check.key = key;
+        check.bound.Copy(bound);
+        return true;
+    } catch (...) {
+        check = DuplicateCheck{};
+        return false;
+    }
+}
+
+BOOL COvAppSQLServer::RunDuplicateCheck(const DuplicateCheck& check, int* foundId, CString* error) {
+    if (check.refused)
+        return TRUE;
+    if (check.sql.IsEmpty())
+        return FALSE;
+    try {
         COXObject row;
-        if (!(bound.IsEmpty() ? ReadQueryRecord(sql, &row, -1, error)
-                              : ReadQueryRecord(sql, bound, &row, -1, error)))
+        if (!(check.bound.IsEmpty() ? ReadQueryRecord(check.sql, &row, -1, error)
+                                    : ReadQueryRecord(check.sql, check.bound, &row, -1, error)))
             return FALSE;
-        int found = COXStringHelper::ParseINT(row.GetValue(key));
+        int found = COXStringHelper::ParseINT(row.GetValue(check.key));
         if (foundId)
             *foundId = found;
         if (found <= 0)
@@ -398,6 +553,13 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
     } catch (...) {
         return FALSE;
     }
+}
+
+BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, BOOL addNew, int* foundId,
+                                           CString* error) {
+    DuplicateCheck check;
+    PrepareDuplicateCheck(res, record, addNew, InWriteUnit() != 0, check, foundId, error);
+    return RunDuplicateCheck(check, foundId, error);
 }
 
 int COvAppSQLServer::CheckIsHasRecord(int resId, int resPosition, COXObject* record, BOOL addNew,

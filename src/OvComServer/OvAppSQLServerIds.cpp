@@ -3,7 +3,13 @@
 // SYSDBFLOWID holds, per table and field (upper-cased), the next id nobody has reserved. A block
 // is reserved by moving that mark forward with a conditional UPDATE bound to the value read (or,
 // for a missing row, an INSERT made only while the row is still missing); when the statement
-// changes no row another process moved the mark first, and the allocation reads it again.
+// changes no row another process moved the mark first, and the allocation reads it again. On
+// SQLite, inside a write unit, a usable mark (a whole number of at least 1) is read and moved by
+// two statements kept for the unit's connection; a missing, empty or unusable mark takes the
+// statements by their text.
+#include <climits>
+#include <string_view>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXGuards.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -48,10 +54,11 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
             return -1;
         }
         // U+0001 between the names, so that ("AB", "C") and ("A", "BC") keep blocks of their own.
-        CString key = tableName;
-        key.MakeUpper();
+        CString upperTable = tableName;
+        upperTable.MakeUpper();
         CString upperField = fieldName;
         upperField.MakeUpper();
+        CString key = upperTable;
         key += L'\x01';
         key += upperField;
 
@@ -73,7 +80,8 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
             _OX_MUTX_GUARD guard(m_idLock);
             int blockSize = block ? 20 : 1;
             for (int attempt = 0; attempt < kMaxTries && outcome == 0; ++attempt)
-                outcome = AllocateOnce(tableName, fieldName, key, blockSize, &id, error);
+                outcome =
+                    AllocateOnce(tableName, fieldName, upperTable, upperField, key, blockSize, &id, error);
         }
         if (own && !EndWriteUnit(outcome > 0, outcome > 0 ? error : nullptr) && outcome > 0)
             return -1;
@@ -93,23 +101,83 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
     }
 }
 
-int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, const CString& key,
-                                  int blockSize, int* id, CString* error) {
-    CString upperTable = table;
-    upperTable.MakeUpper();
-    CString upperField = field;
-    upperField.MakeUpper();
+int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, const CString& upperTable,
+                                  const CString& upperField, const CString& key, int blockSize, int* id,
+                                  CString* error) {
+    int engine = -1;
+    {
+        _OX_MUTX_GUARD pool(m_poolLock);
+        engine = m_info.DatabaseType;
+    }
+    // A block handed out here never goes backwards, whatever another writer stored.
+    auto found = m_idBlocks.find(key);
+    int floor = found == m_idBlocks.end() ? 0 : found->second.nTempMaxID;
+    const MarkStatements kept = engine == 4 ? UnitMarkStatements() : MarkStatements{};
+    // The conditional move from stored to mark: 1 moved, 0 the mark was not stored (another writer
+    // moved it), -1 a failure (logged, with its text in error; the caller drops the block).
+    auto move = [&](int stored, int mark) {
+        const CString markText = COXStringHelper::toString(mark);
+        const CString storedText = COXStringHelper::toString(stored);
+        CString text;
+        int affected = 0;
+        int done = 0;
+        if (kept.write) {
+            const std::wstring_view values[] = {markText.str(), upperTable.str(), upperField.str(),
+                                                storedText.str()};
+            done = kept.write->Execute(values, &text, &affected);
+        } else {
+            CStringArray values;
+            values.Add(markText);
+            values.Add(upperTable);
+            values.Add(upperField);
+            values.Add(storedText);
+            done = ExecuteSQL(kUpdateMark, values, -1, &text, &affected);
+        }
+        if (done)
+            return affected < 1 ? 0 : 1;
+        SetError(error, text);
+        g_AppLogger.LogError(L"GetNextRecordID of %s.%s: the id mark cannot be written: %s", table, field,
+                             text);
+        return -1;
+    };
+    // The mark this service stored last is most often still the stored one: then the conditional
+    // move alone takes the block, and a mark another writer moved is read below.
+    int moved = 0;
+    int first = 0;
+    if (floor >= 1 && floor < INT_MAX - blockSize) {
+        moved = move(floor, floor + blockSize);
+        first = floor;
+    }
+    if (moved == 0 && kept.read) {
+        // A usable mark read by the kept statement, as below without the row bag.
+        const std::wstring_view names[] = {upperTable.str(), upperField.str()};
+        long long stored = 0;
+        if (kept.read->ReadInteger(names, &stored, error) == 0)
+            return -1;
+        if (stored >= 1 && stored < INT_MAX - blockSize) {
+            first = static_cast<int>(stored) < floor ? floor : static_cast<int>(stored);
+            moved = move(static_cast<int>(stored), first + blockSize);
+            if (moved == 0)
+                return 0;
+        }
+    }
+    if (moved < 0) {
+        m_idBlocks.erase(key);
+        return -1;
+    }
+    if (moved > 0) {
+        TableFlowID& reserved = m_idBlocks[key];
+        reserved.nNextID = first + 1;
+        reserved.nTempMaxID = first + blockSize;
+        *id = first;
+        return 1;
+    }
 
     CStringArray names;
     names.Add(upperTable);
     names.Add(upperField);
     COXObject row;
     CString text;
-    int engine = -1;
-    {
-        _OX_MUTX_GUARD pool(m_poolLock);
-        engine = m_info.DatabaseType;
-    }
     if (!ReadQueryRecord(engine == 3 ? kReadMarkLocked : kReadMark, names, &row, -1, &text)) {
         SetError(error, text);
         return -1;
@@ -118,9 +186,6 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
     bool hasRow = row.Lookup(L"MAXRECDID", stored) != 0;
     int storedValue = hasRow ? COXStringHelper::ParseINT(stored) : 0;
 
-    // A block handed out here never goes backwards, whatever another writer stored.
-    auto found = m_idBlocks.find(key);
-    int floor = found == m_idBlocks.end() ? 0 : found->second.nTempMaxID;
     int next = hasRow && storedValue >= 1 ? storedValue : FirstIDOf(table, field);
     if (next < floor)
         next = floor;

@@ -259,13 +259,18 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             return fail(text, 0);
         // The duplicate check, the id and the insert run in one write transaction: no other
         // writer of this process or another comes between check and insert. What comes before
-        // holds no write lock, so that writers of other threads overlap it.
+        // holds no write lock, so that writers of other threads overlap it: the check's statement
+        // is made before, and only run inside.
+        DuplicateCheck check;
+        if (!plan->disableCheckExist &&
+            !PrepareDuplicateCheck(res, record, TRUE, true, check, nullptr, &text) && check.refused)
+            return fail(text, 1);
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))
             return fail(text, 0);
-        if (!plan->disableCheckExist) {
+        if (!check.sql.IsEmpty()) {
             int found = 0;
-            if (CheckDuplicateFields(res, record, TRUE, &found, &text)) {
+            if (RunDuplicateCheck(check, &found, &text)) {
                 if (found > 0 && instId)
                     *instId = found;
                 return fail(text, 1);

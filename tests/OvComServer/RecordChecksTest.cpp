@@ -111,6 +111,62 @@ TEST_P(RecordChecksTest, CodeValues) {
     EXPECT_EQ(error, L"未定义字段:编码编码模板");
 }
 
+// A template is read once and its date text kept for the second; each record must still get what
+// filling, formatting and the "@SEQCODE@" blocks give in turn.
+TEST_P(RecordChecksTest, CodeTemplatesGiveTheirCodeRecordByRecord) {
+    struct Call {
+        const wchar_t* templ;
+        COXObject record;
+        int second;             // of the clock at the call (minute by engine)
+        const wchar_t* suffix;  // the code after "NEWS", "#" standing for the second's text
+    };
+    // A minute of its own for each engine's run, so each second's sequence starts at 01.
+    const int minute = GetParam() == Engine::SQLite ? 20 : 21;
+    struct Case {
+        const char* name;
+        std::vector<Call> calls;
+    };
+    std::vector<Case> cases = {
+        {"the same template within a second, then in the next",
+         {{L"NEWS%Y%m@SEQCODE@", {}, 1, L"201203#01"},
+          {L"NEWS%Y%m@SEQCODE@", {}, 1, L"201203#02"},
+          {L"NEWS%Y%m@SEQCODE@", {}, 2, L"201203#01"}}},
+        {"a template showing the second, within it and in the next",
+         {{L"NEWS%S-@SEQCODE@", {}, 10, L"10-#01"},
+          {L"NEWS%S-@SEQCODE@", {}, 10, L"10-#02"},
+          {L"NEWS%S-@SEQCODE@", {}, 11, L"11-#01"}}},
+        {"two sequence codes in one template, in order", {{L"NEWS@SEQCODE@-@seqcode@", {}, 3, L"#01-#02"}}},
+        {"a record filling a macro, then one that does not",
+         {{L"NEWS@AUTHOR@@SEQCODE@", Row({{L"AUTHOR", L"li"}}), 4, L"li#01"},
+          {L"NEWS@AUTHOR@@SEQCODE@", {}, 4, L"@AUTHOR@#02"}}},
+        {"a filled value holding date codes and a sequence block",
+         {{L"NEWS@AUTHOR@", Row({{L"AUTHOR", L"%d@SEQCODE@"}}), 5, L"02#01"}}},
+        {"a record filling SEQCODE itself", {{L"NEWS@SEQCODE@", Row({{L"SEQCODE", L"7"}}), 6, L"7"}}},
+        {"a block the date text makes", {{L"NEWS%@SEQCODE@", {}, 7, L"#01"}}},
+        {"blocks paired as the text reads them", {{L"NEWS@B@SEQCODE@", {}, 8, L"@B@SEQCODE@"}}},
+        {"no macro", {{L"NEWS-%H", {}, 9, L"-14"}}},
+    };
+    IResObject* res = nullptr;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        for (const Call& call : row.calls) {
+            res = News(
+                {Field(9, L"CODE", 0, 50, {{L"AutoCodeTempl", call.templ}, {L"FieldChnName", L"编码"}})});
+            clock.Set(UtcTime(2012, 3, 2, 14, minute, call.second));
+            CString second;
+            second.Format(L"2012030214%02d%02d", minute, call.second);
+            CString expected = CString(L"NEWS") + call.suffix;
+            expected.Replace(L"#", second);
+            CString value, error;
+            COXObject record = call.record;
+            EXPECT_TRUE(service.MakeCodeValue(res, res->GetTableFields()->GetFieldByName(L"CODE"), &record,
+                                              &value, &error))
+                << Utf8(error);
+            EXPECT_EQ(value, expected) << Utf8(call.templ);
+        }
+    }
+}
+
 TEST_P(RecordChecksTest, DateTimeValues) {
     struct Case {
         const char* name;

@@ -102,9 +102,21 @@ CString COXStringHelper::FormatDateTime(const CString& text) {
                         TwoDigits(when.GetDay()), hour, minute);
 }
 
+namespace {
+// The clock's second of m_szLastTime (under m_csflowid), so that a sequence value within the same
+// second takes the text kept instead of formatting it again.
+std::time_t g_lastSecond = -1;
+}  // namespace
+
 int COXStringHelper::NextSequence(CString& second) {
     ScopedLock lock(m_csflowid);
-    second = CTime::GetCurrentTime().Format(L"%Y%m%d%H%M%S");
+    const CTime now = CTime::GetCurrentTime();
+    if (now.GetTime() == g_lastSecond && !m_szLastTime.IsEmpty()) {
+        second = m_szLastTime;
+        return m_nSameCount++;
+    }
+    second = now.Format(L"%Y%m%d%H%M%S");
+    g_lastSecond = now.GetTime();
     if (second != m_szLastTime) {
         m_szLastTime = second;
         m_nSameCount = 2;

@@ -25,6 +25,7 @@ public:
         ISysTableField* field = nullptr;  // for what the plan does not hold (messages, conditions)
         CString name;                     // FieldName
         CString defaultValue;             // DefaultValue
+        CString autoCodeTemplate;         // AutoCodeTempl, read for a code field (AutoValueMethod 4)
         int type = 0;                     // FieldType
         int length = 0;                   // FieldLen
         int autoValueMethod = 0;
@@ -60,6 +61,8 @@ public:
             one.type = field->GetFieldType();
             one.length = field->GetFieldLen();
             one.autoValueMethod = field->GetAutoValueMethod();
+            if (one.autoValueMethod == 4)
+                one.autoCodeTemplate = field->GetAutoCodeTempl();
             one.refType = field->GetRefType();
             one.refId = field->GetRefID();
             one.logic = field->GetLogicFlag() != 0;

@@ -2,6 +2,8 @@
 // texts.
 #include "OvComClient/services/OXSQLBuilder.h"
 
+#include <utility>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -576,7 +578,7 @@ int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* va
     CString bound;
     if (!BoundValue(type, text, bound))
         return 0;
-    CString marker = L"?";
+    const wchar_t* marker = L"?";
     if (type == kDateTime && kind == kAccess)
         marker = L"cdate(?)";
     else if (type == kDateTime && kind == kOracle)
@@ -589,8 +591,20 @@ int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* va
         taken.Add(bound);
         taken.Add(bound);
     } else if (op >= 0 && op <= 4) {
-        built.Format(L"(%s %s %s)", name, kCompare[op], marker);
-        taken.Add(bound);
+        // "(name op marker)", written in place (a check runs it for every record).
+        built.Preallocate(name.GetLength() + 48);
+        built += L'(';
+        built += name;
+        built += L' ';
+        built += kCompare[op];
+        built += L' ';
+        built += marker;
+        built += L')';
+        if (condition)
+            *condition = std::move(built);
+        if (values)
+            values->Add(bound);
+        return 1;
     } else if (op == 5) {
         CString inner = type == kString || type == kLongText ? text : bound;
         // MySQL reads a backslash in a pattern as its escape character.
