@@ -1,7 +1,7 @@
 // The rule pages of the wizard with their real widgets: on the paged-URL page templates typed
-// and added, a cell edited, the page-URL test run on the page job against a loopback site, and
-// the parameter dialog ended with OK and with Cancel; the next-page page's rule switch and test;
-// the post-data page's text and grid kept in step.
+// and added, a cell edited, the page-URL and page-count tests run on the page job against a
+// loopback site, and the parameter dialog ended with OK and with Cancel; the next-page page's
+// rule switch and test; the post-data page's help as written and its text and grid kept in step.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -17,6 +17,7 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "CrawlTestServer.h"
@@ -123,6 +124,32 @@ TEST_P(RuleCfgPagesWindowTest, AUserAddsATemplateAndTestsThePages) {
     EXPECT_EQ(site->GetEnableSitePage(), 1);
 }
 
+TEST_P(RuleCfgPagesWindowTest, ThePageCountTestCutsByTheMarksOnScreen) {
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASEXTRPAGECOUNT", L"1");
+    site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"ExtractPageCount", L"1"}});
+    CWebSitePageUrlPage* page = OpenPage(site.get());
+    ASSERT_TRUE(Tagged<wxButton>(page, CWebSitePageUrlPage::kCountTest)->IsShown());
+    // Marks typed and tested at once, without leaving the page first.
+    const struct {
+        const wchar_t* preFix;
+        const wchar_t* subFix;
+        bool include;
+        const wchar_t* shown;
+    } cases[] = {{L"共<b>", L"</b>页", false, L"37"}, {L"共", L"页", true, L"共<b>37</b>页"}};
+    for (const auto& test : cases) {
+        Tagged<wxTextCtrl>(page, CWebSitePageUrlPage::kCountPreFix)->SetValue(test.preFix);
+        Tagged<wxTextCtrl>(page, CWebSitePageUrlPage::kCountSubFix)->SetValue(test.subFix);
+        Tagged<wxCheckBox>(page, CWebSitePageUrlPage::kIncCountPreFix)->SetValue(test.include);
+        Tagged<wxCheckBox>(page, CWebSitePageUrlPage::kIncCountSubFix)->SetValue(test.include);
+        const size_t before = boxes.texts.size();
+        Click(page, CWebSitePageUrlPage::kCountTest);
+        ASSERT_TRUE(PumpUntil([&] { return !page->IsTesting() && boxes.texts.size() == before + 1; }));
+        EXPECT_EQ(boxes.texts.back(), test.shown) << test.preFix;
+    }
+    EXPECT_EQ(site->GetPageCountPreFix(), L"共");
+    EXPECT_EQ(site->GetIncPageCountSubFix(), 1);
+}
+
 TEST_P(RuleCfgPagesWindowTest, TheParameterDialogChangesTheListOnlyOnOK) {
     app.SetAppRunTimeParam(L"PAM_SPIDER_HASEXTRCPLXURL", L"1");
     site = MakeSite(L"A", server.WUrl("/list"));
@@ -205,6 +232,10 @@ TEST_P(RuleCfgPagesWindowTest, TheNextPagePageSwitchesItsRuleAndListsTheNextPage
 TEST_P(RuleCfgPagesWindowTest, ThePostDataTextAndGridStayInStep) {
     site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"PostData", L"a=1&A=2"}});
     auto* page = OpenPage<CWebSitePostDatPage>(site.get(), 6);
+    // The help's example shows its ampersands, which a label would take for mnemonics.
+    wxString help = Tagged<wxStaticText>(page, CWebSitePostDatPage::kHelp)->GetLabelText();
+    help.Replace("\n", "");
+    EXPECT_NE(help.Find("user=abcd&pswd=1234&user1=@user@"), wxNOT_FOUND) << help;
     auto* grid = Tagged<wxGrid>(page, CWebSitePostDatPage::kList);
     ASSERT_EQ(grid->GetNumberRows(), 2);  // both names kept
     auto* text = Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kText);

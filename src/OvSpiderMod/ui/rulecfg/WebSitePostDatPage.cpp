@@ -31,10 +31,10 @@ CString HelpText() {
 
 CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CString& title)
     : CWizardPage(parent, key, title) {
-    auto* help = Tagged(new wxStaticText(this, wxID_ANY, ToWx(HelpText()), wxDefaultPosition, wxDefaultSize,
-                                         wxST_NO_AUTORESIZE),
+    // The help is plain text: its example's ampersands are shown, not taken for mnemonics.
+    auto* help = Tagged(new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(ToWx(HelpText())),
+                                         wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE),
                         kHelp);
-    help->Wrap(640);
     auto* capture = Tagged(new wxButton(this, wxID_ANY, L"自动获取"), kCapture);
     m_text = Tagged(
         new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 64), wxTE_MULTILINE), kText);
@@ -70,6 +70,8 @@ CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CStrin
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, 8);
     SetSizer(sizer);
     SpiderUi::TranslateWindow(this, L"SITEPOSTDATA");
+    help->SetLabelText(ToWx(HelpText()));
+    help->Wrap(640);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
         const int id = SpiderUi::GetResourceId(dynamic_cast<wxWindow*>(event.GetEventObject()));
