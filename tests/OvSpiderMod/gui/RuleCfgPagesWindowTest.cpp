@@ -1,7 +1,8 @@
 // The rule pages of the wizard with their real widgets: on the paged-URL page templates typed
 // and added, a cell edited, the page-URL and page-count tests run on the page job against a
 // loopback site, and the parameter dialog ended with OK and with Cancel; the next-page page's
-// rule switch and test; the post-data page's help as written and its text and grid kept in step.
+// rule switch and test, and its custom rule on the part of the link chosen; the post-data page's
+// help as written and its text and grid kept in step.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -227,6 +228,54 @@ TEST_P(RuleCfgPagesWindowTest, TheNextPagePageSwitchesItsRuleAndListsTheNextPage
     ASSERT_EQ(page->SaveSiteRule(), 1);
     EXPECT_EQ(site->GetNextPageCharacter(), L"<hr>");
     EXPECT_EQ(site->GetAddPageSeprater(), 1);
+}
+
+TEST_P(RuleCfgPagesWindowTest, TheCustomNextPageRuleTestsThePartOfTheLinkChosen) {
+    server.Pages("art", [this](const std::string& path) {
+        const int part = path.back() - '0';
+        std::string html = "<html><body>part " + std::to_string(part);
+        if (part < 3)
+            html += " <a href=\"" + server.Url("/art/" + std::to_string(part + 1)) + "\">下一页</a>";
+        return html + "</body></html>";
+    });
+    site = MakeSite(L"A", server.WUrl("/art/1"), 50,
+                    {{L"SpiderHtmlNextPage", L"1"},
+                     {L"CustomNextPageRule", L"1"},
+                     {L"ExtractPageURLMethod", L"1"},
+                     {L"CheckPageURLPosition", L"1"}});
+    auto* page = OpenPage<CWebSiteNextUrlPage>(site.get(), 13);
+    auto* position = Tagged<wxChoice>(page, CWebSiteNextUrlPage::kPosition);
+    EXPECT_EQ(FromWx(position->GetStringSelection()), L"链接地址");  // the stored 1 tests the address
+    Tagged<wxTextCtrl>(page, CWebSiteNextUrlPage::kAddress)->SetValue(ToWx(server.WUrl("/art/1")));
+    Click(page, CWebSiteNextUrlPage::kFetch);
+    auto* source = Tagged<wxButton>(page, CWebSiteNextUrlPage::kViewSource);
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsBusy() && source->IsEnabled(); }));
+
+    const struct {
+        const wchar_t* part;
+        const wchar_t* rule;
+        std::vector<CString> found;
+        int stored;
+    } cases[] = {{L"链接标题", L"下一页", {server.WUrl("/art/2"), server.WUrl("/art/3")}, 0},
+                 {L"链接地址", L"/art/2", {server.WUrl("/art/2")}, 1},
+                 {L"链接地址", L"下一页", {}, 1},
+                 {L"链接标题", L"/art/2", {}, 0}};
+    auto* list = Tagged<wxListCtrl>(page, CWebSiteNextUrlPage::kList);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(Utf8(CString(test.part) + L" " + test.rule));
+        ASSERT_TRUE(position->SetStringSelection(test.part));
+        Tagged<wxTextCtrl>(page, CWebSiteNextUrlPage::kRule)->SetValue(test.rule);
+        list->InsertItem(0, L"stale");
+        Click(page, CWebSiteNextUrlPage::kTest);
+        ASSERT_TRUE(PumpUntil([&] {
+            return !page->IsBusy() && (list->GetItemCount() == 0 || list->GetItemText(0) != L"stale");
+        }));
+        std::vector<CString> found;
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            found.push_back(FromWx(list->GetItemText(row)));
+        EXPECT_EQ(found, test.found);
+        EXPECT_EQ(site->GetCheckPageURLPosition(), test.stored);
+    }
 }
 
 TEST_P(RuleCfgPagesWindowTest, ThePostDataTextAndGridStayInStep) {
