@@ -2,7 +2,7 @@
 // and added, a cell edited, the page-URL and page-count tests run on the page job against a
 // loopback site, and the parameter dialog ended with OK and with Cancel; the next-page page's
 // rule switch and test, and its custom rule on the part of the link chosen; the post-data page's
-// help as written and its text and grid kept in step.
+// help as written, its text and grid kept in step and a pair the text would cut apart refused.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -311,6 +311,50 @@ TEST_P(RuleCfgPagesWindowTest, ThePostDataTextAndGridStayInStep) {
     EXPECT_FALSE(page->CheckComplete());
     ASSERT_EQ(page->SaveSiteRule(), 1);
     EXPECT_EQ(site->GetPostData(), L"");
+}
+
+// A name with "&" or "=", or a value with "&", came back from the stored text as other pairs.
+TEST_P(RuleCfgPagesWindowTest, APairTheTextWouldCutApartIsRefused) {
+    site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"PostData", L"page=1"}});
+    auto* page = OpenPage<CWebSitePostDatPage>(site.get(), 6);
+    auto* grid = Tagged<wxGrid>(page, CWebSitePostDatPage::kList);
+    auto* text = Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kText);
+    const CString refused = L"参数名称中不能有&和=,参数值中不能有&,值中的&请写作%26";
+    const struct {
+        const wchar_t* name;
+        const wchar_t* value;
+        bool added;
+    } pairs[] = {{L"kw", L"中文 & 值", false},
+                 {L"a&b", L"1", false},
+                 {L"a=b", L"1", false},
+                 {L"kw", L"中文 %26 值=真", true}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(Utf8(CString(pair.name) + L" " + pair.value));
+        const size_t boxesBefore = boxes.texts.size();
+        Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kName)->SetValue(pair.name);
+        Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kValue)->SetValue(pair.value);
+        Click(page, CWebSitePostDatPage::kAdd);
+        EXPECT_EQ(boxes.texts.size(), boxesBefore + (pair.added ? 0 : 1));
+        if (!pair.added) {
+            EXPECT_EQ(boxes.texts.back(), refused);
+        }
+    }
+    EXPECT_EQ(FromWx(text->GetValue()), L"page=1&kw=中文 %26 值=真");
+
+    // A cell edit that would cut the pair apart goes back to the pair as it was.
+    ASSERT_EQ(grid->GetNumberRows(), 2);
+    grid->SetGridCursor(1, 1);
+    grid->EnableCellEditControl();
+    PumpPending();
+    wxGridCellEditorPtr cellEditor(grid->GetCellEditor(1, 1));
+    auto* editor = dynamic_cast<wxTextCtrl*>(cellEditor->GetControl());
+    ASSERT_NE(editor, nullptr);
+    editor->SetValue(L"x&y");
+    grid->DisableCellEditControl();
+    EXPECT_EQ(boxes.texts.back(), refused);
+    EXPECT_EQ(FromWx(grid->GetCellValue(1, 1)), L"中文 %26 值=真");
+    ASSERT_EQ(page->SaveSiteRule(), 1);
+    EXPECT_EQ(site->GetPostData(), L"page=1&kw=中文 %26 值=真");
 }
 
 TEST_P(RuleCfgPagesWindowTest, TheSpecialLinkPageShowsBlocksAndLinksOfTheStartPage) {

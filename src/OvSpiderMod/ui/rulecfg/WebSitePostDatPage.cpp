@@ -169,8 +169,17 @@ void CWebSitePostDatPage::OnCapture() {
 }
 
 void CWebSitePostDatPage::OnCellChanged(wxGridEvent& event) {
-    m_model.SetPair(event.GetRow(), event.GetCol(),
-                    FromWx(m_grid->GetCellValue(event.GetRow(), event.GetCol())));
+    const int row = event.GetRow();
+    const int column = event.GetCol();
+    if (!m_model.SetPair(row, column, FromWx(m_grid->GetCellValue(row, column)))) {
+        // The cell goes back to the pair as it was.
+        const std::vector<PostDataPair>& pairs = m_model.GetPairs();
+        if (row >= 0 && row < static_cast<int>(pairs.size()))
+            m_grid->SetCellValue(row, column, ToWx(column == 0 ? pairs[row].name : pairs[row].value));
+        if (!m_model.errorText.IsEmpty())
+            ShowPageBox(m_model.errorText, MB_OK | MB_ICONERROR);
+        return;
+    }
     m_text->ChangeValue(ToWx(m_model.GetText()));
     ReportComplete();
 }
