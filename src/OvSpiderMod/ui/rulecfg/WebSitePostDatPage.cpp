@@ -27,13 +27,39 @@ CString HelpText() {
                             L"动态时间的设置为:time=@time:hh:mm:ss@。");
 }
 
+// The help broken into lines of at most the width: Chinese text has no blanks to break at, so a
+// line ends at its last blank when it has one, else where the next character would pass the width.
+wxString BrokenToWidth(wxWindow* window, const wxString& text, int width) {
+    wxString lines;
+    wxString line;
+    for (wxUniChar c : text) {
+        if (c == '\n') {
+            lines += line + '\n';
+            line.clear();
+            continue;
+        }
+        if (!line.empty() && window->GetTextExtent(line + c).GetWidth() > width) {
+            const size_t blank = line.find_last_of(' ');
+            if (blank != wxString::npos && blank > 0) {
+                lines += line.substr(0, blank) + '\n';
+                line = line.substr(blank + 1);
+            } else {
+                lines += line + '\n';
+                line.clear();
+            }
+        }
+        line += c;
+    }
+    return lines + line;
+}
+
 }  // namespace
 
 CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CString& title)
     : CWizardPage(parent, key, title) {
     // The help is plain text: its example's ampersands are shown, not taken for mnemonics.
     auto* help = Tagged(new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(ToWx(HelpText())),
-                                         wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE),
+                                         wxDefaultPosition, wxDefaultSize),
                         kHelp);
     auto* capture = Tagged(new wxButton(this, wxID_ANY, L"自动获取"), kCapture);
     m_text = Tagged(
@@ -70,8 +96,7 @@ CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CStrin
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, 8);
     SetSizer(sizer);
     SpiderUi::TranslateWindow(this, L"SITEPOSTDATA");
-    help->SetLabelText(ToWx(HelpText()));
-    help->Wrap(640);
+    help->SetLabelText(BrokenToWidth(help, ToWx(HelpText()), 520));
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
         const int id = SpiderUi::GetResourceId(dynamic_cast<wxWindow*>(event.GetEventObject()));
