@@ -281,8 +281,15 @@ TEST_P(RuleCfgPagesWindowTest, TheCustomNextPageRuleTestsThePartOfTheLinkChosen)
 TEST_P(RuleCfgPagesWindowTest, ThePostDataTextAndGridStayInStep) {
     site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"PostData", L"a=1&A=2"}});
     auto* page = OpenPage<CWebSitePostDatPage>(site.get(), 6);
-    // The help's example shows its ampersands, which a label would take for mnemonics.
-    wxString help = Tagged<wxStaticText>(page, CWebSitePostDatPage::kHelp)->GetLabelText();
+    // The help's example shows its ampersands, which a label would take for mnemonics, and every
+    // line of the help fits the label.
+    auto* helpLabel = Tagged<wxStaticText>(page, CWebSitePostDatPage::kHelp);
+    wxString help = helpLabel->GetLabelText();
+    wxArrayString helpLines = wxSplit(help, '\n', '\0');
+    for (const wxString& line : helpLines)
+        EXPECT_LE(helpLabel->GetTextExtent(line).GetWidth(), helpLabel->GetSize().GetWidth()) << line;
+    EXPECT_GE(helpLabel->GetSize().GetHeight(),
+              static_cast<int>(helpLines.size()) * helpLabel->GetCharHeight());
     help.Replace("\n", "");
     EXPECT_NE(help.Find("user=abcd&pswd=1234&user1=@user@"), wxNOT_FOUND) << help;
     auto* grid = Tagged<wxGrid>(page, CWebSitePostDatPage::kList);
