@@ -388,6 +388,15 @@ TEST_P(RuleCfgPagesWindowTest, TheSpecialLinkPageShowsBlocksAndLinksOfTheStartPa
     EXPECT_TRUE(page->CheckComplete());
     auto* templateMode = Tagged<wxRadioButton>(page, CWebSiteExtrUrlPage::kTemplateMode);
     templateMode->SetValue(true);
+    wxCommandEvent chosen(wxEVT_RADIOBUTTON, templateMode->GetId());
+    chosen.SetEventObject(templateMode);
+    templateMode->ProcessWindowEvent(chosen);
+    PumpSettled();
+    // The template's long help is shown whole: its lines end inside the page.
+    auto* templateHelp = Tagged<wxStaticText>(page, 1582);
+    ASSERT_TRUE(templateHelp->IsShown());
+    EXPECT_LE(templateHelp->GetPosition().x + templateHelp->GetBestSize().GetWidth(),
+              page->GetClientSize().GetWidth());
     auto* urlTemplate = Tagged<wxTextCtrl>(page, CWebSiteExtrUrlPage::kTemplate);
     urlTemplate->SetValue(L"");
     EXPECT_FALSE(page->CheckComplete());  // template mode needs a template

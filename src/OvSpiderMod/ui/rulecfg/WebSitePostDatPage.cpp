@@ -27,32 +27,6 @@ CString HelpText() {
                             L"动态时间的设置为:time=@time:hh:mm:ss@。");
 }
 
-// The help broken into lines of at most the width: Chinese text has no blanks to break at, so a
-// line ends at its last blank when it has one, else where the next character would pass the width.
-wxString BrokenToWidth(wxWindow* window, const wxString& text, int width) {
-    wxString lines;
-    wxString line;
-    for (wxUniChar c : text) {
-        if (c == '\n') {
-            lines += line + '\n';
-            line.clear();
-            continue;
-        }
-        if (!line.empty() && window->GetTextExtent(line + c).GetWidth() > width) {
-            const size_t blank = line.find_last_of(' ');
-            if (blank != wxString::npos && blank > 0) {
-                lines += line.substr(0, blank) + '\n';
-                line = line.substr(blank + 1);
-            } else {
-                lines += line + '\n';
-                line.clear();
-            }
-        }
-        line += c;
-    }
-    return lines + line;
-}
-
 }  // namespace
 
 CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CString& title)
@@ -96,7 +70,7 @@ CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CStrin
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, 8);
     SetSizer(sizer);
     SpiderUi::TranslateWindow(this, L"SITEPOSTDATA");
-    help->SetLabelText(BrokenToWidth(help, ToWx(HelpText()), 520));
+    SpiderUi::SetBrokenLabel(help, HelpText(), 520);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
         const int id = SpiderUi::GetResourceId(dynamic_cast<wxWindow*>(event.GetEventObject()));
