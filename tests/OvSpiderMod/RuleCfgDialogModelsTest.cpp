@@ -1,5 +1,6 @@
-// The models of the label words page, the re-query dialog and the value extraction test against
-// site rules made through the loaded spider module, with a loopback site for the second request.
+// The models of the label words page (its import of words files as editors write them), the
+// re-query dialog and the value extraction test against site rules made through the loaded spider
+// module, with a loopback site for the second request.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -101,6 +102,37 @@ TEST_P(RuleCfgDialogModelsTest, LabelWordsOfTheLongTextFieldAreImportedEditedAnd
     ASSERT_EQ(model.Save(), 1);
     EXPECT_EQ(site->GetLabelKeyWords(), 0);
     EXPECT_EQ(words.GetSize(), 1);
+}
+
+// A words file as an editor writes it: a byte-order mark in front of the first word was kept in
+// it, and that word then never matched the text.
+TEST_P(RuleCfgDialogModelsTest, LabelWordsAreImportedAsTheFileWroteThem) {
+    SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 50, {{L"LabelKeyWords", L"1"}});
+    ISpiderSiteField* body = AddRule(site.get(), L"BODY", 4);
+    CWebSiteLblWordsPageModel model;
+    model.SetResObject(metadata.GetResObject(50, 0, nullptr));
+    model.Load(site.get());
+    ASSERT_EQ(model.CurrentField(), body);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBF\xE8\x8B\xB9\xE6\x9E\x9C\r\n\xE9\xA6\x99\xE8\x95\x89\r\n"},
+        {"UTF-8 without", "\xE8\x8B\xB9\xE6\x9E\x9C\n\xE9\xA6\x99\xE8\x95\x89"},
+        {"UTF-16LE with a mark", std::string("\xFF\xFE\xF9\x82\x9C\x67\r\0\n\0\x99\x99\x49\x85", 14)},
+        {"GBK", "\xC6\xBB\xB9\xFB\r\n\xCF\xE3\xBD\xB6"},
+    };
+    const CString path = COXAppUtility::GetAppFilePath() + L"/marked-words.txt";
+    CArray<ISpiderLabelWord*>& words = body->GetLabelWords();
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        std::ofstream(path.ToUtf8().GetString(), std::ios::binary) << file.bytes;
+        const INT_PTR before = words.GetSize();
+        ASSERT_EQ(model.Import(path), 2);
+        ASSERT_EQ(words.GetSize(), before + 2);
+        EXPECT_EQ(words[before]->GetKeywords(), L"苹果");
+        EXPECT_EQ(words[before + 1]->GetKeywords(), L"香蕉");
+    }
 }
 
 TEST_P(RuleCfgDialogModelsTest, RequeryKeysLoadAndStoreByMethod) {

@@ -1,7 +1,8 @@
 // The rule pages of the wizard with their real widgets: on the paged-URL page templates typed
-// and added, a cell edited, the page-URL test run on the page job against a loopback site, and
-// the parameter dialog ended with OK and with Cancel; the next-page page's rule switch and test;
-// the post-data page's text and grid kept in step.
+// and added, a cell edited, the page-URL and page-count tests run on the page job against a
+// loopback site, and the parameter dialog ended with OK and with Cancel; the next-page page's
+// rule switch and test, and its custom rule on the part of the link chosen; the post-data page's
+// help as written, its text and grid kept in step and a pair the text would cut apart refused.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "CrawlTestServer.h"
@@ -123,6 +125,32 @@ TEST_P(RuleCfgPagesWindowTest, AUserAddsATemplateAndTestsThePages) {
     EXPECT_EQ(site->GetEnableSitePage(), 1);
 }
 
+TEST_P(RuleCfgPagesWindowTest, ThePageCountTestCutsByTheMarksOnScreen) {
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASEXTRPAGECOUNT", L"1");
+    site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"ExtractPageCount", L"1"}});
+    CWebSitePageUrlPage* page = OpenPage(site.get());
+    ASSERT_TRUE(Tagged<wxButton>(page, CWebSitePageUrlPage::kCountTest)->IsShown());
+    // Marks typed and tested at once, without leaving the page first.
+    const struct {
+        const wchar_t* preFix;
+        const wchar_t* subFix;
+        bool include;
+        const wchar_t* shown;
+    } cases[] = {{L"共<b>", L"</b>页", false, L"37"}, {L"共", L"页", true, L"共<b>37</b>页"}};
+    for (const auto& test : cases) {
+        Tagged<wxTextCtrl>(page, CWebSitePageUrlPage::kCountPreFix)->SetValue(test.preFix);
+        Tagged<wxTextCtrl>(page, CWebSitePageUrlPage::kCountSubFix)->SetValue(test.subFix);
+        Tagged<wxCheckBox>(page, CWebSitePageUrlPage::kIncCountPreFix)->SetValue(test.include);
+        Tagged<wxCheckBox>(page, CWebSitePageUrlPage::kIncCountSubFix)->SetValue(test.include);
+        const size_t before = boxes.texts.size();
+        Click(page, CWebSitePageUrlPage::kCountTest);
+        ASSERT_TRUE(PumpUntil([&] { return !page->IsTesting() && boxes.texts.size() == before + 1; }));
+        EXPECT_EQ(boxes.texts.back(), test.shown) << test.preFix;
+    }
+    EXPECT_EQ(site->GetPageCountPreFix(), L"共");
+    EXPECT_EQ(site->GetIncPageCountSubFix(), 1);
+}
+
 TEST_P(RuleCfgPagesWindowTest, TheParameterDialogChangesTheListOnlyOnOK) {
     app.SetAppRunTimeParam(L"PAM_SPIDER_HASEXTRCPLXURL", L"1");
     site = MakeSite(L"A", server.WUrl("/list"));
@@ -202,9 +230,68 @@ TEST_P(RuleCfgPagesWindowTest, TheNextPagePageSwitchesItsRuleAndListsTheNextPage
     EXPECT_EQ(site->GetAddPageSeprater(), 1);
 }
 
+TEST_P(RuleCfgPagesWindowTest, TheCustomNextPageRuleTestsThePartOfTheLinkChosen) {
+    server.Pages("art", [this](const std::string& path) {
+        const int part = path.back() - '0';
+        std::string html = "<html><body>part " + std::to_string(part);
+        if (part < 3)
+            html += " <a href=\"" + server.Url("/art/" + std::to_string(part + 1)) + "\">下一页</a>";
+        return html + "</body></html>";
+    });
+    site = MakeSite(L"A", server.WUrl("/art/1"), 50,
+                    {{L"SpiderHtmlNextPage", L"1"},
+                     {L"CustomNextPageRule", L"1"},
+                     {L"ExtractPageURLMethod", L"1"},
+                     {L"CheckPageURLPosition", L"1"}});
+    auto* page = OpenPage<CWebSiteNextUrlPage>(site.get(), 13);
+    auto* position = Tagged<wxChoice>(page, CWebSiteNextUrlPage::kPosition);
+    EXPECT_EQ(FromWx(position->GetStringSelection()), L"链接地址");  // the stored 1 tests the address
+    Tagged<wxTextCtrl>(page, CWebSiteNextUrlPage::kAddress)->SetValue(ToWx(server.WUrl("/art/1")));
+    Click(page, CWebSiteNextUrlPage::kFetch);
+    auto* source = Tagged<wxButton>(page, CWebSiteNextUrlPage::kViewSource);
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsBusy() && source->IsEnabled(); }));
+
+    const struct {
+        const wchar_t* part;
+        const wchar_t* rule;
+        std::vector<CString> found;
+        int stored;
+    } cases[] = {{L"链接标题", L"下一页", {server.WUrl("/art/2"), server.WUrl("/art/3")}, 0},
+                 {L"链接地址", L"/art/2", {server.WUrl("/art/2")}, 1},
+                 {L"链接地址", L"下一页", {}, 1},
+                 {L"链接标题", L"/art/2", {}, 0}};
+    auto* list = Tagged<wxListCtrl>(page, CWebSiteNextUrlPage::kList);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(Utf8(CString(test.part) + L" " + test.rule));
+        ASSERT_TRUE(position->SetStringSelection(test.part));
+        Tagged<wxTextCtrl>(page, CWebSiteNextUrlPage::kRule)->SetValue(test.rule);
+        list->InsertItem(0, L"stale");
+        Click(page, CWebSiteNextUrlPage::kTest);
+        ASSERT_TRUE(PumpUntil([&] {
+            return !page->IsBusy() && (list->GetItemCount() == 0 || list->GetItemText(0) != L"stale");
+        }));
+        std::vector<CString> found;
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            found.push_back(FromWx(list->GetItemText(row)));
+        EXPECT_EQ(found, test.found);
+        EXPECT_EQ(site->GetCheckPageURLPosition(), test.stored);
+    }
+}
+
 TEST_P(RuleCfgPagesWindowTest, ThePostDataTextAndGridStayInStep) {
     site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"PostData", L"a=1&A=2"}});
     auto* page = OpenPage<CWebSitePostDatPage>(site.get(), 6);
+    // The help's example shows its ampersands, which a label would take for mnemonics, and every
+    // line of the help fits the label.
+    auto* helpLabel = Tagged<wxStaticText>(page, CWebSitePostDatPage::kHelp);
+    wxString help = helpLabel->GetLabelText();
+    wxArrayString helpLines = wxSplit(help, '\n', '\0');
+    for (const wxString& line : helpLines)
+        EXPECT_LE(helpLabel->GetTextExtent(line).GetWidth(), helpLabel->GetSize().GetWidth()) << line;
+    EXPECT_GE(helpLabel->GetSize().GetHeight(),
+              static_cast<int>(helpLines.size()) * helpLabel->GetCharHeight());
+    help.Replace("\n", "");
+    EXPECT_NE(help.Find("user=abcd&pswd=1234&user1=@user@"), wxNOT_FOUND) << help;
     auto* grid = Tagged<wxGrid>(page, CWebSitePostDatPage::kList);
     ASSERT_EQ(grid->GetNumberRows(), 2);  // both names kept
     auto* text = Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kText);
@@ -233,6 +320,50 @@ TEST_P(RuleCfgPagesWindowTest, ThePostDataTextAndGridStayInStep) {
     EXPECT_EQ(site->GetPostData(), L"");
 }
 
+// A name with "&" or "=", or a value with "&", came back from the stored text as other pairs.
+TEST_P(RuleCfgPagesWindowTest, APairTheTextWouldCutApartIsRefused) {
+    site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"PostData", L"page=1"}});
+    auto* page = OpenPage<CWebSitePostDatPage>(site.get(), 6);
+    auto* grid = Tagged<wxGrid>(page, CWebSitePostDatPage::kList);
+    auto* text = Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kText);
+    const CString refused = L"参数名称中不能有&和=,参数值中不能有&,值中的&请写作%26";
+    const struct {
+        const wchar_t* name;
+        const wchar_t* value;
+        bool added;
+    } pairs[] = {{L"kw", L"中文 & 值", false},
+                 {L"a&b", L"1", false},
+                 {L"a=b", L"1", false},
+                 {L"kw", L"中文 %26 值=真", true}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(Utf8(CString(pair.name) + L" " + pair.value));
+        const size_t boxesBefore = boxes.texts.size();
+        Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kName)->SetValue(pair.name);
+        Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kValue)->SetValue(pair.value);
+        Click(page, CWebSitePostDatPage::kAdd);
+        EXPECT_EQ(boxes.texts.size(), boxesBefore + (pair.added ? 0 : 1));
+        if (!pair.added) {
+            EXPECT_EQ(boxes.texts.back(), refused);
+        }
+    }
+    EXPECT_EQ(FromWx(text->GetValue()), L"page=1&kw=中文 %26 值=真");
+
+    // A cell edit that would cut the pair apart goes back to the pair as it was.
+    ASSERT_EQ(grid->GetNumberRows(), 2);
+    grid->SetGridCursor(1, 1);
+    grid->EnableCellEditControl();
+    PumpPending();
+    wxGridCellEditorPtr cellEditor(grid->GetCellEditor(1, 1));
+    auto* editor = dynamic_cast<wxTextCtrl*>(cellEditor->GetControl());
+    ASSERT_NE(editor, nullptr);
+    editor->SetValue(L"x&y");
+    grid->DisableCellEditControl();
+    EXPECT_EQ(boxes.texts.back(), refused);
+    EXPECT_EQ(FromWx(grid->GetCellValue(1, 1)), L"中文 %26 值=真");
+    ASSERT_EQ(page->SaveSiteRule(), 1);
+    EXPECT_EQ(site->GetPostData(), L"page=1&kw=中文 %26 值=真");
+}
+
 TEST_P(RuleCfgPagesWindowTest, TheSpecialLinkPageShowsBlocksAndLinksOfTheStartPage) {
     server.Pages("links", [](const std::string&) {
         return "<html><body><ul><li class=\"it\"><a href=\"/a/1\">One</a></li>"
@@ -257,6 +388,15 @@ TEST_P(RuleCfgPagesWindowTest, TheSpecialLinkPageShowsBlocksAndLinksOfTheStartPa
     EXPECT_TRUE(page->CheckComplete());
     auto* templateMode = Tagged<wxRadioButton>(page, CWebSiteExtrUrlPage::kTemplateMode);
     templateMode->SetValue(true);
+    wxCommandEvent chosen(wxEVT_RADIOBUTTON, templateMode->GetId());
+    chosen.SetEventObject(templateMode);
+    templateMode->ProcessWindowEvent(chosen);
+    PumpSettled();
+    // The template's long help is shown whole: its lines end inside the page.
+    auto* templateHelp = Tagged<wxStaticText>(page, 1582);
+    ASSERT_TRUE(templateHelp->IsShown());
+    EXPECT_LE(templateHelp->GetPosition().x + templateHelp->GetBestSize().GetWidth(),
+              page->GetClientSize().GetWidth());
     auto* urlTemplate = Tagged<wxTextCtrl>(page, CWebSiteExtrUrlPage::kTemplate);
     urlTemplate->SetValue(L"");
     EXPECT_FALSE(page->CheckComplete());  // template mode needs a template

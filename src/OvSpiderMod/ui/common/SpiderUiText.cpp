@@ -84,4 +84,30 @@ wxTextCtrl* LowerEdit(wxWindow* parent, int id) {
     return edit;
 }
 
+void SetBrokenLabel(wxStaticText* label, const CString& text, int width) {
+    if (!label)
+        return;
+    wxString lines;
+    wxString line;
+    for (wxUniChar c : ToWx(text)) {
+        if (c == '\n') {
+            lines += line + '\n';
+            line.clear();
+            continue;
+        }
+        if (!line.empty() && label->GetTextExtent(line + c).GetWidth() > width) {
+            const size_t blank = line.find_last_of(' ');
+            if (blank != wxString::npos && blank > 0) {
+                lines += line.substr(0, blank) + '\n';
+                line = line.substr(blank + 1);
+            } else {
+                lines += line + '\n';
+                line.clear();
+            }
+        }
+        line += c;
+    }
+    label->SetLabelText(lines + line);
+}
+
 }  // namespace SpiderUi

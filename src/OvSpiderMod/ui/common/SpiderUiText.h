@@ -5,6 +5,7 @@
 
 #include "OrvoPlatform/core/String.h"
 
+class wxStaticText;
 class wxTextCtrl;
 class wxWindow;
 
@@ -24,6 +25,11 @@ Control* Tagged(Control* control, int id) {
 
 // An edit, tagged, that turns what is typed into lower case.
 wxTextCtrl* LowerEdit(wxWindow* parent, int id);
+
+// Sets the label's text as plain text (no mnemonics) broken into lines of at most the width in the
+// label's font: Chinese text has no blanks to break at, so a line ends at its last blank when it
+// has one, else where the next character would pass the width.
+void SetBrokenLabel(wxStaticText* label, const CString& text, int width);
 
 // Section "SPIDERCLIENT_" + page word: the caption from "ID_<word>_TITLE" and each static text,
 // button, check box, radio button and box with a positive resource id from "ID_<word>_<id>", the

@@ -112,11 +112,11 @@ CWebSiteExtrUrlPage::CWebSiteExtrUrlPage(wxWindow* parent, int key, const CStrin
     m_params->SetToolTip(ToWx(SiteCustomUrlText(L"EXTRPARAM_TIP", L"构建提取特殊链接参数")));
     templateRow->Add(m_params);
     m_templateRows->Add(templateRow, 0, wxEXPAND | wxBOTTOM, 4);
-    m_templateRows->Add(
+    wxStaticText* templateHelp =
         Label(this, 1582,
               L"@URLADDR@表示链接地址,@URLTITLE@表示提取出的链接标题,需要更多的参数,请使用构建参数列表进行"
-              L"替换,转换后的链接需要提交访问数据或引用地址:"),
-        0, wxBOTTOM, 4);
+              L"替换,转换后的链接需要提交访问数据或引用地址:");
+    m_templateRows->Add(templateHelp, 0, wxBOTTOM, 4);
     auto* extra = new wxFlexGridSizer(4, wxSize(6, 4));
     extra->AddGrowableCol(1);
     extra->AddGrowableCol(3);
@@ -132,6 +132,8 @@ CWebSiteExtrUrlPage::CWebSiteExtrUrlPage(wxWindow* parent, int key, const CStrin
     sizer->Add(m_templateRows, 0, wxEXPAND | wxALL, 8);
     SetSizer(sizer);
     SpiderUi::TranslateWindow(this, L"SITECUSTOMURL");
+    // The template's help is long: all of it is shown, on as many lines as it takes.
+    SpiderUi::SetBrokenLabel(templateHelp, FromWx(templateHelp->GetLabelText()), 600);
 
     Bind(wxEVT_BUTTON, &CWebSiteExtrUrlPage::OnButton, this);
     Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent& event) {

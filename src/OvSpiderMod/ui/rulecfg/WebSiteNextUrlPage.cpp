@@ -178,7 +178,9 @@ void CWebSiteNextUrlPage::LoadSiteRule(IOXSpiderSite* site) {
     m_rangeSubFix->ChangeValue(ToWx(m_model.rangeSubFix));
     m_byRange->SetValue(m_model.byRange != 0);
     m_eachPage->SetValue(m_model.visitEachPage != 0);
-    m_position->SetSelection(m_model.position >= 0 && m_model.position < 2 ? m_model.position : wxNOT_FOUND);
+    // The list shows the address first, while the engine tests the address for a stored 1 and
+    // the title for anything else.
+    m_position->SetSelection(m_model.position == 1 ? 0 : 1);
     m_addSeparator->SetValue(m_model.addSeparator != 0);
     m_method->SetSelection(m_model.method >= 0 && m_model.method < 2 ? m_model.method : wxNOT_FOUND);
     ApplyLayout();
@@ -186,7 +188,7 @@ void CWebSiteNextUrlPage::LoadSiteRule(IOXSpiderSite* site) {
 
 void CWebSiteNextUrlPage::ReadControls() {
     m_model.mode = m_customRule->GetValue() ? 1 : 0;
-    m_model.position = m_position->GetSelection();
+    m_model.position = m_position->GetSelection() == 0 ? 1 : 0;
     m_model.method = m_method->GetSelection();
     m_model.checkRule = FromWx(m_rule->GetValue());
     m_model.rangePreFix = FromWx(m_rangePreFix->GetValue());

@@ -291,6 +291,8 @@ void CWebSitePageUrlPage::OnDelete() {
 void CWebSitePageUrlPage::OnCountTest() {
     if (!m_site || m_site->GetSiteURL().IsEmpty() || m_job.IsBusy())
         return;
+    // The marks on screen are the ones tested, not those stored when the page was last left.
+    SaveSiteRule();
     IOXSpiderSite* site = m_site;
     if (m_job.Start([this, site]() -> SpiderUi::CPageJob::Answer {
             PageTestAnswer answer = CWebSitePageUrlPageModel::TestPageCount(site);

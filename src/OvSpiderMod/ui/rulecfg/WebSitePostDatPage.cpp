@@ -31,10 +31,10 @@ CString HelpText() {
 
 CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CString& title)
     : CWizardPage(parent, key, title) {
-    auto* help = Tagged(new wxStaticText(this, wxID_ANY, ToWx(HelpText()), wxDefaultPosition, wxDefaultSize,
-                                         wxST_NO_AUTORESIZE),
+    // The help is plain text: its example's ampersands are shown, not taken for mnemonics.
+    auto* help = Tagged(new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(ToWx(HelpText())),
+                                         wxDefaultPosition, wxDefaultSize),
                         kHelp);
-    help->Wrap(640);
     auto* capture = Tagged(new wxButton(this, wxID_ANY, L"自动获取"), kCapture);
     m_text = Tagged(
         new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 64), wxTE_MULTILINE), kText);
@@ -70,6 +70,7 @@ CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CStrin
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, 8);
     SetSizer(sizer);
     SpiderUi::TranslateWindow(this, L"SITEPOSTDATA");
+    SpiderUi::SetBrokenLabel(help, HelpText(), 520);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
         const int id = SpiderUi::GetResourceId(dynamic_cast<wxWindow*>(event.GetEventObject()));
@@ -167,8 +168,17 @@ void CWebSitePostDatPage::OnCapture() {
 }
 
 void CWebSitePostDatPage::OnCellChanged(wxGridEvent& event) {
-    m_model.SetPair(event.GetRow(), event.GetCol(),
-                    FromWx(m_grid->GetCellValue(event.GetRow(), event.GetCol())));
+    const int row = event.GetRow();
+    const int column = event.GetCol();
+    if (!m_model.SetPair(row, column, FromWx(m_grid->GetCellValue(row, column)))) {
+        // The cell goes back to the pair as it was.
+        const std::vector<PostDataPair>& pairs = m_model.GetPairs();
+        if (row >= 0 && row < static_cast<int>(pairs.size()))
+            m_grid->SetCellValue(row, column, ToWx(column == 0 ? pairs[row].name : pairs[row].value));
+        if (!m_model.errorText.IsEmpty())
+            ShowPageBox(m_model.errorText, MB_OK | MB_ICONERROR);
+        return;
+    }
     m_text->ChangeValue(ToWx(m_model.GetText()));
     ReportComplete();
 }

@@ -49,10 +49,27 @@ void CPostDataModel::SetText(const wchar_t* text) {
     RebuildText();
 }
 
+namespace {
+
+// The text is cut at "&" and a name ends at "=": a pair holding them comes back as other pairs.
+bool CutApart(const CString& name, const CString& value) {
+    return name.Find(L'&') >= 0 || name.Find(L'=') >= 0 || value.Find(L'&') >= 0;
+}
+
+CString CutApartText() {
+    return SitePostDataText(L"INPUTNOSEPARATOR", L"参数名称中不能有&和=,参数值中不能有&,值中的&请写作%26");
+}
+
+}  // namespace
+
 BOOL CPostDataModel::AddPair(const CString& name, const CString& value) {
     errorText.Empty();
     if (name.IsEmpty()) {
         errorText = SitePostDataText(L"INPUTPARAMNAME", L"如何获得访问网站所需要的访问数据,请见帮助");
+        return FALSE;
+    }
+    if (CutApart(name, value)) {
+        errorText = CutApartText();
         return FALSE;
     }
     m_pairs.push_back(PostDataPair{name, value});
@@ -60,11 +77,17 @@ BOOL CPostDataModel::AddPair(const CString& name, const CString& value) {
     return TRUE;
 }
 
-void CPostDataModel::SetPair(int index, int column, const CString& text) {
+BOOL CPostDataModel::SetPair(int index, int column, const CString& text) {
+    errorText.Empty();
     if (index < 0 || index >= static_cast<int>(m_pairs.size()))
-        return;
+        return FALSE;
+    if (column == 0 ? CutApart(text, CString()) : CutApart(CString(), text)) {
+        errorText = CutApartText();
+        return FALSE;
+    }
     (column == 0 ? m_pairs[index].name : m_pairs[index].value) = text;
     RebuildText();
+    return TRUE;
 }
 
 void CPostDataModel::DeletePair(int index) {

@@ -36,10 +36,13 @@ public:
     const CString& GetText() const { return m_text; }
     const std::vector<PostDataPair>& GetPairs() const { return m_pairs; }
 
-    // Appends a pair; FALSE for an empty name (errorText then says how to get the data).
+    // Appends a pair; FALSE for an empty name (errorText then says how to get the data), and for
+    // a name holding "&" or "=" or a value holding "&", which the text would cut apart when read
+    // again (errorText says to write "%26" for "&").
     BOOL AddPair(const CString& name, const CString& value);
-    // A cell edit: the pair's name (column 0) or value (column 1).
-    void SetPair(int index, int column, const CString& text);
+    // A cell edit: the pair's name (column 0) or value (column 1); FALSE, the pair unchanged, for
+    // a text that would be cut apart as above.
+    BOOL SetPair(int index, int column, const CString& text);
     void DeletePair(int index);
 
     CString errorText;

@@ -52,7 +52,7 @@ public:
     int byRange = 0;
     CString rangePreFix;
     CString rangeSubFix;
-    int position = 1;  // 0 link address, 1 link title
+    int position = 0;  // 1 the link's address, anything else its title
     int method = 0;    // 0 contains, 1 equals
     CString checkRule;
     int addSeparator = 0;
