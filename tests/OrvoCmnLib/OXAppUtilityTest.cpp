@@ -164,6 +164,13 @@ TEST(OXAppUtility, ReadLineFromFileAppendsNonEmptyLines) {
         {"UTF-16LE", std::string("\xFF\xFE"
                                  "a\0\r\0\n\0\r\0\n\0b\0",
                                  14)},
+        // The byte-order mark is no part of the first line: a words or proxy list's first entry
+        // never matched with it.
+        {"UTF-16BE", std::string("\xFE\xFF\0a\0\n\0b", 8)},
+        {"UTF-8 with a mark",
+         "\xEF\xBB\xBF"
+         "a\r\nb"},
+        {"a mark on a line of its own", "\xEF\xBB\xBF\r\na\r\nb"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -173,7 +180,7 @@ TEST(OXAppUtility, ReadLineFromFileAppendsNonEmptyLines) {
         ASSERT_EQ(COXAppUtility::ReadLineFromFile(scratch / L"f.txt", lines), 1);
         ASSERT_EQ(lines.GetSize(), 3);
         EXPECT_EQ(lines.GetAt(0), L"kept");
-        EXPECT_EQ(lines.GetAt(1).Right(1), L"a");  // a UTF-16 file keeps its mark in front
+        EXPECT_EQ(lines.GetAt(1), L"a");
         EXPECT_EQ(lines.GetAt(2), L"b");
     }
     CStringArray lines;

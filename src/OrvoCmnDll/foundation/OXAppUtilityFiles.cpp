@@ -234,11 +234,20 @@ int COXAppUtility::ReadLineFromFile(const CString& path, CStringArray& lines) {
     int error = 0;
     if (ReadAllBytes(path, bytes, error) != ReadResult::Ok)
         return 0;
+    const INT_PTR first = lines.GetSize();
     if (int kind = Utf16Kind(bytes)) {
         std::u16string units = Utf16Units(bytes, kind == 2);
         ForEachLine(units, [&](const std::u16string& line) { lines.Add(CString(Utf16ToWide(line))); });
     } else {
         ForEachLine(bytes, [&](const std::string& line) { lines.Add(DecodeBytes(line)); });
+    }
+    // The byte-order mark an editor writes is no part of the first line: a list's first word or
+    // address never matched with it.
+    if (lines.GetSize() > first && !lines[first].IsEmpty() && lines[first][0] == L'\uFEFF') {
+        if (lines[first].GetLength() == 1)
+            lines.RemoveAt(first);
+        else
+            lines[first] = lines[first].Mid(1);
     }
     return 1;
 }

@@ -115,9 +115,6 @@ int CWebSiteLblWordsPageModel::Import(const CString& path) {
     int added = 0;
     for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
         CString line = lines[i];
-        // The byte-order mark an editor writes in front of the file is no part of the first word.
-        if (i == 0 && !line.IsEmpty() && line[0] == L'\uFEFF')
-            line = line.Mid(1);
         line.Trim();
         if (line.IsEmpty())
             continue;
