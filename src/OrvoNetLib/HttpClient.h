@@ -233,6 +233,14 @@ public:
     // Before a request whose item has no proxy: copies the client-wide proxy into the item and
     // returns 1, or returns 0 when there is none.
     virtual int GetHttpProxyItem(CURLItem& item);
+    // After a page attempt whose proxy, chosen by GetHttpProxyItem, could not be reached (error
+    // is the reason; tried counts the proxies passed over for the page so far): true when the
+    // item's proxy was emptied or replaced so that the next attempt goes through another proxy;
+    // that attempt does not count against the retries. False by default: the proxy is kept.
+    virtual bool TakeOtherProxy(CURLItem& item, const CString& error, int tried) {
+        (void)item, (void)error, (void)tried;
+        return false;
+    }
     virtual void OnHttpClientOperateStatus(CURLItem& item, CString text);
     // The final response's raw header block, before its status is looked at.
     virtual void OnReceiveHttpResponse(CURLItem& item, CString headers) { (void)item, (void)headers; }

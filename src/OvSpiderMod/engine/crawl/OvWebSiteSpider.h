@@ -145,6 +145,7 @@ public:
     // The site transition follows the pending-work count, not the client's count: nothing here.
     void OnHttpClientIdle() override;
     int GetHttpProxyItem(CURLItem& item) override;
+    bool TakeOtherProxy(CURLItem& item, const CString& error, int tried) override;
     // A page thread runs its attempts itself unless a proxy hook is set: the hook may wait on
     // anything, so its attempts keep a worker that the page thread can give up.
     bool AttemptNeedsWorker(const CURLItem& item) override;

@@ -49,6 +49,20 @@ ISpiderProxy* NextSiteProxy(IOXSpiderSite* site) {
     return pool->GetNextProxy();
 }
 
+// The pool entry row naming the item's proxy.
+void ProxyRow(const CURLItem& item, COXObject& row) {
+    row.SetAt(L"ProxyServer", item.m_strProxyHost);
+    row.SetParamValue(L"ProxyPort", item.m_nProxyPort);
+    row.SetAt(L"ProxyUserName", item.m_strProxyUser);
+    row.SetAt(L"ProxyUserPswd", item.m_strProxyPassword);
+}
+
+bool IsItemProxy(const CURLItem& item, ISpiderProxy* proxy) {
+    return proxy->GetProxyServer() == item.m_strProxyHost && proxy->GetProxyPort() == item.m_nProxyPort &&
+           proxy->GetProxyUserName() == item.m_strProxyUser &&
+           proxy->GetProxyUserPswd() == item.m_strProxyPassword;
+}
+
 // The reason a page fetch failed, for its URL-log row: the status line of a refused answer (the
 // client hands over the whole response head), else the client's text.
 CString FetchFailureText(const CString& error) {
@@ -117,6 +131,41 @@ int COvWebSiteSpider::GetHttpProxyItem(CURLItem& item) {
     }
 }
 
+bool COvWebSiteSpider::TakeOtherProxy(CURLItem& item, const CString& error, int tried) {
+    try {
+        IOXSpiderSite* site = GetCurrentSpiderSite();
+        ISpiderProxies* pool = site && site->GetUseProxy() ? site->GetSiteProxies() : nullptr;
+        if (m_pfnProxy.load() || !pool || item.m_strProxyHost.IsEmpty())
+            return false;
+        COXObject row;
+        ProxyRow(item, row);
+        pool->FreeProxy(&row);
+        const INT_PTR size = pool->GetProxies().GetSize();
+        ISpiderProxy* other = nullptr;
+        for (INT_PTR i = 0; tried + 1 < size && i < size && !other; ++i) {
+            ISpiderProxy* next = pool->GetNextProxy();
+            if (next && !IsItemProxy(item, next))
+                other = next;
+        }
+        CString format = other ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_PROXYUNREACHABLE",
+                                                L"代理服务器%s:%d无法连接(%s),改用下一个代理")
+                               : SpiderLangText(L"ID_SPIDEHTTPCLIENT_NOPROXYLEFT",
+                                                L"代理服务器%s:%d无法连接(%s),没有其它代理可用");
+        g_AppLogger.LogWarn(
+            L"%s", CString(FormatText(format.GetString(), item.m_strProxyHost, item.m_nProxyPort, error)));
+        if (!other)
+            return false;
+        item.m_strProxyHost = other->GetProxyServer();
+        item.m_nProxyPort = other->GetProxyPort();
+        item.m_strProxyUser = other->GetProxyUserName();
+        item.m_strProxyPassword = other->GetProxyUserPswd();
+        return true;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in TakeOtherProxy");
+        return false;
+    }
+}
+
 bool COvWebSiteSpider::AttemptNeedsWorker(const CURLItem& item) {
     (void)item;
     return m_pfnProxy.load() != nullptr;
@@ -171,10 +220,7 @@ void COvWebSiteSpider::HandleFailedPage(CURLItem& item, const CString& headers, 
         AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, FetchFailureText(error));
         if (!item.m_strProxyHost.IsEmpty() && site && site->GetSiteProxies()) {
             COXObject entry;
-            entry.SetAt(L"ProxyServer", item.m_strProxyHost);
-            entry.SetParamValue(L"ProxyPort", item.m_nProxyPort);
-            entry.SetAt(L"ProxyUserName", item.m_strProxyUser);
-            entry.SetAt(L"ProxyUserPswd", item.m_strProxyPassword);
+            ProxyRow(item, entry);
             site->GetSiteProxies()->FreeProxy(&entry);
         }
         DelaySpiderRequest(item.m_nTaskID);
