@@ -237,7 +237,13 @@ void AddProxyAt(IOXSpiderSite* site, int port) {
     ASSERT_NE(site->GetSiteProxies()->AddProxy(&row), nullptr);
 }
 
+// A proxy hook with no proxy of its own, as the program's when no proxy is set for the application.
+int NoProxyHook(IOXSpiderSite*, CURLItem&, IOXWinApp*) {
+    return 0;
+}
+
 TEST_F(CrawlerPagesTest, AProxyThatCannotBeReachedIsSkippedWithALogLine) {
+    spider.SetProxyCallback(NoProxyHook);
     CrawlTestServer origin, live;
     ServeOk(origin);
     ServeOk(live);
@@ -308,6 +314,7 @@ TEST_F(CrawlerPagesTest, AProxyThatCannotBeReachedIsSkippedWithALogLine) {
         EXPECT_EQ(live.Count("/page/5"), 0);
         EXPECT_EQ(origin.Total(), 0);
     }
+    spider.SetProxyCallback(nullptr);
 }
 
 // The URL-link hook of a case: the links it adds and the flag it sets.

@@ -135,10 +135,13 @@ bool COvWebSiteSpider::TakeOtherProxy(CURLItem& item, const CString& error, int 
     try {
         IOXSpiderSite* site = GetCurrentSpiderSite();
         ISpiderProxies* pool = site && site->GetUseProxy() ? site->GetSiteProxies() : nullptr;
-        if (m_pfnProxy.load() || !pool || item.m_strProxyHost.IsEmpty())
+        if (!pool || item.m_strProxyHost.IsEmpty())
             return false;
         COXObject row;
         ProxyRow(item, row);
+        // A proxy of the hook or of the client is kept.
+        if (!pool->HasProxy(&row))
+            return false;
         pool->FreeProxy(&row);
         const INT_PTR size = pool->GetProxies().GetSize();
         ISpiderProxy* other = nullptr;
