@@ -6,6 +6,7 @@
 #include "OrvoPlatform/core/Format.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderProxies.h"
 #include "OvSpiderMod/siterule/ISpiderProxy.h"
@@ -150,12 +151,7 @@ bool COvWebSiteSpider::TakeOtherProxy(CURLItem& item, const CString& error, int 
             if (next && !IsItemProxy(item, next))
                 other = next;
         }
-        CString format = other ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_PROXYUNREACHABLE",
-                                                L"代理服务器%s:%d无法连接(%s),改用下一个代理")
-                               : SpiderLangText(L"ID_SPIDEHTTPCLIENT_NOPROXYLEFT",
-                                                L"代理服务器%s:%d无法连接(%s),没有其它代理可用");
-        g_AppLogger.LogWarn(
-            L"%s", CString(FormatText(format.GetString(), item.m_strProxyHost, item.m_nProxyPort, error)));
+        COvSpiderHelper::LogProxyPassedOver(item, error, other != nullptr);
         if (!other)
             return false;
         item.m_strProxyHost = other->GetProxyServer();
