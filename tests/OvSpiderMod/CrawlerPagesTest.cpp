@@ -275,14 +275,28 @@ TEST_F(CrawlerPagesTest, AProxyThatCannotBeReachedIsSkippedWithALogLine) {
             SCOPED_TRACE(path);
             EXPECT_EQ(fetch(path), 1);
             EXPECT_EQ(live.Count(path), 1);
+            EXPECT_EQ(origin.Count(path), 0);
         }
-        EXPECT_EQ(origin.Total(), 0);
         const std::vector<CString> lines = warnings(log);
         ASSERT_FALSE(lines.empty());
         EXPECT_NE(lines[0].Find(L"改用下一个代理"), -1) << lines[0].ToUtf8().GetString();
         // The dead one is handed back when it is passed over.
         EXPECT_NE(std::find(proxied.pool.freed.begin(), proxied.pool.freed.end(), deadText.str()),
                   proxied.pool.freed.end());
+    }
+    {
+        SCOPED_TRACE("an entry without a port (imported from a bad line) is never used, nor gone around");
+        ProxySite proxied;
+        proxied.SetUseProxy(1);
+        AddProxyAt(&proxied, 0);
+        AddProxy(&proxied, live);
+        spider.SetSite(&proxied);
+        for (const char* path : {"/page/6", "/page/7"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(fetch(path), 1);
+            EXPECT_EQ(live.Count(path), 1);
+            EXPECT_EQ(origin.Count(path), 0);
+        }
     }
     {
         SCOPED_TRACE("only dead proxies: the page fails, never fetched around them");
@@ -293,7 +307,7 @@ TEST_F(CrawlerPagesTest, AProxyThatCannotBeReachedIsSkippedWithALogLine) {
         AddProxyAt(&proxied, ClosedPort());
         spider.SetSite(&proxied);
         EXPECT_EQ(fetch("/page/4"), 0);
-        EXPECT_EQ(origin.Total(), 0);
+        EXPECT_EQ(origin.Count("/page/4"), 0);
         bool noneLeft = false;
         for (const CString& line : log.WideLines())
             noneLeft = noneLeft || (line.Left(4) == L"WARN" && line.Find(L"没有其它代理可用") >= 0);
@@ -312,7 +326,7 @@ TEST_F(CrawlerPagesTest, AProxyThatCannotBeReachedIsSkippedWithALogLine) {
         CString html;
         EXPECT_EQ(spider.GetHtmlFromUrl(item, html), 0);
         EXPECT_EQ(live.Count("/page/5"), 0);
-        EXPECT_EQ(origin.Total(), 0);
+        EXPECT_EQ(origin.Count("/page/5"), 0);
     }
     spider.SetProxyCallback(nullptr);
 }

@@ -40,14 +40,21 @@ constexpr StatusText kStatusTexts[] = {
     {1330, L"ID_SPIDEHTTPCLIENT_UNPACKEDTOOLONG", L"解压后的数据超过%I64d字节的上限"},
 };
 
-// The pool's entry for a usable site proxy pool, else null.
+// A proxy with a host and a port; an imported line may have left an entry without a port.
+bool IsUsableProxy(ISpiderProxy* proxy) {
+    return proxy && !proxy->GetProxyServer().IsEmpty() && proxy->GetProxyPort() > 0;
+}
+
+// The pool's next usable entry for a site using its proxies, else null.
 ISpiderProxy* NextSiteProxy(IOXSpiderSite* site) {
     if (!site || !site->GetUseProxy())
         return nullptr;
     ISpiderProxies* pool = site->GetSiteProxies();
-    if (!pool || pool->GetProxies().GetSize() == 0)
-        return nullptr;
-    return pool->GetNextProxy();
+    const INT_PTR size = pool ? pool->GetProxies().GetSize() : 0;
+    for (INT_PTR i = 0; i < size; ++i)
+        if (ISpiderProxy* proxy = pool->GetNextProxy(); IsUsableProxy(proxy))
+            return proxy;
+    return nullptr;
 }
 
 // The pool entry row naming the item's proxy.
@@ -148,7 +155,7 @@ bool COvWebSiteSpider::TakeOtherProxy(CURLItem& item, const CString& error, int 
         ISpiderProxy* other = nullptr;
         for (INT_PTR i = 0; tried + 1 < size && i < size && !other; ++i) {
             ISpiderProxy* next = pool->GetNextProxy();
-            if (next && !IsItemProxy(item, next))
+            if (IsUsableProxy(next) && !IsItemProxy(item, next))
                 other = next;
         }
         COvSpiderHelper::LogProxyPassedOver(item, error, other != nullptr);
