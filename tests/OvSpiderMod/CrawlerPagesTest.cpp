@@ -285,6 +285,25 @@ TEST_F(CrawlerPagesTest, AProxyThatCannotBeReachedIsSkippedWithALogLine) {
                   proxied.pool.freed.end());
     }
     {
+        SCOPED_TRACE("several dead proxies: once passed over they are not handed out again");
+        AppLogCapture log;
+        ProxySite proxied;
+        proxied.SetUseProxy(1);
+        AddProxyAt(&proxied, dead);
+        AddProxyAt(&proxied, ClosedPort());
+        AddProxyAt(&proxied, ClosedPort());
+        AddProxy(&proxied, live);
+        spider.SetSite(&proxied);
+        EXPECT_EQ(spider.SetSpiderClientPropxy(&proxied), 1);  // a site's start
+        for (const char* path : {"/page/11", "/page/12", "/page/13", "/page/14", "/page/15"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(fetch(path), 1);
+            EXPECT_EQ(live.Count(path), 1);
+            EXPECT_EQ(origin.Count(path), 0);
+        }
+        EXPECT_EQ(warnings(log).size(), 1u);  // the dead one of the test, passed over once
+    }
+    {
         SCOPED_TRACE("an entry without a port (imported from a bad line) is never used, nor gone around");
         ProxySite proxied;
         proxied.SetUseProxy(1);

@@ -52,6 +52,7 @@ class COXRecordSet;
 class IAttachmentSite;
 class IOXSpiderSite;
 class ISpiderAttachment;
+class ISpiderProxy;
 class IOXWinApp;
 
 namespace SpiderObjects {
@@ -433,6 +434,12 @@ protected:
     void SaveSiteJournal() REQUIRES(m_csRun);
 
     // ---- Run state (m_csRun).
+    // The present site's proxies found unreachable in its run ("host:port user"), handed out
+    // again only when no other is left; emptied at each site's start.
+    CCriticalSection m_csDeadProxies;
+    std::set<std::wstring> m_deadProxies GUARDED_BY(m_csDeadProxies);
+    ISpiderProxy* NextLiveSiteProxy(IOXSpiderSite* site, const CURLItem* except);
+
     CCriticalSection m_csRun;
     CUIntArray m_arrSiteQueue GUARDED_BY(m_csRun);
     CMap<int, int, int, int> m_mapSites GUARDED_BY(m_csRun);

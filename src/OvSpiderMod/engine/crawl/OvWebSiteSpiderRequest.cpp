@@ -45,24 +45,16 @@ bool IsUsableProxy(ISpiderProxy* proxy) {
     return proxy && !proxy->GetProxyServer().IsEmpty() && proxy->GetProxyPort() > 0;
 }
 
-// The pool's next usable entry for a site using its proxies, else null.
-ISpiderProxy* NextSiteProxy(IOXSpiderSite* site) {
-    if (!site || !site->GetUseProxy())
-        return nullptr;
-    ISpiderProxies* pool = site->GetSiteProxies();
-    const INT_PTR size = pool ? pool->GetProxies().GetSize() : 0;
-    for (INT_PTR i = 0; i < size; ++i)
-        if (ISpiderProxy* proxy = pool->GetNextProxy(); IsUsableProxy(proxy))
-            return proxy;
-    return nullptr;
-}
-
 // The pool entry row naming the item's proxy.
 void ProxyRow(const CURLItem& item, COXObject& row) {
     row.SetAt(L"ProxyServer", item.m_strProxyHost);
     row.SetParamValue(L"ProxyPort", item.m_nProxyPort);
     row.SetAt(L"ProxyUserName", item.m_strProxyUser);
     row.SetAt(L"ProxyUserPswd", item.m_strProxyPassword);
+}
+
+std::wstring ProxyKey(const CString& host, int port, const CString& user) {
+    return (host + L":" + CString(FormatText(L"%d", port)) + L" " + user).str();
 }
 
 bool IsItemProxy(const CURLItem& item, ISpiderProxy* proxy) {
@@ -120,12 +112,38 @@ void COvWebSiteSpider::OnHttpClientOperateStatus(CURLItem& item, CString text) {
     }
 }
 
+// The pool's next usable entry other than except's proxy for a site using its proxies, one not
+// found unreachable first; else null.
+ISpiderProxy* COvWebSiteSpider::NextLiveSiteProxy(IOXSpiderSite* site, const CURLItem* except) {
+    if (!site || !site->GetUseProxy())
+        return nullptr;
+    ISpiderProxies* pool = site->GetSiteProxies();
+    const INT_PTR size = pool ? pool->GetProxies().GetSize() : 0;
+    ISpiderProxy* fallback = nullptr;
+    for (INT_PTR i = 0; i < size; ++i) {
+        ISpiderProxy* proxy = pool->GetNextProxy();
+        if (!IsUsableProxy(proxy) || (except && IsItemProxy(*except, proxy)))
+            continue;
+        bool dead;
+        {
+            ScopedLock<CCriticalSection> hold(m_csDeadProxies);
+            dead = m_deadProxies.count(ProxyKey(proxy->GetProxyServer(), proxy->GetProxyPort(),
+                                                proxy->GetProxyUserName())) > 0;
+        }
+        if (!dead)
+            return proxy;
+        if (!fallback)
+            fallback = proxy;
+    }
+    return fallback;
+}
+
 int COvWebSiteSpider::GetHttpProxyItem(CURLItem& item) {
     try {
         IOXSpiderSite* site = GetCurrentSpiderSite();
         if (PFNSPIDERPROXY hook = m_pfnProxy.load(); hook && hook(site, item, HookApp()))
             return 1;
-        if (ISpiderProxy* proxy = NextSiteProxy(site)) {
+        if (ISpiderProxy* proxy = NextLiveSiteProxy(site, nullptr)) {
             item.m_strProxyHost = proxy->GetProxyServer();
             item.m_nProxyPort = proxy->GetProxyPort();
             item.m_strProxyUser = proxy->GetProxyUserName();
@@ -151,13 +169,12 @@ bool COvWebSiteSpider::TakeOtherProxy(CURLItem& item, const CString& error, int 
         if (!pool->HasProxy(&row))
             return false;
         pool->FreeProxy(&row);
-        const INT_PTR size = pool->GetProxies().GetSize();
-        ISpiderProxy* other = nullptr;
-        for (INT_PTR i = 0; tried + 1 < size && i < size && !other; ++i) {
-            ISpiderProxy* next = pool->GetNextProxy();
-            if (IsUsableProxy(next) && !IsItemProxy(item, next))
-                other = next;
+        {
+            ScopedLock<CCriticalSection> hold(m_csDeadProxies);
+            m_deadProxies.insert(ProxyKey(item.m_strProxyHost, item.m_nProxyPort, item.m_strProxyUser));
         }
+        ISpiderProxy* other =
+            tried + 1 < pool->GetProxies().GetSize() ? NextLiveSiteProxy(site, &item) : nullptr;
         COvSpiderHelper::LogProxyPassedOver(item, error, other != nullptr);
         if (!other)
             return false;
@@ -184,8 +201,12 @@ bool COvWebSiteSpider::JobFollowsOnJobThread() {
 int COvWebSiteSpider::SetSpiderClientPropxy(IOXSpiderSite* site) {
     if (!site)
         return 0;
+    {
+        ScopedLock<CCriticalSection> hold(m_csDeadProxies);
+        m_deadProxies.clear();
+    }
     try {
-        if (ISpiderProxy* proxy = NextSiteProxy(site)) {
+        if (ISpiderProxy* proxy = NextLiveSiteProxy(site, nullptr)) {
             CString format = SpiderLangText(L"ID_SPIDEHTTPCLIENT_SETPROXY", L"正在设置站点[%s]访问代理.");
             ShowSpiderStatusText(CString(FormatText(format.GetString(), site->GetSiteName())));
             const bool auth = proxy->GetProxyNeedAuth() != 0;
