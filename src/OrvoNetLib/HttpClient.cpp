@@ -105,7 +105,19 @@ int CHttpClient::RetryTimes() const {
     return m_settings.retryTimes;
 }
 
+void CHttpClient::SetProxyChooser(ProxyChooser chooser) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_proxyChooser = std::move(chooser);
+}
+
 int CHttpClient::GetHttpProxyItem(CURLItem& item) {
+    ProxyChooser chooser;
+    {
+        ScopedLock<CCriticalSection> guard(m_csSettings);
+        chooser = m_proxyChooser;
+    }
+    if (chooser && chooser(item, nullptr, 0))
+        return 1;
     ScopedLock<CCriticalSection> guard(m_csSettings);
     if (m_settings.proxyHost.IsEmpty() || m_settings.proxyPort <= 0)
         return 0;
@@ -114,6 +126,15 @@ int CHttpClient::GetHttpProxyItem(CURLItem& item) {
     item.m_strProxyUser = m_settings.proxyUser;
     item.m_strProxyPassword = m_settings.proxyPassword;
     return 1;
+}
+
+bool CHttpClient::TakeOtherProxy(CURLItem& item, const CString& error, int tried) {
+    ProxyChooser chooser;
+    {
+        ScopedLock<CCriticalSection> guard(m_csSettings);
+        chooser = m_proxyChooser;
+    }
+    return chooser && chooser(item, &error, tried);
 }
 
 CString CHttpClient::GetStatusMessage(unsigned int id) {

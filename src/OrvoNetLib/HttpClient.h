@@ -77,6 +77,12 @@ public:
     // Stores the client-wide proxy; an empty host or a port <= 0 clears all four (port 0). The
     // fifth text is ignored.
     void SetHttpClientProxy(CString host, int port, CString user, CString password, CString unused);
+    // Chooses the proxy of a request without one of its own, before the client-wide proxy: it
+    // fills the item's proxy and answers true, or answers false for none. Asked again with error
+    // set when the item's proxy could not be reached (tried: proxies passed over for the page so
+    // far): true with another proxy in the item, or false to keep it. Empty: none.
+    using ProxyChooser = std::function<bool(CURLItem& item, const CString* error, int tried)>;
+    void SetProxyChooser(ProxyChooser chooser);
     // The user and password that answer a 401 of the origin of siteURL (its scheme, host and
     // port), Basic or Digest as the server asks, in place of that origin's earlier ones; requests
     // to other origins, also those a redirect leads to, go without them. An empty user removes
@@ -233,6 +239,11 @@ public:
     // Before a request whose item has no proxy: copies the client-wide proxy into the item and
     // returns 1, or returns 0 when there is none.
     virtual int GetHttpProxyItem(CURLItem& item);
+    // After a page attempt whose proxy, chosen by GetHttpProxyItem, could not be reached (error
+    // is the reason; tried counts the proxies passed over for the page so far): true when the
+    // item's proxy was replaced so that the next attempt goes through another proxy; that attempt
+    // does not count against the retries. By default the proxy chooser's answer, or false.
+    virtual bool TakeOtherProxy(CURLItem& item, const CString& error, int tried);
     virtual void OnHttpClientOperateStatus(CURLItem& item, CString text);
     // The final response's raw header block, before its status is looked at.
     virtual void OnReceiveHttpResponse(CURLItem& item, CString headers) { (void)item, (void)headers; }
@@ -404,6 +415,7 @@ private:
 
     mutable CCriticalSection m_csSettings;
     HttpClientSettings m_settings GUARDED_BY(m_csSettings);
+    ProxyChooser m_proxyChooser GUARDED_BY(m_csSettings);
     // A subclass of this client started threads (set when they start; the type is complete then).
     std::atomic<bool> m_bSubclassThreads;
 

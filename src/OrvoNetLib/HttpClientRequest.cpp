@@ -544,6 +544,15 @@ int CHttpClient::PerformInternetRequest(CHttpRequestContext* context) {
             case CURLE_URL_MALFORMAT:
                 code = 5;
                 break;
+            case CURLE_COULDNT_RESOLVE_PROXY:
+            case CURLE_PROXY:
+                code = 7;
+                break;
+            case CURLE_COULDNT_CONNECT:
+                // Through a proxy the only connection made is to the proxy.
+                if (!context->m_urlItem.m_strProxyHost.IsEmpty() && context->m_urlItem.m_nProxyPort > 0)
+                    code = 7;
+                break;
             default:
                 break;
         }

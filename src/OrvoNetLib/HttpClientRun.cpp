@@ -9,8 +9,11 @@
 namespace {
 
 bool IsTriedAgain(int errorCode) {
-    return errorCode == 1 || errorCode == 4 || errorCode == 6;
+    return errorCode == 1 || errorCode == 4 || errorCode == 6 || errorCode == 7;
 }
+
+// Proxies a request passes over, at most, when they cannot be reached.
+constexpr int kMaxProxySwitches = 16;
 
 CString Lower(const CString& text) {
     CString lower(text);
@@ -125,6 +128,10 @@ int CHttpClient::FetchHtmlFromURL(CURLItem& item, CString& html, CString& header
 int CHttpClient::RequestHtmlFromURL(CURLItem& item, CString& html, CString& headers, CString& extra,
                                     CString& error, int& errorCode, VisitedMap& visited) {
     try {
+        // A proxy the client chose may be passed over for another when it cannot be reached; one
+        // the caller named is kept.
+        const bool chosenProxy = item.m_strProxyHost.IsEmpty() || item.m_nProxyPort < 1;
+        int switches = 0;
         // One pass of attempts per address of the refresh chain.
         while (true) {
             int ok = 0;
@@ -141,6 +148,13 @@ int CHttpClient::RequestHtmlFromURL(CURLItem& item, CString& html, CString& head
                     return 0;
                 }
                 ok = DoRequestHtmlFromURL(item, html, headers, extra, error, errorCode);
+                if (!ok && errorCode == 7 && chosenProxy && switches < kMaxProxySwitches &&
+                    TakeOtherProxy(item, error, switches)) {
+                    // Another proxy is no attempt of the page's own.
+                    ++switches;
+                    --attempt;
+                    continue;
+                }
                 if (!ok && !IsTriedAgain(errorCode)) {
                     g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::RequestHtmlFromURL=====",
                                          item.m_nTaskID);

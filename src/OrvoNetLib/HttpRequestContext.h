@@ -65,7 +65,8 @@ public:
     int m_nPhase;                // 0 idle, 1 connecting, 2 requesting, 3 reading the body
     unsigned long m_nBytesRead;  // bytes written to the file (downloads)
     int m_bSucceeded;
-    int m_nErrorCode;           // 1 retry, 2 failed, 3 stopped or refused, 5 bad address, 6 no handle
+    int m_nErrorCode;           // 1 retry, 2 failed, 3 stopped or refused, 5 bad address, 6 no handle,
+                                // 7 the proxy could not be reached
     long long m_nLastProgress;  // steady-clock ms of the start or the last hRequestActive signal
     void* m_hSession;           // the libcurl easy handle (CURL*), owned
     std::string m_pData;        // the received body of a page

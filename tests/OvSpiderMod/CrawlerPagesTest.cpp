@@ -224,6 +224,132 @@ TEST_F(CrawlerPagesTest, AFailedRequestHandsItsProxyBack) {
     EXPECT_EQ(spider.GetPendingWorkCount(), 0);
 }
 
+// A port of 127.0.0.1 that nothing listens on any more.
+int ClosedPort() {
+    CrawlTestServer gone;
+    return gone.Port();
+}
+
+void AddProxyAt(IOXSpiderSite* site, int port) {
+    COXObject row;
+    row.SetAt(L"ProxyServer", L"127.0.0.1");
+    row.SetParamValue(L"ProxyPort", port);
+    ASSERT_NE(site->GetSiteProxies()->AddProxy(&row), nullptr);
+}
+
+// A proxy hook with no proxy of its own, as the program's when no proxy is set for the application.
+int NoProxyHook(IOXSpiderSite*, CURLItem&, IOXWinApp*) {
+    return 0;
+}
+
+TEST_F(CrawlerPagesTest, AProxyThatCannotBeReachedIsSkippedWithALogLine) {
+    spider.SetProxyCallback(NoProxyHook);
+    CrawlTestServer origin, live;
+    ServeOk(origin);
+    ServeOk(live);
+    const int dead = ClosedPort();
+    const CString deadText = CString::FromUtf8(("127.0.0.1:" + std::to_string(dead)).c_str());
+    // The log's warnings naming the dead proxy.
+    auto warnings = [&](const AppLogCapture& log) {
+        std::vector<CString> found;
+        for (const CString& line : log.WideLines())
+            if (line.Left(4) == L"WARN" && line.Find(deadText) >= 0)
+                found.push_back(line);
+        return found;
+    };
+    auto fetch = [&](const std::string& path) {
+        CURLItem item;
+        item.m_strURL = origin.WUrl(path);
+        CString html;
+        return spider.GetHtmlFromUrl(item, html);
+    };
+    {
+        SCOPED_TRACE("a dead proxy before a live one: every page comes through the live one");
+        AppLogCapture log;
+        ProxySite proxied;
+        proxied.SetUseProxy(1);
+        AddProxyAt(&proxied, dead);
+        AddProxy(&proxied, live);
+        spider.SetSite(&proxied);
+        for (const char* path : {"/page/1", "/page/2", "/page/3"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(fetch(path), 1);
+            EXPECT_EQ(live.Count(path), 1);
+            EXPECT_EQ(origin.Count(path), 0);
+        }
+        const std::vector<CString> lines = warnings(log);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].Find(L"改用下一个代理"), -1) << lines[0].ToUtf8().GetString();
+        // The dead one is handed back when it is passed over.
+        EXPECT_NE(std::find(proxied.pool.freed.begin(), proxied.pool.freed.end(), deadText.str()),
+                  proxied.pool.freed.end());
+    }
+    {
+        SCOPED_TRACE("several dead proxies: once passed over they are not handed out again");
+        AppLogCapture log;
+        ProxySite proxied;
+        proxied.SetUseProxy(1);
+        AddProxyAt(&proxied, dead);
+        AddProxyAt(&proxied, ClosedPort());
+        AddProxyAt(&proxied, ClosedPort());
+        AddProxy(&proxied, live);
+        spider.SetSite(&proxied);
+        EXPECT_EQ(spider.SetSpiderClientPropxy(&proxied), 1);  // a site's start
+        for (const char* path : {"/page/11", "/page/12", "/page/13", "/page/14", "/page/15"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(fetch(path), 1);
+            EXPECT_EQ(live.Count(path), 1);
+            EXPECT_EQ(origin.Count(path), 0);
+        }
+        EXPECT_EQ(warnings(log).size(), 1u);  // the dead one of the test, passed over once
+    }
+    {
+        SCOPED_TRACE("an entry without a port (imported from a bad line) is never used, nor gone around");
+        ProxySite proxied;
+        proxied.SetUseProxy(1);
+        AddProxyAt(&proxied, 0);
+        AddProxy(&proxied, live);
+        spider.SetSite(&proxied);
+        for (const char* path : {"/page/6", "/page/7"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(fetch(path), 1);
+            EXPECT_EQ(live.Count(path), 1);
+            EXPECT_EQ(origin.Count(path), 0);
+        }
+    }
+    {
+        SCOPED_TRACE("only dead proxies: the page fails, never fetched around them");
+        AppLogCapture log;
+        ProxySite proxied;
+        proxied.SetUseProxy(1);
+        AddProxyAt(&proxied, dead);
+        AddProxyAt(&proxied, ClosedPort());
+        spider.SetSite(&proxied);
+        EXPECT_EQ(fetch("/page/4"), 0);
+        EXPECT_EQ(origin.Count("/page/4"), 0);
+        bool noneLeft = false;
+        for (const CString& line : log.WideLines())
+            noneLeft = noneLeft || (line.Left(4) == L"WARN" && line.Find(L"没有其它代理可用") >= 0);
+        EXPECT_TRUE(noneLeft);
+    }
+    {
+        SCOPED_TRACE("a proxy the request names itself is kept");
+        ProxySite proxied;
+        proxied.SetUseProxy(1);
+        AddProxy(&proxied, live);
+        spider.SetSite(&proxied);
+        CURLItem item;
+        item.m_strURL = origin.WUrl("/page/5");
+        item.m_strProxyHost = L"127.0.0.1";
+        item.m_nProxyPort = dead;
+        CString html;
+        EXPECT_EQ(spider.GetHtmlFromUrl(item, html), 0);
+        EXPECT_EQ(live.Count("/page/5"), 0);
+        EXPECT_EQ(origin.Count("/page/5"), 0);
+    }
+    spider.SetProxyCallback(nullptr);
+}
+
 // The URL-link hook of a case: the links it adds and the flag it sets.
 struct HookLinks {
     std::vector<std::pair<const wchar_t*, const wchar_t*>> links;  // address, request headers

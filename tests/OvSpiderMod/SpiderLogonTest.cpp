@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "CrawlTestServer.h"
 #include "OrvoPlatform/core/Clock.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/ExtractURLParam.h"
+#include "OvSpiderMod/siterule/ISpiderProxies.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
 #include "SpiderModTestSupport.h"
 #include "common/FakeGuiHost.h"
@@ -537,6 +539,48 @@ TEST_F(LogonServerTest, CheckCodeTypedByTheUser) {
     ASSERT_EQ(host.asked.size(), 2u);
     const CString referer = L"Referer:" + Url("/") + L"\r\n";
     EXPECT_EQ(host.asked[1], (std::vector<CString>{Url("/img/code.png?n=1"), L"", referer, L""}));
+}
+
+TEST_F(LogonServerTest, TheLogonGoesThroughTheSitesProxies) {
+    // The proxy answers for the site: the log-on page with its form value, and the welcome.
+    CrawlTestServer proxy;
+    std::mutex mutex;
+    std::vector<std::string> authorizations, bodies;
+    proxy.Handle("login", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard<std::mutex> hold(mutex);
+        authorizations.push_back(request.get_header_value("Proxy-Authorization"));
+        bodies.push_back(request.body);
+        response.set_content("<html><input name=\"token\" value=\"t1\">Welcome</html>", "text/html");
+    });
+    int dead = 0;
+    {
+        CrawlTestServer gone;
+        dead = gone.Port();
+    }
+    site->SetUseProxy(1);
+    for (const auto& [port, user] : {std::pair{dead, L""}, std::pair{proxy.Port(), L"pu"}}) {
+        COXObject row;
+        row.SetAt(L"ProxyServer", L"127.0.0.1");
+        row.SetParamValue(L"ProxyPort", port);
+        row.SetAt(L"ProxyUserName", user);
+        row.SetAt(L"ProxyUserPswd", *user ? L"pp" : L"");
+        row.SetAt(L"ProxyNeedAuth", *user ? L"1" : L"0");
+        ASSERT_NE(site->GetSiteProxies()->AddProxy(&row), nullptr);
+    }
+    site->SetSiteLoginData(L"u=@username@&token=@token@");
+    site->SetLogonOKFlag(L"Welcome");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);  // each log-on passes over the dead one again
+        CString response;
+        ASSERT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 1);
+    }
+    EXPECT_TRUE(Requests().empty());  // nothing went around the proxies
+    EXPECT_EQ(proxy.Count("/login"), 4);
+    std::lock_guard<std::mutex> hold(mutex);
+    for (const std::string& authorization : authorizations)
+        EXPECT_EQ(authorization, "Basic cHU6cHA=");  // pu:pp
+    ASSERT_EQ(bodies.size(), 4u);
+    EXPECT_EQ(PairsOf(CString::FromAnsi(bodies[1])), (Pairs{L"u=用户 1", L"token=t1"}));
 }
 
 TEST_F(LogonServerTest, ManualLogonAsksTheHost) {

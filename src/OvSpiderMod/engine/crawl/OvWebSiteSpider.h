@@ -52,6 +52,7 @@ class COXRecordSet;
 class IAttachmentSite;
 class IOXSpiderSite;
 class ISpiderAttachment;
+class ISpiderProxy;
 class IOXWinApp;
 
 namespace SpiderObjects {
@@ -145,6 +146,7 @@ public:
     // The site transition follows the pending-work count, not the client's count: nothing here.
     void OnHttpClientIdle() override;
     int GetHttpProxyItem(CURLItem& item) override;
+    bool TakeOtherProxy(CURLItem& item, const CString& error, int tried) override;
     // A page thread runs its attempts itself unless a proxy hook is set: the hook may wait on
     // anything, so its attempts keep a worker that the page thread can give up.
     bool AttemptNeedsWorker(const CURLItem& item) override;
@@ -432,6 +434,12 @@ protected:
     void SaveSiteJournal() REQUIRES(m_csRun);
 
     // ---- Run state (m_csRun).
+    // The present site's proxies found unreachable in its run ("host:port user"), handed out
+    // again only when no other is left; emptied at each site's start.
+    CCriticalSection m_csDeadProxies;
+    std::set<std::wstring> m_deadProxies GUARDED_BY(m_csDeadProxies);
+    ISpiderProxy* NextLiveSiteProxy(IOXSpiderSite* site, const CURLItem* except);
+
     CCriticalSection m_csRun;
     CUIntArray m_arrSiteQueue GUARDED_BY(m_csRun);
     CMap<int, int, int, int> m_mapSites GUARDED_BY(m_csRun);

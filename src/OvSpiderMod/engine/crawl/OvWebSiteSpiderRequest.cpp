@@ -6,6 +6,7 @@
 #include "OrvoPlatform/core/Format.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderProxies.h"
 #include "OvSpiderMod/siterule/ISpiderProxy.h"
@@ -39,14 +40,27 @@ constexpr StatusText kStatusTexts[] = {
     {1330, L"ID_SPIDEHTTPCLIENT_UNPACKEDTOOLONG", L"解压后的数据超过%I64d字节的上限"},
 };
 
-// The pool's entry for a usable site proxy pool, else null.
-ISpiderProxy* NextSiteProxy(IOXSpiderSite* site) {
-    if (!site || !site->GetUseProxy())
-        return nullptr;
-    ISpiderProxies* pool = site->GetSiteProxies();
-    if (!pool || pool->GetProxies().GetSize() == 0)
-        return nullptr;
-    return pool->GetNextProxy();
+// A proxy with a host and a port; an imported line may have left an entry without a port.
+bool IsUsableProxy(ISpiderProxy* proxy) {
+    return proxy && !proxy->GetProxyServer().IsEmpty() && proxy->GetProxyPort() > 0;
+}
+
+// The pool entry row naming the item's proxy.
+void ProxyRow(const CURLItem& item, COXObject& row) {
+    row.SetAt(L"ProxyServer", item.m_strProxyHost);
+    row.SetParamValue(L"ProxyPort", item.m_nProxyPort);
+    row.SetAt(L"ProxyUserName", item.m_strProxyUser);
+    row.SetAt(L"ProxyUserPswd", item.m_strProxyPassword);
+}
+
+std::wstring ProxyKey(const CString& host, int port, const CString& user) {
+    return (host + L":" + CString(FormatText(L"%d", port)) + L" " + user).str();
+}
+
+bool IsItemProxy(const CURLItem& item, ISpiderProxy* proxy) {
+    return proxy->GetProxyServer() == item.m_strProxyHost && proxy->GetProxyPort() == item.m_nProxyPort &&
+           proxy->GetProxyUserName() == item.m_strProxyUser &&
+           proxy->GetProxyUserPswd() == item.m_strProxyPassword;
 }
 
 // The reason a page fetch failed, for its URL-log row: the status line of a refused answer (the
@@ -98,12 +112,38 @@ void COvWebSiteSpider::OnHttpClientOperateStatus(CURLItem& item, CString text) {
     }
 }
 
+// The pool's next usable entry other than except's proxy for a site using its proxies, one not
+// found unreachable first; else null.
+ISpiderProxy* COvWebSiteSpider::NextLiveSiteProxy(IOXSpiderSite* site, const CURLItem* except) {
+    if (!site || !site->GetUseProxy())
+        return nullptr;
+    ISpiderProxies* pool = site->GetSiteProxies();
+    const INT_PTR size = pool ? pool->GetProxies().GetSize() : 0;
+    ISpiderProxy* fallback = nullptr;
+    for (INT_PTR i = 0; i < size; ++i) {
+        ISpiderProxy* proxy = pool->GetNextProxy();
+        if (!IsUsableProxy(proxy) || (except && IsItemProxy(*except, proxy)))
+            continue;
+        bool dead;
+        {
+            ScopedLock<CCriticalSection> hold(m_csDeadProxies);
+            dead = m_deadProxies.count(ProxyKey(proxy->GetProxyServer(), proxy->GetProxyPort(),
+                                                proxy->GetProxyUserName())) > 0;
+        }
+        if (!dead)
+            return proxy;
+        if (!fallback)
+            fallback = proxy;
+    }
+    return fallback;
+}
+
 int COvWebSiteSpider::GetHttpProxyItem(CURLItem& item) {
     try {
         IOXSpiderSite* site = GetCurrentSpiderSite();
         if (PFNSPIDERPROXY hook = m_pfnProxy.load(); hook && hook(site, item, HookApp()))
             return 1;
-        if (ISpiderProxy* proxy = NextSiteProxy(site)) {
+        if (ISpiderProxy* proxy = NextLiveSiteProxy(site, nullptr)) {
             item.m_strProxyHost = proxy->GetProxyServer();
             item.m_nProxyPort = proxy->GetProxyPort();
             item.m_strProxyUser = proxy->GetProxyUserName();
@@ -114,6 +154,38 @@ int COvWebSiteSpider::GetHttpProxyItem(CURLItem& item) {
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in GetHttpProxyItem");
         return 0;
+    }
+}
+
+bool COvWebSiteSpider::TakeOtherProxy(CURLItem& item, const CString& error, int tried) {
+    try {
+        IOXSpiderSite* site = GetCurrentSpiderSite();
+        ISpiderProxies* pool = site && site->GetUseProxy() ? site->GetSiteProxies() : nullptr;
+        if (!pool || item.m_strProxyHost.IsEmpty())
+            return false;
+        COXObject row;
+        ProxyRow(item, row);
+        // A proxy of the hook or of the client is kept.
+        if (!pool->HasProxy(&row))
+            return false;
+        pool->FreeProxy(&row);
+        {
+            ScopedLock<CCriticalSection> hold(m_csDeadProxies);
+            m_deadProxies.insert(ProxyKey(item.m_strProxyHost, item.m_nProxyPort, item.m_strProxyUser));
+        }
+        ISpiderProxy* other =
+            tried + 1 < pool->GetProxies().GetSize() ? NextLiveSiteProxy(site, &item) : nullptr;
+        COvSpiderHelper::LogProxyPassedOver(item, error, other != nullptr);
+        if (!other)
+            return false;
+        item.m_strProxyHost = other->GetProxyServer();
+        item.m_nProxyPort = other->GetProxyPort();
+        item.m_strProxyUser = other->GetProxyUserName();
+        item.m_strProxyPassword = other->GetProxyUserPswd();
+        return true;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in TakeOtherProxy");
+        return false;
     }
 }
 
@@ -129,8 +201,12 @@ bool COvWebSiteSpider::JobFollowsOnJobThread() {
 int COvWebSiteSpider::SetSpiderClientPropxy(IOXSpiderSite* site) {
     if (!site)
         return 0;
+    {
+        ScopedLock<CCriticalSection> hold(m_csDeadProxies);
+        m_deadProxies.clear();
+    }
     try {
-        if (ISpiderProxy* proxy = NextSiteProxy(site)) {
+        if (ISpiderProxy* proxy = NextLiveSiteProxy(site, nullptr)) {
             CString format = SpiderLangText(L"ID_SPIDEHTTPCLIENT_SETPROXY", L"正在设置站点[%s]访问代理.");
             ShowSpiderStatusText(CString(FormatText(format.GetString(), site->GetSiteName())));
             const bool auth = proxy->GetProxyNeedAuth() != 0;
@@ -171,10 +247,7 @@ void COvWebSiteSpider::HandleFailedPage(CURLItem& item, const CString& headers, 
         AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, FetchFailureText(error));
         if (!item.m_strProxyHost.IsEmpty() && site && site->GetSiteProxies()) {
             COXObject entry;
-            entry.SetAt(L"ProxyServer", item.m_strProxyHost);
-            entry.SetParamValue(L"ProxyPort", item.m_nProxyPort);
-            entry.SetAt(L"ProxyUserName", item.m_strProxyUser);
-            entry.SetAt(L"ProxyUserPswd", item.m_strProxyPassword);
+            ProxyRow(item, entry);
             site->GetSiteProxies()->FreeProxy(&entry);
         }
         DelaySpiderRequest(item.m_nTaskID);

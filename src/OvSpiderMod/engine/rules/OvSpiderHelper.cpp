@@ -4,11 +4,14 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -21,12 +24,15 @@
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/Format.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderProxies.h"
+#include "OvSpiderMod/siterule/ISpiderProxy.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 
 std::atomic<int> COvSpiderHelper::m_bRegFailUseHtml{0};
@@ -112,11 +118,72 @@ CString COvSpiderHelper::UndeclaredCharset(int code) {
     }
 }
 
+// A chooser over the proxies of a site's pool as they are when it is made; the site may go
+// before the client does.
+CHttpClient::ProxyChooser SiteProxyChooser(IOXSpiderSite* site) {
+    ISpiderProxies* pool = site->GetUseProxy() ? site->GetSiteProxies() : nullptr;
+    if (!pool)
+        return {};
+    struct Turns {
+        std::vector<CURLItem> proxies;
+        std::atomic<size_t> next{0};
+    };
+    auto turns = std::make_shared<Turns>();
+    CArray<ISpiderProxy*>& list = pool->GetProxies();
+    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+        ISpiderProxy* proxy = list[i];
+        if (!proxy || proxy->GetProxyServer().IsEmpty() || proxy->GetProxyPort() < 1)
+            continue;
+        CURLItem entry;
+        entry.m_strProxyHost = proxy->GetProxyServer();
+        entry.m_nProxyPort = proxy->GetProxyPort();
+        entry.m_strProxyUser = proxy->GetProxyUserName();
+        entry.m_strProxyPassword = proxy->GetProxyUserPswd();
+        turns->proxies.push_back(entry);
+    }
+    if (turns->proxies.empty())
+        return {};
+    return [turns](CURLItem& item, const CString* error, int tried) {
+        const size_t count = turns->proxies.size();
+        auto same = [&item](const CURLItem& entry) {
+            return entry.m_strProxyHost == item.m_strProxyHost && entry.m_nProxyPort == item.m_nProxyPort &&
+                   entry.m_strProxyUser == item.m_strProxyUser &&
+                   entry.m_strProxyPassword == item.m_strProxyPassword;
+        };
+        const CURLItem* chosen = &turns->proxies[turns->next++ % count];
+        if (error) {
+            if (static_cast<size_t>(tried) + 1 < count && same(*chosen))
+                chosen = &turns->proxies[turns->next++ % count];
+            const bool other = static_cast<size_t>(tried) + 1 < count && !same(*chosen);
+            COvSpiderHelper::LogProxyPassedOver(item, *error, other);
+            if (!other)
+                return false;
+        }
+        item.m_strProxyHost = chosen->m_strProxyHost;
+        item.m_nProxyPort = chosen->m_nProxyPort;
+        item.m_strProxyUser = chosen->m_strProxyUser;
+        item.m_strProxyPassword = chosen->m_strProxyPassword;
+        return true;
+    };
+}
+
 void COvSpiderHelper::ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site) {
     if (!site)
         return;
     client.SetUndeclaredCharset(UndeclaredCharset(site->GetSiteEncode()));
     AnswerSiteServerLogon(client, site);
+    client.SetProxyChooser(SiteProxyChooser(site));
+}
+
+void COvSpiderHelper::LogProxyPassedOver(const CURLItem& item, const CString& error, bool other) {
+    const CString format = other ? LookupLanguageText(L"ID_SPIDEHTTPCLIENT_PROXYUNREACHABLE",
+                                                      L"代理服务器%s:%d无法连接(%s),改用下一个代理",
+                                                      L"SPIDERCLIENT_SPIDEHTTPCLIENT")
+                                 : LookupLanguageText(L"ID_SPIDEHTTPCLIENT_NOPROXYLEFT",
+                                                      L"代理服务器%s:%d无法连接(%s),没有其它代理可用",
+                                                      L"SPIDERCLIENT_SPIDEHTTPCLIENT");
+    g_AppLogger.LogWarn(
+        L"%s", CString(FormatText(format.GetString(), item.m_strProxyHost, item.m_nProxyPort, error)));
 }
 
 void COvSpiderHelper::AnswerSiteServerLogon(CHttpClient& client, IOXSpiderSite* site) {

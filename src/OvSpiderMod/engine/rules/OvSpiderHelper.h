@@ -67,9 +67,13 @@ public:
     // bytes), "UTF-8" for 1, the ANSI code page for 2 and 3 (HtmlToCString converts that text),
     // "ISO-8859-1" for 4.
     static CString UndeclaredCharset(int code);
-    // Sets that charset of the site's encoding on client, and AnswerSiteServerLogon; nothing
-    // without a site.
+    // Sets that charset of the site's encoding on client, AnswerSiteServerLogon, and, when the
+    // site uses its proxies, a proxy chooser that takes them in turn (passing over one that
+    // cannot be reached, LogProxyPassedOver) as they are now; nothing without a site.
     static void ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site);
+    // The warning that the item's proxy could not be reached (error), saying whether another
+    // proxy is taken.
+    static void LogProxyPassedOver(const CURLItem& item, const CString& error, bool other);
     // The site's log-on user and password (NeedLogin) answer a 401 of its start address's
     // origin on client (CHttpClient::SetServerLogon), and no other: the log-ons client kept for
     // earlier sites are removed.
