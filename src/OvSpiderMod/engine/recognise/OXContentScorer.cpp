@@ -299,6 +299,22 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth,
     }
 }
 
+void COXContentScorer::CollectInOrder(COXParserElement* element, const std::vector<COXParserElement*>& blocks,
+                                      int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        auto* child = static_cast<COXParserElement*>(node);
+        if (std::find(blocks.begin(), blocks.end(), child) != blocks.end())
+            m_Chosen.push_back(child);
+        else
+            CollectInOrder(child, blocks, depth + 1);
+    }
+}
+
 bool COXContentScorer::Inside(const COXParserElement* element, const COXParserElement* ancestor) {
     for (int depth = 0; element && depth <= COXParser::kMaxElementLevel;
          ++depth, element = element->GetParent())
@@ -485,6 +501,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
     const bool chunks = close.size() < 3 && !sameClass.empty() && m_Stats[top].hint > 0;
     if (chunks)
         close = sameClass;
+    bool merged = false;
     if (close.size() >= 3 || chunks) {
         const int need = static_cast<int>(std::min<size_t>(close.size(), 3));
         COXParserElement* ancestor = top->GetParent();
@@ -497,12 +514,30 @@ bool COXContentScorer::Score(COXParserElement* root) {
                 top = ancestor;
                 if (m_Stats[top].score > best)
                     best = m_Stats[top].score;
+                merged = true;
+                break;
+            }
+        }
+    }
+    // Chunks whose common ancestor lies further up (each in a page section of its own, the
+    // sections holding headers and side boxes too) are taken one by one, in the page's order.
+    if (chunks && !merged && !topClass.IsEmpty()) {
+        close.push_back(top);
+        COXParserElement* ancestor = top->GetParent();
+        for (int level = 0; ancestor && level < 12; ++level, ancestor = ancestor->GetParent()) {
+            const bool all = std::all_of(close.begin(), close.end(), [&](const COXParserElement* other) {
+                return Inside(other, ancestor);
+            });
+            if (all) {
+                CollectInOrder(ancestor, close, 0);
                 break;
             }
         }
     }
     COXParserElement* parent = top->GetParent();
-    if (!parent) {
+    if (!m_Chosen.empty()) {
+        // The chunks alone, without their sections' other blocks.
+    } else if (!parent) {
         m_Chosen.push_back(top);
     } else {
         const double threshold = std::max(10.0, best * 0.2);

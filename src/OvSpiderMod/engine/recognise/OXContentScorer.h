@@ -71,6 +71,8 @@ private:
     void WriteImage(const COXParserElement* image);
     bool IsFurniture(const COXParserElement* element) const;
     static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
+    // Appends the blocks below element to the chosen ones, in the page's order.
+    void CollectInOrder(COXParserElement* element, const std::vector<COXParserElement*>& blocks, int depth);
 
     // Empties the figures and frees their memory in one go.
     void ClearStats();
