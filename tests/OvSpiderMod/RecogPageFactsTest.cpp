@@ -458,6 +458,40 @@ TEST(PageFacts, ScoredBodyTakesChunksInSectionsOfTheirOwnInOrder) {
         EXPECT_EQ(body.Find(furniture), -1) << body.ToUtf8();
 }
 
+// A blog post cut into sections, each block of paragraphs the only element of a wrapper of the
+// section's class (classes the site's tools make up): the short later sections are the post's
+// too, the teasers after them are not.
+TEST(PageFacts, ScoredBodyTakesTheShortLaterSectionsOfAPost) {
+    const CString open = L"<div class=\"n p\"><div class=\"z ab ac\">";
+    const CString close = L"</div></div><hr class=\"divider\">";
+    CString first;
+    for (int i = 0; i < 8; ++i)
+        first +=
+            L"<p>When working with a server written for one thread, one of the most critical resources "
+            L"to watch is the processor, because a busy loop stops every other request at once.</p>";
+    const CString page =
+        L"<html><body>" + CString(kNav) + L"<div class=\"a b c\"><div><h1>Profiling on demand</h1>" + open +
+        first + close + open +
+        L"<p>A profile should be read like a flame: the wider a box, the more time its function took, so a "
+        L"healthy profile is made of thin stacks.</p>" +
+        close + open +
+        L"<p>Never forget to stop a started profile, or it keeps collecting data until the memory of the "
+        L"instance runs out at the worst moment.</p>" +
+        close +
+        L"</div></div><div class=\"more\"><div class=\"teaser\"><a href=\"/a\">Ten tips for faster "
+        L"servers</a></div><div class=\"teaser\"><a href=\"/b\">Why your memory leaks</a></div></div>"
+        L"</body></html>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page, L"https://example.com/profiling-on-demand", L""), 1);
+    SpiderKParser::COXContentScorer scorer;
+    ASSERT_TRUE(scorer.Score(parser.Root()));
+    const CString& body = scorer.GetBodyText();
+    EXPECT_NE(body.Find(L"When working with a server"), -1) << body.ToUtf8();
+    EXPECT_NE(body.Find(L"A profile should be read like a flame"), -1) << body.ToUtf8();
+    EXPECT_NE(body.Find(L"at the worst moment."), -1) << body.ToUtf8();
+    EXPECT_EQ(body.Find(L"Ten tips for faster servers"), -1) << body.ToUtf8();
+}
+
 TEST(PageFacts, TimeElementsPreferTheArticlesOwn) {
     const struct {
         const char* name;

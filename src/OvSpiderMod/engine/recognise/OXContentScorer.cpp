@@ -315,6 +315,30 @@ void COXContentScorer::CollectInOrder(COXParserElement* element, const std::vect
     }
 }
 
+bool COXContentScorer::HasSiblingOfItsClass(const COXParserElement* element) const {
+    const CString own = element->AttributeValue(L"class");
+    const COXParserElement* parent = element->GetParent();
+    if (own.IsEmpty() || !parent)
+        return false;
+    for (int i = 0; i < parent->NumObjects(); ++i) {
+        const COXParserObject* node = parent->Object(i);
+        if (node == element || !IsElement(node))
+            continue;
+        const auto* sibling = static_cast<const COXParserElement*>(node);
+        auto found = m_Stats.find(sibling);
+        if (found != m_Stats.end() && found->second.candidate && sibling->AttributeValue(L"class") == own)
+            return true;
+    }
+    return false;
+}
+
+int COXContentScorer::ElementChildren(const COXParserElement* element) {
+    int count = 0;
+    for (int i = 0; i < element->NumObjects() && count < 2; ++i)
+        count += IsElement(element->Object(i));
+    return count;
+}
+
 bool COXContentScorer::Inside(const COXParserElement* element, const COXParserElement* ancestor) {
     for (int depth = 0; element && depth <= COXParser::kMaxElementLevel;
          ++depth, element = element->GetParent())
@@ -532,6 +556,16 @@ bool COXContentScorer::Score(COXParserElement* root) {
                 CollectInOrder(ancestor, close, 0);
                 break;
             }
+        }
+    }
+    // A block that is its parent's only element stands for the parent where the parent's
+    // siblings of its class hold the article's further chunks.
+    for (COXParserElement* up = top->GetParent();
+         m_Chosen.empty() && up && up != root && !NameIs(up, {L"body"}) && ElementChildren(up) == 1;
+         up = up->GetParent()) {
+        if (HasSiblingOfItsClass(up)) {
+            top = up;
+            break;
         }
     }
     COXParserElement* parent = top->GetParent();

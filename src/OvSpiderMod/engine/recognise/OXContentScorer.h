@@ -71,6 +71,10 @@ private:
     void WriteImage(const COXParserElement* image);
     bool IsFurniture(const COXParserElement* element) const;
     static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
+    // The element children of element, counted up to two.
+    static int ElementChildren(const COXParserElement* element);
+    // True when a sibling of element scored as a candidate has element's class (not empty).
+    bool HasSiblingOfItsClass(const COXParserElement* element) const;
     // Appends the blocks below element to the chosen ones, in the page's order.
     void CollectInOrder(COXParserElement* element, const std::vector<COXParserElement*>& blocks, int depth);
 
