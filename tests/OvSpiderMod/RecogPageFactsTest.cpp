@@ -492,6 +492,33 @@ TEST(PageFacts, ScoredBodyTakesTheShortLaterSectionsOfAPost) {
     EXPECT_EQ(body.Find(L"Ten tips for faster servers"), -1) << body.ToUtf8();
 }
 
+// A photo gallery at the head of the article body (a regional newspaper of articles-en): the
+// scored body keeps its picture, not its captions, credits and controls.
+TEST(PageFacts, ScoredBodyKeepsAGallerysPicturesWithoutItsCaptions) {
+    const CString slide =
+        L"<li class=\"slide\"><img src=\"https://example.com/photos/council.jpg\" width=\"800\" "
+        L"height=\"600\">"
+        L"<p class=\"caption\">Council members vote on the bicycle plan, Tuesday, Nov. 19, 2019, in the city "
+        L"hall.</p><p class=\"credit\">Photo: Jane Roe, AP</p></li>";
+    const CString page =
+        L"<html><body>" + CString(kNav) + L"<div class=\"article-body\"><div class=\"asset_gallery\"><ul>" +
+        slide +
+        L"</ul><div class=\"control-bar\"><p class=\"open\">Caption</p><p "
+        L"class=\"close\">Close</p></div><div class=\"overlay\">Back to Gallery</div></div>" +
+        kBody + kBody + L"</div>" + kRelated + L"</body></html>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page, L"https://example.com/news/bicycles", L""), 1);
+    SpiderKParser::COXContentScorer scorer;
+    ASSERT_TRUE(scorer.Score(parser.Root()));
+    const CString& body = scorer.GetBodyText();
+    EXPECT_NE(body.Find(L"The city council voted"), -1) << body.ToUtf8();
+    for (const wchar_t* gallery :
+         {L"Council members vote", L"Photo: Jane Roe", L"Caption", L"Back to Gallery"})
+        EXPECT_EQ(body.Find(gallery), -1) << body.ToUtf8();
+    EXPECT_NE(scorer.GetBodyHtml().Find(L"https://example.com/photos/council.jpg"), -1)
+        << scorer.GetBodyHtml().ToUtf8();
+}
+
 TEST(PageFacts, TimeElementsPreferTheArticlesOwn) {
     const struct {
         const char* name;

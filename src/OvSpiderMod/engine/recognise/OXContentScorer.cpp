@@ -59,6 +59,9 @@ constexpr double kSiblingLinks = 0.3;
 // A chunk of an article cut into wrappers of their own scores at least this share of the best.
 constexpr double kChunkShare = 0.3;
 
+// A gallery in the chosen blocks holding under this share of their text is captions only.
+constexpr int kGalleryShare = 4;
+
 // Pictures with a stated width or height under this stay out of the body.
 constexpr int kSmallPicture = 200;
 
@@ -392,6 +395,33 @@ bool COXContentScorer::IsFurnitureBlock(const COXParserElement* element) const {
     return IsFurniture(element);
 }
 
+bool COXContentScorer::IsGallery(const COXParserElement* element) const {
+    if (!element->NumAttributes() || !IsBlockName(element->GetName()))
+        return false;
+    CString hints = element->AttributeValue(L"class") + L' ' + element->AttributeValue(L"id");
+    TextChars::MakeLower(hints);
+    if (hints.Find(L"gallery") < 0 && hints.Find(L"slideshow") < 0 && hints.Find(L"carousel") < 0)
+        return false;
+    // Captions only: the article's own text is far longer.
+    auto found = m_Stats.find(element);
+    return found != m_Stats.end() && found->second.text * kGalleryShare < m_nWritten;
+}
+
+void COXContentScorer::WriteImages(const COXParserElement* element, int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (NameIs(child, {L"img"}))
+            WriteImage(child);
+        else
+            WriteImages(child, depth + 1);
+    }
+}
+
 void COXContentScorer::WriteLine() {
     m_strLine.Trim();
     if (!m_strLine.IsEmpty() && !IsFurnitureLine(m_strLine)) {
@@ -448,6 +478,12 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
         }
         if (child == m_pHeading || IsFurniture(child))
             continue;
+        // A photo gallery inside the article gives its pictures, not its captions and controls.
+        if (IsGallery(child)) {
+            WriteLine();
+            WriteImages(child, depth + 1);
+            continue;
+        }
         const bool block = IsBlockName(child->GetName());
         if (block)
             WriteLine();
@@ -606,6 +642,9 @@ bool COXContentScorer::Score(COXParserElement* root) {
                 m_Chosen.push_back(sibling);
         }
     }
+    m_nWritten = 0;
+    for (const COXParserElement* element : m_Chosen)
+        m_nWritten += m_Stats[element].text;
     for (COXParserElement* element : m_Chosen) {
         WriteLine();
         if (IsParagraphTag(element) || element->IsName(L"li", 0)) {
