@@ -61,6 +61,8 @@ constexpr double kChunkShare = 0.3;
 
 // A gallery in the chosen blocks holding under this share of their text is captions only.
 constexpr int kGalleryShare = 4;
+// Galleries are looked for this many levels into a chosen block.
+constexpr int kGalleryDepth = 3;
 
 // Pictures with a stated width or height under this stay out of the body.
 constexpr int kSmallPicture = 200;
@@ -396,11 +398,8 @@ bool COXContentScorer::IsFurnitureBlock(const COXParserElement* element) const {
 }
 
 bool COXContentScorer::IsGallery(const COXParserElement* element) const {
-    if (!element->NumAttributes() || !IsBlockName(element->GetName()))
-        return false;
-    CString hints = element->AttributeValue(L"class") + L' ' + element->AttributeValue(L"id");
-    TextChars::MakeLower(hints);
-    if (hints.Find(L"gallery") < 0 && hints.Find(L"slideshow") < 0 && hints.Find(L"carousel") < 0)
+    if (!element->NumAttributes() || !NameIs(element, {L"div", L"ul", L"section", L"figure"}) ||
+        !HasGalleryHint(element))
         return false;
     // Captions only: the article's own text is far longer.
     auto found = m_Stats.find(element);
@@ -478,8 +477,9 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
         }
         if (child == m_pHeading || IsFurniture(child))
             continue;
-        // A photo gallery inside the article gives its pictures, not its captions and controls.
-        if (IsGallery(child)) {
+        // A photo gallery inside the article (near the top of a chosen block) gives its pictures,
+        // not its captions and controls.
+        if (depth < kGalleryDepth && IsGallery(child)) {
             WriteLine();
             WriteImages(child, depth + 1);
             continue;
