@@ -388,6 +388,137 @@ TEST(PageFacts, ScoredBodyHoldsEveryChunkOfTheArticle) {
     EXPECT_NE(body.Find(L"by their own account."), -1) << body.ToUtf8();
 }
 
+// An article cut into chunks, each in a page section of its own (the first beside side boxes,
+// the sections far below their common ancestor): the body holds every chunk, in order, and none
+// of the side boxes, the newsletter box or the picture between them.
+TEST(PageFacts, ScoredBodyTakesChunksInSectionsOfTheirOwnInOrder) {
+    const CString content = L"<div class=\"post__section\"><div class=\"post__content wysiwyg\">";
+    const CString close = L"</div></div>";
+    CString shareLinks;
+    for (const wchar_t* name : {L"Facebook", L"Twitter", L"Email", L"Reddit", L"Pocket", L"Print"})
+        shareLinks +=
+            L"<div class=\"social\"><a href=\"/share/" + CString(name) + L"\">" + name + L"</a></div>";
+    const CString page =
+        L"<html><head><title>The forgotten coders of chaos</title></head><body>" + CString(kNav) +
+        L"<div class=\"page\"><div class=\"post__header\"><h1>The forgotten coders of chaos</h1></div>"
+        L"<div class=\"part\"><div class=\"post__wrapper\"><div class=\"container\"><div class=\"post__row\">"
+        L"<aside class=\"sidebar\"><a href=\"/tag/physics\">physics</a> <a href=\"/tag/history\">history</a>"
+        L"</aside><section class=\"outer\"><div class=\"flex\">" +
+        content +
+        L"<p>A little over half a century ago, chaos started spilling out of a famous experiment, and it "
+        L"came "
+        L"from the vacuum tubes of a desk computer, not from a beaker.</p>"
+        L"<p>The story is usually told with one hero, a meteorologist, but two programmers ran the machine, "
+        L"wrote its code and read its strange numbers first.</p>" +
+        close + L"</div></section><aside class=\"share\"><h3>Share this article</h3>" + shareLinks +
+        L"</aside></div></div></div></div>"
+        L"<div class=\"figure\"><img src=\"/lgp30.jpg\" width=\"800\" height=\"600\">"
+        L"<div class=\"caption\"><p>The desk computer in its room.</p></div></div>"
+        L"<div class=\"part\"><div class=\"flex\"><section class=\"outer\">" +
+        content +
+        L"<p>There were desks in the computer room, but because of the noise, the whole team shared the "
+        L"other "
+        L"office, and the machine ran day and night.</p>"
+        L"<p>First, though, the team had to do the equivalent of catching the atmosphere in a jar, in twelve "
+        L"equations that a program could step through.</p>" +
+        close +
+        L"</section></div></div>"
+        L"<div class=\"newsletter\"><p>Subscribe now</p><p>Most recent newsletter</p></div>"
+        L"<div class=\"part\"><div class=\"flex\"><section class=\"outer\">" +
+        content +
+        L"<p>Many accounts date the discovery of the butterfly effect to 1961, with the paper following two "
+        L"years later, but the first talk about it came earlier.</p>"
+        L"<p>In the summer of 1961, the first programmer moved on to another project, but not before "
+        L"training "
+        L"her replacement, who learned the machine within weeks.</p>"
+        L"<p>The project had progressed meanwhile, and the twelve equations produced fickle weather, which "
+        L"seemed to prefer a narrow set of possible states.</p>"
+        L"<p>Here, again, the machine chugged its way into chaos, and the three properties of the system "
+        L"traced out a shape like a butterfly's wings.</p>"
+        L"<p>The attractor and the system's sensitivity would be recognised as foundations of chaos theory, "
+        L"and both were published in the famous paper.</p>"
+        L"<p>Still, the notion of small differences leading to drastically different outcomes stayed in the "
+        L"back of her mind for the rest of her career.</p>" +
+        close +
+        L"</section></div></div><div class=\"post__footer\"><a href=\"/about\">About us</a></div>"
+        L"</div></body></html>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page, L"https://example.com/the-forgotten-coders-of-chaos/", L""), 1);
+    SpiderKParser::COXContentScorer scorer;
+    ASSERT_TRUE(scorer.Score(parser.Root()));
+    const CString& body = scorer.GetBodyText();
+    const int lead = body.Find(L"A little over half a century ago");
+    const int middle = body.Find(L"There were desks in the computer room");
+    const int last = body.Find(L"for the rest of her career.");
+    EXPECT_NE(lead, -1) << body.ToUtf8();
+    EXPECT_LT(lead, middle) << body.ToUtf8();
+    EXPECT_LT(middle, last) << body.ToUtf8();
+    for (const wchar_t* furniture :
+         {L"Subscribe now", L"Share this article", L"physics", L"About us", L"The desk computer in its room"})
+        EXPECT_EQ(body.Find(furniture), -1) << body.ToUtf8();
+}
+
+// A blog post cut into sections, each block of paragraphs the only element of a wrapper of the
+// section's class (classes the site's tools make up): the short later sections are the post's
+// too, the teasers after them are not.
+TEST(PageFacts, ScoredBodyTakesTheShortLaterSectionsOfAPost) {
+    const CString open = L"<div class=\"n p\"><div class=\"z ab ac\">";
+    const CString close = L"</div></div><hr class=\"divider\">";
+    CString first;
+    for (int i = 0; i < 8; ++i)
+        first +=
+            L"<p>When working with a server written for one thread, one of the most critical resources "
+            L"to watch is the processor, because a busy loop stops every other request at once.</p>";
+    const CString page =
+        L"<html><body>" + CString(kNav) + L"<div class=\"a b c\"><div><h1>Profiling on demand</h1>" + open +
+        first + close + open +
+        L"<p>A profile should be read like a flame: the wider a box, the more time its function took, so a "
+        L"healthy profile is made of thin stacks.</p>" +
+        close + open +
+        L"<p>Never forget to stop a started profile, or it keeps collecting data until the memory of the "
+        L"instance runs out at the worst moment.</p>" +
+        close +
+        L"</div></div><div class=\"more\"><div class=\"teaser\"><a href=\"/a\">Ten tips for faster "
+        L"servers</a></div><div class=\"teaser\"><a href=\"/b\">Why your memory leaks</a></div></div>"
+        L"</body></html>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page, L"https://example.com/profiling-on-demand", L""), 1);
+    SpiderKParser::COXContentScorer scorer;
+    ASSERT_TRUE(scorer.Score(parser.Root()));
+    const CString& body = scorer.GetBodyText();
+    EXPECT_NE(body.Find(L"When working with a server"), -1) << body.ToUtf8();
+    EXPECT_NE(body.Find(L"A profile should be read like a flame"), -1) << body.ToUtf8();
+    EXPECT_NE(body.Find(L"at the worst moment."), -1) << body.ToUtf8();
+    EXPECT_EQ(body.Find(L"Ten tips for faster servers"), -1) << body.ToUtf8();
+}
+
+// A photo gallery at the head of the article body (a regional newspaper of articles-en): the
+// scored body keeps its picture, not its captions, credits and controls.
+TEST(PageFacts, ScoredBodyKeepsAGallerysPicturesWithoutItsCaptions) {
+    const CString slide =
+        L"<li class=\"slide\"><img src=\"https://example.com/photos/council.jpg\" width=\"800\" "
+        L"height=\"600\">"
+        L"<p class=\"caption\">Council members vote on the bicycle plan, Tuesday, Nov. 19, 2019, in the city "
+        L"hall.</p><p class=\"credit\">Photo: Jane Roe, AP</p></li>";
+    const CString page =
+        L"<html><body>" + CString(kNav) + L"<div class=\"article-body\"><div class=\"asset_gallery\"><ul>" +
+        slide +
+        L"</ul><div class=\"control-bar\"><p class=\"open\">Caption</p><p "
+        L"class=\"close\">Close</p></div><div class=\"overlay\">Back to Gallery</div></div>" +
+        kBody + kBody + L"</div>" + kRelated + L"</body></html>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page, L"https://example.com/news/bicycles", L""), 1);
+    SpiderKParser::COXContentScorer scorer;
+    ASSERT_TRUE(scorer.Score(parser.Root()));
+    const CString& body = scorer.GetBodyText();
+    EXPECT_NE(body.Find(L"The city council voted"), -1) << body.ToUtf8();
+    for (const wchar_t* gallery :
+         {L"Council members vote", L"Photo: Jane Roe", L"Caption", L"Back to Gallery"})
+        EXPECT_EQ(body.Find(gallery), -1) << body.ToUtf8();
+    EXPECT_NE(scorer.GetBodyHtml().Find(L"https://example.com/photos/council.jpg"), -1)
+        << scorer.GetBodyHtml().ToUtf8();
+}
+
 TEST(PageFacts, TimeElementsPreferTheArticlesOwn) {
     const struct {
         const char* name;

@@ -208,3 +208,40 @@ TEST(RecogTextFidelity, APictureInAParagraphKeepsThePagesBlankBeforeIt) {
         EXPECT_NE(html.Find(row.expected), -1) << html.ToUtf8();
     }
 }
+
+// The last paragraph's line ended at a link inside its brackets ("엔터미디어(": a culture site of
+// articles-en, whose lines are parted by br): the line goes on to its closing bracket and its end,
+// and no further.
+TEST(RecogTextFidelity, TheLastLineEndsAfterItsBrackets) {
+    const CString page =
+        CString(
+            L"<html><head><title>9to5Mac Gift Guide: What do you buy for the person who already has the "
+            L"latest technology? - 9to5Mac</title></head><body><div class=\"post\"><h1>") +
+        kTitle +
+        L"</h1><div id=\"articleBody\">How do you shop for a tech-savvy person who buys the latest of "
+        L"everything before the holidays arrive? I am totally that person for my family.<br><br>"
+        L"But there is also a lot of new technology out this year as well as gadgets I have received for "
+        L"testing, new technology that I am super glad to see exist.<br><br>"
+        L"Each of these picks has earned a place on my desk over the months of testing, and each one would "
+        L"make a thoughtful present for the person who has everything.<br><br>"
+        L"The guide is written each year by the site's reviewers, who test every pick at home for months, "
+        L"and "
+        L"published by the newsroom of 9to5Mac ("
+        L"<a href=\"https://9to5mac.com\" target=\"_blank\">www.9to5mac.com</a>), 2019.</div>"
+        L"<div class=\"footer\"><a href=\"/about\">About the site</a></div></div></body></html>";
+    for (const bool hint : {true, false}) {
+        SCOPED_TRACE(hint ? "title hint" : "no hint");
+        COXParserMemory memory;
+        COXTextParser parser;
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(page, hint ? CString(kTitle) : CString(),
+                                      L"https://9to5mac.com/2019/11/28/gift-guide/", L""),
+                  1);
+        const CString& body = parser.GetTextBlock().strBodyText;
+        // The parser hangs the text after a br on it: the link starts a line of the body text.
+        EXPECT_NE(body.Find(L"9to5Mac (\r\nwww.9to5mac.com), 2019."), -1) << body.ToUtf8();
+        EXPECT_EQ(body.Find(L"About the site"), -1) << body.ToUtf8();
+        const CString& html = parser.GetTextBlock().strBodyHtml;
+        EXPECT_NE(html.Find(L"www.9to5mac.com</a>), 2019."), -1) << html.ToUtf8();
+    }
+}

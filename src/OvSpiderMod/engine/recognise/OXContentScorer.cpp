@@ -59,6 +59,11 @@ constexpr double kSiblingLinks = 0.3;
 // A chunk of an article cut into wrappers of their own scores at least this share of the best.
 constexpr double kChunkShare = 0.3;
 
+// A gallery in the chosen blocks holding under this share of their text is captions only.
+constexpr int kGalleryShare = 4;
+// Galleries are looked for this many levels into a chosen block.
+constexpr int kGalleryDepth = 3;
+
 // Pictures with a stated width or height under this stay out of the body.
 constexpr int kSmallPicture = 200;
 
@@ -299,6 +304,46 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth,
     }
 }
 
+void COXContentScorer::CollectInOrder(COXParserElement* element, const std::vector<COXParserElement*>& blocks,
+                                      int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        auto* child = static_cast<COXParserElement*>(node);
+        if (std::find(blocks.begin(), blocks.end(), child) != blocks.end())
+            m_Chosen.push_back(child);
+        else
+            CollectInOrder(child, blocks, depth + 1);
+    }
+}
+
+bool COXContentScorer::HasSiblingOfItsClass(const COXParserElement* element) const {
+    const CString own = element->AttributeValue(L"class");
+    const COXParserElement* parent = element->GetParent();
+    if (own.IsEmpty() || !parent)
+        return false;
+    for (int i = 0; i < parent->NumObjects(); ++i) {
+        const COXParserObject* node = parent->Object(i);
+        if (node == element || !IsElement(node))
+            continue;
+        const auto* sibling = static_cast<const COXParserElement*>(node);
+        auto found = m_Stats.find(sibling);
+        if (found != m_Stats.end() && found->second.candidate && sibling->AttributeValue(L"class") == own)
+            return true;
+    }
+    return false;
+}
+
+int COXContentScorer::ElementChildren(const COXParserElement* element) {
+    int count = 0;
+    for (int i = 0; i < element->NumObjects() && count < 2; ++i)
+        count += IsElement(element->Object(i));
+    return count;
+}
+
 bool COXContentScorer::Inside(const COXParserElement* element, const COXParserElement* ancestor) {
     for (int depth = 0; element && depth <= COXParser::kMaxElementLevel;
          ++depth, element = element->GetParent())
@@ -350,6 +395,30 @@ bool COXContentScorer::IsFurnitureBlock(const COXParserElement* element) const {
     if (m_Stats.find(element) == m_Stats.end() || NameIs(element, {L"header", L"figure", L"figcaption"}))
         return false;
     return IsFurniture(element);
+}
+
+bool COXContentScorer::IsGallery(const COXParserElement* element) const {
+    if (!element->NumAttributes() || !NameIs(element, {L"div", L"ul", L"section", L"figure"}) ||
+        !HasGalleryHint(element))
+        return false;
+    // Captions only: the article's own text is far longer.
+    auto found = m_Stats.find(element);
+    return found != m_Stats.end() && found->second.text * kGalleryShare < m_nWritten;
+}
+
+void COXContentScorer::WriteImages(const COXParserElement* element, int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (NameIs(child, {L"img"}))
+            WriteImage(child);
+        else
+            WriteImages(child, depth + 1);
+    }
 }
 
 void COXContentScorer::WriteLine() {
@@ -408,6 +477,13 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
         }
         if (child == m_pHeading || IsFurniture(child))
             continue;
+        // A photo gallery inside the article (near the top of a chosen block) gives its pictures,
+        // not its captions and controls.
+        if (depth < kGalleryDepth && IsGallery(child)) {
+            WriteLine();
+            WriteImages(child, depth + 1);
+            continue;
+        }
         const bool block = IsBlockName(child->GetName());
         if (block)
             WriteLine();
@@ -485,6 +561,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
     const bool chunks = close.size() < 3 && !sameClass.empty() && m_Stats[top].hint > 0;
     if (chunks)
         close = sameClass;
+    bool merged = false;
     if (close.size() >= 3 || chunks) {
         const int need = static_cast<int>(std::min<size_t>(close.size(), 3));
         COXParserElement* ancestor = top->GetParent();
@@ -497,12 +574,40 @@ bool COXContentScorer::Score(COXParserElement* root) {
                 top = ancestor;
                 if (m_Stats[top].score > best)
                     best = m_Stats[top].score;
+                merged = true;
                 break;
             }
         }
     }
+    // Chunks whose common ancestor lies further up (each in a page section of its own, the
+    // sections holding headers and side boxes too) are taken one by one, in the page's order.
+    if (chunks && !merged && !topClass.IsEmpty()) {
+        close.push_back(top);
+        COXParserElement* ancestor = top->GetParent();
+        for (int level = 0; ancestor && level < 12; ++level, ancestor = ancestor->GetParent()) {
+            const bool all = std::all_of(close.begin(), close.end(), [&](const COXParserElement* other) {
+                return Inside(other, ancestor);
+            });
+            if (all) {
+                CollectInOrder(ancestor, close, 0);
+                break;
+            }
+        }
+    }
+    // A block that is its parent's only element stands for the parent where the parent's
+    // siblings of its class hold the article's further chunks.
+    for (COXParserElement* up = top->GetParent();
+         m_Chosen.empty() && up && up != root && !NameIs(up, {L"body"}) && ElementChildren(up) == 1;
+         up = up->GetParent()) {
+        if (HasSiblingOfItsClass(up)) {
+            top = up;
+            break;
+        }
+    }
     COXParserElement* parent = top->GetParent();
-    if (!parent) {
+    if (!m_Chosen.empty()) {
+        // The chunks alone, without their sections' other blocks.
+    } else if (!parent) {
         m_Chosen.push_back(top);
     } else {
         const double threshold = std::max(10.0, best * 0.2);
@@ -537,6 +642,9 @@ bool COXContentScorer::Score(COXParserElement* root) {
                 m_Chosen.push_back(sibling);
         }
     }
+    m_nWritten = 0;
+    for (const COXParserElement* element : m_Chosen)
+        m_nWritten += m_Stats[element].text;
     for (COXParserElement* element : m_Chosen) {
         WriteLine();
         if (IsParagraphTag(element) || element->IsName(L"li", 0)) {

@@ -4,7 +4,8 @@
 // weighed by its tag, its class and id hints and its link density; the best block takes the
 // siblings that continue it. The chosen blocks are written as text (paragraphs on lines of their
 // own, CR LF between them) and as simple HTML (with its pictures), leaving out page furniture inside them
-// (share bars, link lists, "read more" lines, advertisement captions, cookie notices). The tree must outlive
+// (share bars, link lists, "read more" lines, advertisement captions, cookie notices; of a photo gallery
+// only its pictures). The tree must outlive
 // the scorer; one thread at a time.
 #pragma once
 
@@ -69,8 +70,18 @@ private:
     void Write(COXParserElement* element, int depth);
     void WriteLine();
     void WriteImage(const COXParserElement* image);
+    // A photo gallery (class or id) whose text is a small share of the chosen blocks' text.
+    bool IsGallery(const COXParserElement* element) const;
+    // Writes the pictures below element, none of its text.
+    void WriteImages(const COXParserElement* element, int depth);
     bool IsFurniture(const COXParserElement* element) const;
     static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
+    // The element children of element, counted up to two.
+    static int ElementChildren(const COXParserElement* element);
+    // True when a sibling of element scored as a candidate has element's class (not empty).
+    bool HasSiblingOfItsClass(const COXParserElement* element) const;
+    // Appends the blocks below element to the chosen ones, in the page's order.
+    void CollectInOrder(COXParserElement* element, const std::vector<COXParserElement*>& blocks, int depth);
 
     // Empties the figures and frees their memory in one go.
     void ClearStats();
@@ -81,6 +92,8 @@ private:
     std::pmr::monotonic_buffer_resource m_StatsMemory;
     std::pmr::unordered_map<const COXParserElement*, Stats> m_Stats{&m_StatsMemory};
     std::vector<COXParserElement*> m_Chosen;
+    // The text of the chosen blocks, while they are written.
+    int m_nWritten = 0;
     CString m_strText;
     CString m_strHtml;
     CString m_strLine;

@@ -145,6 +145,7 @@ void _tagTextBlock::TakeStateFrom(_tagTextBlock& other) {
     bTitleSeen = other.bTitleSeen;
     bBodyStarted = other.bBodyStarted;
     bBodyEnded = other.bBodyEnded;
+    nOpenBrackets = other.nOpenBrackets;
     bTextSeen = other.bTextSeen;
     nHeaderChecks = other.nHeaderChecks;
     nBodyChecks = other.nBodyChecks;

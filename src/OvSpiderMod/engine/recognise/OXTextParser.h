@@ -34,6 +34,8 @@ struct _tagTextBlock {
     int bTitleSeen = 0;
     int bBodyStarted = 0;
     int bBodyEnded = 0;
+    // Brackets the last paragraph's text left open: its line goes on until they close.
+    int nOpenBrackets = 0;
     int bTextSeen = 0;
     int nHeaderChecks = 0;
     std::vector<COXParserObject*> HeaderObjects;

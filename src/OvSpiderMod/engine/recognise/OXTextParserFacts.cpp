@@ -516,12 +516,15 @@ void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth
             continue;
         const auto* child = static_cast<const COXParserElement*>(node);
         const CString hints = child->NumAttributes() ? HintsOf(child) : CString();
-        if (hints.Find(L"comment") >= 0)
-            continue;
-        const bool author = NamesAuthor(hints);
-        const bool date = author || hints.Find(L"date") >= 0 || hints.Find(L"time") >= 0 ||
-                          hints.Find(L"posted") >= 0 || hints.Find(L"publish") >= 0 ||
-                          hints.Find(L"meta") >= 0;
+        // An element without class or id names nothing: its hints are not searched.
+        bool author = false, date = false;
+        if (!hints.IsEmpty()) {
+            if (hints.Find(L"comment") >= 0)
+                continue;
+            author = NamesAuthor(hints);
+            date = author || hints.Find(L"date") >= 0 || hints.Find(L"time") >= 0 ||
+                   hints.Find(L"posted") >= 0 || hints.Find(L"publish") >= 0 || hints.Find(L"meta") >= 0;
+        }
         if (author || date) {
             const CString text = ElementText(child, 300);
             if ((author || StartsWithByWord(text)) && out.author.IsEmpty() && text.GetLength() <= 300)

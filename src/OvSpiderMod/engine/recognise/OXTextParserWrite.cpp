@@ -50,6 +50,17 @@ void AppendPiece(CString& out, CString&& piece) {
     }
     out += piece;
 }
+// Opening brackets less closing ones in text.
+int BracketBalance(std::wstring_view text) {
+    int balance = 0;
+    for (const wchar_t c : text) {
+        if (c == L'(' || c == L'[' || c == L'\uFF08' || c == L'\u3010')
+            ++balance;
+        else if (c == L')' || c == L']' || c == L'\uFF09' || c == L'\u3011')
+            --balance;
+    }
+    return balance;
+}
 // The style bit of text inside PRE, whose white space is kept as written.
 constexpr unsigned int kPreformatted = 0x80;
 bool IsTableTag(const COXParserElement* element) {
@@ -127,6 +138,7 @@ int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) 
             CheckFirstParagraph(text->GetText(), block);
             if (text == m_pLastParagraph) {
                 block.bBodyEnded = 1;
+                block.nOpenBrackets = std::max(0, BracketBalance(text->GetTextView()));
                 CheckLastParagraph(text->GetText(), block);
             }
             return 1;
@@ -144,10 +156,19 @@ int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) 
             m_pParserMemory->AddMemoryText(text->GetText(), 1);
         return 1;
     }
-    if ((mark & 0x10) || block.bBodyEnded)
+    if (mark & 0x10)
         return 0;
+    if (block.bBodyEnded) {
+        // The last paragraph's line up to its closing bracket ("(<a>www.example.com</a>), ...").
+        if (block.nOpenBrackets == 0)
+            return 0;
+        AppendTextObject(text, block);
+        block.nOpenBrackets = std::max(0, block.nOpenBrackets + BracketBalance(text->GetTextView()));
+        return 1;
+    }
     if (text == m_pLastParagraph) {
         block.bBodyEnded = 1;
+        block.nOpenBrackets = std::max(0, BracketBalance(text->GetTextView()));
         AppendTextObject(text, block);
         CheckLastParagraph(text->GetText(), block);
         return 1;
@@ -276,8 +297,16 @@ int COXTextParser::WriteDataTable(COXParserElement* table, _tagTextBlock& block)
 }
 
 int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& block) {
-    if (block.bBodyEnded)
-        return 0;
+    if (block.bBodyEnded) {
+        // A line break or a block ends the last paragraph's line.
+        if (block.nOpenBrackets == 0)
+            return 0;
+        if (element->IsName(L"br", 0) || IsTableTag(element) ||
+            glbHtmlTagTable.IsTextLineTag(element->GetName()) || PartsText(element->GetName())) {
+            block.nOpenBrackets = 0;
+            return 0;
+        }
+    }
     // Page furniture up to the end of the body is no article text, nor is what the page hides;
     // before the title that keeps a menu's story pictures out.
     // Only an element that is furniture itself can be the outermost furniture around it: the

@@ -190,6 +190,12 @@ const wchar_t* const kBad[] = {
 const wchar_t* const kGood[] = {L"article", L"content", L"post", L"entry", L"story",
                                 L"body",    L"text",    L"main", nullptr};
 
+const wchar_t* const kGallery[] = {L"gallery", L"slideshow", L"carousel", nullptr};
+
+const WordsByLetter& GalleryWords() {
+    static const WordsByLetter words(kGallery);
+    return words;
+}
 const WordsByLetter& BadWords() {
     static const WordsByLetter words(kBad);
     return words;
@@ -213,6 +219,12 @@ bool HasFurnitureHint(const COXParserElement* element) {
     return bad;
 }
 
+bool HasGalleryHint(const COXParserElement* element) {
+    bool gallery = false, again = false;
+    FindHintWords(element, GalleryWords(), gallery, GalleryWords(), again);
+    return gallery;
+}
+
 bool IsCommentBlock(const COXParserElement* element) {
     for (int depth = 0; element && depth < 64; ++depth, element = element->GetParent()) {
         const CString hints = Hints(element);
@@ -234,7 +246,7 @@ bool IsBlockName(const CString& name) {
         return false;
     const wchar_t first = name[0] >= L'A' && name[0] <= L'Z' ? static_cast<wchar_t>(name[0] + 32) : name[0];
     for (const wchar_t* const* b = kBlocks; *b; ++b)
-        if ((*b)[0] == first && static_cast<int>(std::wcslen(*b)) == length && name.CompareNoCase(*b) == 0)
+        if ((*b)[0] == first && TextChars::IsNamed(name.GetString(), *b))
             return true;
     return false;
 }

@@ -19,6 +19,8 @@ CString ElementLines(const COXParserElement* element, int maxChars);
 int ClassHint(const COXParserElement* element);
 // True when the element's class or id names page furniture, whatever else it names.
 bool HasFurnitureHint(const COXParserElement* element);
+// The class or id of element names a photo gallery ("gallery", "slideshow", "carousel").
+bool HasGalleryHint(const COXParserElement* element);
 // True when the element or an ancestor is a block of reader comments.
 bool IsCommentBlock(const COXParserElement* element);
 // True when the page hides the element from view: a hidden attribute, aria-hidden="true", or a
