@@ -127,6 +127,41 @@ TEST_P(ForumRoadTest, ForumSubscribedAndGatheredEndToEnd) {
         EXPECT_EQ(pages.Count(thread), 1) << thread;
 }
 
+// A board runs by its template's rule: the log-on, depth, cycle and attachment choices made in the
+// template are not hidden by new-site defaults stored with the board (a manual log-on among them,
+// which asked for a browser at every run of every board).
+TEST_P(ForumRoadTest, BoardsRunByTheirTemplatesSettings) {
+    const int forumSite = SaveForumSite(L"logonrules");
+    ASSERT_GT(forumSite, 0);
+    const std::vector<std::pair<const wchar_t*, const wchar_t*>> chosen = {
+        {L"NeedLogin", L"1"},      {L"ManualLogon", L"0"},        {L"SiteLoginURL", L"/logon"},
+        {L"MaxSpiderDepth", L"3"}, {L"SpiderOtherSite", L"1"},    {L"SpiderCycVal", L"7"},
+        {L"UseProxy", L"1"},       {L"AttFileSaveFolder", L"bbs"}};
+    {
+        SiteRulePtr rules = ReadSite(forumSite, 0);
+        ASSERT_NE(rules, nullptr);
+        for (const auto& [name, value] : chosen)
+            rules->SetProp(name, value);
+        ASSERT_EQ(SaveAt(rules.get(), 0), forumSite);
+    }
+    AddTemplateRow(1, L"logon", 10, forumSite);
+    host.selectBoards = {1};
+    EXPECT_EQ(Act(L"CallRetrieveBBSForumItems", {{L"PAM_BBSFORUMURL", pages.WUrl("/forum/index.html")}}),
+              L"");
+    const std::vector<int> boards = Ids(L"SELECT SITEID FROM SYSSPIDERSITE ORDER BY SITEID");
+    ASSERT_EQ(boards.size(), 1u);
+    SiteRulePtr board = ReadSite(boards[0]);
+    ASSERT_NE(board, nullptr);
+    for (const auto& [name, value] : chosen)
+        EXPECT_EQ(board->GetProp(name), CString(value)) << Utf8(name);
+    // The board's own part.
+    EXPECT_EQ(board->GetSiteName(), L"Board 2");
+    EXPECT_EQ(board->GetSiteURL(), pages.WUrl("/board/2.html"));
+    EXPECT_EQ(board->GetSYSRESID(), kThreadSheet);
+    EXPECT_EQ(board->GetSubSheetID(), kReplySheet);
+    EXPECT_EQ(board->GetEnableFlag(), 1);
+}
+
 TEST_P(ForumRoadTest, ThreadPageOutcomes) {
     const int forumSite = SaveForumSite(L"threadrules");
     const int noSubSheet = SaveForumSite(L"nosubsheet", 99);

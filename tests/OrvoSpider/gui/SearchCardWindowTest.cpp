@@ -119,7 +119,8 @@ TEST_F(SearchCardWindowTest, TheForumCardSaysItsRefusalAndKeepsTheAddress) {
     // 工具 → 论坛模板's grid menu: 订阅论坛版块...
     m_app->HandleActInstIDs(L"3074", nullptr, nullptr, L"CTX_TEST");
     ASSERT_TRUE(PumpUntil([&] { return card.done; })) << "the card opened; " << DescribeWindows();
-    EXPECT_EQ(card.boxes, std::vector<std::string>{"系统中未配置论坛版块和贴子表单,订阅的版块无法保存"});
+    // Nothing answers at the address.
+    EXPECT_EQ(card.boxes, std::vector<std::string>{"读取论坛源码失败"});
     EXPECT_EQ(state, "open with http://127.0.0.1:9/forum/");
 }
 
