@@ -10,6 +10,8 @@
 --   lists their records and the template's site lists their fields.
 -- - 新建模板 (act instance 3071) gives the template's site the thread sheet and the reply sheet;
 --   修改模板 (3072) keeps the reply sheet, where it set none.
+-- - 订阅's boards show in the site grid at once: the card's 订阅 tells it ("sites changed", 1061)
+--   before it closes; it showed them only after 刷新.
 -- "APPVERSION" 1.5 -> 1.6 (a value the user set stays), so that an application database made
 -- before gets the tables.
 -- Ids 10100-10149. Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
@@ -143,6 +145,9 @@ UPDATE SYSACTINST SET PARAMSTR = '<PARAMS><PAM_RESATPOS>1</PAM_RESATPOS><PAM_SIT
   WHERE ACTINSID = 3071;
 UPDATE SYSACTINST SET PARAMSTR = '<PARAMS><PAM_BBSTEMPLID>@PAM_RESINSTID@</PAM_BBSTEMPLID><PAM_SUBSHEETID>10102</PAM_SUBSHEETID><PAM_AFTERADDACTINSIDS>3075</PAM_AFTERADDACTINSIDS></PARAMS>'
   WHERE ACTINSID = 3072;
+
+UPDATE SysCardField SET FIELDPROP = '<ROOT><InputType>110</InputType><Left>214</Left><Top>72</Top><Width>90</Width><Height>30</Height><Caption>订阅</Caption><BN_CLICKED>3076,1061,160</BN_CLICKED></ROOT>'
+  WHERE FIELDID = 3423 AND SYSCARDID = 3006;
 
 UPDATE SYSAPPPARAM SET PARAMVALUE = '1.6' WHERE PARAMID = 1 AND PARAMNAME = 'APPVERSION' AND
   PARAMVALUE = '1.5';
