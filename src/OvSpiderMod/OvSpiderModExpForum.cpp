@@ -252,7 +252,9 @@ CString COvSpiderModExp::CallRetrieveBBSForumItems(const wchar_t* paramsXml) {
             SitePtr site(NewSiteRule());
             if (!site)
                 continue;
-            COvSpiderHelper::InitSpiderSiteDefault(site.get());
+            // No new-site defaults: the board's settings are laid over the template's rule when
+            // it is read, so a default stored here (a manual log-on, the depth, the cycle) would
+            // hide what the template chose.
             site->SetSYSRESID(threads->GetSYSRESID());
             site->SetResAtPos(0);
             site->SetRefSiteID(templ.GetSiteID());

@@ -2,7 +2,7 @@
 // and status bar; commands, buttons and combo selections run their act chains; closing hides;
 // the exit question can keep it running; popups come from workers; act-instance windows open once
 // per act instance and app cells initialise on their first activation; documents of another
-// process run "ONCOPYDATAACTINSIDS".
+// process run "ONCOPYDATAACTINSIDS"; a status pane shows its text as written.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -23,6 +24,7 @@
 #include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/gui/WindowShot.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "WxAppWorld.h"
@@ -63,6 +65,50 @@ TEST_F(MainFrameTest, OpensWithTheMenuToolBarAndStatusBarOfTheConfiguration) {
     EXPECT_EQ(status->GetPaneCount(), 3);
 
     Screenshot(frame, L"main-frame-rows.png");
+}
+
+// A status pane shows "&" as written: a site name such as "R&D" read "R&&D" in the run's status.
+TEST_F(MainFrameTest, AStatusPaneShowsAnAmpersandOnce) {
+    COXMDIFrameWnd* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    COXStatusBar* status = frame->GetOXStatusBar();
+    ASSERT_NE(status, nullptr);
+    const CString text = L"&&&&&&&&";
+    status->SetPaneColours(0, *wxBLACK, *wxWHITE);
+    status->SetPaneText(0, text);
+    wxRect pane;
+    ASSERT_TRUE(status->GetFieldRect(0, pane));
+    wxMemoryDC measure;
+    measure.SetFont(status->GetFont());
+    const int written = measure.GetTextExtent(wxString(text.GetString())).GetWidth();
+    ASSERT_GT(pane.GetWidth(), 3 * written) << "the pane leaves room for the text drawn twice over";
+    for (int round = 0; round < 10; ++round) {  // GTK draws on its frame clock
+        status->Refresh();
+        status->Update();
+        PumpPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::filesystem::path shot = m_folder.path() / "status.png";
+    ASSERT_TRUE(SaveWindowPng(status, shot.wstring().c_str()));
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString(shot.string()), wxBITMAP_TYPE_PNG));
+    // The inked columns of the pane's inside (its frame left out).
+    int first = -1, last = -1;
+    const wxRect inside = pane.Deflate(4, 3);
+    for (int x = inside.GetLeft(); x <= inside.GetRight() && x < image.GetWidth(); ++x)
+        for (int y = inside.GetTop(); y <= inside.GetBottom() && y < image.GetHeight(); ++y)
+            if (image.GetRed(x, y) < 128 && image.GetGreen(x, y) < 128 && image.GetBlue(x, y) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+    ASSERT_GE(first, 0) << "nothing drawn in the pane";
+    const int inked = last - first + 1;
+    EXPECT_LE(inked, written + written / 4 + 2)
+        << "drawn " << inked << " px, the text is " << written << " px";
+    EXPECT_GE(inked, written / 2);
 }
 
 TEST_F(MainFrameTest, MenuCommandAndToolButtonRunTheirActChains) {

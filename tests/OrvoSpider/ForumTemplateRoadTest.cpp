@@ -1,8 +1,10 @@
 // Forum templates and subscriptions on the shipped configuration, as 工具 → 论坛模板 runs them: the
-// grid menu's 新建模板 (act instance 3071) with the wizard answered by the test, and the
-// subscription card's 订阅 (3076) on a loopback forum.
+// grid menu's 新建模板 (act instance 3071) with the wizard answered by the test, the subscription
+// card's 订阅 (3076) on a loopback forum, and its boards gathered by 采集 (1041).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/OXBBSTempl.h"
 #include "OvSpiderMod/siterule/OXMatch.h"
 #include "OvSpiderMod/siterule/OXMatchBBSItem.h"
@@ -32,6 +35,11 @@ namespace {
 // 论坛模板's grid menu: 新建模板, and the subscription card's 订阅.
 constexpr int kNewForumTemplate = 3071;
 constexpr int kSubscribeForum = 3076;
+// The site grid's 采集 of the chosen sites.
+constexpr int kGatherSelected = 1041;
+// The shipped thread and reply sheets.
+constexpr int kThreadSheet = 10101;
+constexpr int kReplySheet = 10102;
 // 工具 → 论坛模板's grid.
 constexpr int kTemplateGrid = 3005;
 
@@ -43,8 +51,9 @@ const char* const kForumIndex =
 
 class ForumTemplateRoadTest : public GatheringRoadWorld {
 protected:
-    // The wizard answered as a user fills it for the forum above; the boards dialog ticks every
-    // board; boxes kept.
+    // The wizard answered as a user fills it for the forum above (a thread page's posts cut at
+    // "</div>", the opening post's title and text into the sheet, each reply's text into the
+    // sub-sheet with its opening post's record); the boards dialog ticks every board; boxes kept.
     class ForumHost : public COXHeadlessGuiHost {
     public:
         int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos, int,
@@ -77,6 +86,21 @@ protected:
             item->SetURLSubFix(L"\"");
             templ->GetItemRules().Add(item);
             site->SetSiteName(L"Tech");
+            site->SetNeedLogin(0);
+            site->SetExtractHrefBlockKeyword(L"/thread/");
+            site->SetRecordSeprater(L"</div>");
+            auto field = [&](const wchar_t* name, int sheetId, const wchar_t* prefix, const wchar_t* suffix) {
+                ISpiderSiteField* rule = site->AddSiteField(name, 0, sheetId);
+                rule->SetExtractFieldMethod(2);
+                rule->SetExtractParam1(prefix);
+                rule->SetExtractParam2(suffix);
+            };
+            field(L"TITLE", site->GetSYSRESID(), L"<h2>", L"</h2>");
+            field(L"CONTENT", site->GetSYSRESID(), L"<p>", L"</p>");
+            field(L"CONTENT", site->GetSubSheetID(), L"<p>", L"</p>");
+            ISpiderSiteField* parent = site->AddSiteField(L"THREADID", 0, site->GetSubSheetID());
+            parent->SetExtractFieldMethod(5);
+            parent->SetExtractParam1(L"19");
             return 1;
         }
         int SelectForumBoards(COXRecordSet* rows) override {
@@ -167,20 +191,61 @@ TEST_F(ForumTemplateRoadTest, ANewTemplateIsStoredWithItsSiteAndTheWizardSeesThe
     EXPECT_EQ(rows.GetAt(0)->GetValue(L"TEMPLNAME"), L"Discuz 7");
 }
 
-// The shipped configuration has no board and thread sheets to store subscribed boards in: the
-// user was offered the boards, ticked them, and nothing was stored and nothing said. Now the
-// user is told before the forum is read. The subscription card's 订阅 answers the failure, which
-// the card shows and stays open (it closed after the action's own box, losing the address).
-TEST_F(ForumTemplateRoadTest, SubscribingWithoutBoardSheetsSaysSoBeforeOfferingBoards) {
+// The shipped configuration had no board and thread sheets to store subscribed boards in: 订阅
+// always answered "系统中未配置论坛版块和贴子表单,订阅的版块无法保存". A new template's site now
+// takes the shipped thread and reply sheets, the boards are stored with a site each, and a
+// board's threads are gathered into the thread sheet with their replies, in page order, in the
+// reply sheet.
+TEST_F(ForumTemplateRoadTest, SubscribedBoardsGatherThreadsAndRepliesIntoTheShippedSheets) {
     ASSERT_EQ(ErrorText(RunActInst(kNewForumTemplate, {})), "") << LogTail();
+    const std::string templateSite = ConfigScalar("SELECT SITEID FROM SYSBBSTEMPL");
+    ASSERT_NE(templateSite, "");
+    {
+        IOXSpiderSite* site = SpiderClient::CSpiderClientExp::GetSpiderObject()->ReadSpiderSiteInfo(
+            std::stoi(templateSite), 0, nullptr);
+        ASSERT_NE(site, nullptr);
+        EXPECT_EQ(site->GetSYSRESID(), kThreadSheet);
+        EXPECT_EQ(site->GetSubSheetID(), kReplySheet);
+        // The wizard found the gathering fields of both sheets.
+        EXPECT_EQ(site->GetSiteFields().GetSize(), 4);
+        site->Release();
+    }
     CrawlTestServer forum;
     forum.Pages("forum", [](const std::string&) { return std::string(kForumIndex); });
+    forum.Pages("board", [](const std::string& path) {
+        const std::string n = path.substr(7);
+        return "<html><body><h3><a href=\"/thread/" + n + "\">Thread " + n + "</a></h3></body></html>";
+    });
+    forum.Pages("thread", [](const std::string& path) {
+        const std::string n = path.substr(8);
+        return "<html><body><div class=\"post\"><h2>Thread " + n + " &amp; more</h2><p>Opening " + n +
+               "</p></div><div class=\"post\"><p>Reply " + n + " a</p></div><div class=\"post\"><p>Reply " +
+               n + " b</p></div></body></html>";
+    });
     const CString answer = RunActInst(kSubscribeForum, {{L"BBSFORUMURL", forum.WUrl("/forum/index.html")}});
-    EXPECT_EQ(ErrorText(answer), "系统中未配置论坛版块和贴子表单,订阅的版块无法保存");
-    EXPECT_EQ(m_host.boardsOffered, -1);
+    EXPECT_EQ(ErrorText(answer), "") << LogTail();
+    EXPECT_EQ(m_host.boardsOffered, 2);
     EXPECT_TRUE(m_host.boxes.empty());
-    EXPECT_EQ(forum.Total(), 0);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITENAME IN ('Tech', 'Chat')"), "0");
+    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(FORUMNAME, ',') FROM (SELECT FORUMNAME FROM SYSBBSFORUM ORDER BY "
+                     "FORUMID)"),
+              "Tech,Chat");
+    const std::string sites = Scalar(
+        "SELECT GROUP_CONCAT(SITEID, ',') FROM SYSSPIDERSITE WHERE SITENAME IN "
+        "('Tech', 'Chat')");
+    ASSERT_EQ(std::count(sites.begin(), sites.end(), ','), 1) << sites;
+
+    const CString started =
+        RunActInst(kGatherSelected, {{L"SELECTEDINSTIDS", CString::FromUtf8(sites.c_str())}});
+    EXPECT_EQ(ErrorText(started), "");
+    ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM BBSREPLY", "4")) << LogTail();
+    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(TITLE || '|' || CONTENT, ',') FROM (SELECT TITLE, CONTENT FROM "
+                     "BBSTHREAD ORDER BY TITLE)"),
+              "Thread 1 & more|Opening 1,Thread 2 & more|Opening 2");
+    // Each reply names its opening post; a thread's replies keep the page's order.
+    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(R.CONTENT, ',') FROM (SELECT R.CONTENT FROM BBSREPLY R JOIN "
+                     "BBSTHREAD T ON T.RECID = R.THREADID ORDER BY T.TITLE, R.RECID) R"),
+              "Reply 1 a,Reply 1 b,Reply 2 a,Reply 2 b");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BBSTHREAD WHERE URLADDR = '" + forum.Url("/thread/1") + "'"), "1");
 }
 
 }  // namespace

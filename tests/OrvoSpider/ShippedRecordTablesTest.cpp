@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The application database's version the shipped scripts give.
-const char kAppVersion[] = "1.5";
+const char kAppVersion[] = "1.6";
 
 // The upper-cased column names of a table or view; empty when it is missing.
 std::set<std::string> Columns(sqlite3* db, const std::string& table) {
@@ -205,7 +205,7 @@ TEST(ShippedRecordTablesTest, TheSiteWizardActsListTheRegisteredSheets) {
         const size_t start = param.find(open), end = param.find(close);
         ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << param;
         const std::string query = param.substr(start + open.size(), end - start - open.size());
-        EXPECT_EQ(Texts(app, query), std::vector<std::string>{"3001"}) << query;
+        EXPECT_EQ(Texts(app, query), (std::vector<std::string>{"3001", "10101", "10102"})) << query;
         EXPECT_NE(param.find("<PAM_SQLEXEPOS>1</PAM_SQLEXEPOS>"), std::string::npos)
             << "the list is read from the application database";
     }
@@ -237,7 +237,8 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationData
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     EXPECT_EQ(Texts(db, "SELECT SYSRESID || ' ' || SYSRESCODE FROM SYSRESTEMPL ORDER BY SYSRESID"),
-              (std::vector<std::string>{"3001 TBLTEXTSHEET", "100000 MYSHEET"}));
+              (std::vector<std::string>{"3001 TBLTEXTSHEET", "10101 RES_SYSBBSTHREAD",
+                                        "10102 RES_SYSBBSREPLY", "100000 MYSHEET"}));
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
               std::vector<std::string>{kAppVersion});
     sqlite3_close(db);
@@ -336,6 +337,61 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationData
                     "APPFUNCFIELDNAME FROM SYSAPPFUNCDICT a WHERE a.SYSRESID=(SELECT SYSRESID FROM "
                     "SYSRESTEMPL WHERE SYSRESCODE='RES_SYSRESTEMPL') AND RESINSID=3001"),
               std::vector<std::string>{});
+    EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
+              std::vector<std::string>{kAppVersion});
+    sqlite3_close(db);
+}
+
+// An application database made before the forum sheets were shipped gets their tables and their
+// registration when the configuration is upgraded, each field with an id of its own; a sheet the
+// user made keeps its id and its fields.
+TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationDatabaseTheForumSheets) {
+    ScratchFolder folder;
+    StartOnShippedScripts(folder, "0146");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path file = folder.path() / "appdb.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    EXPECT_TRUE(Columns(db, "BBSTHREAD").empty());
+    EXPECT_EQ(
+        sqlite3_exec(db,
+                     "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, SHEETCODE, DEFAULTSHEET) "
+                     "VALUES(100000, 'MYSHEET', 'mine', NULL, 0); INSERT INTO SYSFIELDINFO(FIELDID, "
+                     "SHEETID, TABLEORDER, FIELDNAME, FIELDTITLE, FIELDTYPE, FIELDLENGTH) VALUES(100000, "
+                     "100000, 0, 'RECID', 'id', 2, 0)",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    StartOnShippedScripts(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const char* table : {"SYSBBSFORUM", "BBSTHREAD", "BBSREPLY"}) {
+        SCOPED_TRACE(table);
+        EXPECT_FALSE(Columns(db, table).empty());
+    }
+    EXPECT_EQ(Texts(db,
+                    "SELECT SYSRESID || ' ' || SYSRESCODE || ' ' || TABLENAME FROM SYSRESTEMPL ORDER BY "
+                    "SYSRESID"),
+              (std::vector<std::string>{"3001 TBLTEXTSHEET NEWS", "10101 RES_SYSBBSTHREAD BBSTHREAD",
+                                        "10102 RES_SYSBBSREPLY BBSREPLY", "100000 MYSHEET MYSHEET"}));
+    // The gathering fields of each sheet, in their order; the columns the server writes follow.
+    EXPECT_EQ(Texts(db,
+                    "SELECT SHEETID || ' ' || GROUP_CONCAT(FIELDNAME, ',') FROM (SELECT SHEETID, FIELDNAME "
+                    "FROM SYSFIELDINFO WHERE SYSFIELDFLAG = 0 AND SHEETID IN (10101, 10102) ORDER BY "
+                    "SHEETID, TABLEORDER) GROUP BY SHEETID"),
+              (std::vector<std::string>{"10101 TITLE,AUTHOR,PUBDATETIME,CONTENT",
+                                        "10102 THREADID,AUTHOR,PUBDATETIME,CONTENT"}));
+    EXPECT_EQ(Texts(db,
+                    "SELECT SHEETID || ' ' || COUNT(*) FROM SYSFIELDINFO WHERE SHEETID IN (10101, 10102) "
+                    "GROUP BY SHEETID"),
+              (std::vector<std::string>{"10101 16", "10102 16"}));
+    EXPECT_EQ(
+        Texts(db,
+              "SELECT COUNT(*) FROM (SELECT FIELDID FROM SYSFIELDINFO GROUP BY FIELDID HAVING COUNT(*) > 1)"),
+        std::vector<std::string>{"0"});
+    EXPECT_EQ(Texts(db, "SELECT FIELDNAME FROM SYSFIELDINFO WHERE FIELDID = 100000"),
+              std::vector<std::string>{"RECID"});
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
               std::vector<std::string>{kAppVersion});
     sqlite3_close(db);

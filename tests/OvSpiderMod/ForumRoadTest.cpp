@@ -127,6 +127,82 @@ TEST_P(ForumRoadTest, ForumSubscribedAndGatheredEndToEnd) {
         EXPECT_EQ(pages.Count(thread), 1) << thread;
 }
 
+// A board runs by its template's rule: the log-on, depth, cycle and attachment choices made in the
+// template are not hidden by new-site defaults stored with the board (a manual log-on among them,
+// which asked for a browser at every run of every board).
+TEST_P(ForumRoadTest, BoardsRunByTheirTemplatesSettings) {
+    const int forumSite = SaveForumSite(L"logonrules");
+    ASSERT_GT(forumSite, 0);
+    const std::vector<std::pair<const wchar_t*, const wchar_t*>> chosen = {
+        {L"NeedLogin", L"1"},      {L"ManualLogon", L"0"},        {L"SiteLoginURL", L"/logon"},
+        {L"MaxSpiderDepth", L"3"}, {L"SpiderOtherSite", L"1"},    {L"SpiderCycVal", L"7"},
+        {L"UseProxy", L"1"},       {L"AttFileSaveFolder", L"bbs"}};
+    {
+        SiteRulePtr rules = ReadSite(forumSite, 0);
+        ASSERT_NE(rules, nullptr);
+        for (const auto& [name, value] : chosen)
+            rules->SetProp(name, value);
+        ASSERT_EQ(SaveAt(rules.get(), 0), forumSite);
+    }
+    AddTemplateRow(1, L"logon", 10, forumSite);
+    host.selectBoards = {1};
+    EXPECT_EQ(Act(L"CallRetrieveBBSForumItems", {{L"PAM_BBSFORUMURL", pages.WUrl("/forum/index.html")}}),
+              L"");
+    const std::vector<int> boards = Ids(L"SELECT SITEID FROM SYSSPIDERSITE ORDER BY SITEID");
+    ASSERT_EQ(boards.size(), 1u);
+    SiteRulePtr board = ReadSite(boards[0]);
+    ASSERT_NE(board, nullptr);
+    for (const auto& [name, value] : chosen)
+        EXPECT_EQ(board->GetProp(name), CString(value)) << Utf8(name);
+    // The board's own part.
+    EXPECT_EQ(board->GetSiteName(), L"Board 2");
+    EXPECT_EQ(board->GetSiteURL(), pages.WUrl("/board/2.html"));
+    EXPECT_EQ(board->GetSYSRESID(), kThreadSheet);
+    EXPECT_EQ(board->GetSubSheetID(), kReplySheet);
+    EXPECT_EQ(board->GetEnableFlag(), 1);
+}
+
+// A thread is stored whole or not at all: when a reply cannot be stored (as when the program is
+// killed between the opening post and its replies) the opening post alone was kept, the page
+// counted as done, and the missing replies were never gathered. Now nothing of that page is kept,
+// the next run fetches it again and stores the thread once with every reply in page order.
+TEST_P(ForumRoadTest, AThreadIsStoredWholeOrFetchedAgain) {
+    const int forumSite = SaveForumSite(L"wholerules");
+    ASSERT_GT(forumSite, 0);
+    AddTemplateRow(1, L"whole", 10, forumSite);
+    host.selectBoards = {0};
+    EXPECT_EQ(Act(L"CallRetrieveBBSForumItems", {{L"PAM_BBSFORUMURL", pages.WUrl("/forum/index.html")}}),
+              L"");
+    const std::vector<int> boards = Ids(L"SELECT SITEID FROM SYSSPIDERSITE ORDER BY SITEID");
+    ASSERT_EQ(boards.size(), 1u);
+    const UINT board = static_cast<UINT>(boards[0]);
+    const CString code = ReadSite(boards[0])->GetSiteCode();
+
+    ServeForum({}, {"1-2"});
+    ASSERT_TRUE(RunSites({board}, 1));
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM BBSTHREAD WHERE BODY = 'Opening 1-2'"), L"0");
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM BBSREPLY WHERE BODY LIKE 'Reply 1-2%'"), L"0");
+    std::map<std::string, int> flags = StoredFlags(code);
+    EXPECT_EQ(flags[pages.Url("/thread/1-1.html")], 2);
+    EXPECT_EQ(flags[pages.Url("/thread/1-2.html")], 1);
+
+    ServeForum();
+    ASSERT_TRUE(RunSites({board}, 2));
+    EXPECT_EQ(pages.Count("/thread/1-1.html"), 1);
+    EXPECT_EQ(pages.Count("/thread/1-2.html"), 2);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM BBSTHREAD"), L"2");
+    for (const char* thread : {"1-1", "1-2"}) {
+        SCOPED_TRACE(thread);
+        const CString name = CString::FromUtf8(thread);
+        EXPECT_EQ(
+            Scalar(
+                L"SELECT GROUP_CONCAT(R.BODY, ',') FROM (SELECT R.BODY FROM BBSREPLY R JOIN BBSTHREAD T ON "
+                L"T.THREADID = R.THREADID WHERE T.BODY = 'Opening " +
+                name + L"' ORDER BY R.REPLYID) R"),
+            L"Reply " + name + L" a,Reply " + name + L" b");
+    }
+}
+
 TEST_P(ForumRoadTest, ThreadPageOutcomes) {
     const int forumSite = SaveForumSite(L"threadrules");
     const int noSubSheet = SaveForumSite(L"nosubsheet", 99);

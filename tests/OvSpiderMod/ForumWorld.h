@@ -5,8 +5,8 @@
 // its own (forum templates keep their sites there) and SYSDBFLOWID.
 // Application database: the thread sheet BBSTHREAD (RES_SYSBBSTHREAD, 70; a CHECK refuses the
 // title kRefusedTitle), the reply sub-sheet BBSREPLY (RES_BBSREPLY, 71; its THREADID takes the
-// opening post's id), the boards SYSBBSFORUM (RES_SYSBBSFORUM, 72) and the attachments
-// SYSATTACHMENT (RES_SYSATTACHMENT, 74). The gathering fields carry SPIDERFLAG.
+// opening post's id; a CHECK refuses the body kRefusedReply), the boards SYSBBSFORUM (RES_SYSBBSFORUM, 72)
+// and the attachments SYSATTACHMENT (RES_SYSATTACHMENT, 74). The gathering fields carry SPIDERFLAG.
 //
 // The loopback forum (the world's `pages` server): "/forum/index.html" lists three boards in
 // rows <tr class="board">; "/board/<n>.html" lists two thread pages "/thread/<n>-<m>.html" and
@@ -16,7 +16,9 @@
 // the index page.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "OvSpiderMod/OvSpiderModExp.h"
 #include "OvSpiderMod/SpiderRecordWorld.h"
@@ -28,6 +30,8 @@ inline constexpr int kReplySheet = 71;
 inline constexpr int kForumSheet = 72;
 inline constexpr int kTemplSheet = 73;
 inline constexpr int kAttachmentSheet = 74;
+// A reply body the reply sheet refuses.
+inline constexpr const wchar_t* kRefusedReply = L"Reply refused by the sheet";
 
 class ForumWorld : public SpiderRecordWorld {
 protected:
@@ -61,9 +65,9 @@ protected:
                      L"CATEGORY VARCHAR(50), USERID VARCHAR(20), URLHASH VARCHAR(50), RECCODE VARCHAR(40), "
                      L"ATTCOUNT INT, URLADDR VARCHAR(250), CHECK (TITLE IS NULL OR TITLE <> '") +
              kRefusedTitle + L"'))");
-        Exec(
-            L"CREATE TABLE BBSREPLY (REPLYID INT PRIMARY KEY, THREADID INT, BODY TEXT, CATEGORY "
-            L"VARCHAR(50))");
+        Exec(CString(L"CREATE TABLE BBSREPLY (REPLYID INT PRIMARY KEY, THREADID INT, BODY TEXT, CATEGORY "
+                     L"VARCHAR(50), CHECK (BODY IS NULL OR BODY <> '") +
+             kRefusedReply + L"'))");
         Exec(
             L"CREATE TABLE SYSBBSFORUM (FORUMID INT PRIMARY KEY, FORUMNAME VARCHAR(100), CATEGORY "
             L"VARCHAR(50))");
@@ -154,8 +158,10 @@ protected:
         return COXStringHelper::ParseINT(Scalar(CString(L"SELECT COUNT(*) FROM ") + table));
     }
 
-    // The forum pages; threads named in refusedThreads get the refused title.
-    void ServeForum(std::vector<std::string> refusedThreads = {}) {
+    // The forum pages; threads named in refusedThreads get the refused title, those in
+    // refusedReplies the refused body as their second reply.
+    void ServeForum(std::vector<std::string> refusedThreads = {},
+                    std::vector<std::string> refusedReplies = {}) {
         pages.Pages("forum", [](const std::string&) {
             std::string rows;
             for (int n = 1; n <= 3; ++n)
@@ -169,16 +175,20 @@ protected:
             return "<html><body><a href=\"/thread/" + n + "-1.html\">one</a> <a href=\"/thread/" + n +
                    "-2.html\">two</a> <a href=\"/other/" + n + ".html\">other</a></body></html>";
         });
-        pages.Pages("thread", [refusedThreads](const std::string& path) {
+        pages.Pages("thread", [refusedThreads, refusedReplies](const std::string& path) {
             const std::string name = path.substr(8, path.size() - 13);
-            bool refused = false;
-            for (const std::string& r : refusedThreads)
-                refused = refused || r == name;
-            const std::string title =
-                refused ? std::string(CString(kRefusedTitle).ToUtf8().GetString()) : "Thread " + name;
+            auto named = [&name](const std::vector<std::string>& names) {
+                return std::find(names.begin(), names.end(), name) != names.end();
+            };
+            const std::string title = named(refusedThreads)
+                                          ? std::string(CString(kRefusedTitle).ToUtf8().GetString())
+                                          : "Thread " + name;
+            const std::string second = named(refusedReplies)
+                                           ? std::string(CString(kRefusedReply).ToUtf8().GetString())
+                                           : "Reply " + name + " b";
             return "<html><body><div class=\"post\"><h2>" + title + "</h2><em>extracted</em><p>Opening " +
                    name + "</p></div><div class=\"post\"><p>Reply " + name +
-                   " a</p></div><div class=\"post\"><p>Reply " + name + " b</p></div></body></html>";
+                   " a</p></div><div class=\"post\"><p>" + second + "</p></div></body></html>";
         });
         pages.Pages("other",
                     [](const std::string&) { return std::string("<html><body>other</body></html>"); });

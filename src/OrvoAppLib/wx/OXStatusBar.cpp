@@ -239,7 +239,7 @@ void COXStatusBar::OnPaint(wxPaintEvent&) {
         int align = pane.align == 1   ? wxALIGN_CENTER_HORIZONTAL
                     : pane.align == 2 ? wxALIGN_RIGHT
                                       : wxALIGN_LEFT;
-        dc.DrawLabel(wxControl::EscapeMnemonics(ToWx(GetShownText(static_cast<int>(i)))), inner,
-                     align | wxALIGN_CENTER_VERTICAL);
+        // DrawLabel takes no mnemonics: "&" is drawn as it stands.
+        dc.DrawLabel(ToWx(GetShownText(static_cast<int>(i))), inner, align | wxALIGN_CENTER_VERTICAL);
     }
 }

@@ -1,8 +1,10 @@
 // The cards that take what a user types for a gathering under Xvfb: 采集 → 搜索引擎采集's card (its
 // keyword, the shipped channel, the engine grid in place), and the forum subscription card, each
-// kept open with what was typed when the action refuses.
+// kept open with what was typed when the action refuses; the boards the forum card subscribes show
+// in the site grid.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
@@ -14,10 +16,17 @@
 #include <wx/textctrl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AppWindowWorld.h"
+#include "OvSpiderMod/CrawlTestServer.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/OXBBSTempl.h"
+#include "OvSpiderMod/siterule/OXMatch.h"
+#include "OvSpiderMod/siterule/OXMatchBBSItem.h"
 
 namespace {
 
@@ -119,8 +128,107 @@ TEST_F(SearchCardWindowTest, TheForumCardSaysItsRefusalAndKeepsTheAddress) {
     // 工具 → 论坛模板's grid menu: 订阅论坛版块...
     m_app->HandleActInstIDs(L"3074", nullptr, nullptr, L"CTX_TEST");
     ASSERT_TRUE(PumpUntil([&] { return card.done; })) << "the card opened; " << DescribeWindows();
-    EXPECT_EQ(card.boxes, std::vector<std::string>{"系统中未配置论坛版块和贴子表单,订阅的版块无法保存"});
+    // Nothing answers at the address.
+    EXPECT_EQ(card.boxes, std::vector<std::string>{"读取论坛源码失败"});
     EXPECT_EQ(state, "open with http://127.0.0.1:9/forum/");
+}
+
+// 订阅 stores the boards ticked in the board picker as sites; the site grid showed them only after
+// 刷新, so the user saw nothing happen.
+TEST_F(SearchCardWindowTest, TheForumCardsBoardsShowInTheSiteGrid) {
+    SeedConfig("search-card-3");
+    CrawlTestServer forum;
+    forum.Pages("forum", [](const std::string&) {
+        return std::string(
+            "<html><body><a href=\"/board/1\">Tech</a> <a href=\"/board/2\">Chat</a>"
+            "<p>Powered by <a href=\"http://x\"><b>MiniBBS</b></a></p></body></html>");
+    });
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    // A template of the forum software, stored as 新建模板 stores it: its site in the configuration
+    // database, its row naming that site.
+    auto* facade = dynamic_cast<ISpiderObject*>(m_app->QueryInterface(L"GUID_OVSPIDEROBJECT"));
+    ASSERT_NE(facade, nullptr);
+    std::unique_ptr<IOXSpiderSite, void (*)(IOXSpiderSite*)> rules(
+        dynamic_cast<IOXSpiderSite*>(m_app->CreateRuntimeObj(6001)), [](IOXSpiderSite* site) {
+            if (site)
+                site->Release();
+        });
+    ASSERT_NE(rules, nullptr);
+    rules->SetSiteName(L"MiniBBS rules");
+    rules->SetSiteURL(forum.WUrl("/board/1"));
+    rules->SetSiteType(2);
+    rules->SetSYSRESID(10101);
+    rules->SetSubSheetID(10102);
+    rules->SetResAtPos(1);
+    CString error;
+    ASSERT_TRUE(facade->SaveSpiderSiteInfo(rules.get(), 0, &error)) << error.ToUtf8().GetString();
+    SpiderObjects::COXBBSTempl templ;
+    SpiderObjects::COXMatch match;
+    match.m_strPreFix = L"Powered by <a";
+    match.m_strSubFix = L"</a>";
+    match.m_strMatchVal = L"MiniBBS";
+    templ.GetMatchRulesA().Add(match);
+    auto* item = new SpiderObjects::COXMatchBBSItem;
+    item->SetMatchPreFix(L"<a");
+    item->SetMatchSubFix(L"</a>");
+    item->SetMatchValue(L"/board/");
+    item->SetTitlePreFix(L"\">");
+    item->SetTitleSubFix(L"</a>");
+    item->SetURLPreFix(L"href=\"");
+    item->SetURLSubFix(L"\"");
+    templ.GetItemRules().Add(item);
+    templ.SaveToXML();
+    {
+        sqlite3* config = nullptr;
+        ASSERT_EQ(sqlite3_open(ConfigPath().string().c_str(), &config), SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(config,
+                               "INSERT INTO SYSBBSTEMPL(TEMPLID, TEMPLNAME, MATCHTEMPLRULE, MATCHITEMRULE, "
+                               "SITEID, TEMPLORDER) VALUES(1, 'MiniBBS', ?, ?, ?, 1)",
+                               -1, &insert, nullptr),
+            SQLITE_OK);
+        const std::string matchRule = CString(templ.GetMatchTemplRule()).ToUtf8().GetString();
+        const std::string itemRule = CString(templ.GetMatchItemRule()).ToUtf8().GetString();
+        sqlite3_bind_text(insert, 1, matchRule.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, itemRule.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 3, rules->GetSiteID());
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        sqlite3_close(config);
+    }
+    // The site grid is on screen before the subscription.
+    ASSERT_TRUE(PumpUntil([&] { return FindAnyWindow<GridListCtrl::COXGridListCtrl>() != nullptr; }));
+
+    int offered = -1;
+    DriveDialog picker(
+        [](wxDialog* dialog) { return FindButton(dialog, wxString::FromUTF8("全选")) != nullptr; },
+        [&](wxDialog* dialog) {
+            offered = static_cast<int>(
+                FindWindow<wxCheckListBox>(dialog) ? FindWindow<wxCheckListBox>(dialog)->GetCount() : -1);
+            Click(FindButton(dialog, wxString::FromUTF8("确定")));
+        });
+    std::string state;
+    CardSteps card("论坛地址:", [&](wxDialog* dialog) {
+        auto* address = FindWindow<wxTextCtrl>(dialog);
+        ASSERT_NE(address, nullptr);
+        Retype(address, wxString::FromUTF8(forum.Url("/forum/index.html")));
+        Click(FindButton(dialog, wxString::FromUTF8("订阅")));
+        PumpSettled();
+        state = dialog->IsModal() ? "open" : "closed";
+    });
+    m_app->HandleActInstIDs(L"3074", nullptr, nullptr, L"CTX_TEST");
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << "the card opened; " << DescribeWindows();
+    EXPECT_TRUE(card.boxes.empty()) << card.boxes.front();
+    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(state, "closed");
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITENAME IN ('Tech', 'Chat')"),
+              "2")
+        << LogTail();
+    EXPECT_TRUE(PumpUntil([&] {
+        return FindGridShowing(wxString::FromUTF8("Tech")) && FindGridShowing(wxString::FromUTF8("Chat"));
+    })) << "the site grid shows the boards";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/OXBBSTempl.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
@@ -123,10 +124,47 @@ int COvWebSiteSpider::DoStructBBSPageHtml(IOXSpiderSite* site, CURLItem& item, C
         context.m_pResponseHeaders = &responseHeaders;
         context.m_pRecordValues = opening;
         context.m_pResObject = Resource(site->GetSYSRESID(), site->GetResAtPos());
-        if (!DoAddNewSheetRecord(site, site->GetSYSRESID(), &context, 0))
+        // The opening post and its replies are committed together or not at all: the page is
+        // fetched again after a kill or a reply that could not be stored, where its opening post
+        // alone was kept and the page, refused as stored, never gave its replies again.
+        ISpiderObject* store = GetWebSpiderObject();
+        CString unitError;
+        const int unit =
+            subSheet && posts.GetCount() > 1 && store ? store->BeginRecordUnit(0, &unitError) : 0;
+        if (unit < 0) {
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, unitError);
+            Count(&PageTally::failed);
             return 0;
+        }
+        // Ends the unit; on a failure the stored opening post is counted as lost.
+        auto endUnit = [&](bool commit, const CString& why) {
+            if (unit <= 0)
+                return commit;
+            CString error;
+            if (store->EndRecordUnit(commit ? 1 : 0, &error) == 1 && commit)
+                return true;
+            if (PageTally* tally = CurrentPageTally()) {
+                if (tally->stored > 0)
+                    --tally->stored;
+                ++tally->failed;
+                if (!tally->single) {
+                    ScopedLock<CCriticalSection> hold(m_csRun);
+                    if (m_nSiteRecordCount > 0)
+                        --m_nSiteRecordCount;
+                }
+            }
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, why.IsEmpty() ? error : why);
+            return false;
+        };
+        if (!DoAddNewSheetRecord(site, site->GetSYSRESID(), &context, 0)) {
+            if (unit > 0)
+                store->EndRecordUnit(0, nullptr);
+            return 0;
+        }
         const int openingId = COXStringHelper::ParseINT(opening->GetValue(L"PAM_RESINSTID"));
         if (openingId == 0) {
+            if (unit > 0)
+                store->EndRecordUnit(0, nullptr);
             Count(&PageTally::failed);
             return 0;
         }
@@ -143,11 +181,19 @@ int COvWebSiteSpider::DoStructBBSPageHtml(IOXSpiderSite* site, CURLItem& item, C
                 int replyId = 0;
                 CString error;
                 if (!sql->AddNewResTableRecord(subSheet->GetSYSRESID(), &replyId, reply, 1,
-                                               site->GetResAtPos(), &error, nullptr))
+                                               site->GetResAtPos(), &error, nullptr)) {
                     g_AppLogger.LogError(L"Spider Client: a reply of %s was not stored: %s", item.m_strURL,
                                          error);
+                    // Within a unit nothing of the page is kept, so it is fetched again whole.
+                    if (unit > 0) {
+                        endUnit(false, error);
+                        return 0;
+                    }
+                }
             }
         }
+        if (!endUnit(true, CString()))
+            return 0;
         g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_EXTRACTRECORDDONE",
                                               L"采集线程:%d 完成提取页面记录:%s...", item));
         return 1;
