@@ -137,7 +137,8 @@ private:
     // The transfer itself, bounded by the time-outs; -1 when cancelled.
     long DoRead(void* buffer, DWORD count, const COMMTIMEOUTS& timeouts);
     long DoWrite(const void* buffer, DWORD count, const COMMTIMEOUTS& timeouts);
-    BOOL DoWaitEvent(DWORD& mask, DWORD eventMask);
+    // aborted: the wait was cancelled or the port failed (the caller sets the last error).
+    BOOL DoWaitEvent(DWORD& mask, DWORD eventMask, bool& aborted);
     // Waits for events on the port or the cancel signal; 1 ready, 0 time-out, -1 cancelled.
     int WaitPort(short events, int timeoutMs);
     // Starts an overlapped operation: done at once when it can be, else on a worker.

@@ -314,8 +314,9 @@ BOOL CSerialComm::GetMask(DWORD& mask) {
     return IsOpen();
 }
 
-BOOL CSerialComm::DoWaitEvent(DWORD& mask, DWORD eventMask) {
+BOOL CSerialComm::DoWaitEvent(DWORD& mask, DWORD eventMask, bool& aborted) {
     mask = 0;
+    aborted = false;
     if (m_hComm < 0 || eventMask == 0)
         return FALSE;
     DWORD lines = 0;
@@ -342,20 +343,29 @@ BOOL CSerialComm::DoWaitEvent(DWORD& mask, DWORD eventMask) {
         if (mask)
             return TRUE;
         if (WaitPort((eventMask & EV_RXCHAR) ? POLLIN : 0, kEventSliceMs) < 0) {
-            m_dwLastError = ERROR_OPERATION_ABORTED;
+            aborted = true;
             return FALSE;
         }
     }
 }
 
 BOOL CSerialComm::WaitEvent(DWORD& mask) {
-    return DoWaitEvent(mask, m_dwEventMask);
+    bool aborted = false;
+    const BOOL happened = DoWaitEvent(mask, m_dwEventMask, aborted);
+    if (aborted)
+        m_dwLastError = ERROR_OPERATION_ABORTED;
+    return happened;
 }
 
 BOOL CSerialComm::WaitEvent(DWORD& mask, OVERLAPPED& overlapped) {
     const DWORD eventMask = m_dwEventMask;
     DWORD* out = &mask;
     return StartOverlapped(
-        overlapped, nullptr, [this, out, eventMask] { return DoWaitEvent(*out, eventMask) ? 0L : -1L; },
+        overlapped, nullptr,
+        // The worker leaves the last error alone: its end reaches the caller through the record.
+        [this, out, eventMask] {
+            bool aborted = false;
+            return DoWaitEvent(*out, eventMask, aborted) ? 0L : -1L;
+        },
         [] { return false; }, false);
 }

@@ -37,6 +37,14 @@ int WriteTableOrder(ISQLClient& sql, int fieldRegId, ISysTableField* field, int 
     return sql.UpdateResTableRecord(fieldRegId, field->GetFieldID(), &values, 1, 0, &error, nullptr);
 }
 
+// Sets each pair of values on the shared descriptor through its locked setter: the crawler reads
+// the same template on its page threads meanwhile.
+void SetEachProp(IComObjBase& object, const COXObject& values) {
+    values.ForEach([&object](const CString& key, const CString& value) {
+        object.SetProp(key.GetString(), value.GetString());
+    });
+}
+
 }  // namespace
 
 CString CSpiderClientExp::CallAddNewSheetField(const wchar_t* paramsXml) {
@@ -111,7 +119,7 @@ CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
                 return ErrorDoc(error);
             sheet->SetTableName(name);
             sheet->SetSysResName(title);
-            sheet->GetProps()->Append(values);
+            SetEachProp(*sheet, values);
             return CString();
         }
         if (resId != fieldReg->GetSYSRESID())
@@ -157,7 +165,7 @@ CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
         }
         if (!sql->UpdateResTableRecord(resId, recordId, &values, 1, 0, &error, nullptr))
             return ErrorDoc(error);
-        field->GetProps()->Append(values);
+        SetEachProp(*field, values);
         field->SetFieldName(name);
         field->SetFieldChnName(title);
         field->SetFieldType(type);

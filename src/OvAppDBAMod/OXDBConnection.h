@@ -23,6 +23,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,7 @@
 
 class COXDBStatement;
 class COXDBTranscation;
+class IResObject;
 class COXOdbcConnection;
 struct MySqlLink;
 template <class Statement>
@@ -122,6 +124,14 @@ public:
     int AddResRecord(int resId, int* recordId, COXObject* values, CString* error) override;
     int UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) override;
     int DeleteResRecord(int resId, int recordId, CString* error) override;
+    // The same with the template of resId looked up by the caller (null: there is none). The data
+    // accessor looks it up before it takes its lock: the metadata object reads a template it has
+    // not cached through that accessor while it holds its own lock, so a lookup under the
+    // accessor's lock waits on a thread that waits on this one.
+    static IResObject* FindResTemplate(int resId);
+    int AddResRecord(IResObject* resObject, int resId, int* recordId, COXObject* values, CString* error);
+    int UpdateResRecord(IResObject* resObject, int resId, int recordId, COXObject* values, CString* error);
+    int DeleteResRecord(IResObject* resObject, int resId, int recordId, CString* error);
 
     int ExecuteSQL(const wchar_t* sql, const CStringArray& values, CString* error, int* affected) override;
     int ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, CString* error) override;
@@ -144,6 +154,11 @@ private:
     // The probe's statement runs with its failure logged as an answer; see OnExecuteSQL. On
     // SQLite it is prepared only: a missing table or column fails the preparation already.
     int ExecuteProbe(const CString& sql, CString* error);
+    // The record writes; lookedUp as CheckResRecord takes it (OXDBConnectionRes.cpp).
+    int AddResRecordOf(std::optional<IResObject*> lookedUp, int resId, int* recordId, COXObject* values,
+                       CString* error);
+    int UpdateResRecordOf(std::optional<IResObject*> lookedUp, int resId, int recordId, COXObject* values,
+                          CString* error);
 
     // A block of reserved ids: the next one to hand out and the first one after the block.
     struct TableFlowID {

@@ -2,6 +2,7 @@
 // (position 0), the statements from the SQL builder in the dialect of the run-time parameter
 // "CfgDatabaseType"; they run on this connection.
 #include <memory>
+#include <optional>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -57,8 +58,9 @@ IResObject* FindTemplate(int resId) {
 
 // The checks shared by add and update, in their order: the template and its key column, or 0
 // with the text reported. checkRecordId: the update's check of the record id.
+// lookedUp: the template the caller looked up already (null: none), else it is looked up here.
 int CheckResRecord(int resId, bool checkRecordId, int recordId, COXObject* values, CString* error,
-                   IResObject*& resObject, CString& keyField) {
+                   std::optional<IResObject*> lookedUp, IResObject*& resObject, CString& keyField) {
     if (resId < 1)
         return Refuse(GetAppDBModuleText(L"ID_APPDBACCESSOR_ADDRECD_NOSYSRESID", L"未设定资源类型"), error);
     if (checkRecordId && recordId < 1)
@@ -67,7 +69,7 @@ int CheckResRecord(int resId, bool checkRecordId, int recordId, COXObject* value
     if (!values || values->GetCount() == 0)
         return Refuse(GetAppDBModuleText(L"ID_APPDBACCESSOR_ADDRECD_PROPISEMPTY", L"未设定资源记录属性"),
                       error);
-    resObject = FindTemplate(resId);
+    resObject = lookedUp ? *lookedUp : FindTemplate(resId);
     if (!resObject)
         return Refuse(MissingTemplateText(resId), error);
     keyField = resObject->GetTableDict()->GetKeyFieldName();
@@ -82,11 +84,25 @@ int Dialect() {
 
 }  // namespace
 
+IResObject* COXDBConnection::FindResTemplate(int resId) {
+    return FindTemplate(resId);
+}
+
 int COXDBConnection::AddResRecord(int resId, int* recordId, COXObject* values, CString* error) {
+    return AddResRecordOf(std::nullopt, resId, recordId, values, error);
+}
+
+int COXDBConnection::AddResRecord(IResObject* resObject, int resId, int* recordId, COXObject* values,
+                                  CString* error) {
+    return AddResRecordOf(resObject, resId, recordId, values, error);
+}
+
+int COXDBConnection::AddResRecordOf(std::optional<IResObject*> lookedUp, int resId, int* recordId,
+                                    COXObject* values, CString* error) {
     try {
         IResObject* resObject = nullptr;
         CString keyField;
-        if (!CheckResRecord(resId, false, 0, values, error, resObject, keyField))
+        if (!CheckResRecord(resId, false, 0, values, error, lookedUp, resObject, keyField))
             return 0;
         int id = recordId ? *recordId : 0;
         auto fail = [&](const CString& text) {
@@ -122,10 +138,20 @@ int COXDBConnection::AddResRecord(int resId, int* recordId, COXObject* values, C
 }
 
 int COXDBConnection::UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) {
+    return UpdateResRecordOf(std::nullopt, resId, recordId, values, error);
+}
+
+int COXDBConnection::UpdateResRecord(IResObject* resObject, int resId, int recordId, COXObject* values,
+                                     CString* error) {
+    return UpdateResRecordOf(resObject, resId, recordId, values, error);
+}
+
+int COXDBConnection::UpdateResRecordOf(std::optional<IResObject*> lookedUp, int resId, int recordId,
+                                       COXObject* values, CString* error) {
     try {
         IResObject* resObject = nullptr;
         CString keyField;
-        if (!CheckResRecord(resId, true, recordId, values, error, resObject, keyField))
+        if (!CheckResRecord(resId, true, recordId, values, error, lookedUp, resObject, keyField))
             return 0;
         CString where = FormatText(L"%s=%d", keyField, recordId);
         ISQLBuilder* builder = GetSQLBuilder();
@@ -139,8 +165,11 @@ int COXDBConnection::UpdateResRecord(int resId, int recordId, COXObject* values,
 }
 
 int COXDBConnection::DeleteResRecord(int resId, int recordId, CString* error) {
+    return DeleteResRecord(FindTemplate(resId), resId, recordId, error);
+}
+
+int COXDBConnection::DeleteResRecord(IResObject* resObject, int resId, int recordId, CString* error) {
     try {
-        IResObject* resObject = FindTemplate(resId);
         if (!resObject)
             return Refuse(MissingTemplateText(resId), nullptr);
         CString keyField = resObject->GetTableDict()->GetKeyFieldName();

@@ -278,21 +278,29 @@ int COXDataAccessor::ReadRecords(const wchar_t* sql, COXRecordSet* out, int* pag
     });
 }
 
+// The record writes look their template up before they take the lock (see COXDBConnection),
+// where the connection's checks would: a write the checks refuse first looks nothing up.
 int COXDataAccessor::AddResRecord(int resId, int* recordId, COXObject* values, CString* error) {
+    IResObject* resObject =
+        resId >= 1 && values && values->GetCount() > 0 ? COXDBConnection::FindResTemplate(resId) : nullptr;
     return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
-        return m_connection.AddResRecord(resId, recordId, values, error);
+        return m_connection.AddResRecord(resObject, resId, recordId, values, error);
     });
 }
 
 int COXDataAccessor::UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) {
+    IResObject* resObject = resId >= 1 && recordId >= 1 && values && values->GetCount() > 0
+                                ? COXDBConnection::FindResTemplate(resId)
+                                : nullptr;
     return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
-        return m_connection.UpdateResRecord(resId, recordId, values, error);
+        return m_connection.UpdateResRecord(resObject, resId, recordId, values, error);
     });
 }
 
 int COXDataAccessor::DeleteResRecord(int resId, int recordId, CString* error) {
+    IResObject* resObject = COXDBConnection::FindResTemplate(resId);
     return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
-        return m_connection.DeleteResRecord(resId, recordId, error);
+        return m_connection.DeleteResRecord(resObject, resId, recordId, error);
     });
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -44,6 +46,33 @@ TEST(CMapStringToString, GrowsAndKeepsValueReferences) {
     CString value;
     EXPECT_TRUE(map.Lookup(L"key4999", value));
     EXPECT_FALSE(map.Lookup(L"KEY4999", value));  // keys are exact
+}
+
+// The change count was a plain integer that the non-const lookups of several threads bumped at
+// once (the logged-on user's bag, read by every page thread): increments were lost, and the
+// thread sanitizer build reported the race. Each lookup now counts.
+TEST(CMapStringToString, LookupsOfSeveralThreadsEachCountOneChange) {
+    CMapStringToString map;
+    map[L"USERID"] = L"7";
+    const size_t before = map.GetChangeCount();
+    constexpr int kThreads = 4;
+    constexpr int kLookups = 2000;
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kThreads; ++t)
+        readers.emplace_back([&map] {
+            for (int i = 0; i < kLookups; ++i) {
+                CString* value = map.PLookup(L"USERID");
+                if (!value || *value != L"7")
+                    ADD_FAILURE() << "lookup " << i << " lost the pair";
+            }
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(map.GetChangeCount(), before + size_t{kThreads} * kLookups);
+    EXPECT_EQ(map.GetCount(), 1);
+    // A copy starts its own count.
+    CMapStringToString copy(map);
+    EXPECT_LT(copy.GetChangeCount(), map.GetChangeCount());
 }
 
 TEST(CMapStringToString, EnumerationVisitsEveryPairOnce) {

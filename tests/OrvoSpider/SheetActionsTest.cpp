@@ -1,6 +1,9 @@
 // Gathering sheets and their fields through the action object: creating and deleting sheets,
 // removing, adding, changing and moving fields, on the real modules and SQLite files.
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
@@ -437,6 +440,45 @@ TEST_F(SheetActionsTest, SavedPropertiesReachTheRegisterTheCacheAndTheColumn) {
     EXPECT_EQ(SaveField(13, L"WRITER", L"作者", L"0", L"50"), L"");
     EXPECT_EQ(Scalar("SELECT WRITER FROM T10"), "a");
     EXPECT_EQ(Fields(10)->GetFieldByID(13)->GetFieldName(), L"WRITER");
+}
+
+// The designer's save wrote the pairs into the shared template's and field's bags unlocked while
+// the crawler's page threads read the same descriptors under their lock (the thread sanitizer
+// build reports the race). A reader goes on reading through each save.
+TEST_F(SheetActionsTest, SavingPropertiesWhileAPageThreadReadsTheSheet) {
+    AddNewsLikeSheet();
+    StartSheets();
+    IResObject* sheet = GetClientObject()->GetResObject(10, 1, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    ISysTableField* field = Fields(10)->GetFieldByID(12);
+    ASSERT_NE(field, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            sheet->GetProp(L"SHEETTITLE");
+            sheet->GetChangeCount();
+            field->GetProp(L"FIELDTITLE");
+            field->GetChangeCount();
+            rounds.fetch_add(1);
+        }
+    });
+    // Lets the reader read a few rounds after the save (bounded against a hang only).
+    auto readerGoesOn = [&rounds] {
+        const int from = rounds.load();
+        for (int i = 0; i < 10000 && rounds.load() < from + 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    EXPECT_EQ(SaveSheet(L"T10", L"读着改的表单"), L"");
+    readerGoesOn();
+    EXPECT_EQ(SaveField(12, L"TITLE", L"读着改的标题", L"0", L"50"), L"");
+    readerGoesOn();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(sheet->GetProp(L"SHEETTITLE"), L"读着改的表单");
+    EXPECT_EQ(sheet->GetSysResName(), L"读着改的表单");
+    EXPECT_EQ(field->GetProp(L"FIELDTITLE"), L"读着改的标题");
+    EXPECT_EQ(Scalar("SELECT FIELDTITLE FROM SYSFIELDINFO WHERE FIELDID=12"), "读着改的标题");
 }
 
 TEST_F(SheetActionsTest, MovedFieldKeepsItsPlaceAfterARestart) {

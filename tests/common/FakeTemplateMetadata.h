@@ -5,12 +5,15 @@
 //   - AddStatusDict makes a status dictionary (CSysStatusDict) from (value, name) pairs;
 //   - GetResObject / GetResObjectByCode find templates by id or code (without case) at their
 //     position; a miss answers null with "no template" in the error text.
-// Programs that use it link OvComClient (the descriptor classes). Not thread-safe.
+// Programs that use it link OvComClient (the descriptor classes). Set up on one thread; the
+// lookups may then come from several (a crawler's page threads), and resObjectLookups is read once
+// they ended.
 #pragma once
 
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -99,7 +102,10 @@ public:
     }
 
     IResObject* GetResObject(int resId, int position, CString* error) override {
-        ++resObjectLookups;
+        {
+            std::lock_guard<std::mutex> hold(m_lookupLock);
+            ++resObjectLookups;
+        }
         auto it = m_templates.find({resId, position});
         if (it != m_templates.end())
             return it->second;
@@ -132,4 +138,5 @@ private:
     // (resource id, position) -> template.
     std::map<std::pair<int, int>, CSysResObject*> m_templates;
     std::map<int, std::unique_ptr<CSysStatusDict>> m_statusDicts;
+    std::mutex m_lookupLock;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -161,7 +162,8 @@ public:
     bool IsEmpty() const { return m_count == 0; }
     // Grows with every call that may change the pairs (each non-const access, found or not), so
     // that one map read twice with the same count holds the same pairs; a copy starts anew.
-    size_t GetChangeCount() const { return m_changes; }
+    // Atomic: several threads may look up (non-const, changing nothing) in one map at once.
+    size_t GetChangeCount() const { return m_changes.load(std::memory_order_relaxed); }
 
     // True and value set when the key is present; value untouched otherwise.
     template <class K = ARG_KEY>
@@ -175,7 +177,7 @@ public:
     // The stored value, or null when the key is absent.
     template <class K = ARG_KEY>
     VALUE* PLookup(const K& key) {
-        ++m_changes;
+        Touch();
         Node* node = Find(key);
         return node ? &node->value : nullptr;
     }
@@ -187,7 +189,7 @@ public:
     // The stored value; an absent key is first inserted with a default (zero) value.
     template <class K = ARG_KEY>
     VALUE& operator[](const K& key) {
-        ++m_changes;
+        Touch();
         if (Node* node = Find(key))
             return node->value;
         return Insert(KEY(key))->value;
@@ -198,7 +200,7 @@ public:
     }
     template <class K = ARG_KEY>
     BOOL RemoveKey(const K& key) {
-        ++m_changes;
+        Touch();
         if (m_buckets.empty())
             return FALSE;
         size_t hash = orvo_detail::MapHash(key);
@@ -213,7 +215,7 @@ public:
         return FALSE;
     }
     void RemoveAll() {
-        ++m_changes;
+        Touch();
         for (Node*& head : m_buckets) {
             while (head)
                 std::unique_ptr<Node> gone(std::exchange(head, head->next));
@@ -248,6 +250,7 @@ private:
     static POSITION ToPosition(const Node* node) {
         return reinterpret_cast<POSITION>(const_cast<Node*>(node));
     }
+    void Touch() { m_changes.fetch_add(1, std::memory_order_relaxed); }
 
     template <class K>
     Node* Find(const K& key) const {
@@ -296,7 +299,7 @@ private:
 
     std::vector<Node*> m_buckets;
     size_t m_count = 0;
-    size_t m_changes = 0;
+    std::atomic<size_t> m_changes{0};
 };
 
 class CMapStringToString : public CMap<CString, const wchar_t*, CString, const wchar_t*> {

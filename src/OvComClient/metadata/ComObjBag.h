@@ -8,9 +8,10 @@
 // Release deletes the object.
 //
 // Thread safety: several threads may read one descriptor at once. The lookup-or-insert of a
-// reading holds a lock of the object and writes only when the name is absent. Loading, setters
-// and the bag handed out by GetProps are not for concurrent use: a shared descriptor's bag is
-// changed only before it is shared. Every change, also through GetProps, grows BagChangeCount.
+// reading holds a lock of the object and writes only when the name is absent; loading and the
+// setters hold it too. The bag handed out by GetProps is not locked: a shared descriptor is changed
+// through SetProp, never through GetProps. Every change, also through GetProps, grows
+// BagChangeCount.
 #pragma once
 
 #include <mutex>
