@@ -58,6 +58,17 @@ protected:
         server.Pages("list", [](const std::string&) { return "<html><body>共<b>37</b>页</body></html>"; });
     }
 
+    // "/art/1" to "/art/3", each part linking the next by "下一页".
+    void ServeArticleInThreeParts() {
+        server.Pages("art", [this](const std::string& path) {
+            const int part = path.back() - '0';
+            std::string html = "<html><body>part " + std::to_string(part);
+            if (part < 3)
+                html += " <a href=\"" + server.Url("/art/" + std::to_string(part + 1)) + "\">下一页</a>";
+            return html + "</body></html>";
+        });
+    }
+
     template <class Page = CWebSitePageUrlPage>
     Page* OpenPage(IOXSpiderSite* site, int key = 10) {
         frame = new wxFrame(nullptr, wxID_ANY, L"分页", wxDefaultPosition, wxSize(760, 620));
@@ -188,13 +199,7 @@ TEST_P(RuleCfgPagesWindowTest, TheParameterDialogChangesTheListOnlyOnOK) {
 
 TEST_P(RuleCfgPagesWindowTest, TheNextPagePageSwitchesItsRuleAndListsTheNextPages) {
     app.SetAppRunTimeParam(L"PAM_SPIDER_HASEXTRCPLXURL", L"0");
-    server.Pages("art", [this](const std::string& path) {
-        const int part = path.back() - '0';
-        std::string html = "<html><body>part " + std::to_string(part);
-        if (part < 3)
-            html += " <a href=\"" + server.Url("/art/" + std::to_string(part + 1)) + "\">下一页</a>";
-        return html + "</body></html>";
-    });
+    ServeArticleInThreeParts();
     site = MakeSite(L"A", server.WUrl("/art/1"), 50,
                     {{L"SpiderHtmlNextPage", L"1"}, {L"ExtractPageURLMethod", L"1"}});
     auto* page = OpenPage<CWebSiteNextUrlPage>(site.get(), 13);
@@ -231,13 +236,7 @@ TEST_P(RuleCfgPagesWindowTest, TheNextPagePageSwitchesItsRuleAndListsTheNextPage
 }
 
 TEST_P(RuleCfgPagesWindowTest, TheCustomNextPageRuleTestsThePartOfTheLinkChosen) {
-    server.Pages("art", [this](const std::string& path) {
-        const int part = path.back() - '0';
-        std::string html = "<html><body>part " + std::to_string(part);
-        if (part < 3)
-            html += " <a href=\"" + server.Url("/art/" + std::to_string(part + 1)) + "\">下一页</a>";
-        return html + "</body></html>";
-    });
+    ServeArticleInThreeParts();
     site = MakeSite(L"A", server.WUrl("/art/1"), 50,
                     {{L"SpiderHtmlNextPage", L"1"},
                      {L"CustomNextPageRule", L"1"},
