@@ -72,16 +72,31 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
         // The mark moves inside a write unit (the caller's, or one of its own), so that a thread
         // holding the id lock never waits for the database's write lock held by a unit.
         const bool own = !InWriteUnit();
-        if (own && !BeginWriteUnit(error))
-            return -1;
         int id = -1;
         int outcome = 0;
-        {
-            _OX_MUTX_GUARD guard(m_idLock);
-            int blockSize = block ? 20 : 1;
-            for (int attempt = 0; attempt < kMaxTries && outcome == 0; ++attempt)
-                outcome =
-                    AllocateOnce(tableName, fieldName, upperTable, upperField, key, blockSize, &id, error);
+        for (int round = 0;; ++round) {
+            if (own && !BeginWriteUnit(error))
+                return -1;
+            CString failure;
+            outcome = 0;
+            {
+                _OX_MUTX_GUARD guard(m_idLock);
+                int blockSize = block ? 20 : 1;
+                for (int attempt = 0; attempt < kMaxTries && outcome == 0; ++attempt)
+                    outcome = AllocateOnce(tableName, fieldName, upperTable, upperField, key, blockSize, &id,
+                                           &failure);
+            }
+            if (outcome < 0)
+                SetError(error, failure);
+            // Two writers making the same new mark can meet in a deadlock, and MariaDB then rolls
+            // the whole unit back and asks for it again ("try restarting transaction"): a unit of
+            // our own is taken again, where the first record of a new sheet was lost.
+            if (own && outcome < 0 && round + 1 < kMaxTries &&
+                failure.Find(L"try restarting transaction") >= 0) {
+                EndWriteUnit(false, nullptr);
+                continue;
+            }
+            break;
         }
         if (own && !EndWriteUnit(outcome > 0, outcome > 0 ? error : nullptr) && outcome > 0)
             return -1;
