@@ -689,6 +689,22 @@ std::vector<CString> Words(const CString& text) {
 
 }  // namespace
 
+bool StartsWithByWord(std::wstring_view text, bool blankAfter) {
+    for (std::wstring_view lead : {L"by ", L"von ", L"par ", L"por ", L"door ", L"di "}) {
+        if (text.size() + (blankAfter ? 1 : 0) < lead.size())
+            continue;
+        size_t k = 0;
+        for (; k < lead.size(); ++k) {
+            const wchar_t c = k < text.size() ? text[k] : L' ';
+            if (orvo_detail::FoldCase(c) != lead[k])
+                break;
+        }
+        if (k == lead.size())
+            return true;
+    }
+    return false;
+}
+
 CString BylineName(const CString& stated) {
     // One line, blanks folded: a byline's later lines hold a role or a date.
     CString text;

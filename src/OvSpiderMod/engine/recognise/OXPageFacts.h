@@ -6,6 +6,7 @@
 // drops, are read from the page text. One thread at a time per tree.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "OrvoPlatform/core/String.h"
@@ -42,6 +43,13 @@ constexpr int kMaxJsonLdChars = 1 << 20;
 // and what follows them are left out; empty when what stays is no name (a lone word, a
 // navigation text such as "Sign In", a sentence).
 CString BylineName(const CString& text);
+
+// True when the text starts with a byline's lead word ("by ", "von ", "par ", "por ", "door ", "di ",
+// in any case); blankAfter: a text that ends right after the word counts too.
+bool StartsWithByWord(std::wstring_view text, bool blankAfter = false);
+inline bool StartsWithByWord(const CString& text) {
+    return StartsWithByWord(text.view());
+}
 
 // True when the text holds a tag: "<" with a letter or "/" after it and a ">" later.
 bool HoldsTags(const CString& text);

@@ -14,6 +14,7 @@
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OvSpiderMod/engine/recognise/OXDateReader.h"
+#include "OvSpiderMod/engine/recognise/OXPageFacts.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
 #include "OvSpiderMod/engine/recognise/OXTreeText.h"
@@ -679,13 +680,6 @@ COXParserElement* COXTextParser::FurnitureAround(COXParserObject* node, bool kee
 }
 
 namespace {
-
-bool StartsWithByWord(const CString& text) {
-    for (const wchar_t* lead : {L"by ", L"von ", L"par ", L"por ", L"door ", L"di "})
-        if (text.Left(static_cast<int>(std::wcslen(lead))).CompareNoCase(lead) == 0)
-            return true;
-    return false;
-}
 
 // The class or id of an element names a byline or a date line.
 bool HasInfoHint(const COXParserElement* element) {

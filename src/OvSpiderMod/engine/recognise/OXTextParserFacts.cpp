@@ -431,26 +431,6 @@ struct BylineTexts {
 
 // Whether text, with a blank after it when blankAfter, starts with "by ", "von ", ... in any
 // case; read in place.
-bool StartsWithByWord(std::wstring_view text, bool blankAfter = false) {
-    for (std::wstring_view lead : {L"by ", L"von ", L"par ", L"por ", L"door ", L"di "}) {
-        if (text.size() + (blankAfter ? 1 : 0) < lead.size())
-            continue;
-        size_t k = 0;
-        for (; k < lead.size(); ++k) {
-            const wchar_t c = k < text.size() ? text[k] : L' ';
-            if (orvo_detail::FoldCase(c) != lead[k])
-                break;
-        }
-        if (k == lead.size())
-            return true;
-    }
-    return false;
-}
-
-bool StartsWithByWord(const CString& text) {
-    return StartsWithByWord(text.view());
-}
-
 // Whether hints name an author or a byline ("article-author", "byline__name", rel author), not
 // an authorisation, an authority or a section of bylines (a menu entry "bylines").
 bool NamesAuthor(const CString& hints) {
