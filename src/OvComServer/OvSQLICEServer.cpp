@@ -33,6 +33,16 @@ CString Answer(int ok, const CString& error) {
     return ok ? OvServer::ResultDoc(1) : Error(error);
 }
 
+// The registered service's call (service, error text) → success, answered as Answer does.
+template <class Call>
+CString AnswerCall(Call call) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    return Answer(call(*service, error), error);
+}
+
 // The statement list "EXESQLS": one item per "SQL_ITEM" row, in document order; empty for a
 // text that does not load or has no "SQL" element.
 void ReadStatementList(const CString& text, OvServer::ItemBatch& batch) {
@@ -169,22 +179,18 @@ CString COvSQLICEServer::GetConnDatabaseType(COXXMLParam&, const RemoteCaller&) 
 }
 
 CString COvSQLICEServer::CreateDBTable(COXXMLParam& params, const RemoteCaller& caller) {
-    ISQLServer* service = GetSQLServer();
-    if (!service)
-        return NoService();
-    CString error;
-    return Answer(service->CreateDBTable(params.GetStringParam(L"TABLEDML"), caller.userId, &error), error);
+    return AnswerCall([&](ISQLServer& service, CString& error) {
+        return service.CreateDBTable(params.GetStringParam(L"TABLEDML"), caller.userId, &error);
+    });
 }
 
 CString COvSQLICEServer::IsHasTable(COXXMLParam& params, const RemoteCaller& caller) {
     CString table = params.GetStringParam(L"TABLENAME");
     if (!OvServer::AreSQLNames({table}))
         return OvServer::BadNameDoc(table);
-    ISQLServer* service = GetSQLServer();
-    if (!service)
-        return NoService();
-    CString error;
-    return Answer(service->IsHasTable(table, caller.userId, &error), error);
+    return AnswerCall([&](ISQLServer& service, CString& error) {
+        return service.IsHasTable(table, caller.userId, &error);
+    });
 }
 
 CString COvSQLICEServer::IsTableHasField(COXXMLParam& params, const RemoteCaller& caller) {
@@ -192,23 +198,17 @@ CString COvSQLICEServer::IsTableHasField(COXXMLParam& params, const RemoteCaller
     CString field = params.GetStringParam(L"FIELDNAME");
     if (!OvServer::AreSQLNames({table, field}))
         return OvServer::BadNameDoc(table + L"].[" + field);
-    ISQLServer* service = GetSQLServer();
-    if (!service)
-        return NoService();
-    CString error;
-    return Answer(service->IsTableHasField(table, field, caller.userId, &error), error);
+    return AnswerCall([&](ISQLServer& service, CString& error) {
+        return service.IsTableHasField(table, field, caller.userId, &error);
+    });
 }
 
 CString COvSQLICEServer::CreateTableField(COXXMLParam& params, const RemoteCaller& caller) {
-    ISQLServer* service = GetSQLServer();
-    if (!service)
-        return NoService();
-    CString error;
-    return Answer(
-        service->CreateTableField(params.GetStringParam(L"TABLENAME"), params.GetStringParam(L"FIELDNAME"),
-                                  params.GetIntParam(L"FIELDTYPE"), params.GetIntParam(L"FIELDLEN"),
-                                  caller.userId, &error),
-        error);
+    return AnswerCall([&](ISQLServer& service, CString& error) {
+        return service.CreateTableField(params.GetStringParam(L"TABLENAME"),
+                                        params.GetStringParam(L"FIELDNAME"), params.GetIntParam(L"FIELDTYPE"),
+                                        params.GetIntParam(L"FIELDLEN"), caller.userId, &error);
+    });
 }
 
 CString COvSQLICEServer::CreateColumnIndex(COXXMLParam& params, const RemoteCaller& caller) {
@@ -216,51 +216,38 @@ CString COvSQLICEServer::CreateColumnIndex(COXXMLParam& params, const RemoteCall
     CString field = params.GetStringParam(L"FIELDNAME");
     if (!OvServer::AreSQLNames({table, field}))
         return OvServer::BadNameDoc(table + L"].[" + field);
-    ISQLServer* service = GetSQLServer();
-    if (!service)
-        return NoService();
-    CString error;
-    return Answer(service->CreateColumnIndex(table, field, caller.userId, &error), error);
+    return AnswerCall([&](ISQLServer& service, CString& error) {
+        return service.CreateColumnIndex(table, field, caller.userId, &error);
+    });
 }
 
 CString COvSQLICEServer::RenameTableName(COXXMLParam& params, const RemoteCaller& caller) {
-    ISQLServer* service = GetSQLServer();
-    if (!service)
-        return NoService();
-    CString error;
-    return Answer(service->RenameTableName(params.GetStringParam(L"OLDTABLENAME"),
-                                           params.GetStringParam(L"NEWTABLENAME"), caller.userId, &error),
-                  error);
+    return AnswerCall([&](ISQLServer& service, CString& error) {
+        return service.RenameTableName(params.GetStringParam(L"OLDTABLENAME"),
+                                       params.GetStringParam(L"NEWTABLENAME"), caller.userId, &error);
+    });
 }
 
 CString COvSQLICEServer::AlterTableField(COXXMLParam& params, const RemoteCaller& caller) {
-    ISQLServer* service = GetSQLServer();
-    if (!service)
-        return NoService();
-    CString error;
-    return Answer(
-        service->AlterTableField(params.GetStringParam(L"TABLENAME"), params.GetStringParam(L"OLDFIELDNAME"),
-                                 params.GetStringParam(L"NEWFIELDNAME"), params.GetIntParam(L"NEWFIELDTYPE"),
-                                 params.GetIntParam(L"NEWFIELDLEN"), caller.userId, &error),
-        error);
+    return AnswerCall([&](ISQLServer& service, CString& error) {
+        return service.AlterTableField(
+            params.GetStringParam(L"TABLENAME"), params.GetStringParam(L"OLDFIELDNAME"),
+            params.GetStringParam(L"NEWFIELDNAME"), params.GetIntParam(L"NEWFIELDTYPE"),
+            params.GetIntParam(L"NEWFIELDLEN"), caller.userId, &error);
+    });
 }
 
 CString COvSQLICEServer::DropDBTable(COXXMLParam& params, const RemoteCaller& caller) {
-    ISQLServer* service = GetSQLServer();
-    if (!service)
-        return NoService();
-    CString error;
-    return Answer(service->DropDBTable(params.GetStringParam(L"TABLENAME"), caller.userId, &error), error);
+    return AnswerCall([&](ISQLServer& service, CString& error) {
+        return service.DropDBTable(params.GetStringParam(L"TABLENAME"), caller.userId, &error);
+    });
 }
 
 CString COvSQLICEServer::DropTableField(COXXMLParam& params, const RemoteCaller& caller) {
-    ISQLServer* service = GetSQLServer();
-    if (!service)
-        return NoService();
-    CString error;
-    return Answer(service->DropTableField(params.GetStringParam(L"TABLENAME"),
-                                          params.GetStringParam(L"FIELDNAME"), caller.userId, &error),
-                  error);
+    return AnswerCall([&](ISQLServer& service, CString& error) {
+        return service.DropTableField(params.GetStringParam(L"TABLENAME"),
+                                      params.GetStringParam(L"FIELDNAME"), caller.userId, &error);
+    });
 }
 
 CString COvSQLICEServer::GetTableFields(COXXMLParam& params, const RemoteCaller& caller) {
@@ -323,6 +310,24 @@ Bound ReadBoundValues(COXXMLParam& params, CStringArray& values, CString& error)
     return Bound::Values;
 }
 
+// The statement of "SQL" with its bound values.
+struct Statement {
+    CString sql;
+    CStringArray values;
+    bool bound = false;
+};
+
+// Reads the statement; empty text when it may run, else the refusal's document.
+CString ReadStatement(COXXMLParam& params, const RemoteCaller& caller, Statement& statement) {
+    CString error;
+    Bound bound = ReadBoundValues(params, statement.values, error);
+    if (bound == Bound::Refused)
+        return Error(error);
+    statement.bound = bound == Bound::Values;
+    statement.sql = params.GetStringParam(L"SQL");
+    return CheckRequest(params, statement.sql, caller);
+}
+
 }  // namespace
 
 CString COvSQLICEServer::ExecuteSQL(COXXMLParam& params, const RemoteCaller& caller) {
@@ -331,15 +336,12 @@ CString COvSQLICEServer::ExecuteSQL(COXXMLParam& params, const RemoteCaller& cal
         return NoService();
     CString error;
     int affected = 0;
-    CStringArray values;
-    Bound bound = ReadBoundValues(params, values, error);
-    if (bound == Bound::Refused)
-        return Error(error);
-    const CString sql = params.GetStringParam(L"SQL");
-    if (CString refusal = CheckRequest(params, sql, caller); !refusal.IsEmpty())
+    Statement statement;
+    if (CString refusal = ReadStatement(params, caller, statement); !refusal.IsEmpty())
         return refusal;
-    if (!(bound == Bound::Values ? service->ExecuteSQL(sql, values, caller.userId, &error, &affected)
-                                 : service->ExecuteSQL(sql, caller.userId, &error, &affected)))
+    if (!(statement.bound
+              ? service->ExecuteSQL(statement.sql, statement.values, caller.userId, &error, &affected)
+              : service->ExecuteSQL(statement.sql, caller.userId, &error, &affected)))
         return Error(error);
     COXXMLResult document;
     document.AddRootParam(L"PAM_RESULT", L"1");
@@ -420,15 +422,12 @@ CString COvSQLICEServer::ReadQueryRecord(COXXMLParam& params, const RemoteCaller
         return NoService();
     COXObject record;
     CString error;
-    CStringArray values;
-    Bound bound = ReadBoundValues(params, values, error);
-    if (bound == Bound::Refused)
-        return Error(error);
-    const CString sql = params.GetStringParam(L"SQL");
-    if (CString refusal = CheckRequest(params, sql, caller); !refusal.IsEmpty())
+    Statement statement;
+    if (CString refusal = ReadStatement(params, caller, statement); !refusal.IsEmpty())
         return refusal;
-    if (!(bound == Bound::Values ? service->ReadQueryRecord(sql, values, &record, caller.userId, &error)
-                                 : service->ReadQueryRecord(sql, &record, caller.userId, &error)))
+    if (!(statement.bound
+              ? service->ReadQueryRecord(statement.sql, statement.values, &record, caller.userId, &error)
+              : service->ReadQueryRecord(statement.sql, &record, caller.userId, &error)))
         return Error(error);
     return RecordDoc(record);
 }
@@ -470,17 +469,14 @@ CString COvSQLICEServer::ReadQueryRecords(COXXMLParam& params, const RemoteCalle
         return NoService();
     COXRecordSet rows;
     CString error;
-    CStringArray values;
-    Bound bound = ReadBoundValues(params, values, error);
-    if (bound == Bound::Refused)
-        return Error(error);
-    const CString sql = params.GetStringParam(L"SQL");
-    if (CString refusal = CheckRequest(params, sql, caller); !refusal.IsEmpty())
+    Statement statement;
+    if (CString refusal = ReadStatement(params, caller, statement); !refusal.IsEmpty())
         return refusal;
-    if (!(bound == Bound::Values ? service->ReadQueryRecords(sql, values, &rows, caller.userId, &error)
-                                 : service->ReadQueryRecords(sql, &rows, caller.userId, &error,
-                                                             params.GetIntParam(L"PAM_RMTSQLFLAG"),
-                                                             params.GetIntParam(L"PAM_SQLEXEPOS"))))
+    if (!(statement.bound
+              ? service->ReadQueryRecords(statement.sql, statement.values, &rows, caller.userId, &error)
+              : service->ReadQueryRecords(statement.sql, &rows, caller.userId, &error,
+                                          params.GetIntParam(L"PAM_RMTSQLFLAG"),
+                                          params.GetIntParam(L"PAM_SQLEXEPOS"))))
         return Error(error);
     COXXMLResult document;
     document.FillWithProps(rows, L"RECORD", 1);
@@ -496,20 +492,16 @@ CString COvSQLICEServer::ReadQueryPageRecords(COXXMLParam& params, const RemoteC
     int pageNo = params.GetIntParam(L"PAGENO");
     int pageCount = 0;
     int recordCount = 0;
-    CStringArray values;
-    Bound bound = ReadBoundValues(params, values, error);
-    if (bound == Bound::Refused)
-        return Error(error);
-    const CString sql = params.GetStringParam(L"SQL");
-    if (CString refusal = CheckRequest(params, sql, caller); !refusal.IsEmpty())
+    Statement statement;
+    if (CString refusal = ReadStatement(params, caller, statement); !refusal.IsEmpty())
         return refusal;
     const int pageSize = params.GetIntParam(L"PAGESIZE");
-    if (!(bound == Bound::Values
-              ? service->ReadQueryPageRecords(sql, values, &rows, &pageNo, pageSize, &pageCount, &recordCount,
-                                              caller.userId, &error)
-              : service->ReadQueryPageRecords(sql, &rows, &pageNo, pageSize, &pageCount, &recordCount,
-                                              caller.userId, &error, params.GetIntParam(L"PAM_RMTSQLFLAG"),
-                                              params.GetIntParam(L"PAM_SQLEXEPOS"))))
+    if (!(statement.bound
+              ? service->ReadQueryPageRecords(statement.sql, statement.values, &rows, &pageNo, pageSize,
+                                              &pageCount, &recordCount, caller.userId, &error)
+              : service->ReadQueryPageRecords(
+                    statement.sql, &rows, &pageNo, pageSize, &pageCount, &recordCount, caller.userId, &error,
+                    params.GetIntParam(L"PAM_RMTSQLFLAG"), params.GetIntParam(L"PAM_SQLEXEPOS"))))
         return Error(error);
     COXXMLResult document;
     document.AddRootParam(L"PAGENO", COXStringHelper::toString(pageNo));
@@ -567,13 +559,10 @@ CString COvSQLICEServer::DeleteResTableRecord(COXXMLParam& params, const RemoteC
     int resPosition = 0;
     if (!PassResourceGuard(params, caller, resId, resPosition))
         return Error(OvServer::NeedAdminText());
-    ISQLServer* service = GetSQLServer();
-    if (!service)
-        return NoService();
-    CString error;
-    return Answer(service->DeleteResTableRecord(resId, params.GetIntParam(L"PAM_RESINSTID"), resPosition,
-                                                caller.userId, &error),
-                  error);
+    return AnswerCall([&](ISQLServer& service, CString& error) {
+        return service.DeleteResTableRecord(resId, params.GetIntParam(L"PAM_RESINSTID"), resPosition,
+                                            caller.userId, &error);
+    });
 }
 
 CString COvSQLICEServer::CheckIsHasRecord(COXXMLParam& params, const RemoteCaller& caller) {
