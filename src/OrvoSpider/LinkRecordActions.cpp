@@ -90,7 +90,7 @@ CString CSpiderClientExp::CallSpiderURLRecordByAPI(const wchar_t* paramsXml) {
 int CSpiderClientExp::GatherLinkRecords(const wchar_t* params, const wchar_t* context) {
     int result = 0;
     try {
-        const CString answer = RunActionFrame(context, [&](ISysActInstContext&) -> CString {
+        const CString answer = RunActionFrame(context, [&](ISysActInstContext& frame) -> CString {
             COXObject bag;
             COXStringHelper::ParseProperty(params ? params : L"", &bag, 1);
             const int itemId = COXStringHelper::ParseINT(bag.GetValue(L"PAM_SPIDERITEMID"));
@@ -135,15 +135,26 @@ int CSpiderClientExp::GatherLinkRecords(const wchar_t* params, const wchar_t* co
             if (!AddNewsTemplateFields(site.get(), L"", L""))
                 return CString();
             TakeSheetFieldTypes(*site, *news);
+            int done = 0;
+            int failed = 0;
             for (int i = 0; i < links.GetCount(); ++i) {
                 const CString url = links.GetAt(i)->GetValue(L"PAM_URLADDR");
                 const CString title = links.GetAt(i)->GetValue(L"PAM_URLTITLE");
                 if (url.IsEmpty())
                     continue;
                 CString failure;
-                if (!crawler->SpiderWebPageRecord(url, title, site.get(), &failure))
+                if (crawler->SpiderWebPageRecord(url, title, site.get(), &failure)) {
+                    ++done;
+                } else {
+                    ++failed;
                     g_AppLogger.LogError(L"采集链接:%s 标题:%s 发生错误:%s", url, title, failure);
+                }
             }
+            // The caller's follow-up acts learn how many links were gathered and how many failed.
+            COXObject args;
+            args.SetAt(L"PAM_LINKRECORDCOUNT", COXStringHelper::toString(done));
+            args.SetAt(L"PAM_LINKFAILCOUNT", COXStringHelper::toString(failed));
+            RunActInstIDs(frame.GetParam(L"PAM_AFTERACTINSTIDS", 1), &args, &frame);
             result = 1;
             return CString();
         });

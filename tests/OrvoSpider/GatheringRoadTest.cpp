@@ -52,7 +52,7 @@ constexpr int kSiteFromRecord = 1043;
 constexpr int kGatherSelected = 1041;
 // The web-news-site card's 确定, 采集选定链接 and 由站点列表恢复.
 constexpr int kAddWebNewsSite = 1012;
-constexpr int kGatherChosenLinks = 1024;
+constexpr int kGatherChosenLinks = 10601;
 constexpr int kRestoreSiteList = 1017;
 // 采集's 备份站点 and 恢复站点.
 constexpr int kBackupSites = 1015;
@@ -716,8 +716,9 @@ TEST_F(NewsEntriesRoadTest, ChosenLinksAreGatheredIntoNews) {
                    L"</PAM_URLTITLE></RECORD_ITEM>";
     COXObject selected;
     selected.SetAt(L"PAM_SELECTEDURL", L"<ROOT><RECORD>" + records + L"</RECORD></ROOT>");
+    // The card's 确定: its channel and the value of its site address panel.
     ASSERT_TRUE(Done(RunActInst(kGatherChosenLinks, {{L"SPIDERITEMID", CString::FromUtf8(group.c_str())},
-                                                     {L"PAM_SELECTEDURL", selected.ToXML()}})));
+                                                     {L"SUBSITE", selected.ToXML()}})));
     m_app.GetSpiderClientExp().WaitForClientTasks();
     ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM NEWS", "2")) << "log:\n" << LogTail();
     EXPECT_EQ(Scalar("SELECT ITEMID FROM NEWS WHERE URLADDR='" + pages.Url("/article/2") + "'"), group);

@@ -524,7 +524,19 @@ TEST(SiteURLItemModelTest, FilterMovesRejectedRowsToTheEnd) {
     EXPECT_EQ(bag.GetValue(L"PAM_SITENAME"), L"Site");
     EXPECT_EQ(bag.GetValue(L"PAM_SITERULE"), L"http://s/Article/1,http://s/news/3");
     EXPECT_EQ(bag.GetValue(L"PAM_MAXNEXTPAGE"), L"10");
-    EXPECT_EQ(bag.GetCount(), 6);
+    EXPECT_EQ(bag.GetCount(), 7);
+    // The links shown kept, each once, are the ones a user picked.
+    model.AddRow(L"http://s/news/3", L"three again");
+    model.AddRow(L"", L"no address");
+    bag.FromXML(model.GetValueXml());
+    COXRecordSet picked;
+    ASSERT_TRUE(picked.RecordsFormXML(bag.GetValue(L"PAM_SELECTEDURL")));
+    std::vector<CString> shown;
+    for (int i = 0; i < picked.GetCount(); ++i)
+        shown.push_back(picked.GetAt(i)->GetValue(L"PAM_URLADDR") + L" " +
+                        picked.GetAt(i)->GetValue(L"PAM_URLTITLE"));
+    EXPECT_EQ(shown, (std::vector<CString>{L"http://s/Article/1 one", L"http://s/news/3 three",
+                                           L"http://s/contact four"}));
 
     model.m_nDepth = 3;
     model.Reset();

@@ -4,7 +4,8 @@
 // the user comes back; 从 Excel 导入站点 on a workbook, its columns chosen in the import dialog,
 // making news sites under a group of the news sheet, and in the site grid when it is done; sites
 // restored from a site list or a backup (文件's menu, the site grid's 恢复备份) are in the site grid
-// and a popup says how many came back and how many were not, as sites already there; a new user's
+// and a popup says how many came back and how many were not, as sites already there; links chosen
+// in a page gathered by 采集选定链接; a new user's
 // news site made on the card in the shipped channel, or in a channel made from the card, gathered
 // and its records shown; channels made, renamed, deleted and kept in or out of 定时采集 from the
 // tree's menu.
@@ -506,6 +507,53 @@ TEST_F(SitePageWindowTest, ANewUsersNewsSiteIsGatheredIntoTheShippedChannel) {
     Click(FindButton(pane, wxString::FromUTF8("新闻记录")));
     EXPECT_TRUE(PumpUntil([] { return FindGridShowing("Gathered article 2") != nullptr; }))
         << "the records are shown; " << DescribeWindows();
+}
+
+// 采集选定链接 answered "请选择一个或多个链接地址" and nothing else: its links came only from the
+// browser's context menu, which this system has not. Its card fetches a page, and the links the
+// address panel shows kept (narrowed by 地址包含 and 应用) are gathered into the chosen channel, one
+// record each; a popup says how many.
+TEST_F(SitePageWindowTest, TheLinksChosenInAPageAreGatheredIntoTheChannel) {
+    NewsFrontPage site;
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    PumpSettled();
+    std::string kept;
+    CardDriver driver([&](wxDialog* card, CWebSiteURLItemDlg* panel) {
+        TypeAddress(panel, site.Url(), true);
+        if (HasFatalFailure())
+            return;
+        auto* include = dynamic_cast<wxTextCtrl*>(panel->FindControl(CWebSiteURLItemDlg::kInclude));
+        ASSERT_NE(include, nullptr);
+        include->SetValue("/article/2");
+        Click(dynamic_cast<wxButton*>(panel->FindControl(CWebSiteURLItemDlg::kApply)));
+        for (int i = 0; i < panel->GetModel().GetRowCount(); ++i)
+            if (!panel->GetModel().GetRow(i).bRejected)
+                kept += std::string(panel->GetModel().GetRow(i).strURL.ToUtf8()) + ";";
+        Click(FindButton(card, wxString::FromUTF8("确定")));
+    });
+    const int id = main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("采集(&G)"),
+                                                    wxString::FromUTF8("采集选定链接(&L)"));
+    ASSERT_NE(id, wxNOT_FOUND);
+    wxCommandEvent click(wxEVT_MENU, id);
+    click.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return driver.done; })) << "the card opened; " << DescribeWindows();
+    EXPECT_TRUE(driver.boxes.empty()) << driver.boxes.front();
+    const std::string front(site.Url().utf8_str());
+    EXPECT_EQ(kept, front.substr(0, front.size() - std::string("/front/").size()) + "/article/2;");
+    std::string shown;
+    EXPECT_TRUE(PumpUntil([&] {
+        if (auto* popup = dynamic_cast<COXPopupWindow*>(main->GetLastPopup()))
+            shown = std::string(popup->GetMessageText().utf8_str());
+        return shown == "已采集 1 个链接";
+    })) << "popup: "
+        << shown << "\n"
+        << LogTail();
+    const std::string channel = Scalar(AppDbPath(), "SELECT ITEMID FROM SYSITEMINFO WHERE ITEMNAME = '新闻'");
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT GROUP_CONCAT(NEWSTITLE || '|' || ITEMID, ';') FROM NEWS"),
+              "Gathered article 2|" + channel)
+        << LogTail();
 }
 
 // 新建频道... on the card makes a channel of the news sheet (card 6201), chooses it in the list,

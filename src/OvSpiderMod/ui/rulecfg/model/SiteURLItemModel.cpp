@@ -1,6 +1,9 @@
 #include "OvSpiderMod/ui/rulecfg/model/SiteURLItemModel.h"
 
+#include <set>
+
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 
@@ -77,7 +80,22 @@ CString CSiteURLItemModel::GetValueXml() const {
     bag.SetValue(L"PAM_NOTINCWORD", m_strExclude);
     bag.SetParamValue(L"PAM_SPIDERDEPTH", m_nDepth);
     bag.SetParamValue(L"PAM_MAXNEXTPAGE", m_nNextPages);
+    bag.SetValue(L"PAM_SELECTEDURL", GetKeptLinksXml());
     return COXStringHelper::toString(&bag);
+}
+
+CString CSiteURLItemModel::GetKeptLinksXml() const {
+    COXRecordSet links;
+    std::set<CString> seen;
+    for (const Row& row : m_rows) {
+        if (row.bRejected || row.strURL.IsEmpty() || !seen.insert(row.strURL).second)
+            continue;
+        auto* link = new COXObject;
+        link->SetValue(L"PAM_URLADDR", row.strURL);
+        link->SetValue(L"PAM_URLTITLE", row.strTitle);
+        links.Add(link);
+    }
+    return links.RecordsToXML();
 }
 
 }  // namespace SpiderRuleCfg

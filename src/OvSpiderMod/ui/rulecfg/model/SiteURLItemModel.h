@@ -31,8 +31,10 @@ public:
     void AppendIncludeWord(int row);
     // Empties the address, the name and the rows; depth and words stay.
     void Reset();
-    // The result bag's XML, keys in the panel's order.
+    // The result bag's XML, keys in the panel's order, then "PAM_SELECTEDURL": the links shown
+    // kept, each once, as records of "PAM_URLADDR" and "PAM_URLTITLE" (the links a user picked).
     CString GetValueXml() const;
+    CString GetKeptLinksXml() const;
 
     // Both texts lower-cased, plain substring search.
     static BOOL ContainsAnyWord(const CString& text, const CStringArray& words);
