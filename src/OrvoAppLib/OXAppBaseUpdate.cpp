@@ -216,8 +216,11 @@ int COXAppBase::DoCheckAppVersionUpdated(const wchar_t* paramsXml) {
     const wchar_t* noNewText = L"未检测到新的版本可更新";
 
     CString url = GetAppUpdateURL();
-    if (url.IsEmpty())
+    if (url.IsEmpty()) {
+        NotifyUpdateText(notify, L"ID_OVAPPMODULE_NOUPDATEURL",
+                         L"没有设置升级地址(系统参数 APPUPDATEURL)，无法检查更新");
         return 0;
+    }
     // The document names programs to install: it is taken only from a checked HTTPS server.
     if (!StartsWithNoCase(url, L"https://")) {
         g_AppLogger.LogError(L"Check app version update error:%s", L"update address must use https");

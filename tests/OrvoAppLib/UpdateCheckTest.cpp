@@ -356,13 +356,24 @@ TEST_F(UpdateCheckTest, ManualCheckTellsWhatHappened) {
         {"download fails", Document(L"2.0", 0, L""), L"", 1, L"检查更新失败，请稍后再试"},
         {"not well formed", L"<UPDATE><CURVERSION>", nullptr, 1, L"检查更新失败，请稍后再试"},
         {"automatic check is silent", L"<UPDATE><CURVERSION>", L"", 0, nullptr},
+        // As shipped: the user asked, and hears why nothing was checked.
+        {"no update address", CString(), nullptr, 1,
+         L"没有设置升级地址(系统参数 APPUPDATEURL)，无法检查更新"},
+        {"no update address, automatic check", CString(), nullptr, 0, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         view.popups.clear();
         SetSys(L"UPDATECAFILE",
                row.caFile ? row.caFile : CString::FromUtf8(certificate.certPath).GetString());
-        EXPECT_EQ(Check("doc", row.document, row.notify), 0);
+        if (row.document.IsEmpty()) {
+            SetSys(L"APPUPDATEURL", L"");
+            COXObject params;
+            params.SetParamValue(L"PAM_NOTIFYMSG", row.notify);
+            EXPECT_EQ(app->DoCheckAppVersionUpdated(params.ToXML().GetString()), 0);
+        } else {
+            EXPECT_EQ(Check("doc", row.document, row.notify), 0);
+        }
         frame.DispatchFrameMessages();
         if (row.popup) {
             ASSERT_EQ(view.popups.size(), 1u);
