@@ -913,6 +913,36 @@ TEST_F(SystemPagesWindowTest, DueSitesFromTheGatherMenuSayWhenNoSiteIsDue) {
         << LogTail();
 }
 
+// 帮助's two items: 关于 said "版本 1.0" whatever the version, and 检查更新 did nothing the user could
+// see, as the shipped program has no update address.
+TEST_F(SystemPagesWindowTest, TheHelpMenuSaysTheVersionAndWhyNoUpdateIsChecked) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    PumpSettled();
+    const std::string version =
+        Scalar(ConfigPath(), "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = 'APPVERSION'");
+    ASSERT_FALSE(version.empty());
+    // The texts without line breaks and blanks: the window wraps at them.
+    auto popupText = [main] {
+        auto* popup = dynamic_cast<COXPopupWindow*>(main->GetLastPopup());
+        wxString text = popup ? popup->GetMessageText() : wxString();
+        text.Replace("\n", "");
+        text.Replace(" ", "");
+        return std::string(text.utf8_str());
+    };
+    RunMenu(main, "帮助(&H)", "关于 OrvoSpider(&A)");
+    EXPECT_TRUE(PumpUntil([&] { return popupText() == "OrvoSpider网络信息采集版本" + version; }))
+        << "popup: " << popupText();
+    if (auto* popup = dynamic_cast<COXPopupWindow*>(main->GetLastPopup()))
+        popup->GetCloseTimer().Notify();
+    PumpUntil([&] { return main->GetLastPopup() == nullptr; });
+    RunMenu(main, "帮助(&H)", "检查更新(&U)");
+    EXPECT_TRUE(PumpUntil([&] {
+        return popupText() == "没有设置升级地址(系统参数APPUPDATEURL)，无法检查更新";
+    })) << "popup: "
+        << popupText() << "\n"
+        << LogTail();
+}
 }  // namespace
 
 namespace {
