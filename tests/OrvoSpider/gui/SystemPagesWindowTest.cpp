@@ -913,6 +913,44 @@ TEST_F(SystemPagesWindowTest, DueSitesFromTheGatherMenuSayWhenNoSiteIsDue) {
         << LogTail();
 }
 
+// 工具 → 文本工具: 加密 encrypted the empty 密文 box and 解密 put its answer nowhere, and 比较 said
+// nothing when the texts were the same.
+TEST_F(SystemPagesWindowTest, TheTextToolEncryptsDecryptsAndCompares) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    PumpSettled();
+    const wxString text = wxString::FromUTF8("hello 中文 & <b>");
+    std::string cipher, decrypted, popup;
+    BoxAnswers boxes;
+    DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("文本工具"); },
+                     [&](wxDialog* dialog) {
+                         std::vector<wxTextCtrl*> edits = Edits(dialog);
+                         ASSERT_EQ(edits.size(), 3u) << "文本, 再次输入, 密文";
+                         Retype(edits[0], text);
+                         Click(FindButton(dialog, wxString::FromUTF8("加密")));
+                         cipher = std::string(edits[2]->GetValue().utf8_str());
+                         Retype(edits[0], "changed");
+                         Click(FindButton(dialog, wxString::FromUTF8("解密")));
+                         decrypted = std::string(edits[0]->GetValue().utf8_str());
+                         Retype(edits[1], edits[0]->GetValue());
+                         Click(FindButton(dialog, wxString::FromUTF8("比较")));
+                         PumpUntil([&] {
+                             if (auto* shown = dynamic_cast<COXPopupWindow*>(main->GetLastPopup()))
+                                 popup = std::string(shown->GetMessageText().utf8_str());
+                             return !popup.empty();
+                         });
+                         Retype(edits[1], "other");
+                         Click(FindButton(dialog, wxString::FromUTF8("比较")));
+                     });
+    RunMenu(main, "工具(&T)", "文本工具(&T)");
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    EXPECT_FALSE(cipher.empty());
+    EXPECT_EQ(cipher.find_first_not_of("0123456789ABCDEF"), std::string::npos) << cipher;
+    EXPECT_EQ(decrypted, std::string(text.utf8_str()));
+    EXPECT_EQ(popup, "两次输入的文本相同");
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"两次输入的密码不相符"});
+}
+
 // 帮助's two items: 关于 said "版本 1.0" whatever the version, and 检查更新 did nothing the user could
 // see, as the shipped program has no update address.
 TEST_F(SystemPagesWindowTest, TheHelpMenuSaysTheVersionAndWhyNoUpdateIsChecked) {
