@@ -198,6 +198,8 @@ int COXAppBase::StartAppAmLogFile() {
     g_AppLogger.SetLogFileName(m_strAppName);
     g_AppLogger.SetLogFileExt(L".log");
     g_AppLogger.SetLogLevel(2);
+    // 工具 → 应用日志 opens it by this name.
+    SetAppRunTimeParam(L"APPLOGFILE", FormatText(L"%s/%s.log", folder, m_strAppName).c_str());
     g_SQLLogger.SetLogFilePath(folder);
     g_SQLLogger.SetLogFileName(m_strAppName);
     g_SQLLogger.SetLogFileExt(L".sql");

@@ -172,4 +172,25 @@ TEST_F(AttachmentOpenWindowTest, SaveAsWritesTheStoredFileIntoTheChosenFolder) {
     m_host.folderAnswer.Empty();
 }
 
+// 工具 → 应用日志 made an empty log list with no window to hold it: it hands the program's log file
+// to the desktop.
+TEST_F(AttachmentOpenWindowTest, TheApplicationLogOpensFromTheToolsMenu) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    m_exp = dynamic_cast<COvAppGuiModExp*>(m_app->QueryInterface(L"GUID_OVAPPGUIMODULE"));
+    ASSERT_NE(m_exp, nullptr);
+    m_exp->SetDocumentLauncher(&m_launcher);
+    PumpSettled();
+    const int id =
+        main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("工具(&T)"), wxString::FromUTF8("应用日志(&L)"));
+    ASSERT_NE(id, wxNOT_FOUND);
+    wxCommandEvent click(wxEVT_MENU, id);
+    click.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return !m_launcher.opened.empty(); })) << LogTail();
+    const fs::path log = m_folder.path() / "applog" / (ProgramName() + ".log");
+    EXPECT_EQ(fs::weakly_canonical(fs::path(m_launcher.opened[0].ToUtf8().GetString())),
+              fs::weakly_canonical(log));
+}
+
 }  // namespace
