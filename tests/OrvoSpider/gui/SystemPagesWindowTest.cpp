@@ -951,6 +951,37 @@ TEST_F(SystemPagesWindowTest, TheTextToolEncryptsDecryptsAndCompares) {
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"两次输入的密码不相符"});
 }
 
+// 工具 → 导航窗口 opened the tree modal: a node's page opened behind it, out of reach until it was
+// closed. It is a window of its own; its node opens the page and the main window stays usable.
+TEST_F(SystemPagesWindowTest, TheNavigationWindowLeavesTheMainWindowUsable) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    PumpSettled();
+    DriveDialog modal([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("导航树"); },
+                      [](wxDialog*) {});
+    RunMenu(main, "工具(&T)", "导航窗口(&V)");
+    EXPECT_FALSE(modal.taken) << "opened modal";
+    wxTopLevelWindow* window = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* shown = dynamic_cast<wxTopLevelWindow*>(top);
+                shown && shown->IsShown() && shown->GetTitle() == wxString::FromUTF8("导航树"))
+                window = shown;
+        return window != nullptr;
+    })) << DescribeWindows();
+    EXPECT_TRUE(main->IsEnabled());
+    auto* tree = FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(window);
+    ASSERT_NE(tree, nullptr);
+    tree->SelectItem(Child(tree, 0, L"附件"));
+    // The attachment page's grid, the one with 失败次数.
+    EXPECT_TRUE(PumpUntil([] {
+        return FindAnyWindow<wxGrid>([](wxGrid* grid) {
+                   return grid->IsShownOnScreen() && ColumnTitled(grid, "失败次数") >= 0;
+               }) != nullptr;
+    })) << DescribeWindows();
+    window->Destroy();
+}
+
 // 帮助's two items: 关于 said "版本 1.0" whatever the version, and 检查更新 did nothing the user could
 // see, as the shipped program has no update address.
 TEST_F(SystemPagesWindowTest, TheHelpMenuSaysTheVersionAndWhyNoUpdateIsChecked) {
