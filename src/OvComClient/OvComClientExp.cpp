@@ -15,6 +15,7 @@
 #include "OrvoPlatform/core/Format.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
+#include "OvComClient/metadata/OXClientObject.h"
 #include "OvComClient/metadata/SysActInstContext.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
@@ -43,6 +44,7 @@ COvComClientExp::COvComClientExp() {
         {L"CallAssignRoleToUser", &COvComClientExp::CallAssignRoleToUser},
         {L"CallAttachResInsToPowerID", &COvComClientExp::CallAttachResInsToPowerID},
         {L"CallExecuteScript", &COvComClientExp::CallExecuteScript},
+        {L"CallClearUserGUIConfig", &COvComClientExp::CallClearUserGUIConfig},
     };
     int index = 0;
     for (const auto& action : kActions) {
@@ -91,6 +93,17 @@ CString COvComClientExp::CallExecuteSQL(const wchar_t* xml) {
     int done = values.GetSize() > 0 ? client->ExecuteSQL(sql, values, position, &error, nullptr)
                                     : client->ExecuteSQL(sql, position, &error, nullptr);
     return done ? CString() : ErrorDocument(error);
+}
+
+CString COvComClientExp::CallClearUserGUIConfig(const wchar_t* xml) {
+    ContextPtr context = ReadContext(xml);
+    if (!context)
+        return CString();
+    auto* metadata = dynamic_cast<COXClientObject*>(GetClientObject());
+    if (!metadata)
+        return ErrorDocument(L"no metadata object");
+    CString error;
+    return metadata->ClearUserGUIConfig(&error) ? CString() : ErrorDocument(error);
 }
 
 // ---- Table records ----

@@ -52,6 +52,8 @@ public:
     // macros, the macros become bound values (never SQL text). Empty on success, else an error
     // document.
     CString CallExecuteSQL(const wchar_t* xml);
+    // 清除窗口布局: the stored window layouts deleted, none stored again before the next start.
+    CString CallClearUserGUIConfig(const wchar_t* xml);
     // Records of "PAM_PRESETRECORDSFIELDS" (comma lists per field) added to the table of
     // template "PAM_RESID"; "PAM_AFTERINSACTINSIDS" run after each insert. Empty on success, else
     // an error document (also for an exception); records added before stay.

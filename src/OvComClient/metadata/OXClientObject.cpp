@@ -114,6 +114,8 @@ BOOL COXClientObject::GetUserGUIConfig(int configType, int instanceId, COXObject
 }
 
 int COXClientObject::SaveUserGUIConfig(int configType, int instanceId, COXObject* bag) {
+    if (m_guiConfigCleared.load())
+        return 1;
     return Guarded(L"SaveUserGUIConfig", 0, [&]() -> int {
         ISQLClient* client = GetSQLClient();
         if (!client)
@@ -135,6 +137,14 @@ int COXClientObject::SaveUserGUIConfig(int configType, int instanceId, COXObject
         }
         return client->ExecuteSQL(sql, values, 2, nullptr, nullptr);
     });
+}
+
+BOOL COXClientObject::ClearUserGUIConfig(CString* error) {
+    ISQLClient* client = GetSQLClient();
+    if (!client)
+        return FALSE;
+    m_guiConfigCleared.store(true);
+    return client->ExecuteSQL(L"DELETE FROM USRGUICONFIG", 2, error, nullptr) ? TRUE : FALSE;
 }
 
 // ---- Stored scripts ----

@@ -18,6 +18,8 @@
 // share no state and take no lock. The IComObjBase bag is not guarded (and not used).
 #pragma once
 
+#include <atomic>
+
 #include <chrono>
 #include <vector>
 
@@ -97,6 +99,9 @@ public:
     int ReservedEntry(int first, int second) override;
     BOOL GetUserGUIConfig(int configType, int instanceId, COXObject* bag) override;
     int SaveUserGUIConfig(int configType, int instanceId, COXObject* bag) override;
+    // Deletes the stored window layouts; none is stored again before the next start (windows
+    // store theirs when they close), so that start opens with the shipped layout.
+    BOOL ClearUserGUIConfig(CString* error);
     // Stored scripts with ENCRYPTFLAG set are decrypted with the system parameter
     // "APPSCRIPTENCRYPTKEY" (the built-in key when it is not set). Found scripts are cached.
     CString GetAppScript(int scriptId) override;
@@ -232,4 +237,5 @@ private:
     std::unordered_map<int, ISysCard*> m_cards;
     CMutex m_reportLock;
     std::unordered_map<int, ISysReport*> m_reports;
+    std::atomic<bool> m_guiConfigCleared{false};
 };

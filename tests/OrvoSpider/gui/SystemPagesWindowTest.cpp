@@ -982,6 +982,28 @@ TEST_F(SystemPagesWindowTest, TheNavigationWindowLeavesTheMainWindowUsable) {
     window->Destroy();
 }
 
+// 工具 → 清除窗口布局 deleted the stored layouts, but the windows stored theirs again when they
+// closed, so the next start looked the same, and nothing was said. Nothing is stored after it.
+TEST_F(SystemPagesWindowTest, AClearedLayoutStaysClearedWhenTheProgramCloses) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    PumpSettled();
+    RunMenu(main, "工具(&T)", "清除窗口布局(&L)");
+    std::string shown;
+    EXPECT_TRUE(PumpUntil([&] {
+        if (auto* popup = dynamic_cast<COXPopupWindow*>(main->GetLastPopup()))
+            shown = std::string(popup->GetMessageText().utf8_str());
+        return !shown.empty();
+    })) << LogTail();
+    shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+    EXPECT_EQ(shown, "窗口布局已清除，程序下次启动时使用默认布局");
+    HWND handle = m_app->GetMainWindow();
+    main->CloseFrame();
+    ASSERT_TRUE(PumpUntil([&] { return GetHandleWindow(handle) == nullptr; }));
+    const fs::path userData = m_folder.path() / "appdat" / (ProgramName() + ".dat");
+    EXPECT_EQ(Scalar(userData, "SELECT COUNT(*) FROM USRGUICONFIG"), "0");
+}
+
 // 帮助's two items: 关于 said "版本 1.0" whatever the version, and 检查更新 did nothing the user could
 // see, as the shipped program has no update address.
 TEST_F(SystemPagesWindowTest, TheHelpMenuSaysTheVersionAndWhyNoUpdateIsChecked) {
