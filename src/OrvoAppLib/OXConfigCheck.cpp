@@ -161,6 +161,7 @@ public:
         CheckActs();
         CheckMenus();
         CheckParameters();
+        CheckScripts();
         CheckReached();
     }
 
@@ -406,8 +407,34 @@ private:
         }
     }
 
-    // Act instances nothing names: no menu, bar, tree, page, card, grid, dealer, act instance or
-    // parameter runs them.
+    // A stored script runs act instances by number: "ActInvoke(10631, ...)".
+    void CheckScripts() {
+        std::vector<Row> rows;
+        Query(m_db, L"SELECT SCRIPTID, SCRIPT FROM SYSAPPSCRIPT ORDER BY SCRIPTID", rows);
+        const CString call = L"ActInvoke(";
+        for (const Row& row : rows) {
+            const CString script = RowValue(row, L"SCRIPT");
+            for (int at = script.Find(call); at >= 0; at = script.Find(call, at + 1)) {
+                int end = at + call.GetLength();
+                while (end < script.GetLength() && script[end] == L' ')
+                    ++end;
+                const int start = end;
+                while (end < script.GetLength() && script[end] >= L'0' && script[end] <= L'9')
+                    ++end;
+                if (end == start)
+                    continue;
+                const int target = COXStringHelper::ParseINT(script.Mid(start, end - start).GetString());
+                m_reached.insert(target);
+                if (!m_actInsts.count(target))
+                    Add(L"SYSAPPSCRIPT", RowValue(row, L"SCRIPTID"),
+                        CString(
+                            FormatText(L"ActInvoke names act instance %d, which does not exist", target)));
+            }
+        }
+    }
+
+    // Act instances nothing names: no menu, bar, tree, page, card, grid, dealer, act instance,
+    // parameter or script runs them.
     void CheckReached() {
         for (int actInst : m_actInsts) {
             if (!m_reached.count(actInst))

@@ -92,6 +92,7 @@ protected:
         // A navigation tree and a grid that names it and its popup menu.
         Sql(m_config,
             "CREATE TABLE SysNavTree(NavTreeID INT);"
+            "CREATE TABLE SYSAPPSCRIPT(SCRIPTID INT, SCRIPT TEXT);"
             "INSERT INTO SysNavTree VALUES(1);"
             "INSERT INTO SYSDBGRID "
             "VALUES(2,1,'<PROPS><RMENUID>1</RMENUID><NAVETREEID>1</NAVETREEID></PROPS>');");
@@ -288,6 +289,15 @@ TEST_F(ConfigCheckTest, EachBrokenRowGivesOneLineNamingTableIdAndFault) {
          "ACTINSID=4",
          kRestoreEvents,
          L"SYSACTINST 4: PARAMSTR/PAM_NAVTREEID names navigation tree 77, which does not exist"},
+        {"stored script", "INSERT INTO SYSAPPSCRIPT VALUES(900,'ActInvoke(1, \"\") ActInvoke( 77, \"\"')",
+         "DELETE FROM SYSAPPSCRIPT WHERE SCRIPTID=900",
+         L"SYSAPPSCRIPT 900: ActInvoke names act instance 77, which does not exist"},
+        {"act instance only a script names",
+         "INSERT INTO SYSACTINST VALUES(900,1,'x',0,''); INSERT INTO SYSAPPSCRIPT "
+         "VALUES(900,'ActInvoke(900)'); "
+         "INSERT INTO SYSACTINST VALUES(901,1,'x',0,'')",
+         "DELETE FROM SYSACTINST WHERE ACTINSID IN (900, 901); DELETE FROM SYSAPPSCRIPT WHERE SCRIPTID=900",
+         L"SYSACTINST 901: no row or parameter names it"},
         {"caption code without its English text", "INSERT INTO SYSMENUNODE VALUES(900,1,1,'ID_ONLYCHS','',0)",
          "DELETE FROM SYSMENUNODE WHERE NODEID=900",
          CString(FormatText(L"SYSMENUNODE 1/900: NodeCode ID_ONLYCHS has no text in %s", enu))},

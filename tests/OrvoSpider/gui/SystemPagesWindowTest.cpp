@@ -18,6 +18,7 @@
 #include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoAppLib/OXTimerScheduler.h"
 #include "OrvoAppLib/wx/OXPopupWindow.h"
+#include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
@@ -1002,6 +1003,39 @@ TEST_F(SystemPagesWindowTest, AClearedLayoutStaysClearedWhenTheProgramCloses) {
     ASSERT_TRUE(PumpUntil([&] { return GetHandleWindow(handle) == nullptr; }));
     const fs::path userData = m_folder.path() / "appdat" / (ProgramName() + ".dat");
     EXPECT_EQ(Scalar(userData, "SELECT COUNT(*) FROM USRGUICONFIG"), "0");
+}
+
+// 采集 → 采集状态 wrote "采集服务未启动" into the status bar whatever the state, also while sites were
+// gathered: it says how many are being gathered and queued, or that none is.
+TEST_F(SystemPagesWindowTest, TheGatheringStateSaysWhatIsGathered) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    PumpSettled();
+    auto statusText = [main] {
+        const COXStatusBar::Pane* pane = main->GetOXStatusBar()->GetPane(main->GetPanePosition(1));
+        return pane ? std::string(pane->text.ToUtf8().GetString()) : std::string("no pane");
+    };
+    const struct {
+        const char* states;
+        std::string said;
+    } rows[] = {
+        {"1, 2, 2, 3", "正在采集 1 个站点，排队 2 个"},
+        {"3, 4, 0", "没有正在采集的站点"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.states);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db, "DELETE FROM SYSSPIDERSITE");
+        int id = 0;
+        for (const char* state = row.states; *state; ++state)
+            if (*state >= '0' && *state <= '9')
+                Exec(db, "INSERT INTO SYSSPIDERSITE(SITEID, SITENAME, SPIDERSTATUS, ENABLEFLAG) VALUES(" +
+                             std::to_string(++id) + ", 'site', " + std::string(1, *state) + ", 1)");
+        sqlite3_close(db);
+        RunMenu(main, "采集(&G)", "采集状态(&S)");
+        EXPECT_TRUE(PumpUntil([&] { return statusText() == row.said; })) << statusText() << "\n" << LogTail();
+    }
 }
 
 // 帮助's two items: 关于 said "版本 1.0" whatever the version, and 检查更新 did nothing the user could
