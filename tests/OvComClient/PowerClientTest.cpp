@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
@@ -13,6 +14,7 @@
 #include "OvComClient/services/OXFileTransClient.h"
 #include "OvComClient/services/OXSQLClient.h"
 #include "OvComClient/services/OvPowerClient.h"
+#include "OvComClient/services/SysUser.h"
 #include "OvComServer/RemoteWorld.h"
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
@@ -312,5 +314,39 @@ TEST_P(PowerClientTest, ARightAskedWhileTheServerIsAwayIsAskedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, PowerClientTest, ::testing::Values(Engine::SQLite), EngineName);
+
+// The logged-on user is read at once by every thread that asks for the user id (the SQL client on
+// the crawler's threads). Reading a name the user's row lacks added it to the shared bag: the map
+// changed while other threads looked names up in it.
+TEST(SysUserTest, ReadingANameTheRowLacksLeavesTheBagAsItWas) {
+    CSysUser user;
+    COXObject row;
+    row.SetAt(L"USERID", L"7");
+    row.SetAt(L"LOGONNAME", L"alice");
+    user.InitProps(&row);
+    std::vector<std::thread> readers;
+    for (int thread = 0; thread < 4; ++thread)
+        readers.emplace_back([&user, thread] {
+            for (int i = 0; i < 50; ++i) {
+                EXPECT_EQ(user.GetUserID(), 7);
+                EXPECT_EQ(user.GetUnitID(), 0);
+                EXPECT_EQ(user.GetUserName(), L"");
+                CString name;
+                name.Format(L"ASKED%d_%d", thread, i);
+                EXPECT_EQ(user.GetProp(name), L"");
+            }
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    CString value;
+    for (const wchar_t* absent : {L"UNITID", L"USERNAME", L"ASKED0_0", L"ASKED3_49"}) {
+        SCOPED_TRACE(Utf8(absent));
+        EXPECT_FALSE(user.GetProps()->Lookup(absent, value));
+    }
+    EXPECT_EQ(user.GetLogonName(), L"alice");
+    // A name set afterwards reads back.
+    user.SetProp(L"UnitID", L"3");
+    EXPECT_EQ(user.GetUnitID(), 3);
+}
 
 }  // namespace

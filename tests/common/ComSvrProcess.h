@@ -123,7 +123,19 @@ public:
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        int failed = posix_spawn(&m_pid, m_program.c_str(), &actions, nullptr, argv.data(), environ);
+        // Under the tsan preset the program, like the test programs over Ice, leaves unchecked what
+        // libIce (built without the sanitizer) reads and writes on its own threads.
+        std::vector<std::string> variables;
+        for (char** each = environ; *each; ++each) {
+            variables.emplace_back(*each);
+            if (variables.back().rfind("TSAN_OPTIONS=", 0) == 0)
+                variables.back() += ":ignore_noninstrumented_modules=1";
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        int failed = posix_spawn(&m_pid, m_program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         m_out = out[0];

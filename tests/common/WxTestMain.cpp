@@ -50,6 +50,15 @@ extern "C" const char* __lsan_default_options() {
     return "suppressions=" ORVO_LSAN_GUI_SUPPRESSIONS;
 }
 
+// ThreadSanitizer's options before TSAN_OPTIONS (the tsan preset): GTK, GLib, fontconfig and
+// WebKitGTK are built without the sanitizer and hand memory between their own threads through
+// atomics it does not see, so what they read and write through intercepted calls (memcpy, strlen,
+// malloc) is not checked; their locks still order our threads, and every read and write of our
+// own code is checked.
+extern "C" const char* __tsan_default_options() {
+    return "ignore_noninstrumented_modules=1";
+}
+
 bool WxTestHasDisplay() {
     return g_hasDisplay;
 }

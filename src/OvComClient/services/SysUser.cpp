@@ -22,7 +22,7 @@ int CSysUser::InitProps(COXObject* row) {
 }
 
 CString CSysUser::GetProp(const wchar_t* name) {
-    return m_props[name ? name : L""];
+    return m_props.GetValue(name ? name : L"");
 }
 
 void CSysUser::SetProp(const wchar_t* name, const wchar_t* value) {

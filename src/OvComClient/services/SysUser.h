@@ -1,4 +1,5 @@
 // CSysUser: the logged-on user of the permission client (ISysUser over its own bag).
+// Threads read it at once (the user id of every SQL call); only logon and logout change it.
 #pragma once
 
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -8,6 +9,7 @@ class CSysUser : public ISysUser {
 public:
     int InitProps(COXObject* row) override;
     void Release() override { delete this; }
+    // The property's text, empty when absent; unlike other bags, an absent name is not added.
     CString GetProp(const wchar_t* name) override;
     void SetProp(const wchar_t* name, const wchar_t* value) override;
     COXObject* GetProps() override { return &m_props; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvAppGuiMod/GridListWorld.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
@@ -22,6 +23,8 @@ protected:
         if (HasFatalFailure())
             return false;
         AddArticleTemplates();
+        // As the wx application does: a message posted to a window is taken on the GUI thread.
+        InstallGuiThreadRunner();
         Sql(config,
             "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
             "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList')");
@@ -34,6 +37,7 @@ protected:
         if (frame)
             frame->Destroy();
         PumpPending();
+        UninstallGuiThreadRunner();
         GridListWorld::TearDown();
     }
 

@@ -6,6 +6,7 @@
 #include <wx/panel.h>
 
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/Wnd.h"
@@ -75,6 +76,8 @@ protected:
         if (!WxTestHasDisplay())
             GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
         GuiModTest::SetUp();
+        // As the wx application does: a message posted to a window is taken on the GUI thread.
+        InstallGuiThreadRunner();
         frame = new wxFrame(nullptr, wxID_ANY, "card controls", wxPoint(0, 0), wxSize(720, 480));
         owner = new TestOwnerPanel(frame);
         frame->Show();
@@ -86,6 +89,7 @@ protected:
             frame->Destroy();
         frame = nullptr;
         PumpPending();
+        UninstallGuiThreadRunner();
         GuiModTest::TearDown();
     }
 

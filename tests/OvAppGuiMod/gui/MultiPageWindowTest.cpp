@@ -12,6 +12,7 @@
 #include "OrvoAppLib/wx/OXChildFrame.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
+#include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
@@ -98,6 +99,8 @@ protected:
         AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
         AddActInst(102, 8, "<PAM_NAVTREEID>1</PAM_NAVTREEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
         AddActInst(301, 1);
+        // As the wx application does: a message posted to a window is taken on the GUI thread.
+        InstallGuiThreadRunner();
         frame = new wxFrame(nullptr, wxID_ANY, "multi-page", wxPoint(0, 0), wxSize(820, 520));
         frame->Show();
         PumpUntil([&] { return frame->IsShownOnScreen(); });
@@ -107,6 +110,7 @@ protected:
             frame->Destroy();
         frame = nullptr;
         PumpPending();
+        UninstallGuiThreadRunner();
         GridListWorld::TearDown();
     }
 
