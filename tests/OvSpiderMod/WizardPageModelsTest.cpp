@@ -493,6 +493,34 @@ TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
     EXPECT_EQ(test.GetReason(), L"提取规则在该页面的记录块中没有找到值");
 }
 
+// An address typed over the current link's kept that link's title and list block, so a page title
+// or list field showed the other page's: a typed address has neither, unless a title is typed too.
+TEST_P(WizardPageModelsTest, ATypedTestAddressTakesNoTitleOrBlockOfTheLink) {
+    CrawlTestServer server;
+    server.Pages("p", [](const std::string& path) { return "<html><body>page " + path + "</body></html>"; });
+    SiteRulePtr site = MakeSite(L"T", server.WUrl("/p/1"), 50, {});
+    COXURL link(server.WUrl("/p/1"), L"First");
+    link.m_strHtml = L"<li><a href=\"/p/1\">First</a></li>";
+    const struct {
+        const char* name;
+        CString url;
+        const wchar_t* title;
+        const wchar_t* keptTitle;
+        const wchar_t* keptBlock;
+    } rows[] = {
+        {"the link itself", server.WUrl("/p/1"), L"First", L"First", L"<li><a href=\"/p/1\">First</a></li>"},
+        {"another address", server.WUrl("/p/7"), L"First", L"", L""},
+        {"another address with a title typed", server.WUrl("/p/7"), L"Mine", L"Mine", L""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FieldTestPage page = CFieldTestModel::FetchTestPage(site.get(), link, row.url, row.title);
+        ASSERT_EQ(page.ok, 1);
+        EXPECT_EQ(page.title, row.keptTitle);
+        EXPECT_EQ(page.block, row.keptBlock);
+    }
+}
+
 // A site whose pages answer only requests with its header line: the field page's test page went
 // without the line, failed with the server's 403, and no field could be tried on the site.
 TEST_P(WizardPageModelsTest, FieldTestPageGoesWithTheSitesHeaderLines) {

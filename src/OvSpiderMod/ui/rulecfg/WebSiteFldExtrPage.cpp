@@ -493,6 +493,7 @@ void CWebSiteFldExtrPage::StartFetchTestPage() {
         FieldTestPage page = CFieldTestModel::FetchTestPage(site, link, url, title);
         return [this, page] {
             m_test.SetPage(page);
+            m_testTitle->ChangeValue(ToWx(page.title));
             UpdateTestButtons();
             if (page.ok)
                 TestExtractField();

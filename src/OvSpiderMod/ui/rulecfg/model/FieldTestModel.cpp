@@ -70,10 +70,11 @@ FieldTestPage CFieldTestModel::FetchTestPage(IOXSpiderSite* site, const COXURL& 
     FieldTestPage page;
     page.fetched = 1;
     page.url = url;
-    page.title = title;
-    page.block = link.m_strHtml;
-    // A hand-typed address goes without the link's post data.
+    // A hand-typed address goes without the link's post data, list block and title (a title typed
+    // for it stays).
     const bool own = url.CompareNoCase(link.m_strURL) == 0;
+    page.title = own || title != link.m_strTitle ? title : CString();
+    page.block = own ? link.m_strHtml : CString();
     CString headers;
     CString postData = own ? link.m_strPostData : CString();
     if (site && site->GetEngineFlag()) {
@@ -92,7 +93,7 @@ FieldTestPage CFieldTestModel::FetchTestPage(IOXSpiderSite* site, const COXURL& 
         COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), page.html, charset);
         CURLItem item;
         item.m_strURL = url;
-        item.m_strTitle = title;
+        item.m_strTitle = page.title;
         COvSpiderHelper::GetHtmlPageExtractRange(site, page.html, item, page.headers, page.records, nullptr);
     }
     return page;
