@@ -30,17 +30,20 @@ CString ErrorDoc(const CString& text) {
 constexpr wchar_t kNoFacade[] = L"GUID_OVSPIDEROBJECT not found";
 
 // The non-empty lines of text between "\r\n".
+// The non-empty lines of the text, without their blanks: lines end in "\r\n", or "\n" as the card's
+// box gives them here.
 std::vector<CString> Lines(const CString& text) {
     std::vector<CString> lines;
     int start = 0;
     while (start <= text.GetLength()) {
-        int end = text.Find(L"\r\n", start);
+        int end = text.Find(L'\n', start);
         CString line = end < 0 ? text.Mid(start) : text.Mid(start, end - start);
+        line.Trim();
         if (!line.IsEmpty())
             lines.push_back(line);
         if (end < 0)
             break;
-        start = end + 2;
+        start = end + 1;
     }
     return lines;
 }
@@ -57,6 +60,8 @@ COXObject ReferringSite(const CString& address, const CString& name, int sheetId
     site.SetAt(L"HASHCODE", DataEncrypt::COXDataEncrypt::MakeStringHash(address));
     site.SetAt(L"MaxSpiderDepth", L"1");
     site.SetAt(L"USERITEMID", COXStringHelper::toString(itemId));
+    // Gathered with the other enabled sites, as a site made any other way.
+    site.SetAt(L"ENABLEFLAG", L"1");
     COXObject reference;
     reference.SetAt(L"RefSiteID", COXStringHelper::toString(templateSiteId));
     reference.SetAt(L"RefSiteAtPos", L"0");
@@ -94,6 +99,16 @@ CString CSpiderClientExp::CallBatchAddSiteURLs(const wchar_t* paramsXml) {
         if (itemId <= 0)
             return ErrorDoc(
                 GetLanguageText(L"ID_OVSITESCAN_SELECTITEM", L"请选择一个保存目录", L"PUBCMSCLIENT"));
+        // A site referring to no site gathers nothing.
+        if (templateSiteId <= 0)
+            return ErrorDoc(
+                GetLanguageText(L"ID_OVSITESCAN_SELECTTEMPLATE", L"请选择新站点参照的站点", L"PUBCMSCLIENT"));
+        // Without a sheet named, the records go where the referred site's go.
+        if (sheetId <= 0)
+            if (ISQLClient* sql = GetSQLClient())
+                sheetId = sql->ReadIntegerField(
+                    FormatText(L"SELECT SHEETID FROM SYSSPIDERSITE WHERE SITEID=%d", templateSiteId).c_str(),
+                    L"SHEETID", 1, nullptr);
         ISpiderObject* facade = GetSpiderObject();
         if (!facade)
             return ErrorDoc(kNoFacade);

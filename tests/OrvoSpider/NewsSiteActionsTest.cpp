@@ -101,15 +101,16 @@ TEST_F(NewsSiteActionsTest, AddressListMakesReferringSitesNamedAfterTheirPages) 
     for (int i = 0; i < 500 && !server.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     CString base = CString::FromUtf8("http://127.0.0.1:" + std::to_string(port));
-    auto batch = [&](const CString& urls, const wchar_t* item = L"7") {
+    auto batch = [&](const CString& urls, const wchar_t* item = L"7", const wchar_t* followed = L"3") {
         return Call(L"CallBatchAddSiteURLs", {{L"PAM_SITEURLS", urls},
                                               {L"PAM_SAVETOUSERITEM", item},
                                               {L"PAM_SPIDERSHEETID", L"50"},
-                                              {L"PAM_TEMPLATESITEID", L"3"}});
+                                              {L"PAM_TEMPLATESITEID", followed}});
     };
 
-    EXPECT_EQ(ErrorText(batch(L"\r\n\r\n")), L"请输入一个或多个采集站点");
+    EXPECT_EQ(ErrorText(batch(L"\r\n\n \r\n")), L"请输入一个或多个采集站点");
     EXPECT_EQ(ErrorText(batch(base + L"/news", L"0")), L"请选择一个保存目录");
+    EXPECT_EQ(ErrorText(batch(base + L"/news", L"7", L"0")), L"请选择新站点参照的站点");
     EXPECT_TRUE(facade.added.empty());
 
     facade.refuse = L"/refused";
@@ -133,6 +134,7 @@ TEST_F(NewsSiteActionsTest, AddressListMakesReferringSitesNamedAfterTheirPages) 
         EXPECT_EQ(site.GetValue(L"SYSRESID"), L"50");
         EXPECT_EQ(site.GetValue(L"USERITEMID"), L"7");
         EXPECT_EQ(site.GetValue(L"MAXSPIDERDEPTH"), L"1");
+        EXPECT_EQ(site.GetValue(L"ENABLEFLAG"), L"1");
         COXObject rule, reference;
         ASSERT_TRUE(rule.FromXML(site.GetValue(L"SITERULE")));
         ASSERT_TRUE(reference.FromXML(rule.GetValue(L"SPIDERSITEINFO")));

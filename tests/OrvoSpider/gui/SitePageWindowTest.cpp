@@ -556,6 +556,54 @@ TEST_F(SitePageWindowTest, TheLinksChosenInAPageAreGatheredIntoTheChannel) {
         << LogTail();
 }
 
+// 由网址列表新建 answered "请输入一个或多个采集站点" at once: nothing asked for the addresses. Its card
+// takes them one per line, the site they follow and the channel; the sites it makes are enabled,
+// named by their pages' titles (their short names) and keep their records in the followed site's sheet.
+TEST_F(SitePageWindowTest, SitesAreMadeFromAListOfAddresses) {
+    NewsFrontPage site;
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    PumpSettled();
+    const std::string channel = Scalar(AppDbPath(), "SELECT ITEMID FROM SYSITEMINFO WHERE ITEMNAME = '新闻'");
+    ASSERT_FALSE(channel.empty());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+    Exec(db,
+         "INSERT INTO SYSSPIDERSITE(SITEID, SITENAME, SITEURL, SHEETID, ITEMID, ENABLEFLAG, RESATPOS) "
+         "VALUES(7, '模板站点', 'http://127.0.0.1:9/', 3001, " +
+             channel + ", 1, 1)");
+    sqlite3_close(db);
+    const std::string front(site.Url().utf8_str());
+    std::string followed;
+    CardDriver driver([&](wxDialog* card, CWebSiteURLItemDlg*) {
+        wxTextCtrl* addresses = nullptr;
+        Walk(card, [&](wxWindow* window) {
+            if (auto* edit = dynamic_cast<wxTextCtrl*>(window); edit && edit->IsMultiLine())
+                addresses = edit;
+        });
+        ASSERT_NE(addresses, nullptr) << DescribeWindows();
+        addresses->SetValue(wxString::FromUTF8(front + "\n\n  " + front + "?b  \n"));
+        if (auto* list = FindWindow<wxChoice>(card))
+            followed = std::string(list->GetStringSelection().utf8_str());
+        Click(FindButton(card, wxString::FromUTF8("确定")));
+    });
+    const int id = main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("文件(&F)"),
+                                                    wxString::FromUTF8("由网址列表新建(&L)..."));
+    ASSERT_NE(id, wxNOT_FOUND);
+    wxCommandEvent click(wxEVT_MENU, id);
+    click.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return driver.done; })) << "the card opened; " << DescribeWindows();
+    EXPECT_TRUE(driver.boxes.empty()) << driver.boxes.front();
+    EXPECT_EQ(followed, "模板站点");
+    EXPECT_EQ(
+        Scalar(AppDbPath(),
+               "SELECT GROUP_CONCAT(SITEURL || '|' || SITENAME || '|' || SHEETID || '|' || ITEMID || '|' || "
+               "ENABLEFLAG, ';') FROM (SELECT * FROM SYSSPIDERSITE WHERE SITEID <> 7 ORDER BY SITEID)"),
+        front + "|Loopback|3001|" + channel + "|1;" + front + "?b|Loopback|3001|" + channel + "|1")
+        << LogTail();
+}
+
 // 新建频道... on the card makes a channel of the news sheet (card 6201), chooses it in the list,
 // shows it in the navigation tree and files the site under it; 取消 there makes none and keeps the
 // choice. Opened from the menu or the tasks pane, the card chooses the tree's current group.

@@ -41,10 +41,18 @@ protected:
                                           {L"Top", L"70"},
                                           {L"Width", L"90"},
                                           {L"Height", L"30"},
-                                          {L"BN_CLICKED", L"8"}})});
+                                          {L"BN_CLICKED", L"8"}}),
+                                     Row({{L"FieldID", L"3"},
+                                          {L"FieldName", L"NOTES"},
+                                          {L"InputType", L"112"},
+                                          {L"Multiline", L"1"},
+                                          {L"Left", L"20"},
+                                          {L"Top", L"110"},
+                                          {L"Width", L"200"},
+                                          {L"Height", L"80"}})});
         card->SetProp(L"Border", L"1");
         card->SetProp(L"Width", L"320");
-        card->SetProp(L"Height", L"160");
+        card->SetProp(L"Height", L"220");
         card->SetProp(L"Caption", L"Card");
         card->SetProp(L"WM_ENTERKEYDOWN", L"9");
     }
@@ -90,6 +98,19 @@ TEST_F(CardDialogWindowTest, KeysKeepTheCardOpenAndTheButtonListEndsIt) {
         << "Enter runs the card's Enter list";
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(dialog->Model().GetEndCode(), 0);
+
+    // Enter in a multi-line box is a new line there, and runs no Enter list.
+    dialog->Model().GetValues().SetAt(L"ENTERED", L"0");
+    auto* notes = dynamic_cast<wxTextCtrl*>(Widget(dialog, L"NOTES"));
+    ASSERT_NE(notes, nullptr);
+    notes->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == notes; }));
+    keys.Text("ab");
+    keys.Char(WXK_RETURN);
+    keys.Text("cd");
+    EXPECT_TRUE(PumpUntil([&] { return notes->GetValue() == "ab\ncd"; })) << notes->GetValue();
+    EXPECT_EQ(dialog->Model().GetValues().GetValue(L"ENTERED"), L"0");
+    EXPECT_TRUE(dialog->IsShown());
 
     // Values go both ways as a property document.
     CString values;
