@@ -131,6 +131,38 @@ const Row kRows[] = {
      L"<p>The keyboard case was sold by <span class=\"popup-wrapper\"><a href=\"/apple\">Apple "
      L"stores</a></span> across the United States and Europe for most of the autumn season.</p>",
      L"sold by Apple stores across", L"sold by across"},
+    // A paragraph's run of linked words (three links between short texts) was taken for a link list
+    // and left out: "New Zealand (Māori: Aotearoa) is a sovereign island country" read "New Zealand
+    // in the southwestern" (an encyclopedia page of readability-pages), a caption's sentence lost
+    // its first words.
+    {"the linked words of a sentence",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><p><b>The keyboard case</b> (<a href=\"/w/Brydge\">Brydge</a>: <i><a "
+     L"href=\"/w/Pro\">Pro+</a></i> [<a href=\"/w/IPA\">br\x026A\x02A4</a>]) is a <a "
+     L"href=\"/w/Keyboard\">keyboard</a> for the iPad Pro, sold in the United States and in Europe.</p>",
+     L"The keyboard case (Brydge: Pro+ [br\x026A\x02A4]) is a keyboard for the iPad Pro"},
+    {"the linked words of a caption",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><div class=\"thumb\"><a href=\"/f/case.jpg\"><img src=\"/case.jpg\" width=\"290\" "
+     L"height=\"290\"></a><div class=\"thumbcaption\"><a href=\"/f/case.jpg\" title=\"Enlarge\"></a>The "
+     L"<a href=\"/w/Brydge\">Brydge</a> keyboard case was designed in <a href=\"/w/Utah\">Utah</a> and "
+     L"tested on the new iPad Pro designs for most of the year.</div></div>",
+     L"The Brydge keyboard case was designed in Utah"},
+    // Links that are no words of the sentence stay out: a list of them after a paragraph of the
+    // same block, and a hover card's list inside a sentence (a politics site of articles-en).
+    {"a link list beside a paragraph",
+     L"<div class=\"bio\"><p>He has consistently denied being unfair to her, the manager said in a "
+     L"statement on his account.</p><a href=\"/author\">Read more from this author</a> | <a "
+     L"href=\"/t\">Follow the author</a> | <a href=\"/rss\">Feed</a></div>",
+     L"the manager said in a statement", L"Read more from this author"},
+    {"a hover card in a sentence",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><p>The keyboard case was praised by Rep. <span class=\"rollover-people\"><a "
+     L"href=\"/people/jane-doe\">Jane Doe</a><span class=\"rollover-block\"><span><a class=\"name\" "
+     L"href=\"/people/jane-doe\">Jane Doe</a><a href=\"/s/1\">Hillside hearing over the budget</a> <a "
+     L"href=\"/s/2\">Senators ask for a new coordinator</a> <a class=\"more\" href=\"/people/jane-doe\">"
+     L"MORE</a></span></span></span> (D-Utah), who tested it on the new iPad Pro for most of the year.</p>",
+     L"praised by Rep.", L"Hillside hearing"},
     // Metadata the page hides for machines was written into the body (a news site of articles-en).
     {"text the page hides",
      L"<div style=\"display:none;\" itemscope=\"\" itemtype=\"http://schema.org/NewsArticle\">"

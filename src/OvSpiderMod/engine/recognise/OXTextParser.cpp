@@ -577,10 +577,64 @@ int COXTextParser::FindLastParagraph() {
     return 1;
 }
 
+namespace {
+
+// Whether a block holds a sentence of its own: not a link's text, nor one of a block inside it.
+bool HoldsSentence(const COXParserElement* element) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsText(node) && (node->GetData() & (kParagraph | kExcluded)) == kParagraph)
+            return true;
+        if (IsElement(node) && !Named(node, L"a") &&
+            !IsBlockName(static_cast<const COXParserElement*>(node)->GetName()) &&
+            HoldsSentence(static_cast<const COXParserElement*>(node)))
+            return true;
+    }
+    return false;
+}
+
+// Links inside element and whether it holds a word outside them.
+void CountLinks(const COXParserElement* element, int& links, bool& words) {
+    for (int i = 0; i < element->NumObjects() && (links < 2 || !words); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsText(node)) {
+            for (const wchar_t c : node->GetTextView())
+                if (IsUAlpha(c) || IsCjk(c)) {
+                    words = true;
+                    break;
+                }
+        } else if (Named(node, L"a")) {
+            ++links;
+        } else if (IsElement(node)) {
+            CountLinks(static_cast<const COXParserElement*>(node), links, words);
+        }
+    }
+}
+
+// The paragraph that holds node as a piece of its sentences: a p holding a sentence, node not
+// inside a cluster of links of its own (a hover card's list in the sentence); null when none.
+const COXParserElement* SentenceParagraph(const COXParserObject* node, const COXParserElement* container) {
+    const COXParserElement* at = node->GetParent();
+    for (; at && at != container && !IsBlockName(at->GetName()); at = at->GetParent()) {
+        if (at->IsName(L"a", 0))
+            continue;
+        int links = 0;
+        bool words = false;
+        CountLinks(at, links, words);
+        if (links > 1 && !words)
+            return nullptr;
+    }
+    return at && at != container && HoldsSentence(at) ? at : nullptr;
+}
+
+}  // namespace
+
 void COXTextParser::JudgeRun(std::vector<COXParserObject*>& run, int& links) {
     if (links > 2) {
+        // The linked words of a paragraph that holds a sentence are its words, not a link list.
         for (COXParserObject* node : run)
-            node->SetData(node->GetData() | kExcluded);
+            if (!SentenceParagraph(node, m_pContainer))
+                node->SetData(node->GetData() | kExcluded);
     }
     run.clear();
     links = 0;
