@@ -277,3 +277,38 @@ TEST(RecogTextFidelity, TheLastLineEndsAfterItsBrackets) {
         EXPECT_NE(html.Find(L"www.9to5mac.com</a>), 2019."), -1) << html.ToUtf8();
     }
 }
+
+// The body ended at the last text read as a sentence: the lines after it in its paragraph, a list
+// written as lines parted by br, were lost ("+ Added three new statistics": a game's update post
+// of readability-pages); the blocks after the paragraph stay out.
+TEST(RecogTextFidelity, TheLastParagraphKeepsItsLines) {
+    const CString page =
+        CString(
+            L"<html><head><title>9to5Mac Gift Guide: What do you buy for the person who already has the "
+            L"latest technology? - 9to5Mac</title></head><body><div class=\"post\"><h1>") +
+        kTitle +
+        L"</h1><div class=\"post-body\"><p>How do you shop for a tech-savvy person who buys the latest of "
+        L"everything before the holidays arrive? I am totally that person for my family.</p>"
+        L"<p>But there is also a lot of new technology out this year as well as gadgets I have received for "
+        L"testing, new technology that I am super glad to see exist.</p>"
+        L"<p>The keyboard case brings these changes, among many others, to every owner:<br>"
+        L"+ Added three new key layouts<br>+ Added a backlight with five levels<br>"
+        L"* Battery life has been doubled<br>- Removed the old hinge<br><br></p></div>"
+        L"<div class=\"footer\"><a href=\"/prev\">Previous post</a> <a href=\"/next\">Next post</a> "
+        L"<a href=\"/archive\">Archive</a></div></div></body></html>";
+    for (const bool hint : {true, false}) {
+        SCOPED_TRACE(hint ? "title hint" : "no hint");
+        COXParserMemory memory;
+        COXTextParser parser;
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(page, hint ? CString(kTitle) : CString(),
+                                      L"https://9to5mac.com/2019/11/28/gift-guide/", L""),
+                  1);
+        const CString& body = parser.GetTextBlock().strBodyText;
+        EXPECT_NE(body.Find(L"to every owner:\r\n+ Added three new key layouts\r\n"), -1) << body.ToUtf8();
+        EXPECT_NE(body.Find(L"- Removed the old hinge"), -1) << body.ToUtf8();
+        EXPECT_EQ(body.Find(L"Previous post"), -1) << body.ToUtf8();
+        const CString& html = parser.GetTextBlock().strBodyHtml;
+        EXPECT_NE(html.Find(L"- Removed the old hinge"), -1) << html.ToUtf8();
+    }
+}

@@ -581,10 +581,14 @@ namespace {
 
 // Whether a block holds a sentence of its own: not a link's text, nor one of a block inside it.
 bool HoldsSentence(const COXParserElement* element) {
+    // Its own texts first: the inline elements are read only where those hold none.
     for (int i = 0; i < element->NumObjects(); ++i) {
         const COXParserObject* node = element->Object(i);
         if (IsText(node) && (node->GetData() & (kParagraph | kExcluded)) == kParagraph)
             return true;
+    }
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
         if (IsElement(node) && !Named(node, L"a") &&
             !IsBlockName(static_cast<const COXParserElement*>(node)->GetName()) &&
             HoldsSentence(static_cast<const COXParserElement*>(node)))
@@ -611,10 +615,17 @@ void CountLinks(const COXParserElement* element, int& links, bool& words) {
     }
 }
 
-// The paragraph that holds node as a piece of its sentences: a p holding a sentence, node not
-// inside a cluster of links of its own (a hover card's list in the sentence); null when none.
-const COXParserElement* SentenceParagraph(const COXParserObject* node, const COXParserElement* container) {
-    const COXParserElement* at = node->GetParent();
+// The last block InSentence read and whether it holds a sentence of its own.
+struct SentenceBlock {
+    const COXParserElement* block = nullptr;
+    bool holds = false;
+};
+
+// Whether the texts of element (a link's, those of its parent) are pieces of a sentence: the
+// block around them (p, li, a caption's div) holds a sentence of its own, and no inline element
+// on the way is a cluster of links without words (a hover card's list in the sentence).
+bool InSentence(const COXParserElement* element, const COXParserElement* container, SentenceBlock& last) {
+    const COXParserElement* at = element;
     for (; at && at != container && !IsBlockName(at->GetName()); at = at->GetParent()) {
         if (at->IsName(L"a", 0))
             continue;
@@ -622,19 +633,32 @@ const COXParserElement* SentenceParagraph(const COXParserObject* node, const COX
         bool words = false;
         CountLinks(at, links, words);
         if (links > 1 && !words)
-            return nullptr;
+            return false;
     }
-    return at && at != container && HoldsSentence(at) ? at : nullptr;
+    if (!at || at == container)
+        return false;
+    if (at != last.block)
+        last = {at, HoldsSentence(at)};
+    return last.holds;
 }
 
 }  // namespace
 
 void COXTextParser::JudgeRun(std::vector<COXParserObject*>& run, int& links) {
     if (links > 2) {
-        // The linked words of a paragraph that holds a sentence are its words, not a link list.
-        for (COXParserObject* node : run)
-            if (!SentenceParagraph(node, m_pContainer))
+        // The linked words of a block that holds a sentence are its words, not a link list. The
+        // run's pieces come in the page's order: a parent's verdict serves its pieces in a row.
+        const COXParserElement* parent = nullptr;
+        bool keep = false;
+        SentenceBlock block;
+        for (COXParserObject* node : run) {
+            if (node->GetParent() != parent) {
+                parent = node->GetParent();
+                keep = InSentence(parent, m_pContainer, block);
+            }
+            if (!keep)
                 node->SetData(node->GetData() | kExcluded);
+        }
     }
     run.clear();
     links = 0;
@@ -807,6 +831,7 @@ void COXTextParser::ResetState() {
     m_TitleCompare.SetBaseString(CString());
     m_dBestSimilarity = 0;
     m_pTitle = m_pFirstParagraph = m_pLastParagraph = nullptr;
+    m_pLastBlock = nullptr;
     m_strTitleHint.Empty();
     m_nLinkCount = 0;
     m_pEarlierTitle = m_pEarlierFirst = nullptr;
@@ -879,6 +904,12 @@ int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHin
         return 0;
     if (m_bScored)
         EndWithScoredBlocks();
+    for (COXParserElement* at = m_pLastParagraph ? m_pLastParagraph->GetParent() : nullptr;
+         at && at != m_pContainer; at = at->GetParent())
+        if (at->IsName(L"p", 0)) {
+            m_pLastBlock = at;
+            break;
+        }
     MarkLinkLists(m_pContainer);
     _tagTextBlock work;
     int done = 0;

@@ -167,6 +167,9 @@ private:
     COXParserObject* m_pTitle = nullptr;
     COXParserObject* m_pFirstParagraph = nullptr;
     COXParserObject* m_pLastParagraph = nullptr;
+    // The paragraph element (p) that holds the last paragraph text: its lines after that text
+    // (a list written as lines parted by br) end the body.
+    COXParserElement* m_pLastBlock = nullptr;
     CString m_strTitleHint;
     int m_nLinkCount = 0;
     COXParserObject* m_pEarlierTitle = nullptr;
