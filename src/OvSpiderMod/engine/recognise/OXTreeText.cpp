@@ -251,42 +251,42 @@ bool IsBlockName(const CString& name) {
         return true;
     };
     switch (length) {
-    case 1:
-        return folded(0) == L'p';
-    case 2: {
-        const wchar_t second = folded(1);
-        switch (folded(0)) {
-        case L'h':
-            return (second >= L'1' && second <= L'6') || second == L'r';
-        case L'l':
-            return second == L'i';
-        case L'u':
-        case L'o':
-            return second == L'l';
-        case L't':
-            return second == L'r' || second == L'd' || second == L'h';
-        case L'b':
-            return second == L'r';
-        case L'd':
-            return second == L'l' || second == L'd' || second == L't';
+        case 1:
+            return folded(0) == L'p';
+        case 2: {
+            const wchar_t second = folded(1);
+            switch (folded(0)) {
+                case L'h':
+                    return (second >= L'1' && second <= L'6') || second == L'r';
+                case L'l':
+                    return second == L'i';
+                case L'u':
+                case L'o':
+                    return second == L'l';
+                case L't':
+                    return second == L'r' || second == L'd' || second == L'h';
+                case L'b':
+                    return second == L'r';
+                case L'd':
+                    return second == L'l' || second == L'd' || second == L't';
+                default:
+                    return false;
+            }
+        }
+        case 3:
+            return is(L"div") || is(L"pre") || is(L"nav");
+        case 4:
+            return is(L"main") || is(L"form");
+        case 5:
+            return is(L"table") || is(L"aside");
+        case 6:
+            return is(L"header") || is(L"footer") || is(L"figure") || is(L"center");
+        case 7:
+            return is(L"article") || is(L"section") || is(L"address");
+        case 10:
+            return is(L"blockquote") || is(L"figcaption");
         default:
             return false;
-        }
-    }
-    case 3:
-        return is(L"div") || is(L"pre") || is(L"nav");
-    case 4:
-        return is(L"main") || is(L"form");
-    case 5:
-        return is(L"table") || is(L"aside");
-    case 6:
-        return is(L"header") || is(L"footer") || is(L"figure") || is(L"center");
-    case 7:
-        return is(L"article") || is(L"section") || is(L"address");
-    case 10:
-        return is(L"blockquote") || is(L"figcaption");
-    default:
-        return false;
     }
 }
 
