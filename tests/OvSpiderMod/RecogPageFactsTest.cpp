@@ -1073,6 +1073,7 @@ TEST_F(PageFactsTest, AuthorForms) {
         CString head;
         CString byline;  // between the heading and the body
         const wchar_t* author;
+        const wchar_t* notInBody = nullptr;
     } rows[] = {
         {"lead, handle, date, time and reading time", L"",
          L"<div class=\"byline\">by Bryan DeArdo @BryanDeArdo Nov 18, 2019 at 9:24 pm ET \u2022 2 min "
@@ -1128,6 +1129,14 @@ TEST_F(PageFactsTest, AuthorForms) {
          L"<div class=\"author\">by \u30E9\u30A4\u30C8\u30CF\u30A6\u30B9\u4E8B\u52D9\u6240 \uFF0F "
          L"2016.12.01</div>",
          L"\u30E9\u30A4\u30C8\u30CF\u30A6\u30B9\u4E8B\u52D9\u6240"},
+        // A "Written by" byline of an element without hints stayed the body's first line and the
+        // author was left empty (a health site of articles-en).
+        {"a \"Written by\" line without a byline class", L"",
+         L"<div class=\"css-12r7hj0\"> <!-- -->Written by <a class=\"css-0\" href=\"/team\">Rachael Link, "
+         L"MS, "
+         L"RD</a> on November 14, 2019</div>",
+         L"Rachael Link, MS, RD", L"Written by"},
+        {"a byline written as a sentence", L"", L"<div><p>Posted by Alon Zakai.</p></div>", L"Alon Zakai"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1136,5 +1145,10 @@ TEST_F(PageFactsTest, AuthorForms) {
                                       L"https://example.com/news/bicycles", L"Content-Type: text/html"),
                   1);
         EXPECT_EQ(parser.GetTextBlock().strAuthor, row.author) << parser.GetTextBlock().strAuthor.ToUtf8();
+        if (row.notInBody) {
+            EXPECT_EQ(parser.GetTextBlock().strBodyText.Find(row.notInBody), -1)
+                << parser.GetTextBlock().strBodyText.ToUtf8();
+        }
+        EXPECT_NE(parser.GetTextBlock().strBodyText.Find(L"The city council voted"), -1);
     }
 }

@@ -690,7 +690,8 @@ std::vector<CString> Words(const CString& text) {
 }  // namespace
 
 bool StartsWithByWord(std::wstring_view text, bool blankAfter) {
-    for (std::wstring_view lead : {L"by ", L"von ", L"par ", L"por ", L"door ", L"di "}) {
+    for (std::wstring_view lead : {L"by ", L"von ", L"par ", L"por ", L"door ", L"di ", L"written by ",
+                                   L"posted by ", L"story by ", L"words by "}) {
         if (text.size() + (blankAfter ? 1 : 0) < lead.size())
             continue;
         size_t k = 0;
@@ -762,6 +763,9 @@ CString BylineName(const CString& stated) {
         name += word;
     }
     name.Trim(L" ,;:-/");
+    // The full stop of a byline's sentence ("Posted by Jane Doe."), not of an initial or "Jr.".
+    if (name.GetLength() > 1 && name[name.GetLength() - 1] == L'.' && words.back().GetLength() > 4)
+        name.Truncate(name.GetLength() - 1);
     // A name starts with a capital or a CJK character; one word of letters alone is no name.
     const bool cjk = TextChars::IsCjk(name[0]);
     if (name.GetLength() < 2 || name.GetLength() > 80 ||

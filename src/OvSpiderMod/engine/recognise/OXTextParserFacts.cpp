@@ -576,6 +576,10 @@ void DropBylineLines(const CStringArray& bylines, const COXDateReader& reader, _
         bool byline = IsDateLine(reader, first);
         for (int i = 0; i < bylines.GetSize() && !byline; ++i)
             byline = !first.IsEmpty() && bylines[i] == first;
+        // A byline of an element without hints that names the author taken ("Written by <a>Jane
+        // Doe</a> on November 14, 2019").
+        byline = byline || (!block.strAuthor.IsEmpty() && first.GetLength() <= 160 &&
+                            StartsWithByWord(first) && BylineName(first) == block.strAuthor);
         if (!byline)
             return;
         block.strBodyText = end < 0 ? CString() : block.strBodyText.Mid(end + 2);
