@@ -148,6 +148,14 @@ const Row kRows[] = {
      L"<a href=\"/w/Brydge\">Brydge</a> keyboard case was designed in <a href=\"/w/Utah\">Utah</a> and "
      L"tested on the new iPad Pro designs for most of the year.</div></div>",
      L"The Brydge keyboard case was designed in Utah"},
+    // A sentence that ends in its links ("... available to digitally rent on <a>YouTube</a> and <a>Google
+    // Play</a>.": a film list of readability-pages).
+    {"a sentence that ends in its links",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><p><em>The keyboard case is currently sold in stores and available to order online on "
+     L"<a href=\"/s/amazon\">Amazon</a>, <a href=\"/s/walmart\">Walmart</a> and <a href=\"/s/bestbuy\">Best "
+     L"Buy</a>.</em></p>",
+     L"available to order online on Amazon, Walmart and Best Buy."},
     // Links that are no words of the sentence stay out: a list of them after a paragraph of the
     // same block, and a hover card's list inside a sentence (a politics site of articles-en).
     {"a link list beside a paragraph",

@@ -579,12 +579,27 @@ int COXTextParser::FindLastParagraph() {
 
 namespace {
 
+// A text of six words or more that goes on in the link after it: "... available to rent on <a>".
+bool RunsIntoLink(std::wstring_view text) {
+    size_t end = text.size();
+    while (end > 0 && IsUSpace(text[end - 1]))
+        --end;
+    if (end == 0 || !(IsUAlpha(text[end - 1]) || text[end - 1] == L','))
+        return false;
+    return CountSentence(text.data(), static_cast<int>(end)).words >= 6;
+}
+
 // Whether a block holds a sentence of its own: not a link's text, nor one of a block inside it.
 bool HoldsSentence(const COXParserElement* element) {
     // Its own texts first: the inline elements are read only where those hold none.
     for (int i = 0; i < element->NumObjects(); ++i) {
         const COXParserObject* node = element->Object(i);
-        if (IsText(node) && (node->GetData() & (kParagraph | kExcluded)) == kParagraph)
+        if (!IsText(node) || (node->GetData() & kExcluded))
+            continue;
+        if (node->GetData() & kParagraph)
+            return true;
+        if ((node->GetData() & kTitleLike) && i + 1 < element->NumObjects() &&
+            Named(element->Object(i + 1), L"a") && RunsIntoLink(node->GetTextView()))
             return true;
     }
     for (int i = 0; i < element->NumObjects(); ++i) {
