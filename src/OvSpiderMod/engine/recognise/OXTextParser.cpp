@@ -579,6 +579,26 @@ int COXTextParser::FindLastParagraph() {
 
 namespace {
 
+// Whether text holds count words of letters (a CJK character is a word).
+bool HasWords(std::wstring_view text, int count) {
+    int words = 0;
+    bool inWord = false;
+    for (const wchar_t c : text) {
+        if (IsCjk(c)) {
+            ++words;
+            inWord = false;
+        } else if (IsUAlpha(c)) {
+            words += !inWord;
+            inWord = true;
+        } else {
+            inWord = false;
+        }
+        if (words >= count)
+            return true;
+    }
+    return false;
+}
+
 // A text of six words or more that goes on in the link after it: "... available to rent on <a>".
 bool RunsIntoLink(std::wstring_view text) {
     size_t end = text.size();
@@ -596,7 +616,9 @@ bool HoldsSentence(const COXParserElement* element) {
         const COXParserObject* node = element->Object(i);
         if (!IsText(node) || (node->GetData() & kExcluded))
             continue;
-        if (node->GetData() & kParagraph)
+        // A date line ("Fri 6:45 PM, Feb 16, 2018") reads as a sentence by its commas: it is none.
+        if ((node->GetData() & kParagraph) &&
+            (HasWords(node->GetTextView(), 4) || COXDateReader().FindInText(node->GetText()).IsEmpty()))
             return true;
         if ((node->GetData() & kTitleLike) && i + 1 < element->NumObjects() &&
             Named(element->Object(i + 1), L"a") && RunsIntoLink(node->GetTextView()))
