@@ -690,14 +690,21 @@ std::vector<CString> Words(const CString& text) {
 }  // namespace
 
 bool StartsWithByWord(std::wstring_view text, bool blankAfter) {
-    for (std::wstring_view lead : {L"by ", L"von ", L"par ", L"por ", L"door ", L"di ", L"written by ",
-                                   L"posted by ", L"story by ", L"words by "}) {
-        if (text.size() + (blankAfter ? 1 : 0) < lead.size())
+    static constexpr std::wstring_view kLeads[] = {L"by ",       L"von ",     L"par ",        L"por ",
+                                                   L"door ",     L"di ",      L"written by ", L"posted by ",
+                                                   L"story by ", L"words by "};
+    if (text.empty())
+        return false;
+    auto folded = [](wchar_t c) { return c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::FoldCase(c); };
+    // Most texts are no byline: their first letter starts no lead.
+    const wchar_t first = folded(text[0]);
+    for (const std::wstring_view lead : kLeads) {
+        if (lead[0] != first || text.size() + (blankAfter ? 1 : 0) < lead.size())
             continue;
-        size_t k = 0;
+        size_t k = 1;
         for (; k < lead.size(); ++k) {
             const wchar_t c = k < text.size() ? text[k] : L' ';
-            if (orvo_detail::FoldCase(c) != lead[k])
+            if (folded(c) != lead[k])
                 break;
         }
         if (k == lead.size())

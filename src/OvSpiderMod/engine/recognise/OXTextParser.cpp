@@ -47,6 +47,13 @@ bool IsElement(const COXParserObject* node) {
 bool Named(const COXParserObject* node, const wchar_t* name) {
     return IsElement(node) && static_cast<const COXParserElement*>(node)->IsName(name, 0);
 }
+// An "a" element, its one-letter name compared in line.
+bool IsLink(const COXParserObject* node) {
+    if (!IsElement(node))
+        return false;
+    const CString& name = static_cast<const COXParserElement*>(node)->GetName();
+    return name.GetLength() == 1 && (name[0] == L'a' || name[0] == L'A');
+}
 
 constexpr DWORD kShort = 1;
 constexpr DWORD kParagraph = 2;
@@ -621,12 +628,12 @@ bool HoldsSentence(const COXParserElement* element) {
             (HasWords(node->GetTextView(), 4) || COXDateReader().FindInText(node->GetText()).IsEmpty()))
             return true;
         if ((node->GetData() & kTitleLike) && i + 1 < element->NumObjects() &&
-            Named(element->Object(i + 1), L"a") && RunsIntoLink(node->GetTextView()))
+            IsLink(element->Object(i + 1)) && RunsIntoLink(node->GetTextView()))
             return true;
     }
     for (int i = 0; i < element->NumObjects(); ++i) {
         const COXParserObject* node = element->Object(i);
-        if (IsElement(node) && !Named(node, L"a") &&
+        if (IsElement(node) && !IsLink(node) &&
             !IsBlockName(static_cast<const COXParserElement*>(node)->GetName()) &&
             HoldsSentence(static_cast<const COXParserElement*>(node)))
             return true;
@@ -644,7 +651,7 @@ void CountLinks(const COXParserElement* element, int& links, bool& words) {
                     words = true;
                     break;
                 }
-        } else if (Named(node, L"a")) {
+        } else if (IsLink(node)) {
             ++links;
         } else if (IsElement(node)) {
             CountLinks(static_cast<const COXParserElement*>(node), links, words);
@@ -664,7 +671,7 @@ struct SentenceBlock {
 bool InSentence(const COXParserElement* element, const COXParserElement* container, SentenceBlock& last) {
     const COXParserElement* at = element;
     for (; at && at != container && !IsBlockName(at->GetName()); at = at->GetParent()) {
-        if (at->IsName(L"a", 0))
+        if (IsLink(at))
             continue;
         int links = 0;
         bool words = false;
@@ -715,7 +722,7 @@ void COXTextParser::MarkLinkRun(COXParserElement* element, std::vector<COXParser
         if (!IsElement(node))
             continue;
         auto* child = static_cast<COXParserElement*>(node);
-        if (child->IsName(L"a", 0)) {
+        if (IsLink(child)) {
             ++links;
             run.push_back(child);
             std::vector<COXParserObject*> inside;
