@@ -659,16 +659,11 @@ void CountLinks(const COXParserElement* element, int& links, bool& words) {
     }
 }
 
-// The last block InSentence read and whether it holds a sentence of its own.
-struct SentenceBlock {
-    const COXParserElement* block = nullptr;
-    bool holds = false;
-};
-
 // Whether the texts of element (a link's, those of its parent) are pieces of a sentence: the
 // block around them (p, li, a caption's div) holds a sentence of its own, and no inline element
 // on the way is a cluster of links without words (a hover card's list in the sentence).
-bool InSentence(const COXParserElement* element, const COXParserElement* container, SentenceBlock& last) {
+bool InSentence(const COXParserElement* element, const COXParserElement* container,
+                std::unordered_map<const COXParserElement*, bool>& blocks) {
     const COXParserElement* at = element;
     for (; at && at != container && !IsBlockName(at->GetName()); at = at->GetParent()) {
         if (IsLink(at))
@@ -681,9 +676,11 @@ bool InSentence(const COXParserElement* element, const COXParserElement* contain
     }
     if (!at || at == container)
         return false;
-    if (at != last.block)
-        last = {at, HoldsSentence(at)};
-    return last.holds;
+    // Each block is read once in a pass: a paragraph of many runs is not read again for each.
+    const auto [known, added] = blocks.try_emplace(at, false);
+    if (added)
+        known->second = HoldsSentence(at);
+    return known->second;
 }
 
 }  // namespace
@@ -694,11 +691,10 @@ void COXTextParser::JudgeRun(std::vector<COXParserObject*>& run, int& links) {
         // run's pieces come in the page's order: a parent's verdict serves its pieces in a row.
         const COXParserElement* parent = nullptr;
         bool keep = false;
-        SentenceBlock block;
         for (COXParserObject* node : run) {
             if (node->GetParent() != parent) {
                 parent = node->GetParent();
-                keep = InSentence(parent, m_pContainer, block);
+                keep = InSentence(parent, m_pContainer, m_SentenceBlocks);
             }
             if (!keep)
                 node->SetData(node->GetData() | kExcluded);
@@ -762,8 +758,10 @@ void COXTextParser::MarkLinkLists(COXParserElement* container) {
         return;
     std::vector<COXParserObject*> run;
     int links = 0;
+    m_SentenceBlocks.clear();
     MarkLinkRun(container, run, links);
     JudgeRun(run, links);
+    m_SentenceBlocks.clear();
 }
 
 void COXTextParser::CollectHeaderZone(COXParserElement* element, _tagTextBlock& block, int& done) {

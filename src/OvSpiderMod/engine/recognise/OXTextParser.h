@@ -185,6 +185,8 @@ private:
     // the title not among them): they start the body with it.
     std::vector<COXParserObject*> m_LeadTexts;
     std::unordered_map<const COXParserElement*, Counters> m_Counters;
+    // The blocks of link runs the link-list pass read and whether each holds a sentence.
+    std::unordered_map<const COXParserElement*, bool> m_SentenceBlocks;
     // The page scored (without a title hint) or the content container measured, for furniture
     // blocks and the scored body.
     COXContentScorer m_Measure;
