@@ -156,6 +156,16 @@ const Row kRows[] = {
      L"<a href=\"/s/amazon\">Amazon</a>, <a href=\"/s/walmart\">Walmart</a> and <a href=\"/s/bestbuy\">Best "
      L"Buy</a>.</em></p>",
      L"available to order online on Amazon, Walmart and Best Buy."},
+    // A list whose items hold words of their own beside their links was left out as navigation
+    // ("<li>Ankush Dua <a>fixed an issue with revoked permissions</a>": a browser team's blog of
+    // readability-pages).
+    {"a list of lines with links",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><ul><li>Jane Doe <a href=\"/bug/1\">fixed the keyboard case's loose "
+     L"hinge</a></li><li>John "
+     L"Roe <a href=\"/bug/2\">removed the old pairing attribute</a> from the dialogs</li><li>Ann Poe <a "
+     L"href=\"/bug/3\">converted the settings code to promises</a></li></ul>",
+     L"Jane Doe fixed the keyboard case's loose hinge"},
     // Links that are no words of the sentence stay out: a list of them after a paragraph of the
     // same block, and a hover card's list inside a sentence (a politics site of articles-en).
     {"a link list beside a paragraph",
