@@ -1066,6 +1066,56 @@ TEST_F(PageFactsTest, DateForms) {
     EXPECT_TRUE(parser.GetTextBlock().strBodyText.IsEmpty());
 }
 
+// Byline and date lines between the article's picture and its first paragraph left the text body
+// but stayed in the stored markup body, which the record keeps ("November 20, 2019 - 11:28 AMT", "Fri
+// 6:45 PM, Feb 16, 2018 |": news sites of articles-en). The picture stays.
+TEST_F(PageFactsTest, BylineAndDateLinesLeaveTheMarkupBodyToo) {
+    const CString h1 =
+        L"<h1>Council expands the bicycle network</h1><img src=\"/photo.jpg\" width=\"268\" height=\"180\">";
+    const struct {
+        const char* name;
+        CString lines;  // between the heading and the body
+        const wchar_t* line;
+    } rows[] = {
+        {"a date line", L"<div class=\"article_date font10\">November 20, 2019 - 11:28 AMT</div>", L"AMT"},
+        {"a date line in spans",
+         L"<div class=\"storyItem\"><small><div class=\"pull-left\"><span class=\"storyDate\">Posted: <span "
+         L"itemprop=\"datePublished\">Fri 6:45 PM, Feb 16, 2018</span></span> <span class=\"storyDate\"> | "
+         L"</span></div><div class=\"pull-left\"><span class=\"storyDate\" "
+         L"itemprop=\"dateModified\">Updated: "
+         L"Sat 8:31 PM, Feb 17, 2018 </span></div></small></div>",
+         L"Feb 1"},
+        {"a byline with its date",
+         L"<div class=\"submitted-by\"><span class=\"byline\">By Justine Coleman &amp; Jane Doe - 11/18/19 "
+         L"11:04 PM EST</span></div>",
+         L"Justine"},
+        {"a \"Written by\" line",
+         L"<div class=\"css-12r7hj0\"> <!-- -->Written by <a class=\"css-0\" href=\"/team\">Rachael Link, "
+         L"MS, "
+         L"RD</a> on November 14, 2019</div>",
+         L"Rachael"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        parser.SetParserMemory(&memory, 0);
+        // The link text of a list page as the title hint, as the gathering gives it.
+        ASSERT_EQ(
+            parser.ParseArticle(Page(L"", h1 + row.lines + kBody), L"Council expands the bicycle network",
+                                L"https://example.com/news/bicycles", L"Content-Type: text/html"),
+            1);
+        const CString& text = parser.GetTextBlock().strBodyText;
+        const CString& html = parser.GetTextBlock().strBodyHtml;
+        EXPECT_EQ(text.Find(row.line), -1) << text.ToUtf8();
+        EXPECT_EQ(html.Find(row.line), -1) << html.ToUtf8();
+        EXPECT_EQ(html.Find(L"Updated"), -1) << html.ToUtf8();
+        EXPECT_TRUE(html.Left(2) != L"</") << html.ToUtf8();
+        EXPECT_NE(text.Find(L"The city council voted"), -1) << text.ToUtf8();
+        EXPECT_NE(html.Find(L"The city council voted"), -1) << html.ToUtf8();
+        EXPECT_NE(html.Find(L"before the work begins."), -1) << html.ToUtf8();
+        EXPECT_NE(html.Find(L"<img src=\"/photo.jpg\""), -1) << html.ToUtf8();
+    }
+}
+
 TEST_F(PageFactsTest, AuthorForms) {
     const CString h1 = L"<h1>Council expands the bicycle network</h1>";
     const struct {
@@ -1073,6 +1123,7 @@ TEST_F(PageFactsTest, AuthorForms) {
         CString head;
         CString byline;  // between the heading and the body
         const wchar_t* author;
+        const wchar_t* notInBody = nullptr;
     } rows[] = {
         {"lead, handle, date, time and reading time", L"",
          L"<div class=\"byline\">by Bryan DeArdo @BryanDeArdo Nov 18, 2019 at 9:24 pm ET \u2022 2 min "
@@ -1128,6 +1179,14 @@ TEST_F(PageFactsTest, AuthorForms) {
          L"<div class=\"author\">by \u30E9\u30A4\u30C8\u30CF\u30A6\u30B9\u4E8B\u52D9\u6240 \uFF0F "
          L"2016.12.01</div>",
          L"\u30E9\u30A4\u30C8\u30CF\u30A6\u30B9\u4E8B\u52D9\u6240"},
+        // A "Written by" byline of an element without hints stayed the body's first line and the
+        // author was left empty (a health site of articles-en).
+        {"a \"Written by\" line without a byline class", L"",
+         L"<div class=\"css-12r7hj0\"> <!-- -->Written by <a class=\"css-0\" href=\"/team\">Rachael Link, "
+         L"MS, "
+         L"RD</a> on November 14, 2019</div>",
+         L"Rachael Link, MS, RD", L"Written by"},
+        {"a byline written as a sentence", L"", L"<div><p>Posted by Alon Zakai.</p></div>", L"Alon Zakai"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1136,5 +1195,10 @@ TEST_F(PageFactsTest, AuthorForms) {
                                       L"https://example.com/news/bicycles", L"Content-Type: text/html"),
                   1);
         EXPECT_EQ(parser.GetTextBlock().strAuthor, row.author) << parser.GetTextBlock().strAuthor.ToUtf8();
+        if (row.notInBody) {
+            EXPECT_EQ(parser.GetTextBlock().strBodyText.Find(row.notInBody), -1)
+                << parser.GetTextBlock().strBodyText.ToUtf8();
+        }
+        EXPECT_NE(parser.GetTextBlock().strBodyText.Find(L"The city council voted"), -1);
     }
 }

@@ -131,6 +131,56 @@ const Row kRows[] = {
      L"<p>The keyboard case was sold by <span class=\"popup-wrapper\"><a href=\"/apple\">Apple "
      L"stores</a></span> across the United States and Europe for most of the autumn season.</p>",
      L"sold by Apple stores across", L"sold by across"},
+    // A paragraph's run of linked words (three links between short texts) was taken for a link list
+    // and left out: "New Zealand (Māori: Aotearoa) is a sovereign island country" read "New Zealand
+    // in the southwestern" (an encyclopedia page of readability-pages), a caption's sentence lost
+    // its first words.
+    {"the linked words of a sentence",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><p><b>The keyboard case</b> (<a href=\"/w/Brydge\">Brydge</a>: <i><a "
+     L"href=\"/w/Pro\">Pro+</a></i> [<a href=\"/w/IPA\">br\x026A\x02A4</a>]) is a <a "
+     L"href=\"/w/Keyboard\">keyboard</a> for the iPad Pro, sold in the United States and in Europe.</p>",
+     L"The keyboard case (Brydge: Pro+ [br\x026A\x02A4]) is a keyboard for the iPad Pro"},
+    {"the linked words of a caption",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><div class=\"thumb\"><a href=\"/f/case.jpg\"><img src=\"/case.jpg\" width=\"290\" "
+     L"height=\"290\"></a><div class=\"thumbcaption\"><a href=\"/f/case.jpg\" title=\"Enlarge\"></a>The "
+     L"<a href=\"/w/Brydge\">Brydge</a> keyboard case was designed in <a href=\"/w/Utah\">Utah</a> and "
+     L"tested on the new iPad Pro designs for most of the year.</div></div>",
+     L"The Brydge keyboard case was designed in Utah"},
+    // A sentence that ends in its links ("... available to digitally rent on <a>YouTube</a> and <a>Google
+    // Play</a>.": a film list of readability-pages).
+    {"a sentence that ends in its links",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><p><em>The keyboard case is currently sold in stores and available to order online on "
+     L"<a href=\"/s/amazon\">Amazon</a>, <a href=\"/s/walmart\">Walmart</a> and <a href=\"/s/bestbuy\">Best "
+     L"Buy</a>.</em></p>",
+     L"available to order online on Amazon, Walmart and Best Buy."},
+    // A list whose items hold words of their own beside their links was left out as navigation
+    // ("<li>Ankush Dua <a>fixed an issue with revoked permissions</a>": a browser team's blog of
+    // readability-pages).
+    {"a list of lines with links",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><ul><li>Jane Doe <a href=\"/bug/1\">fixed the keyboard case's loose "
+     L"hinge</a></li><li>John "
+     L"Roe <a href=\"/bug/2\">removed the old pairing attribute</a> from the dialogs</li><li>Ann Poe <a "
+     L"href=\"/bug/3\">converted the settings code to promises</a></li></ul>",
+     L"Jane Doe fixed the keyboard case's loose hinge"},
+    // Links that are no words of the sentence stay out: a list of them after a paragraph of the
+    // same block, and a hover card's list inside a sentence (a politics site of articles-en).
+    {"a link list beside a paragraph",
+     L"<div class=\"bio\"><p>He has consistently denied being unfair to her, the manager said in a "
+     L"statement on his account.</p><a href=\"/author\">Read more from this author</a> | <a "
+     L"href=\"/t\">Follow the author</a> | <a href=\"/rss\">Feed</a></div>",
+     L"the manager said in a statement", L"Read more from this author"},
+    {"a hover card in a sentence",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><p>The keyboard case was praised by Rep. <span class=\"rollover-people\"><a "
+     L"href=\"/people/jane-doe\">Jane Doe</a><span class=\"rollover-block\"><span><a class=\"name\" "
+     L"href=\"/people/jane-doe\">Jane Doe</a><a href=\"/s/1\">Hillside hearing over the budget</a> <a "
+     L"href=\"/s/2\">Senators ask for a new coordinator</a> <a class=\"more\" href=\"/people/jane-doe\">"
+     L"MORE</a></span></span></span> (D-Utah), who tested it on the new iPad Pro for most of the year.</p>",
+     L"praised by Rep.", L"Hillside hearing"},
     // Metadata the page hides for machines was written into the body (a news site of articles-en).
     {"text the page hides",
      L"<div style=\"display:none;\" itemscope=\"\" itemtype=\"http://schema.org/NewsArticle\">"
@@ -243,5 +293,40 @@ TEST(RecogTextFidelity, TheLastLineEndsAfterItsBrackets) {
         EXPECT_EQ(body.Find(L"About the site"), -1) << body.ToUtf8();
         const CString& html = parser.GetTextBlock().strBodyHtml;
         EXPECT_NE(html.Find(L"www.9to5mac.com</a>), 2019."), -1) << html.ToUtf8();
+    }
+}
+
+// The body ended at the last text read as a sentence: the lines after it in its paragraph, a list
+// written as lines parted by br, were lost ("+ Added three new statistics": a game's update post
+// of readability-pages); the blocks after the paragraph stay out.
+TEST(RecogTextFidelity, TheLastParagraphKeepsItsLines) {
+    const CString page =
+        CString(
+            L"<html><head><title>9to5Mac Gift Guide: What do you buy for the person who already has the "
+            L"latest technology? - 9to5Mac</title></head><body><div class=\"post\"><h1>") +
+        kTitle +
+        L"</h1><div class=\"post-body\"><p>How do you shop for a tech-savvy person who buys the latest of "
+        L"everything before the holidays arrive? I am totally that person for my family.</p>"
+        L"<p>But there is also a lot of new technology out this year as well as gadgets I have received for "
+        L"testing, new technology that I am super glad to see exist.</p>"
+        L"<p>The keyboard case brings these changes, among many others, to every owner:<br>"
+        L"+ Added three new key layouts<br>+ Added a backlight with five levels<br>"
+        L"* Battery life has been doubled<br>- Removed the old hinge<br><br></p></div>"
+        L"<div class=\"footer\"><a href=\"/prev\">Previous post</a> <a href=\"/next\">Next post</a> "
+        L"<a href=\"/archive\">Archive</a></div></div></body></html>";
+    for (const bool hint : {true, false}) {
+        SCOPED_TRACE(hint ? "title hint" : "no hint");
+        COXParserMemory memory;
+        COXTextParser parser;
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(page, hint ? CString(kTitle) : CString(),
+                                      L"https://9to5mac.com/2019/11/28/gift-guide/", L""),
+                  1);
+        const CString& body = parser.GetTextBlock().strBodyText;
+        EXPECT_NE(body.Find(L"to every owner:\r\n+ Added three new key layouts\r\n"), -1) << body.ToUtf8();
+        EXPECT_NE(body.Find(L"- Removed the old hinge"), -1) << body.ToUtf8();
+        EXPECT_EQ(body.Find(L"Previous post"), -1) << body.ToUtf8();
+        const CString& html = parser.GetTextBlock().strBodyHtml;
+        EXPECT_NE(html.Find(L"- Removed the old hinge"), -1) << html.ToUtf8();
     }
 }

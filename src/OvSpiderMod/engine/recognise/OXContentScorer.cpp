@@ -373,6 +373,46 @@ bool COXContentScorer::InBody(const COXParserObject* node) const {
     return false;
 }
 
+namespace {
+
+// Letters outside links below element, up to enough.
+int LettersOutsideLinks(const COXParserElement* element, int enough, int depth = 0) {
+    int letters = 0;
+    for (int i = 0; i < element->NumObjects() && letters < enough && depth <= COXParser::kMaxElementLevel;
+         ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_TEXT) {
+            for (const wchar_t c : node->GetTextView())
+                letters += TextChars::IsUAlpha(c) || TextChars::IsCjk(c);
+        } else if (node->GetType() == COXParserObject::OX_ELEMENT &&
+                   !NameIs(static_cast<const COXParserElement*>(node), {L"a"})) {
+            letters +=
+                LettersOutsideLinks(static_cast<const COXParserElement*>(node), enough - letters, depth + 1);
+        }
+    }
+    return letters;
+}
+
+// A list whose every item holds words of its own beside its links ("Jane Doe <a>fixed the menu</a>")
+// is prose, not navigation.
+bool IsListOfLines(const COXParserElement* element) {
+    if (!NameIs(element, {L"ul", L"ol"}))
+        return false;
+    int items = 0;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT ||
+            !NameIs(static_cast<const COXParserElement*>(node), {L"li"}))
+            continue;
+        if (LettersOutsideLinks(static_cast<const COXParserElement*>(node), 4) < 4)
+            return false;
+        ++items;
+    }
+    return items >= 2;
+}
+
+}  // namespace
+
 bool COXContentScorer::IsFurniture(const COXParserElement* element) const {
     auto found = m_Stats.find(element);
     if (found == m_Stats.end() || found->second.skipped)
@@ -382,7 +422,7 @@ bool COXContentScorer::IsFurniture(const COXParserElement* element) const {
         return false;
     const double density = stats.text == 0 ? 0 : static_cast<double>(stats.links) / stats.text;
     if (NameIs(element, {L"ul", L"ol", L"div", L"section", L"table", L"dl"}) && density > 0.5 &&
-        stats.text < 600)
+        stats.text < 600 && !IsListOfLines(element))
         return true;
     if (density <= 0.3)
         return false;

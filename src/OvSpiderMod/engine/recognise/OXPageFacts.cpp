@@ -690,13 +690,21 @@ std::vector<CString> Words(const CString& text) {
 }  // namespace
 
 bool StartsWithByWord(std::wstring_view text, bool blankAfter) {
-    for (std::wstring_view lead : {L"by ", L"von ", L"par ", L"por ", L"door ", L"di "}) {
-        if (text.size() + (blankAfter ? 1 : 0) < lead.size())
+    static constexpr std::wstring_view kLeads[] = {L"by ",       L"von ",     L"par ",        L"por ",
+                                                   L"door ",     L"di ",      L"written by ", L"posted by ",
+                                                   L"story by ", L"words by "};
+    if (text.empty())
+        return false;
+    auto folded = [](wchar_t c) { return c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::FoldCase(c); };
+    // Most texts are no byline: their first letter starts no lead.
+    const wchar_t first = folded(text[0]);
+    for (const std::wstring_view lead : kLeads) {
+        if (lead[0] != first || text.size() + (blankAfter ? 1 : 0) < lead.size())
             continue;
-        size_t k = 0;
+        size_t k = 1;
         for (; k < lead.size(); ++k) {
             const wchar_t c = k < text.size() ? text[k] : L' ';
-            if (orvo_detail::FoldCase(c) != lead[k])
+            if (folded(c) != lead[k])
                 break;
         }
         if (k == lead.size())
@@ -762,6 +770,9 @@ CString BylineName(const CString& stated) {
         name += word;
     }
     name.Trim(L" ,;:-/");
+    // The full stop of a byline's sentence ("Posted by Jane Doe."), not of an initial or "Jr.".
+    if (name.GetLength() > 1 && name[name.GetLength() - 1] == L'.' && words.back().GetLength() > 4)
+        name.Truncate(name.GetLength() - 1);
     // A name starts with a capital or a CJK character; one word of letters alone is no name.
     const bool cjk = TextChars::IsCjk(name[0]);
     if (name.GetLength() < 2 || name.GetLength() > 80 ||

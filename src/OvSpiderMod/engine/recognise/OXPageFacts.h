@@ -45,7 +45,8 @@ constexpr int kMaxJsonLdChars = 1 << 20;
 CString BylineName(const CString& text);
 
 // True when the text starts with a byline's lead word ("by ", "von ", "par ", "por ", "door ", "di ",
-// in any case); blankAfter: a text that ends right after the word counts too.
+// "written by " and the like, in any case); blankAfter: a text that ends right after the word
+// counts too.
 bool StartsWithByWord(std::wstring_view text, bool blankAfter = false);
 inline bool StartsWithByWord(const CString& text) {
     return StartsWithByWord(text.view());

@@ -47,6 +47,13 @@ bool IsElement(const COXParserObject* node) {
 bool Named(const COXParserObject* node, const wchar_t* name) {
     return IsElement(node) && static_cast<const COXParserElement*>(node)->IsName(name, 0);
 }
+// An "a" element, its one-letter name compared in line.
+bool IsLink(const COXParserObject* node) {
+    if (!IsElement(node))
+        return false;
+    const CString& name = static_cast<const COXParserElement*>(node)->GetName();
+    return name.GetLength() == 1 && (name[0] == L'a' || name[0] == L'A');
+}
 
 constexpr DWORD kShort = 1;
 constexpr DWORD kParagraph = 2;
@@ -577,10 +584,121 @@ int COXTextParser::FindLastParagraph() {
     return 1;
 }
 
+namespace {
+
+// Whether text holds count words of letters (a CJK character is a word).
+bool HasWords(std::wstring_view text, int count) {
+    int words = 0;
+    bool inWord = false;
+    for (const wchar_t c : text) {
+        if (IsCjk(c)) {
+            ++words;
+            inWord = false;
+        } else if (IsUAlpha(c)) {
+            words += !inWord;
+            inWord = true;
+        } else {
+            inWord = false;
+        }
+        if (words >= count)
+            return true;
+    }
+    return false;
+}
+
+// A text of six words or more that goes on in the link after it: "... available to rent on <a>".
+bool RunsIntoLink(std::wstring_view text) {
+    size_t end = text.size();
+    while (end > 0 && IsUSpace(text[end - 1]))
+        --end;
+    if (end == 0 || !(IsUAlpha(text[end - 1]) || text[end - 1] == L','))
+        return false;
+    return CountSentence(text.data(), static_cast<int>(end)).words >= 6;
+}
+
+// Whether a block holds a sentence of its own: not a link's text, nor one of a block inside it.
+bool HoldsSentence(const COXParserElement* element) {
+    // Its own texts first: the inline elements are read only where those hold none.
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!IsText(node) || (node->GetData() & kExcluded))
+            continue;
+        // A date line ("Fri 6:45 PM, Feb 16, 2018") reads as a sentence by its commas: it is none.
+        if ((node->GetData() & kParagraph) &&
+            (HasWords(node->GetTextView(), 4) || COXDateReader().FindInText(node->GetText()).IsEmpty()))
+            return true;
+        if ((node->GetData() & kTitleLike) && i + 1 < element->NumObjects() &&
+            IsLink(element->Object(i + 1)) && RunsIntoLink(node->GetTextView()))
+            return true;
+    }
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsElement(node) && !IsLink(node) &&
+            !IsBlockName(static_cast<const COXParserElement*>(node)->GetName()) &&
+            HoldsSentence(static_cast<const COXParserElement*>(node)))
+            return true;
+    }
+    return false;
+}
+
+// Links inside element and whether it holds a word outside them.
+void CountLinks(const COXParserElement* element, int& links, bool& words) {
+    for (int i = 0; i < element->NumObjects() && (links < 2 || !words); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsText(node)) {
+            for (const wchar_t c : node->GetTextView())
+                if (IsUAlpha(c) || IsCjk(c)) {
+                    words = true;
+                    break;
+                }
+        } else if (IsLink(node)) {
+            ++links;
+        } else if (IsElement(node)) {
+            CountLinks(static_cast<const COXParserElement*>(node), links, words);
+        }
+    }
+}
+
+// Whether the texts of element (a link's, those of its parent) are pieces of a sentence: the
+// block around them (p, li, a caption's div) holds a sentence of its own, and no inline element
+// on the way is a cluster of links without words (a hover card's list in the sentence).
+bool InSentence(const COXParserElement* element, const COXParserElement* container,
+                std::unordered_map<const COXParserElement*, bool>& blocks) {
+    const COXParserElement* at = element;
+    for (; at && at != container && !IsBlockName(at->GetName()); at = at->GetParent()) {
+        if (IsLink(at))
+            continue;
+        int links = 0;
+        bool words = false;
+        CountLinks(at, links, words);
+        if (links > 1 && !words)
+            return false;
+    }
+    if (!at || at == container)
+        return false;
+    // Each block is read once in a pass: a paragraph of many runs is not read again for each.
+    const auto [known, added] = blocks.try_emplace(at, false);
+    if (added)
+        known->second = HoldsSentence(at);
+    return known->second;
+}
+
+}  // namespace
+
 void COXTextParser::JudgeRun(std::vector<COXParserObject*>& run, int& links) {
     if (links > 2) {
-        for (COXParserObject* node : run)
-            node->SetData(node->GetData() | kExcluded);
+        // The linked words of a block that holds a sentence are its words, not a link list. The
+        // run's pieces come in the page's order: a parent's verdict serves its pieces in a row.
+        const COXParserElement* parent = nullptr;
+        bool keep = false;
+        for (COXParserObject* node : run) {
+            if (node->GetParent() != parent) {
+                parent = node->GetParent();
+                keep = InSentence(parent, m_pContainer, m_SentenceBlocks);
+            }
+            if (!keep)
+                node->SetData(node->GetData() | kExcluded);
+        }
     }
     run.clear();
     links = 0;
@@ -600,7 +718,7 @@ void COXTextParser::MarkLinkRun(COXParserElement* element, std::vector<COXParser
         if (!IsElement(node))
             continue;
         auto* child = static_cast<COXParserElement*>(node);
-        if (child->IsName(L"a", 0)) {
+        if (IsLink(child)) {
             ++links;
             run.push_back(child);
             std::vector<COXParserObject*> inside;
@@ -640,8 +758,10 @@ void COXTextParser::MarkLinkLists(COXParserElement* container) {
         return;
     std::vector<COXParserObject*> run;
     int links = 0;
+    m_SentenceBlocks.clear();
     MarkLinkRun(container, run, links);
     JudgeRun(run, links);
+    m_SentenceBlocks.clear();
 }
 
 void COXTextParser::CollectHeaderZone(COXParserElement* element, _tagTextBlock& block, int& done) {
@@ -753,6 +873,7 @@ void COXTextParser::ResetState() {
     m_TitleCompare.SetBaseString(CString());
     m_dBestSimilarity = 0;
     m_pTitle = m_pFirstParagraph = m_pLastParagraph = nullptr;
+    m_pLastBlock = nullptr;
     m_strTitleHint.Empty();
     m_nLinkCount = 0;
     m_pEarlierTitle = m_pEarlierFirst = nullptr;
@@ -825,6 +946,12 @@ int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHin
         return 0;
     if (m_bScored)
         EndWithScoredBlocks();
+    for (COXParserElement* at = m_pLastParagraph ? m_pLastParagraph->GetParent() : nullptr;
+         at && at != m_pContainer; at = at->GetParent())
+        if (at->IsName(L"p", 0)) {
+            m_pLastBlock = at;
+            break;
+        }
     MarkLinkLists(m_pContainer);
     _tagTextBlock work;
     int done = 0;

@@ -167,6 +167,9 @@ private:
     COXParserObject* m_pTitle = nullptr;
     COXParserObject* m_pFirstParagraph = nullptr;
     COXParserObject* m_pLastParagraph = nullptr;
+    // The paragraph element (p) that holds the last paragraph text: its lines after that text
+    // (a list written as lines parted by br) end the body.
+    COXParserElement* m_pLastBlock = nullptr;
     CString m_strTitleHint;
     int m_nLinkCount = 0;
     COXParserObject* m_pEarlierTitle = nullptr;
@@ -182,6 +185,8 @@ private:
     // the title not among them): they start the body with it.
     std::vector<COXParserObject*> m_LeadTexts;
     std::unordered_map<const COXParserElement*, Counters> m_Counters;
+    // The blocks of link runs the link-list pass read and whether each holds a sentence.
+    std::unordered_map<const COXParserElement*, bool> m_SentenceBlocks;
     // The page scored (without a title hint) or the content container measured, for furniture
     // blocks and the scored body.
     COXContentScorer m_Measure;

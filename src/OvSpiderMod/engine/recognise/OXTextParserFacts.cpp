@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OvSpiderMod/engine/recognise/OXContentScorer.h"
 #include "OvSpiderMod/engine/recognise/OXDateReader.h"
@@ -567,6 +569,106 @@ bool IsDateLine(const COXDateReader& reader, const CString& line) {
     return words <= 6;
 }
 
+bool IsBlank(wchar_t c) {
+    return TextChars::IsUSpace(c) || c == 0xA0;
+}
+
+// Leaves out the empty elements of markup ("<div><span></span> </div>"), innermost first.
+void DropEmptyElements(std::wstring& markup) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t open = markup.find(L'<'); open != std::wstring::npos;
+             open = markup.find(L'<', open + 1)) {
+            if (open + 1 >= markup.size() || !TextChars::IsUAlpha(markup[open + 1]))
+                continue;
+            const size_t openEnd = markup.find(L'>', open);
+            if (openEnd == std::wstring::npos)
+                break;
+            size_t nameEnd = open + 1;
+            while (nameEnd < openEnd && !IsBlank(markup[nameEnd]) && markup[nameEnd] != L'/')
+                ++nameEnd;
+            size_t at = openEnd + 1;
+            while (at < markup.size() && IsBlank(markup[at]))
+                ++at;
+            const std::wstring close = L"</" + markup.substr(open + 1, nameEnd - open - 1) + L">";
+            if (markup.compare(at, close.size(), close) != 0)
+                continue;
+            size_t end = at + close.size();
+            while (end < markup.size() && (markup[end] == L'\r' || markup[end] == L'\n'))
+                ++end;
+            markup.erase(open, end - open);
+            changed = true;
+            break;
+        }
+    }
+}
+
+// Leaves the text of the dropped lines out of the start of the body's markup too, with the
+// elements it leaves empty; false, and the markup as it was, where its text does not begin with
+// them.
+bool DropLeadingMarkupText(CString& html, const CString& dropped) {
+    std::wstring want;
+    for (int i = 0; i < dropped.GetLength(); ++i)
+        if (!IsBlank(dropped[i]))
+            want += dropped[i];
+    const std::wstring& markup = html.str();
+    std::wstring kept;
+    size_t matched = 0, at = 0;
+    while (at < markup.size() && matched < want.size()) {
+        const wchar_t c = markup[at];
+        if (c == L'<') {
+            const size_t end = markup.find(L'>', at);
+            if (end == std::wstring::npos)
+                return false;
+            kept.append(markup, at, end + 1 - at);
+            at = end + 1;
+            continue;
+        }
+        std::wstring shown(1, c);
+        size_t next = at + 1;
+        if (c == L'&') {
+            const size_t semicolon = markup.find(L';', at);
+            if (semicolon != std::wstring::npos && semicolon - at <= 12) {
+                shown.clear();
+                COXHtmlEntity::AppendDecoded(shown, std::wstring_view(markup).substr(at, semicolon + 1 - at));
+                next = semicolon + 1;
+            }
+        }
+        for (const wchar_t shownChar : shown) {
+            if (IsBlank(shownChar))
+                continue;
+            if (matched >= want.size() || shownChar != want[matched])
+                return false;
+            ++matched;
+        }
+        if (shown.empty() || std::all_of(shown.begin(), shown.end(), IsBlank))
+            kept.append(markup, at, next - at);
+        at = next;
+    }
+    if (matched < want.size())
+        return false;
+    // The blanks and closing tags that end the dropped lines close what they opened.
+    while (at < markup.size()) {
+        if (IsBlank(markup[at])) {
+            kept += markup[at++];
+        } else if (markup.compare(at, 2, L"</") == 0 && markup.find(L'>', at) != std::wstring::npos) {
+            const size_t end = markup.find(L'>', at);
+            kept.append(markup, at, end + 1 - at);
+            at = end + 1;
+        } else {
+            break;
+        }
+    }
+    DropEmptyElements(kept);
+    size_t start = 0;
+    while (start < kept.size() && IsBlank(kept[start]))
+        ++start;
+    std::wstring result = kept.substr(start);
+    result.append(markup, at, std::wstring::npos);
+    html.str().swap(result);
+    return true;
+}
+
 // A byline or date line among the first lines of a body is no body text.
 void DropBylineLines(const CStringArray& bylines, const COXDateReader& reader, _tagTextBlock& block) {
     for (int line = 0; line < 3 && !block.strBodyText.IsEmpty(); ++line) {
@@ -576,6 +678,10 @@ void DropBylineLines(const CStringArray& bylines, const COXDateReader& reader, _
         bool byline = IsDateLine(reader, first);
         for (int i = 0; i < bylines.GetSize() && !byline; ++i)
             byline = !first.IsEmpty() && bylines[i] == first;
+        // A byline of an element without hints that names the author taken ("Written by <a>Jane
+        // Doe</a> on November 14, 2019").
+        byline = byline || (!block.strAuthor.IsEmpty() && first.GetLength() <= 160 &&
+                            StartsWithByWord(first) && BylineName(first) == block.strAuthor);
         if (!byline)
             return;
         block.strBodyText = end < 0 ? CString() : block.strBodyText.Mid(end + 2);
@@ -586,6 +692,8 @@ void DropBylineLines(const CStringArray& bylines, const COXDateReader& reader, _
         const int at = block.strBodyHtml.Find(L"<p>" + html + L"</p>\r\n");
         if (at >= 0)
             block.strBodyHtml.Delete(at, html.GetLength() + 9);
+        else
+            DropLeadingMarkupText(block.strBodyHtml, first);
     }
 }
 

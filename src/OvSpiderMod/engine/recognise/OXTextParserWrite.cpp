@@ -159,6 +159,11 @@ int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) 
     if (mark & 0x10)
         return 0;
     if (block.bBodyEnded) {
+        // The lines after the last paragraph text in its paragraph element.
+        if (m_pLastBlock && Inside(text, m_pLastBlock)) {
+            AppendTextObject(text, block);
+            return 1;
+        }
         // The last paragraph's line up to its closing bracket ("(<a>www.example.com</a>), ...").
         if (block.nOpenBrackets == 0)
             return 0;
@@ -297,7 +302,7 @@ int COXTextParser::WriteDataTable(COXParserElement* table, _tagTextBlock& block)
 }
 
 int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& block) {
-    if (block.bBodyEnded) {
+    if (block.bBodyEnded && !(m_pLastBlock && Inside(element, m_pLastBlock))) {
         // A line break or a block ends the last paragraph's line.
         if (block.nOpenBrackets == 0)
             return 0;

@@ -235,20 +235,59 @@ bool IsCommentBlock(const COXParserElement* element) {
 }
 
 bool IsBlockName(const CString& name) {
-    static const wchar_t* const kBlocks[] = {
-        L"p",      L"div",     L"li",     L"ul",         L"ol",      L"h1",      L"h2",
-        L"h3",     L"h4",      L"h5",     L"h6",         L"table",   L"tr",      L"td",
-        L"th",     L"br",      L"pre",    L"blockquote", L"article", L"section", L"main",
-        L"header", L"footer",  L"figure", L"figcaption", L"dl",      L"dd",      L"dt",
-        L"hr",     L"address", L"aside",  L"nav",        L"form",    L"center",  nullptr};
+    // A name is compared only with the block names of its length, letter by letter.
     const int length = name.GetLength();
     if (length == 0 || length > 10)
         return false;
-    const wchar_t first = name[0] >= L'A' && name[0] <= L'Z' ? static_cast<wchar_t>(name[0] + 32) : name[0];
-    for (const wchar_t* const* b = kBlocks; *b; ++b)
-        if ((*b)[0] == first && TextChars::IsNamed(name.GetString(), *b))
-            return true;
-    return false;
+    const wchar_t* chars = name.GetString();
+    auto folded = [chars](int i) {
+        const wchar_t c = chars[i];
+        return c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::FoldCase(c);
+    };
+    auto is = [&](const wchar_t* word) {
+        for (int i = 0; i < length; ++i)
+            if (folded(i) != word[i])
+                return false;
+        return true;
+    };
+    switch (length) {
+        case 1:
+            return folded(0) == L'p';
+        case 2: {
+            const wchar_t second = folded(1);
+            switch (folded(0)) {
+                case L'h':
+                    return (second >= L'1' && second <= L'6') || second == L'r';
+                case L'l':
+                    return second == L'i';
+                case L'u':
+                case L'o':
+                    return second == L'l';
+                case L't':
+                    return second == L'r' || second == L'd' || second == L'h';
+                case L'b':
+                    return second == L'r';
+                case L'd':
+                    return second == L'l' || second == L'd' || second == L't';
+                default:
+                    return false;
+            }
+        }
+        case 3:
+            return is(L"div") || is(L"pre") || is(L"nav");
+        case 4:
+            return is(L"main") || is(L"form");
+        case 5:
+            return is(L"table") || is(L"aside");
+        case 6:
+            return is(L"header") || is(L"footer") || is(L"figure") || is(L"center");
+        case 7:
+            return is(L"article") || is(L"section") || is(L"address");
+        case 10:
+            return is(L"blockquote") || is(L"figcaption");
+        default:
+            return false;
+    }
 }
 
 bool IsHiddenElement(const COXParserElement* element) {
