@@ -123,6 +123,8 @@ void AppendInnerMarkup(const COXParserElement* element, std::wstring& out) {
     for (int i = 0; i < element->NumObjects(); ++i) {
         const COXParserObject* node = element->Object(i);
         if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_CDATA) {
+            if (node->HasBlankBefore())
+                out += L' ';
             COXHtmlEntity::AppendEscaped(out, node->GetText().view());
         } else if (const COXParserElement* child = AsElement(node)) {
             const std::wstring_view name = LocalName(child->GetName());
@@ -218,8 +220,45 @@ CString AtomMarkup(const COXParserElement* element) {
     }
 }
 
-// An RSS text: as written, unless it is markup escaped once.
+bool HasChildElement(const COXParserElement* element) {
+    return FirstChild(element, [](const COXParserElement*) { return true; }) != nullptr;
+}
+
+// The element's content as markup: its texts as written (an RSS text is markup), its child
+// elements (markup a feed wrote unescaped) written back around them.
+void AppendWrittenMarkup(const COXParserElement* element, std::wstring& out) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_CDATA) {
+            if (node->HasBlankBefore())
+                out += L' ';
+            out += node->GetText().view();
+        } else if (const COXParserElement* child = AsElement(node)) {
+            const std::wstring_view name = LocalName(child->GetName());
+            out += L'<';
+            out += name;
+            out += L'>';
+            AppendWrittenMarkup(child, out);
+            out += L"</";
+            out += name;
+            out += L'>';
+        }
+    }
+}
+
+// An RSS description or full content: the markup as written.
+CString RssMarkup(const COXParserElement* element) {
+    if (!element || !HasChildElement(element))
+        return OwnText(element);
+    std::wstring out;
+    AppendWrittenMarkup(element, out);
+    return CString(out);
+}
+
+// An RSS text: as written, unless it is markup escaped once or holds elements.
 CString RssText(const COXParserElement* element) {
+    if (element && HasChildElement(element))
+        return COXFeedReader::HtmlToText(RssMarkup(element));
     const CString text = OwnText(element);
     return LooksLikeMarkup(text.view()) ? COXFeedReader::HtmlToText(text) : CollapseBlanks(text.view());
 }
@@ -284,11 +323,14 @@ void ReadRssItem(const COXParserElement* item, const CString& pageUrl, COXFeedIt
     out.strAuthor = RssText(author);
     const COXParserElement* source = PlainChild(item, L"source");
     out.strSource = RssText(source);
+    const COXParserElement* content = Child(item, L"content:encoded");
     const COXParserElement* description = PlainChild(item, L"description");
     if (!description)
-        description = Child(item, L"content:encoded");
-    out.strDescription = OwnText(description);
+        description = content;
+    out.strDescription = RssMarkup(description);
     out.strDescription.Trim();
+    out.strContent = RssMarkup(content ? content : description);
+    out.strContent.Trim();
     out.bHasTitle = title != nullptr;
     out.bHasDate = date != nullptr;
     out.bHasAuthor = author != nullptr;
@@ -334,11 +376,14 @@ void ReadAtomEntry(const COXParserElement* feed, const COXParserElement* entry, 
     const COXParserElement* source = Child(entry, L"source");
     if (source)
         out.strSource = AtomText(Child(source, L"title"));
+    const COXParserElement* content = Child(entry, L"content");
     const COXParserElement* description = Child(entry, L"summary");
     if (!description)
-        description = Child(entry, L"content");
+        description = content;
     out.strDescription = AtomMarkup(description);
     out.strDescription.Trim();
+    out.strContent = AtomMarkup(content ? content : description);
+    out.strContent.Trim();
     out.bHasTitle = title != nullptr;
     out.bHasDate = date != nullptr;
     out.bHasAuthor = author != nullptr;

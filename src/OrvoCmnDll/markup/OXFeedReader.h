@@ -11,12 +11,13 @@ class COXParserElement;
 
 // One item of a feed.
 struct COXFeedItem {
-    CString strLink;                  // the item's page, absolute (xml:base and the feed's address)
-    CString strTitle;                 // text as a reader shows it: no markup, references read
-    CString strDate;                  // the date text as written (pubDate, dc:date, published, updated)
-    CString strAuthor;                // text (an Atom author's name)
-    CString strSource;                // text (an RSS source, an Atom source's title)
-    CString strDescription;           // markup: RSS description (or content:encoded), Atom summary or content
+    CString strLink;         // the item's page, absolute (xml:base and the feed's address)
+    CString strTitle;        // text as a reader shows it: no markup, references read
+    CString strDate;         // the date text as written (pubDate, dc:date, published, updated)
+    CString strAuthor;       // text (an Atom author's name)
+    CString strSource;       // text (an RSS source, an Atom source's title)
+    CString strDescription;  // markup: RSS description (or content:encoded), Atom summary or content
+    CString strContent;      // markup: the full content (content:encoded, Atom content), else the above
     std::vector<CString> enclosures;  // absolute addresses of the item's enclosures
     // Which of the texts above the item gives an element for, empty or not.
     bool bHasTitle = false;
