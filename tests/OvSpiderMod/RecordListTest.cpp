@@ -209,13 +209,16 @@ TEST_P(RecordListTest, EveryFeedFormGivesItsItemsAsAReaderShowsThem) {
 
 // Feeds served from fixture files as sites write them. An item's full content (content:encoded,
 // Atom content) reached no field, so a body recognised as the article's content was empty for
-// every feed record; markup written unescaped in a title or description lost its words; and a GBK
-// feed whose XML declaration names GBK, served under a UTF-8 header, was stored garbled.
+// every feed record; markup written unescaped in a title or description lost its words; a GBK
+// feed whose XML declaration names GBK, served under a UTF-8 header, was stored garbled; and a date
+// in a named zone beyond RFC 822's (CET, JST) or with its zone as a comment was read as local time.
 TEST_P(RecordListTest, FeedBodiesAndTextsAsTheFeedWroteThem) {
+    ScopedTimeZone zone("Asia/Shanghai");
     struct Item {
         const char* path;
         const wchar_t* title;
-        const wchar_t* body;  // the full content, else the description
+        const wchar_t* body;            // the full content, else the description
+        const wchar_t* date = nullptr;  // local time of the run's zone
     };
     struct Case {
         const char* file;
@@ -237,6 +240,13 @@ TEST_P(RecordListTest, FeedBodiesAndTextsAsTheFeedWroteThem) {
          "text/xml; charset=utf-8",
          {{"/g/1", L"\u65B0\u95FB\u6807\u9898\uFF1A\u7ECF\u6D4E",
            L"\u8FD9\u662F\u7B2C\u4E00\u6761\u65B0\u95FB\u7684\u6458\u8981\u3002"}}},
+        {"zoned-dates.rss",
+         "application/rss+xml",
+         {{"/d/1", L"Central European time", L"Winter.", L"2024-12-02 21:30:00"},
+          {"/d/2", L"Central European summer time", L"Summer.", L"2024-07-02 20:30:00"},
+          {"/d/3", L"Japan time", L"East.", L"2024-12-02 13:30:00"},
+          {"/d/4", L"Offset with the zone as a comment", L"Comment.", L"2024-12-02 21:30:00"},
+          {"/d/5", L"Greenwich", L"Greenwich.", L"2024-12-02 22:30:00"}}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -271,6 +281,9 @@ TEST_P(RecordListTest, FeedBodiesAndTextsAsTheFeedWroteThem) {
             EXPECT_EQ(bags[i].GetValue(L"PAM_RECORD_URLADDR"), pages.WUrl(item.path));
             EXPECT_EQ(bags[i].GetValue(L"TITLE"), CString(item.title));
             EXPECT_EQ(bags[i].GetValue(L"BODY"), CString(item.body));
+            if (item.date) {
+                EXPECT_EQ(bags[i].GetValue(L"PUBDATE"), CString(item.date));
+            }
         }
     }
 }

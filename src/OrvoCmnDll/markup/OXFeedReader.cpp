@@ -481,10 +481,14 @@ bool ReadIsoDate(std::wstring_view text, Stamp& s) {
     return Valid(s);
 }
 
-// [Tue,] 10 Jun 2003 04:00[:00] [zone]; the year may have two digits.
+// [Tue,] 10 Jun 2003 04:00[:00] [zone] [(comment)]; the year may have two digits.
 bool ReadRfc822Date(std::wstring_view text, Stamp& s) {
     if (const size_t comma = text.find(L','); comma != std::wstring_view::npos)
         text.remove_prefix(comma + 1);
+    // A trailing comment names the zone again: "+0100 (CET)".
+    if (!text.empty() && text.back() == L')')
+        if (const size_t open = text.rfind(L'('); open != std::wstring_view::npos)
+            text = text.substr(0, open);
     std::vector<std::wstring_view> parts;
     for (size_t at = 0; at < text.size();) {
         while (at < text.size() && text[at] == L' ')
@@ -527,8 +531,36 @@ bool ReadRfc822Date(std::wstring_view text, Stamp& s) {
         static constexpr struct {
             const wchar_t* name;
             int hours;
-        } kZones[] = {{L"GMT", 0},  {L"UT", 0},   {L"UTC", 0},  {L"Z", 0},    {L"EST", -5}, {L"EDT", -4},
-                      {L"CST", -6}, {L"CDT", -5}, {L"MST", -7}, {L"MDT", -6}, {L"PST", -8}, {L"PDT", -7}};
+        } kZones[] = {{L"GMT", 0},
+                      {L"UT", 0},
+                      {L"UTC", 0},
+                      {L"Z", 0},
+                      {L"EST", -5},
+                      {L"EDT", -4},
+                      {L"CST", -6},
+                      {L"CDT", -5},
+                      {L"MST", -7},
+                      {L"MDT", -6},
+                      {L"PST", -8},
+                      {L"PDT", -7},
+                      // Names sites write beyond RFC 822's, those that name one zone only.
+                      {L"WET", 0},
+                      {L"WEST", 1},
+                      {L"CET", 1},
+                      {L"CEST", 2},
+                      {L"MET", 1},
+                      {L"MEST", 2},
+                      {L"EET", 2},
+                      {L"EEST", 3},
+                      {L"MSK", 3},
+                      {L"HKT", 8},
+                      {L"SGT", 8},
+                      {L"JST", 9},
+                      {L"KST", 9},
+                      {L"AEST", 10},
+                      {L"AEDT", 11},
+                      {L"NZST", 12},
+                      {L"NZDT", 13}};
         bool known = NumericZone(parts[4], s.offsetMinutes);
         for (const auto& zone : kZones)
             if (!known && SameNoCase(parts[4], zone.name)) {
