@@ -288,6 +288,34 @@ TEST_P(RecordListTest, FeedBodiesAndTextsAsTheFeedWroteThem) {
     }
 }
 
+// A micro-blog page whose entries the separator opens: the page's head before the first entry
+// was stored as an empty record, again at every run.
+TEST_P(RecordListTest, MicroBlogPageGivesItsEntriesOnce) {
+    pages.Pages("blog", [](const std::string&) {
+        std::string html = "<html><head><title>Micro blog</title></head><body><div id=\"feed\">";
+        for (const char* text :
+             {"First post about the weather", "Second post: lunch was great", "Third post"})
+            html += std::string("<div class=\"entry\"><span class=\"author\">Ann</span><p class=\"text\">") +
+                    text + "</p></div>";
+        return html + "</div></body></html>";
+    });
+    SiteRulePtr rule = MakeSite(L"blog1", pages.WUrl("/blog"), 50,
+                                {{L"SiteType", L"3"}, {L"RecordSeprater", L"<div class=\"entry\">"}});
+    ASSERT_NE(rule, nullptr);
+    AddField(rule.get(), L"TITLE", L"<p class=\"text\">", L"</p>");
+    AddField(rule.get(), L"BODY", L"<span class=\"author\">", L"</span>");
+    const int site = Save(std::move(rule));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(RunSites({UINT(site)}, run));
+        std::vector<COXObject> bags = SeenRecords::Get().Bags();
+        ASSERT_EQ(bags.size(), 3u);
+        EXPECT_EQ(bags[0].GetValue(L"TITLE"), L"First post about the weather");
+        EXPECT_EQ(bags[2].GetValue(L"TITLE"), L"Third post");
+        EXPECT_EQ(NewsCount(), 3);
+    }
+}
+
 // An item's enclosures are its attachments, fetched as the site's attachments are.
 TEST_P(RecordListTest, FeedEnclosuresAreTheRecordsAttachments) {
     pages.Handle("files", [](const httplib::Request&, httplib::Response& response) {

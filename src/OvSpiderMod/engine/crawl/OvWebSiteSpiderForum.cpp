@@ -286,6 +286,9 @@ int COvWebSiteSpider::DoStructMicroBlogRecord(IOXSpiderSite* site, COXExtractCon
         local.m_pResObject = sheet;
         CString hashText, fallbackText, entryAddress;
         bool hasHashFields = false;
+        // The extraction notes each field it reads in the values, empty or not: only a non-empty
+        // value makes a record.
+        bool found = false;
         CArray<ISpiderSiteField*>& fields = site->GetSiteFields();
         for (INT_PTR f = 0; f < fields.GetSize(); ++f) {
             ISpiderSiteField* field = fields[f];
@@ -303,6 +306,7 @@ int COvWebSiteSpider::DoStructMicroBlogRecord(IOXSpiderSite* site, COXExtractCon
             if (value.IsEmpty())
                 continue;
             values.SetAt(name, value);
+            found = true;
             if (hashField)
                 hashText += value;
             const int type = column->GetFieldType();
@@ -311,7 +315,7 @@ int COvWebSiteSpider::DoStructMicroBlogRecord(IOXSpiderSite* site, COXExtractCon
             if (name.CompareNoCase(L"URLADDR") == 0)
                 entryAddress = value;
         }
-        if (values.IsEmpty() || (hashText.IsEmpty() && hasHashFields)) {
+        if (!found || (hashText.IsEmpty() && hasHashFields)) {
             Count(&PageTally::failed);
             return 0;
         }
