@@ -212,6 +212,7 @@ TEST_P(RecordListTest, EveryFeedFormGivesItsItemsAsAReaderShowsThem) {
 // every feed record; markup written unescaped in a title or description lost its words; a GBK
 // feed whose XML declaration names GBK, served under a UTF-8 header, was stored garbled; and a date
 // in a named zone beyond RFC 822's (CET, JST) or with its zone as a comment was read as local time.
+// In a feed that is not well-formed, an element left open swallowed the items after it.
 TEST_P(RecordListTest, FeedBodiesAndTextsAsTheFeedWroteThem) {
     ScopedTimeZone zone("Asia/Shanghai");
     struct Item {
@@ -240,6 +241,9 @@ TEST_P(RecordListTest, FeedBodiesAndTextsAsTheFeedWroteThem) {
          "text/xml; charset=utf-8",
          {{"/g/1", L"\u65B0\u95FB\u6807\u9898\uFF1A\u7ECF\u6D4E",
            L"\u8FD9\u662F\u7B2C\u4E00\u6761\u65B0\u95FB\u7684\u6458\u8981\u3002"}}},
+        {"not-well-formed.rss",
+         "application/rss+xml",
+         {{"/b/1", L"Broken one & two", L"unclosed bold"}, {"/b/2", L"Broken second", L"Second body"}}},
         {"zoned-dates.rss",
          "application/rss+xml",
          {{"/d/1", L"Central European time", L"Winter.", L"2024-12-02 21:30:00"},
