@@ -212,7 +212,8 @@ TEST_P(RecordListTest, EveryFeedFormGivesItsItemsAsAReaderShowsThem) {
 // every feed record; markup written unescaped in a title or description lost its words; a GBK
 // feed whose XML declaration names GBK, served under a UTF-8 header, was stored garbled; and a date
 // in a named zone beyond RFC 822's (CET, JST) or with its zone as a comment was read as local time.
-// In a feed that is not well-formed, an element left open swallowed the items after it.
+// In a feed that is not well-formed, an element left open swallowed the items after it. A picture
+// or link written unescaped lost its address.
 TEST_P(RecordListTest, FeedBodiesAndTextsAsTheFeedWroteThem) {
     ScopedTimeZone zone("Asia/Shanghai");
     struct Item {
@@ -225,6 +226,7 @@ TEST_P(RecordListTest, FeedBodiesAndTextsAsTheFeedWroteThem) {
         const char* file;
         const char* contentType;
         std::vector<Item> items;
+        bool keepHtml = false;  // the body keeps its markup
     };
     const Case cases[] = {
         {"full-content.rss",
@@ -244,6 +246,11 @@ TEST_P(RecordListTest, FeedBodiesAndTextsAsTheFeedWroteThem) {
         {"not-well-formed.rss",
          "application/rss+xml",
          {{"/b/1", L"Broken one & two", L"unclosed bold"}, {"/b/2", L"Broken second", L"Second body"}}},
+        {"unescaped-markup.rss",
+         "application/rss+xml",
+         {{"/u/1", L"A picture and a link",
+           L"Photo: <img src=\"/p.jpg\" alt=\"A cat\"> and <a href=\"/more\">more</a>."}},
+         true},
         {"zoned-dates.rss",
          "application/rss+xml",
          {{"/d/1", L"Central European time", L"Winter.", L"2024-12-02 21:30:00"},
@@ -274,6 +281,7 @@ TEST_P(RecordListTest, FeedBodiesAndTextsAsTheFeedWroteThem) {
         ISpiderSiteField* body = rule->AddSiteField(L"BODY", 0, rule->GetSYSRESID());
         body->SetExtractFieldMethod(1);
         body->SetExtractParam1(L"TEXTCONTENT");
+        body->SetKeepHtmlTag(c.keepHtml ? 1 : 0);
         const int id = Save(std::move(rule));
         ASSERT_TRUE(RunSites({UINT(id)}, n));
 

@@ -118,6 +118,20 @@ CString CollapseBlanks(std::wstring_view text) {
     return CString(out);
 }
 
+// The element's attributes written back, namespace declarations left out.
+void AppendAttributes(const COXParserElement* element, std::wstring& out) {
+    for (int a = 0; a < element->NumAttributes(); ++a) {
+        const COXAttribute* attribute = element->Attribute(a);
+        if (!attribute || attribute->GetName().view().starts_with(L"xmlns"))
+            continue;
+        out += L' ';
+        out += attribute->GetName().view();
+        out += L"=\"";
+        COXHtmlEntity::AppendEscaped(out, attribute->GetStringValue().view());
+        out += L'"';
+    }
+}
+
 // The element's children written back as markup, element names without their prefix.
 void AppendInnerMarkup(const COXParserElement* element, std::wstring& out) {
     for (int i = 0; i < element->NumObjects(); ++i) {
@@ -130,16 +144,7 @@ void AppendInnerMarkup(const COXParserElement* element, std::wstring& out) {
             const std::wstring_view name = LocalName(child->GetName());
             out += L'<';
             out += name;
-            for (int a = 0; a < child->NumAttributes(); ++a) {
-                const COXAttribute* attribute = child->Attribute(a);
-                if (!attribute || attribute->GetName().view().starts_with(L"xmlns"))
-                    continue;
-                out += L' ';
-                out += attribute->GetName().view();
-                out += L"=\"";
-                COXHtmlEntity::AppendEscaped(out, attribute->GetStringValue().view());
-                out += L'"';
-            }
+            AppendAttributes(child, out);
             out += L'>';
             AppendInnerMarkup(child, out);
             out += L"</";
@@ -237,6 +242,7 @@ void AppendWrittenMarkup(const COXParserElement* element, std::wstring& out) {
             const std::wstring_view name = LocalName(child->GetName());
             out += L'<';
             out += name;
+            AppendAttributes(child, out);
             out += L'>';
             AppendWrittenMarkup(child, out);
             out += L"</";
