@@ -188,6 +188,18 @@ CString DecodeBody(const HttpBodyFormat& format, std::string&& body, const CStri
             readIn = DeclaredCharset(format, bytes);  // plain ASCII reads the same in any of them
         return COXStringEncoder::UTF8ToCString(bytes, 0);
     }
+    if (format.headerUtf8 && !utf8Mark && !IsUtf8WithStrayBytes(bytes.view())) {
+        // A header's UTF-8 over bytes that are not UTF-8 gives way to another charset the page
+        // itself declares when that one reads them without a fault (a GBK feed served as UTF-8).
+        CString declared;
+        if (!COXStringEncoder::IsHtmlUTF8Encode(bytes, format.subType, declared)) {
+            const CString read = COXStringEncoder::PageCharset(declared);
+            if (!read.IsEmpty() && IsValidInCharset(bytes.view(), read.ToUtf8().GetString())) {
+                readIn = declared;
+                return COXStringEncoder::mbcsToCString(bytes, read);
+            }
+        }
+    }
     if (format.headerUtf8 || utf8Mark) {
         readIn = L"UTF-8";
         return DecodeDeclaredUtf8(bytes, 0);

@@ -7,8 +7,9 @@
 // (ICU's detector; a weak guess, or one of GB18030, leaves it), else in the ANSI code page. Zero bytes are
 // dropped first. Bytes declared UTF-8 that are not valid UTF-8 are read as UTF-8 with U+FFFD for each
 // ill-formed piece when their well-formed multi-byte sequences far outnumber those pieces (a stray byte in a
-// UTF-8 page); otherwise the header's declaration reads them as UTF-8 all the same and the page's falls back
-// to the ANSI code page (a GBK page labelled UTF-8).
+// UTF-8 page); otherwise the page's own declaration of another charset that reads them without a fault wins
+// over the header's UTF-8 (a GBK feed served as UTF-8), else the header's declaration reads them as UTF-8 all
+// the same and the page's falls back to the ANSI code page (a GBK page labelled UTF-8).
 //
 // Every member is static and works on its arguments only; safe on any thread.
 #pragma once

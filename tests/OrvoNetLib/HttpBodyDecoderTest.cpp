@@ -115,6 +115,14 @@ TEST(HttpBodyDecoder, DeclaredUtf8WithStrayBytes) {
          Wide("café ") + fffd + L" fin."},
         {"a GBK body under a UTF-8 header is read as UTF-8", headerUtf8, gbkBytes,
          CString(Utf8ToWide(gbkBytes))},
+        // The page's own declaration of the charset its bytes are in wins over a wrong header.
+        {"a GBK feed under a UTF-8 header declares GBK",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n\r\n",
+         "<?xml version=\"1.0\" encoding=\"GBK\"?><rss><title>" + gbkBytes + "</title></rss>",
+         Wide("<?xml version=\"1.0\" encoding=\"GBK\"?><rss><title>") + gbkText + L"</title></rss>"},
+        {"a gb2312 page under a UTF-8 header", headerUtf8,
+         "<html><head><meta charset=\"gb2312\"></head><body>" + gbkBytes + "</body></html>",
+         Wide("<html><head><meta charset=\"gb2312\"></head><body>") + gbkText + L"</body></html>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,6 +1,8 @@
 // Records from list pages in whole runs: the items of an RSS feed and the links of a link-only
 // site, each keyed once.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -202,6 +204,127 @@ TEST_P(RecordListTest, EveryFeedFormGivesItsItemsAsAReaderShowsThem) {
             }
             EXPECT_EQ(bags[i].GetValue(L"AUTHOR"), item.author);
         }
+    }
+}
+
+// Feeds served from fixture files as sites write them. An item's full content (content:encoded,
+// Atom content) reached no field, so a body recognised as the article's content was empty for
+// every feed record; markup written unescaped in a title or description lost its words; a GBK
+// feed whose XML declaration names GBK, served under a UTF-8 header, was stored garbled; and a date
+// in a named zone beyond RFC 822's (CET, JST) or with its zone as a comment was read as local time.
+// In a feed that is not well-formed, an element left open swallowed the items after it. A picture
+// or link written unescaped lost its address.
+TEST_P(RecordListTest, FeedBodiesAndTextsAsTheFeedWroteThem) {
+    ScopedTimeZone zone("Asia/Shanghai");
+    struct Item {
+        const char* path;
+        const wchar_t* title;
+        const wchar_t* body;            // the full content, else the description
+        const wchar_t* date = nullptr;  // local time of the run's zone
+    };
+    struct Case {
+        const char* file;
+        const char* contentType;
+        std::vector<Item> items;
+        bool keepHtml = false;  // the body keeps its markup
+    };
+    const Case cases[] = {
+        {"full-content.rss",
+         "application/rss+xml",
+         {{"/n/1", L"Gaming & the endless game",
+           L"We\u2019d buy a game, sit down in front of a console & play it to the end."},
+          {"/n/2", L"A fine day", L"Markup written unescaped in the feed."},
+          {"/n/3", L"Description only", L"The whole story, 5 < 6."}}},
+        {"full-content.atom",
+         "application/atom+xml",
+         {{"/a/1", L"Summary and content", L"The full body & text."},
+          {"/a/2", L"Content only", L"Para one & more."}}},
+        {"gbk-under-utf8-header.rss",
+         "text/xml; charset=utf-8",
+         {{"/g/1", L"\u65B0\u95FB\u6807\u9898\uFF1A\u7ECF\u6D4E",
+           L"\u8FD9\u662F\u7B2C\u4E00\u6761\u65B0\u95FB\u7684\u6458\u8981\u3002"}}},
+        {"not-well-formed.rss",
+         "application/rss+xml",
+         {{"/b/1", L"Broken one & two", L"unclosed bold"}, {"/b/2", L"Broken second", L"Second body"}}},
+        {"unescaped-markup.rss",
+         "application/rss+xml",
+         {{"/u/1", L"A picture and a link",
+           L"Photo: <img src=\"/p.jpg\" alt=\"A cat\"> and <a href=\"/more\">more</a>."}},
+         true},
+        {"zoned-dates.rss",
+         "application/rss+xml",
+         {{"/d/1", L"Central European time", L"Winter.", L"2024-12-02 21:30:00"},
+          {"/d/2", L"Central European summer time", L"Summer.", L"2024-07-02 20:30:00"},
+          {"/d/3", L"Japan time", L"East.", L"2024-12-02 13:30:00"},
+          {"/d/4", L"Offset with the zone as a comment", L"Comment.", L"2024-12-02 21:30:00"},
+          {"/d/5", L"Greenwich", L"Greenwich.", L"2024-12-02 22:30:00"}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        {
+            std::lock_guard<std::mutex> lock(SeenRecords::Get().mutex);
+            SeenRecords::Get().bags.clear();
+        }
+        const std::string path = "feed" + std::to_string(++n);
+        const std::string file = std::string(ORVO_FIXTURE_DIR "/feeds/") + c.file;
+        pages.Handle(path, [file, type = std::string(c.contentType)](const httplib::Request&,
+                                                                     httplib::Response& response) {
+            std::ifstream in(file, std::ios::binary);
+            response.set_content(std::string(std::istreambuf_iterator<char>(in), {}), type);
+        });
+        SiteRulePtr rule =
+            MakeSite(CString::FromUtf8(path.c_str()), pages.WUrl("/" + path), 50,
+                     {{L"SiteType", L"1"}, {L"GatherURLOnly", L"1"}, {L"UnmatchURLFilterAction", L"2"}});
+        ASSERT_NE(rule, nullptr);
+        AddTitleField(rule.get());
+        ISpiderSiteField* body = rule->AddSiteField(L"BODY", 0, rule->GetSYSRESID());
+        body->SetExtractFieldMethod(1);
+        body->SetExtractParam1(L"TEXTCONTENT");
+        body->SetKeepHtmlTag(c.keepHtml ? 1 : 0);
+        const int id = Save(std::move(rule));
+        ASSERT_TRUE(RunSites({UINT(id)}, n));
+
+        std::vector<COXObject> bags = SeenRecords::Get().Bags();
+        ASSERT_EQ(bags.size(), c.items.size());
+        for (size_t i = 0; i < bags.size(); ++i) {
+            const Item& item = c.items[i];
+            SCOPED_TRACE(item.path);
+            EXPECT_EQ(bags[i].GetValue(L"PAM_RECORD_URLADDR"), pages.WUrl(item.path));
+            EXPECT_EQ(bags[i].GetValue(L"TITLE"), CString(item.title));
+            EXPECT_EQ(bags[i].GetValue(L"BODY"), CString(item.body));
+            if (item.date) {
+                EXPECT_EQ(bags[i].GetValue(L"PUBDATE"), CString(item.date));
+            }
+        }
+    }
+}
+
+// A micro-blog page whose entries the separator opens: the page's head before the first entry
+// was stored as an empty record, again at every run.
+TEST_P(RecordListTest, MicroBlogPageGivesItsEntriesOnce) {
+    pages.Pages("blog", [](const std::string&) {
+        std::string html = "<html><head><title>Micro blog</title></head><body><div id=\"feed\">";
+        for (const char* text :
+             {"First post about the weather", "Second post: lunch was great", "Third post"})
+            html += std::string("<div class=\"entry\"><span class=\"author\">Ann</span><p class=\"text\">") +
+                    text + "</p></div>";
+        return html + "</div></body></html>";
+    });
+    SiteRulePtr rule = MakeSite(L"blog1", pages.WUrl("/blog"), 50,
+                                {{L"SiteType", L"3"}, {L"RecordSeprater", L"<div class=\"entry\">"}});
+    ASSERT_NE(rule, nullptr);
+    AddField(rule.get(), L"TITLE", L"<p class=\"text\">", L"</p>");
+    AddField(rule.get(), L"BODY", L"<span class=\"author\">", L"</span>");
+    const int site = Save(std::move(rule));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(RunSites({UINT(site)}, run));
+        std::vector<COXObject> bags = SeenRecords::Get().Bags();
+        ASSERT_EQ(bags.size(), 3u);
+        EXPECT_EQ(bags[0].GetValue(L"TITLE"), L"First post about the weather");
+        EXPECT_EQ(bags[2].GetValue(L"TITLE"), L"Third post");
+        EXPECT_EQ(NewsCount(), 3);
     }
 }
 

@@ -118,26 +118,33 @@ CString CollapseBlanks(std::wstring_view text) {
     return CString(out);
 }
 
+// The element's attributes written back, namespace declarations left out.
+void AppendAttributes(const COXParserElement* element, std::wstring& out) {
+    for (int a = 0; a < element->NumAttributes(); ++a) {
+        const COXAttribute* attribute = element->Attribute(a);
+        if (!attribute || attribute->GetName().view().starts_with(L"xmlns"))
+            continue;
+        out += L' ';
+        out += attribute->GetName().view();
+        out += L"=\"";
+        COXHtmlEntity::AppendEscaped(out, attribute->GetStringValue().view());
+        out += L'"';
+    }
+}
+
 // The element's children written back as markup, element names without their prefix.
 void AppendInnerMarkup(const COXParserElement* element, std::wstring& out) {
     for (int i = 0; i < element->NumObjects(); ++i) {
         const COXParserObject* node = element->Object(i);
         if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_CDATA) {
+            if (node->HasBlankBefore())
+                out += L' ';
             COXHtmlEntity::AppendEscaped(out, node->GetText().view());
         } else if (const COXParserElement* child = AsElement(node)) {
             const std::wstring_view name = LocalName(child->GetName());
             out += L'<';
             out += name;
-            for (int a = 0; a < child->NumAttributes(); ++a) {
-                const COXAttribute* attribute = child->Attribute(a);
-                if (!attribute || attribute->GetName().view().starts_with(L"xmlns"))
-                    continue;
-                out += L' ';
-                out += attribute->GetName().view();
-                out += L"=\"";
-                COXHtmlEntity::AppendEscaped(out, attribute->GetStringValue().view());
-                out += L'"';
-            }
+            AppendAttributes(child, out);
             out += L'>';
             AppendInnerMarkup(child, out);
             out += L"</";
@@ -218,8 +225,46 @@ CString AtomMarkup(const COXParserElement* element) {
     }
 }
 
-// An RSS text: as written, unless it is markup escaped once.
+bool HasChildElement(const COXParserElement* element) {
+    return FirstChild(element, [](const COXParserElement*) { return true; }) != nullptr;
+}
+
+// The element's content as markup: its texts as written (an RSS text is markup), its child
+// elements (markup a feed wrote unescaped) written back around them.
+void AppendWrittenMarkup(const COXParserElement* element, std::wstring& out) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_CDATA) {
+            if (node->HasBlankBefore())
+                out += L' ';
+            out += node->GetText().view();
+        } else if (const COXParserElement* child = AsElement(node)) {
+            const std::wstring_view name = LocalName(child->GetName());
+            out += L'<';
+            out += name;
+            AppendAttributes(child, out);
+            out += L'>';
+            AppendWrittenMarkup(child, out);
+            out += L"</";
+            out += name;
+            out += L'>';
+        }
+    }
+}
+
+// An RSS description or full content: the markup as written.
+CString RssMarkup(const COXParserElement* element) {
+    if (!element || !HasChildElement(element))
+        return OwnText(element);
+    std::wstring out;
+    AppendWrittenMarkup(element, out);
+    return CString(out);
+}
+
+// An RSS text: as written, unless it is markup escaped once or holds elements.
 CString RssText(const COXParserElement* element) {
+    if (element && HasChildElement(element))
+        return COXFeedReader::HtmlToText(RssMarkup(element));
     const CString text = OwnText(element);
     return LooksLikeMarkup(text.view()) ? COXFeedReader::HtmlToText(text) : CollapseBlanks(text.view());
 }
@@ -284,11 +329,14 @@ void ReadRssItem(const COXParserElement* item, const CString& pageUrl, COXFeedIt
     out.strAuthor = RssText(author);
     const COXParserElement* source = PlainChild(item, L"source");
     out.strSource = RssText(source);
+    const COXParserElement* content = Child(item, L"content:encoded");
     const COXParserElement* description = PlainChild(item, L"description");
     if (!description)
-        description = Child(item, L"content:encoded");
-    out.strDescription = OwnText(description);
+        description = content;
+    out.strDescription = RssMarkup(description);
     out.strDescription.Trim();
+    out.strContent = RssMarkup(content ? content : description);
+    out.strContent.Trim();
     out.bHasTitle = title != nullptr;
     out.bHasDate = date != nullptr;
     out.bHasAuthor = author != nullptr;
@@ -334,11 +382,14 @@ void ReadAtomEntry(const COXParserElement* feed, const COXParserElement* entry, 
     const COXParserElement* source = Child(entry, L"source");
     if (source)
         out.strSource = AtomText(Child(source, L"title"));
+    const COXParserElement* content = Child(entry, L"content");
     const COXParserElement* description = Child(entry, L"summary");
     if (!description)
-        description = Child(entry, L"content");
+        description = content;
     out.strDescription = AtomMarkup(description);
     out.strDescription.Trim();
+    out.strContent = AtomMarkup(content ? content : description);
+    out.strContent.Trim();
     out.bHasTitle = title != nullptr;
     out.bHasDate = date != nullptr;
     out.bHasAuthor = author != nullptr;
@@ -436,10 +487,14 @@ bool ReadIsoDate(std::wstring_view text, Stamp& s) {
     return Valid(s);
 }
 
-// [Tue,] 10 Jun 2003 04:00[:00] [zone]; the year may have two digits.
+// [Tue,] 10 Jun 2003 04:00[:00] [zone] [(comment)]; the year may have two digits.
 bool ReadRfc822Date(std::wstring_view text, Stamp& s) {
     if (const size_t comma = text.find(L','); comma != std::wstring_view::npos)
         text.remove_prefix(comma + 1);
+    // A trailing comment names the zone again: "+0100 (CET)".
+    if (!text.empty() && text.back() == L')')
+        if (const size_t open = text.rfind(L'('); open != std::wstring_view::npos)
+            text = text.substr(0, open);
     std::vector<std::wstring_view> parts;
     for (size_t at = 0; at < text.size();) {
         while (at < text.size() && text[at] == L' ')
@@ -482,8 +537,36 @@ bool ReadRfc822Date(std::wstring_view text, Stamp& s) {
         static constexpr struct {
             const wchar_t* name;
             int hours;
-        } kZones[] = {{L"GMT", 0},  {L"UT", 0},   {L"UTC", 0},  {L"Z", 0},    {L"EST", -5}, {L"EDT", -4},
-                      {L"CST", -6}, {L"CDT", -5}, {L"MST", -7}, {L"MDT", -6}, {L"PST", -8}, {L"PDT", -7}};
+        } kZones[] = {{L"GMT", 0},
+                      {L"UT", 0},
+                      {L"UTC", 0},
+                      {L"Z", 0},
+                      {L"EST", -5},
+                      {L"EDT", -4},
+                      {L"CST", -6},
+                      {L"CDT", -5},
+                      {L"MST", -7},
+                      {L"MDT", -6},
+                      {L"PST", -8},
+                      {L"PDT", -7},
+                      // Names sites write beyond RFC 822's, those that name one zone only.
+                      {L"WET", 0},
+                      {L"WEST", 1},
+                      {L"CET", 1},
+                      {L"CEST", 2},
+                      {L"MET", 1},
+                      {L"MEST", 2},
+                      {L"EET", 2},
+                      {L"EEST", 3},
+                      {L"MSK", 3},
+                      {L"HKT", 8},
+                      {L"SGT", 8},
+                      {L"JST", 9},
+                      {L"KST", 9},
+                      {L"AEST", 10},
+                      {L"AEDT", 11},
+                      {L"NZST", 12},
+                      {L"NZDT", 13}};
         bool known = NumericZone(parts[4], s.offsetMinutes);
         for (const auto& zone : kZones)
             if (!known && SameNoCase(parts[4], zone.name)) {

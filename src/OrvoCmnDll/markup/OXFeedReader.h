@@ -11,12 +11,13 @@ class COXParserElement;
 
 // One item of a feed.
 struct COXFeedItem {
-    CString strLink;                  // the item's page, absolute (xml:base and the feed's address)
-    CString strTitle;                 // text as a reader shows it: no markup, references read
-    CString strDate;                  // the date text as written (pubDate, dc:date, published, updated)
-    CString strAuthor;                // text (an Atom author's name)
-    CString strSource;                // text (an RSS source, an Atom source's title)
-    CString strDescription;           // markup: RSS description (or content:encoded), Atom summary or content
+    CString strLink;         // the item's page, absolute (xml:base and the feed's address)
+    CString strTitle;        // text as a reader shows it: no markup, references read
+    CString strDate;         // the date text as written (pubDate, dc:date, published, updated)
+    CString strAuthor;       // text (an Atom author's name)
+    CString strSource;       // text (an RSS source, an Atom source's title)
+    CString strDescription;  // markup: RSS description (or content:encoded), Atom summary or content
+    CString strContent;      // markup: the full content (content:encoded, Atom content), else the above
     std::vector<CString> enclosures;  // absolute addresses of the item's enclosures
     // Which of the texts above the item gives an element for, empty or not.
     bool bHasTitle = false;
@@ -36,9 +37,10 @@ public:
     static bool ReadItems(const COXParserElement* root, const CString& pageUrl,
                           std::vector<COXFeedItem>& items);
     // A feed date as local time "%Y-%m-%d %H:%M:%S": RFC 822 dates with a zone (GMT, UT, Z, the
-    // US zones or +hhmm) and ISO 8601 dates (2003-06-10T04:00:00Z, +08:00, fractions) are moved
-    // from their zone to the process's local time; a date without zone is taken as local; other
-    // forms as COXGMTDateTime reads them. Empty or unreadable text gives the current local time.
+    // US zones, a name of one zone such as CET or JST, or +hhmm; a trailing "(CET)" is left out) and ISO 8601
+    // dates (2003-06-10T04:00:00Z, +08:00, fractions) are moved from their zone to the process's local time;
+    // a date without zone is taken as local; other forms as COXGMTDateTime reads them. Empty or unreadable
+    // text gives the current local time.
     static CString LocalDate(const CString& text);
     // Markup as a reader shows it: tags and comments left out, references read once, white
     // space runs as one blank, trimmed.

@@ -615,7 +615,17 @@ int COXHtmlParser::IsCanIgnoreEndTag(const wchar_t* name) {
 int COXHtmlParser::AddEndTagObject(const wchar_t* name, const wchar_t* text) {
     if (m_bParseXml) {
         m_bBlankSkipped = false;
-        return COXParser::AddEndTagObject(name, text);
+        if (COXParser::AddEndTagObject(name, text))
+            return 1;
+        // A feed that is not well-formed: the end tag of an open element closes the elements left
+        // open inside it, so that they do not swallow what follows.
+        for (COXParserElement* at = m_pCurrent ? m_pCurrent->GetParent() : nullptr; at && at != &m_root;
+             at = at->GetParent())
+            if (at->IsName(name, 0)) {
+                m_pCurrent = at->GetParent() ? at->GetParent() : &m_root;
+                return 1;
+            }
+        return 0;
     }
     if (IsCanIgnoreEndTag(name)) {
         NoteTagForBlanks(name, false);

@@ -286,6 +286,9 @@ int COvWebSiteSpider::DoStructMicroBlogRecord(IOXSpiderSite* site, COXExtractCon
         local.m_pResObject = sheet;
         CString hashText, fallbackText, entryAddress;
         bool hasHashFields = false;
+        // The extraction notes each field it reads in the values, empty or not: only a non-empty
+        // value makes a record.
+        bool found = false;
         CArray<ISpiderSiteField*>& fields = site->GetSiteFields();
         for (INT_PTR f = 0; f < fields.GetSize(); ++f) {
             ISpiderSiteField* field = fields[f];
@@ -303,6 +306,7 @@ int COvWebSiteSpider::DoStructMicroBlogRecord(IOXSpiderSite* site, COXExtractCon
             if (value.IsEmpty())
                 continue;
             values.SetAt(name, value);
+            found = true;
             if (hashField)
                 hashText += value;
             const int type = column->GetFieldType();
@@ -311,7 +315,7 @@ int COvWebSiteSpider::DoStructMicroBlogRecord(IOXSpiderSite* site, COXExtractCon
             if (name.CompareNoCase(L"URLADDR") == 0)
                 entryAddress = value;
         }
-        if (values.IsEmpty() || (hashText.IsEmpty() && hasHashFields)) {
+        if (!found || (hashText.IsEmpty() && hasHashFields)) {
             Count(&PageTally::failed);
             return 0;
         }
@@ -319,14 +323,14 @@ int COvWebSiteSpider::DoStructMicroBlogRecord(IOXSpiderSite* site, COXExtractCon
             hashText = fallbackText;
         if (!entryAddress.IsEmpty())
             entryItem.m_strURL = entryAddress;
+        CString key;
         if (!hashText.IsEmpty()) {
-            const CString key = DataEncrypt::COXDataEncrypt::MakeStringHash(hashText);
+            key = DataEncrypt::COXDataEncrypt::MakeStringHash(hashText);
             if (m_URLLog.HasSpiderURLItem(key)) {
                 // Known already: nothing to store, nothing to report.
                 Count(&PageTally::refused);
                 return 0;
             }
-            m_URLLog.SetURLItemSpiderFlag(key, entryItem.m_strURL, L"", 1, 2);
             entryItem.m_strURLHash = key;
         }
         g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_ADDNEWRECORD",
@@ -334,6 +338,10 @@ int COvWebSiteSpider::DoStructMicroBlogRecord(IOXSpiderSite* site, COXExtractCon
         CString whole = pageText;
         local.m_pHtml = &whole;
         DoAddNewSheetRecord(site, site->GetSYSRESID(), &local, 1);
+        // The key is written once its record was handled: an entry a killed run did not store is
+        // taken up again by the next run.
+        if (!key.IsEmpty())
+            m_URLLog.SetURLItemSpiderFlag(key, entryItem.m_strURL, L"", 1, 2);
         g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_ADDNEWRECORDDONE",
                                               L"采集线程:%d 完成添加页面记录:%s...", entryItem));
         return 1;

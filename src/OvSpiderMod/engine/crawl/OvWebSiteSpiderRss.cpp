@@ -33,14 +33,14 @@ using SpiderObjects::CSysAttachmentArray;
 
 namespace {
 
-// The recognised values of a list record.
+// The recognised values of a list record; a feed item's body is its full content.
 void FillRecognised(COXObject& values, const CString& title, const CString& author, const CString& source,
-                    const CString& date, const CString& abstract) {
+                    const CString& date, const CString& abstract, const CString& content = CString()) {
     values.SetAt(L"TEXTTITLE", title);
     values.SetAt(L"TEXTAUTHOR", author);
     values.SetAt(L"TEXTSOURCE", source);
     values.SetAt(L"TEXTPUBDATE", date);
-    values.SetAt(L"TEXTCONTENT", L"");
+    values.SetAt(L"TEXTCONTENT", content);
     values.SetAt(L"TEXTKEYWORDS", L"");
     values.SetAt(L"TEXTABSTRACT", abstract);
 }
@@ -173,6 +173,7 @@ int COvWebSiteSpider::DoParseRssXmlPage(IOXSpiderSite* site, CURLItem& item, CSt
             extra.SetAt(L"pubDate", date);
             extra.SetAt(L"source", entry.strSource);
             extra.SetAt(L"descript", entry.strDescription);
+            extra.SetAt(L"content", entry.strContent);
 
             CURLItem record;
             record.m_strURL = link;
@@ -188,7 +189,8 @@ int COvWebSiteSpider::DoParseRssXmlPage(IOXSpiderSite* site, CURLItem& item, CSt
             if (m_URLLog.HasSpiderURLItem(key))
                 continue;
             COXObject recognised;
-            FillRecognised(recognised, title, entry.strAuthor, entry.strSource, date, entry.strDescription);
+            FillRecognised(recognised, title, entry.strAuthor, entry.strSource, date, entry.strDescription,
+                           entry.strContent);
             CString text = record.m_strSiteParam;
             SaveListRecord(*this, site, record, key, responseHeaders, text, recognised, entry.enclosures);
         }
