@@ -351,7 +351,7 @@ CString ReadCheckCode(IOXSpiderSite* site, const CString& referer) {
         return found;
     IGuiHost* host = GuiHost();
     CString code;
-    if (!host || host->AskCheckCode(found, L"", referer, L"", code) != 1)
+    if (!host || host->AskSiteCheckCode(site, found, referer, code) != 1)
         return CString();
     return code;
 }
