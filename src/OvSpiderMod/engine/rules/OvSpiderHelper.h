@@ -67,9 +67,13 @@ public:
     // bytes), "UTF-8" for 1, the ANSI code page for 2 and 3 (HtmlToCString converts that text),
     // "ISO-8859-1" for 4.
     static CString UndeclaredCharset(int code);
-    // Sets that charset of the site's encoding on client, AnswerSiteServerLogon, and, when the
-    // site uses its proxies, a proxy chooser that takes them in turn (passing over one that
-    // cannot be reached, LogProxyPassedOver) as they are now; nothing without a site.
+    // The charset a site with encoding code is sent post data in (CHttpClient::SetPostCharset):
+    // "UTF-8" for 1, "ISO-8859-1" for 4, empty (the ANSI code page, which holds GB2312, GBK and
+    // the Big5 text HtmlToCString reads) for the others.
+    static CString PostCharset(int code);
+    // Sets that charset of the site's encoding and its post charset on client, AnswerSiteServerLogon, and,
+    // when the site uses its proxies, a proxy chooser that takes them in turn (passing over one that cannot
+    // be reached, LogProxyPassedOver) as they are now; nothing without a site.
     static void ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site);
     // The warning that the item's proxy could not be reached (error), saying whether another
     // proxy is taken.
