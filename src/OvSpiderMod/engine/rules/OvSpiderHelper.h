@@ -338,8 +338,9 @@ public:
     static int IsNeedPreGetPostDataAtHtml(const wchar_t* tmpl);
     // The template with its tokens resolved: dates, times and form values of the page's input
     // elements (without a page those tokens stay); a value that took any of these is URL-encoded
-    // in the ANSI code page (GB18030). Written back into tmpl as well. Empty for an empty template.
-    static CString GetRealPostData(CString& tmpl, const wchar_t* page);
+    // in the ANSI code page (GB18030), or in UTF-8 for a site of encoding code 1. Written back
+    // into tmpl as well. Empty for an empty template.
+    static CString GetRealPostData(CString& tmpl, const wchar_t* page, int siteEncode = 0);
     // The check-code picture address (CheckCodeType 0, absolute against pageURL) or the code
     // itself (other kinds) found in the page by ExtractCheckCodeMthd; empty when the site needs
     // none or nothing is found.
