@@ -69,6 +69,13 @@ public:
         (void)imageAddress, (void)imageFile, (void)requestHeaders, (void)postData, (void)code;
         return 0;
     }
+    // The same for a log-on of the site: the picture is downloaded as the site reads its pages
+    // (its proxies, its header lines), "换一张" too; the site lives while the question is open.
+    virtual int AskSiteCheckCode(IOXSpiderSite* site, const wchar_t* imageAddress,
+                                 const wchar_t* requestHeaders, CString& code) {
+        (void)site;
+        return AskCheckCode(imageAddress, L"", requestHeaders, L"", code);
+    }
     // Opens the address in a browser dialog that runs the script; 1 with the dialog's result
     // text, 0 when cancelled. Headless: 0.
     virtual int RunBrowserDialog(const wchar_t* address, const wchar_t* script, CString& result) {

@@ -7,6 +7,8 @@
 
 #include "OrvoPlatform/core/String.h"
 
+class IOXSpiderSite;
+
 class IOXWebDialogs {
 public:
     virtual ~IOXWebDialogs();
@@ -19,6 +21,11 @@ public:
                              const wchar_t* requestHeaders, const wchar_t* postData, CString& code) {
         (void)imageAddress, (void)imageFile, (void)requestHeaders, (void)postData, (void)code;
         return 0;
+    }
+    virtual int AskSiteCheckCode(IOXSpiderSite* site, const wchar_t* imageAddress,
+                                 const wchar_t* requestHeaders, CString& code) {
+        (void)site;
+        return AskCheckCode(imageAddress, L"", requestHeaders, L"", code);
     }
     virtual int RunBrowserDialog(const wchar_t* address, const wchar_t* script, CString& result) {
         (void)address, (void)script, (void)result;

@@ -74,6 +74,11 @@ void CHttpClient::SetUndeclaredCharset(const CString& charset) {
     m_settings.undeclaredCharset = charset;
 }
 
+void CHttpClient::SetPostCharset(const CString& charset) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.postCharset = charset;
+}
+
 void CHttpClient::SetReqHtmlTimeOut(unsigned long ms) {
     ScopedLock<CCriticalSection> guard(m_csSettings);
     m_settings.reqHtmlTimeOut = static_cast<DWORD>(ms);

@@ -108,6 +108,9 @@ public:
     // The charset of a page that names none and is not UTF-8, in place of a guess from its bytes
     // (empty, the default: guessed; HttpClientSettings::undeclaredCharset).
     void SetUndeclaredCharset(const CString& charset);
+    // The charset post data given as text goes out in (empty, the default: the ANSI code page;
+    // HttpClientSettings::postCharset).
+    void SetPostCharset(const CString& charset);
     // The caller's wait for progress of an attempt: abort is signalled after the first and the
     // second wait without progress, and the attempt is given up after the third.
     void SetReqHtmlTimeOut(unsigned long ms);

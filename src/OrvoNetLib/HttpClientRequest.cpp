@@ -26,6 +26,13 @@ std::string ToAnsi(const CString& text) {
     return WideToAnsi(text.view());
 }
 
+// Post data given as text in the charset, else in the ANSI code page.
+std::string PostBytesOf(const CString& text, const CString& charset) {
+    const std::string name = charset.IsEmpty() ? std::string() : WideToUtf8(charset.view());
+    return !name.empty() && IsKnownCharset(name.c_str()) ? WideToCharset(text.view(), name.c_str())
+                                                         : ToAnsi(text);
+}
+
 // The text up to its first line break, so that it cannot add header lines.
 std::string OneLine(const std::string& text) {
     return text.substr(0, text.find_first_of("\r\n"));
@@ -409,8 +416,9 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
         CString referer = GetRequestHeaderLine(copy, L"Referer");
         CString lower(copy);
         lower.MakeLower();
-        std::string postBytes =
-            !item.m_strPostData.IsEmpty() ? ToAnsi(item.m_strPostData) : item.m_strPostBytes.str();
+        std::string postBytes = !item.m_strPostData.IsEmpty()
+                                    ? PostBytesOf(item.m_strPostData, context->m_settings.postCharset)
+                                    : item.m_strPostBytes.str();
         t.post = !postBytes.empty() || upload;
 
         HeaderLines lines;

@@ -49,6 +49,9 @@ struct HttpClientSettings {
     // The charset of a page that names none and is not UTF-8 (a site's own encoding); empty: the
     // one its bytes point to, else the ANSI code page (CHttpBodyDecoder::DecodePage).
     CString undeclaredCharset;
+    // The charset post data given as text is sent in (a site's own encoding); empty, or a name
+    // without a converter: the ANSI code page.
+    CString postCharset;
 
     // The caller's wait for progress of an attempt, in ms: abort is signalled after the first
     // and the second wait without progress, and the attempt is given up after the third.

@@ -8,6 +8,7 @@
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/OvSpiderModExpSupport.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
@@ -65,6 +66,23 @@ CString SubscribeFailure(ISysActInstContext& context, int silent, const CString&
         return ErrorDoc(text);
     ShowError(context.GetCurWnd(), text);
     return CString();
+}
+
+// Whether a forum board site of the address and post data is stored already (the sites of
+// position 1): subscribing its board again would gather the same pages twice.
+bool BoardSiteStored(ISQLClient& sql, ISpiderObject& facade, const CString& url, const CString& post) {
+    CStringArray values;
+    values.Add(url);
+    COXRecordSet rows;
+    CString error;
+    if (!sql.ReadQueryRecords(L"SELECT SITEID FROM SYSSPIDERSITE WHERE SITEURL=?", values, &rows, 1, &error))
+        return false;
+    for (int r = 0; r < rows.GetCount(); ++r) {
+        SitePtr site(facade.ReadSpiderSiteInfo(rows.GetAt(r)->GetIntValue(L"SITEID", 0), 1, nullptr));
+        if (site && site->GetSiteType() == 2 && site->GetPostData() == post)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -237,10 +255,16 @@ CString COvSpiderModExp::CallRetrieveBBSForumItems(const wchar_t* paramsXml) {
         // them.
         SitePtr rules(facade->ReadSpiderSiteInfo(templ.GetSiteID(), 0, nullptr));
         const int subSheet = rules ? rules->GetSubSheetID() : 0;
+        CString subscribed;  // the boards passed over, one a line
         for (int r = 0; r < rows.GetCount(); ++r) {
             COXObject* board = rows.GetAt(r);
             if (!COXStringHelper::ParseBOOL(board->GetValue(L"SELECTED")))
                 continue;
+            if (BoardSiteStored(*sql, *facade, board->GetValue(L"FORUMURL"),
+                                board->GetValue(L"URLPOSTDATA"))) {
+                subscribed += (subscribed.IsEmpty() ? L"" : L"\r\n") + board->GetValue(L"FORUMNAME");
+                continue;
+            }
             COXObject record(preset);
             record.SetAt(L"FORUMNAME", board->GetValue(L"FORUMNAME"));
             int boardId = 0;
@@ -283,6 +307,17 @@ CString COvSpiderModExp::CallRetrieveBBSForumItems(const wchar_t* paramsXml) {
             if (!facade->SaveSpiderSiteInfo(site.get(), 1, &error))
                 g_AppLogger.LogError(L"CallRetrieveBBSForumItems: board site %s not stored: %s",
                                      board->GetValue(L"FORUMURL"), error);
+        }
+        if (!subscribed.IsEmpty()) {
+            const CString text(FormatText(ClientText(L"ID_SPIDERICECLEINT_BOARDSSUBSCRIBED",
+                                                     L"以下版块已经订阅，没有再次添加：\r\n%s")
+                                              .GetString(),
+                                          subscribed)
+                                   .c_str());
+            if (silent)
+                g_AppLogger.LogInfo(L"%s", text);
+            else if (ILanguagePackage* language = GetLanguagePackage())
+                language->ShowMessageBox(context.GetCurWnd(), L"%s", text);
         }
         return CString();
     });

@@ -162,6 +162,45 @@ TEST_P(ForumRoadTest, BoardsRunByTheirTemplatesSettings) {
     EXPECT_EQ(board->GetEnableFlag(), 1);
 }
 
+// Subscribing a board already subscribed made a second board site gathering the same pages (and a
+// second board record). A board whose site is there is passed over and the user told which; the
+// others are subscribed. Silent, nothing is said.
+TEST_P(ForumRoadTest, ABoardSubscribedAgainIsNotMadeTwice) {
+    const int forumSite = SaveForumSite(L"againrules");
+    ASSERT_GT(forumSite, 0);
+    AddTemplateRow(1, L"again", 10, forumSite);
+    const CString forum = pages.WUrl("/forum/index.html");
+    const struct {
+        std::vector<int> chosen;
+        bool silent;
+        const wchar_t* sites;
+        const wchar_t* said;
+    } rows[] = {
+        {{1}, false, L"Board 2", nullptr},
+        {{0, 1}, false, L"Board 2|Board 1", L"以下版块已经订阅，没有再次添加：\r\nBoard 2"},
+        {{0, 1, 2}, true, L"Board 2|Board 1|Board 3", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Utf8(row.sites));
+        host.selectBoards = row.chosen;
+        const size_t boxes = host.Boxes().size();
+        EXPECT_EQ(Act(L"CallRetrieveBBSForumItems",
+                      {{L"PAM_BBSFORUMURL", forum}, {L"PAM_SILENCE", row.silent ? L"1" : L"0"}}),
+                  L"");
+        EXPECT_EQ(Scalar(L"SELECT GROUP_CONCAT(SITENAME, '|') FROM (SELECT SITENAME FROM SYSSPIDERSITE ORDER "
+                         L"BY SITEID)"),
+                  row.sites);
+        EXPECT_EQ(Scalar(L"SELECT GROUP_CONCAT(FORUMNAME, '|') FROM (SELECT FORUMNAME FROM SYSBBSFORUM ORDER "
+                         L"BY FORUMID)"),
+                  row.sites);
+        const std::vector<FakeGuiHost::Box> shown = host.Boxes();
+        ASSERT_EQ(shown.size(), boxes + (row.said ? 1 : 0));
+        if (row.said) {
+            EXPECT_EQ(shown.back().text, row.said);
+        }
+    }
+}
+
 // A thread is stored whole or not at all: when a reply cannot be stored (as when the program is
 // killed between the opening post and its replies) the opening post alone was kept, the page
 // counted as done, and the missing replies were never gathered. Now nothing of that page is kept,

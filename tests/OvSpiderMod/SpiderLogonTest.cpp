@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CrawlTestServer.h"
+#include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/Clock.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/ExtractURLParam.h"
@@ -408,6 +409,39 @@ TEST_F(LogonServerTest, PostsPlaceholdersParametersAndFormValues) {
     EXPECT_EQ(PairsOf(body),
               (Pairs{L"u=用户 1", L"uu=%E7%94%A8%E6%88%B7+1", L"p=pw", L"m=8FE4C11451281C094A6578E6DDBF5EED",
                      L"b=cHc=", L"token=t%201", L"s=abc123", L"x=1", L"r=@RUNTIME.NOSUCH@"}));
+}
+
+// Post data went out in the ANSI code page whatever the site's encoding: a UTF-8 site's server
+// read its Chinese values as garbage. The log-on post and a page posted as the site are sent in
+// the site's encoding; a GB2312, GBK or BIG5 site keeps the ANSI bytes.
+TEST_F(LogonServerTest, PostDataGoesInTheSitesEncoding) {
+    const std::string gb = "q=\xD6\xD0\xCE\xC4";  // 中文 in GB18030
+    const struct {
+        int encoding;
+        const wchar_t* text;
+        std::string sent;
+    } rows[] = {
+        {0, L"q=中文", gb},          {1, L"q=中文", "q=\xE4\xB8\xAD\xE6\x96\x87"},
+        {2, L"q=中文", gb},          {3, L"q=中文", gb},
+        {4, L"q=café", "q=caf\xE9"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.encoding);
+        site->SetSiteEncode(row.encoding);
+        site->SetSiteLoginData(row.text);
+        const size_t before = Posts().size();
+        CString response;
+        ASSERT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 1);
+        CURLItem page;
+        page.m_strURL = Url("/login");
+        page.m_strPostData = row.text;
+        CString text;
+        ASSERT_EQ(COvSpiderHelper::FetchSitePage(site.get(), page, text), 1);
+        const std::vector<Request> posts = Posts();
+        ASSERT_EQ(posts.size(), before + 2);
+        EXPECT_EQ(posts[before].body, row.sent) << "the log-on";
+        EXPECT_EQ(posts[before + 1].body, row.sent) << "a page posted as the site";
+    }
 }
 
 TEST_F(LogonServerTest, SuccessText) {

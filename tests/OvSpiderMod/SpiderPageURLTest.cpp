@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "CrawlTestServer.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXURL.h"
@@ -21,6 +22,7 @@
 #include "OrvoPlatform/core/Clock.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/ExtractURLParam.h"
+#include "OvSpiderMod/siterule/ISpiderProxies.h"
 #include "OvSpiderMod/siterule/OXSpiderURLLog.h"
 #include "OvSpiderMod/siterule/SiteSearchParam.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
@@ -554,6 +556,49 @@ TEST_F(PageURLServerTest, StartRequestReadsFormValuesFromTheStartPage) {
         EXPECT_EQ(COvSpiderHelper::MakeSiteSpiderURLItem(site.get(), item), 1);
         EXPECT_EQ(item.m_strPostData, row.expected);
         EXPECT_EQ(Count(row.path) > before, row.fetches > 0);
+    }
+}
+
+// The start page read for its form values came straight from the site, passing over its proxies,
+// and a value read there was escaped over its GB18030 bytes whatever the site's encoding: a UTF-8
+// site's server read garbage. It is read as the site reads its pages and escaped in its encoding.
+TEST_F(PageURLServerTest, StartRequestFormValuesAreReadAndEscapedAsTheSite) {
+    SetPage("/form", "<form><input type=\"hidden\" name=\"token\" value=\"中 1\"></form>");
+    CrawlTestServer proxy;
+    proxy.Pages("form", [](const std::string&) {
+        return std::string("<form><input type=\"hidden\" name=\"token\" value=\"中 1\"></form>");
+    });
+    const struct {
+        const char* name;
+        int encoding;
+        bool proxied;
+        const wchar_t* expected;
+    } cases[] = {
+        {"a GB2312 site", 0, false, L"token=%D6%D0%201"},
+        {"a UTF-8 site", 1, false, L"token=%E4%B8%AD+1"},
+        {"a site of proxies", 0, true, L"token=%D6%D0%201"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const int direct = Count("/form");
+        const int proxied = proxy.Count("/form");
+        SiteRule site = NewSite();
+        site->SetSiteURL(Url("/form"));
+        site->SetSiteEncode(row.encoding);
+        site->SetNeedPostData(1);
+        site->SetPostData(L"token=@token@");
+        if (row.proxied) {
+            site->SetUseProxy(1);
+            COXObject proxyRow;
+            proxyRow.SetAt(L"ProxyServer", L"127.0.0.1");
+            proxyRow.SetParamValue(L"ProxyPort", proxy.Port());
+            ASSERT_NE(site->GetSiteProxies()->AddProxy(&proxyRow), nullptr);
+        }
+        CURLItem item;
+        EXPECT_EQ(COvSpiderHelper::MakeSiteSpiderURLItem(site.get(), item), 1);
+        EXPECT_EQ(item.m_strPostData, row.expected);
+        EXPECT_EQ(Count("/form") - direct, row.proxied ? 0 : 1);
+        EXPECT_EQ(proxy.Count("/form") - proxied, row.proxied ? 1 : 0);
     }
 }
 

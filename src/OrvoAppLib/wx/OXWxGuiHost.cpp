@@ -590,6 +590,20 @@ int COXWxGuiHost::AskCheckCode(const wchar_t* imageAddress, const wchar_t* image
     return answer;
 }
 
+int COXWxGuiHost::AskSiteCheckCode(IOXSpiderSite* site, const wchar_t* imageAddress,
+                                   const wchar_t* requestHeaders, CString& code) {
+    int answer = 0;
+    CString texts[2] = {imageAddress ? imageAddress : L"", requestHeaders ? requestHeaders : L""};
+    CString typed;
+    RunOnGuiThreadAndWait([&] {
+        if (IOXWebDialogs* dialogs = WebDialogs(L"AskSiteCheckCode"))
+            answer = dialogs->AskSiteCheckCode(site, texts[0], texts[1], typed);
+    });
+    if (answer)
+        code = typed;
+    return answer;
+}
+
 int COXWxGuiHost::RunBrowserDialog(const wchar_t* address, const wchar_t* script, CString& result) {
     int answer = 0;
     CString texts[2] = {address ? address : L"", script ? script : L""};

@@ -49,6 +49,8 @@ public:
     int ConfirmManualLogon(const wchar_t* address) override;
     int AskCheckCode(const wchar_t* imageAddress, const wchar_t* imageFile, const wchar_t* requestHeaders,
                      const wchar_t* postData, CString& code) override;
+    int AskSiteCheckCode(IOXSpiderSite* site, const wchar_t* imageAddress, const wchar_t* requestHeaders,
+                         CString& code) override;
     int RunBrowserDialog(const wchar_t* address, const wchar_t* script, CString& result) override;
     int RunAutoLogonDialog(const wchar_t* address, const wchar_t* userField, const wchar_t* passwordField,
                            const wchar_t* form, const wchar_t* user, const wchar_t* password,

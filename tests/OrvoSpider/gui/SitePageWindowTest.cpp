@@ -40,11 +40,13 @@
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLItemDlg.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 
 namespace {
 
 using namespace appworld;
 using SpiderRuleCfg::CWebSiteURLItemDlg;
+using SpiderRuleCfg::CWebSiteWizardSheet;
 using TaskBarPanel::COXTaskPanelContainer;
 
 // Answers message boxes with OK and keeps their texts; runs the steps inside the modal loop of
@@ -253,6 +255,56 @@ TEST_F(SitePageWindowTest, ASiteMadeWhileAnotherPageIsActiveIsInTheGridOnReturn)
     EXPECT_TRUE(PumpUntil([&] { return sites->GetNumberRows() == 1; }))
         << "the site grid was read again; log:\n"
         << LogTail();
+}
+
+// 新建站点 of the tasks pane opened the wizard for a site of no group whatever channel the tree
+// showed (the pane knows no group); 文件's 新建站点 filed it under the chosen one. Both hand the
+// wizard the tree's current channel.
+TEST_F(SitePageWindowTest, ANewSiteIsMadeInTheChannelChosenInTheTree) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    const int sites = ExpandSites(main);
+    ASSERT_NE(sites, 0);
+    CardDriver card([&](wxDialog* dialog, CWebSiteURLItemDlg*) {
+        Retype(FindWindow<wxTextCtrl>(dialog), wxString::FromUTF8("科技"));
+        Click(FindButton(dialog, wxString::FromUTF8("确定")));
+    });
+    ChannelMenu(sites, L"新闻", L"新建频道...");
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    ASSERT_TRUE(PumpUntil([&] { return Child(m_tree, sites, L"科技") != 0; })) << LogTail();
+    COXTaskPanelContainer* pane = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (pane = FindWindow<COXTaskPanelContainer>(main)) != nullptr; }));
+    auto channelId = [&](const wchar_t* name) {
+        return Scalar(AppDbPath(), "SELECT ITEMID FROM SYSITEMINFO WHERE ITEMNAME = '" +
+                                       std::string(CString(name).ToUtf8().GetString()) + "'");
+    };
+
+    const struct {
+        const wchar_t* channel;
+        bool fromMenu;
+    } opens[] = {{L"科技", false}, {L"新闻", false}, {L"科技", true}, {L"新闻", true}};
+    for (const auto& open : opens) {
+        SCOPED_TRACE(CString(open.channel).ToUtf8().GetString() +
+                     std::string(open.fromMenu ? " from the menu" : " from the tasks pane"));
+        m_tree->SelectItem(Child(m_tree, sites, open.channel));
+        PumpSettled();
+        int preset = -1;
+        DriveDialog wizard(
+            [](wxDialog* dialog) { return dynamic_cast<CWebSiteWizardSheet*>(dialog) != nullptr; },
+            [&](wxDialog* dialog) { preset = static_cast<CWebSiteWizardSheet*>(dialog)->m_nPresetItemID; });
+        if (open.fromMenu) {
+            const int id = main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("文件(&F)"),
+                                                            wxString::FromUTF8("新建站点(&N)..."));
+            ASSERT_NE(id, wxNOT_FOUND);
+            wxCommandEvent click(wxEVT_MENU, id);
+            click.SetEventObject(main);
+            main->GetEventHandler()->ProcessEvent(click);
+        } else {
+            Click(FindButton(pane, wxString::FromUTF8("新建站点")));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return wizard.done; })) << DescribeWindows();
+        EXPECT_EQ(std::to_string(preset), channelId(open.channel));
+    }
 }
 
 // The Excel site import of 文件 (act instance 1014): the user picks a workbook, chooses a column for

@@ -20,6 +20,7 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
@@ -177,6 +178,41 @@ TEST_P(RuleCfgDialogsWindowTest, TheRecordFilterPageChangesTheFiltersAtOnce) {
     EXPECT_EQ(site->GetSaveSnashHtml(), 1);
     EXPECT_EQ(site->GetSaveSnashHtmlFolder(), COXAppUtility::GetAppFilePath());
     EXPECT_EQ(site->GetLimitAttCount(), 3);
+}
+
+// "需要保存采集快照" ticked without a folder let the wizard go on, and the gathering then saved no
+// snapshot and said nothing. The page asks for the folder under the box and is not complete (the
+// wizard's 下一步 and 确定 stay off) until one is chosen.
+TEST_P(RuleCfgDialogsWindowTest, ASnapshotWithoutAFolderIsNotComplete) {
+    site = MakeSite(L"A", server.WUrl("/list"));
+    auto* page = OpenPage<CWebSiteRecdFiltPage>(16);
+    auto* box = Tagged<wxCheckBox>(page, CWebSiteRecdFiltPage::kSnapshot);
+    auto* folder = Tagged<wxDirPickerCtrl>(page, CWebSiteRecdFiltPage::kFolder);
+    auto* hint = Tagged<wxStaticText>(page, CWebSiteRecdFiltPage::kFolderHint);
+    ASSERT_NE(hint, nullptr);
+    // What the picker does when the user chooses a folder.
+    auto choose = [folder](const wxString& path) {
+        folder->SetPath(path);
+        wxFileDirPickerEvent event(wxEVT_DIRPICKER_CHANGED, folder, folder->GetId(), path);
+        folder->ProcessWindowEvent(event);
+    };
+    const struct {
+        bool ticked;
+        bool withFolder;
+        bool complete;
+    } rows[] = {{false, false, true}, {true, false, false}, {true, true, true}, {false, true, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.ticked) + " " + std::to_string(row.withFolder));
+        choose(row.withFolder ? ToWx(COXAppUtility::GetAppFilePath()) : wxString());
+        Tick(box, row.ticked);
+        PumpSettled();
+        EXPECT_EQ(page->CheckComplete() != 0, row.complete);
+        EXPECT_EQ(hint->IsShown(), !row.complete);
+    }
+    Tick(box, true);
+    choose(wxString());
+    EXPECT_EQ(FromWx(hint->GetLabel()), L"选择网页快照存放路径...");
+    Screenshot(frame, L"site-wizard-snapshot-folder.png");
 }
 
 TEST_P(RuleCfgDialogsWindowTest, TheLabelWordsPageImportsAndWritesEditedCellsBack) {

@@ -31,7 +31,9 @@
 #include "OvSpiderMod/OvSpiderModExp.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderProxies.h"
 #include "OvSpiderMod/ui/rulecfg/AutoLogonDialog.h"
 #include "OvSpiderMod/ui/rulecfg/OvWebDialogs.h"
 #include "OvSpiderMod/ui/rulecfg/WebBrowseCtrl.h"
@@ -393,6 +395,63 @@ TEST_P(WebDialogsWebTest, TheCheckCodeDialogOfTheActionDownloadsItsPicture) {
                                                           {L"PAM_MANUALLOGON", L"1"}})),
               L"");
     EXPECT_EQ(shownAddress, server.WUrl("/logon/simple"));
+}
+
+// A log-on's check-code picture came straight from the site, and so did "换一张", while its page
+// and its post went through the site's proxies: a site that answers only its proxies showed no
+// picture, or one of another session. Both downloads now go the site's way.
+TEST_P(WebDialogsWebTest, TheLogOnsCheckCodePictureComesThroughTheSitesProxies) {
+    CrawlTestServer proxy;
+    proxy.Handle("code", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><img src=\"/img/code.gif\"></html>", "text/html");
+    });
+    proxy.Handle("img", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(Gif(), "image/gif");
+    });
+    proxy.Handle("login", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html>Welcome</html>", "text/html");
+    });
+    site = MakeSite(L"P", server.WUrl("/"));
+    site->SetUseProxy(1);
+    COXObject row;
+    row.SetAt(L"ProxyServer", L"127.0.0.1");
+    row.SetParamValue(L"ProxyPort", proxy.Port());
+    ASSERT_NE(site->GetSiteProxies()->AddProxy(&row), nullptr);
+    site->SetNeedLogin(1);
+    site->SetManualLogon(0);
+    site->SetSiteLoginURL(L"/login");
+    site->SetSiteLoginData(L"u=1");
+    site->SetLogonOKFlag(L"Welcome");
+    site->SetNeedCheckCode(1);
+    site->SetCheckCodeType(0);
+    site->SetCheckCodeAtURL(server.WUrl("/code"));
+    site->SetExtractCheckCodeMthd(4);
+    site->SetExtractCheckCodeParam1(L"code.gif");
+    site->SetCheckCodeParamName(L"vc");
+
+    bool shown = false;
+    int refreshed = 0;
+    OnModal<CWebSiteLogonDlg> user([&](CWebSiteLogonDlg* dialog) {
+        auto* picture = Tagged<wxStaticBitmap>(dialog, CWebSiteLogonDlg::kPicture);
+        shown = PumpUntil([&] { return !dialog->IsBusy() && picture->GetBitmap().GetWidth() == 1; });
+        Click(dialog, CWebSiteLogonDlg::kRefresh);
+        EXPECT_TRUE(PumpUntil([&] { return !dialog->IsBusy(); }));
+        refreshed = proxy.Count("/img/code.gif");
+        Tagged<wxTextCtrl>(dialog, CWebSiteLogonDlg::kCode)->SetValue(L"ab12");
+        Click(dialog, 1);
+    });
+    std::atomic<int> answer{-1};
+    std::thread worker([&] {
+        CString response;
+        answer = COvSpiderHelper::DoLogonWebSite(site.get(), response);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return answer.load() != -1; }));
+    worker.join();
+    EXPECT_EQ(answer.load(), 1);
+    EXPECT_TRUE(shown) << "the picture came";
+    EXPECT_EQ(refreshed, 2) << "the first picture and the one of 换一张 through the proxy";
+    EXPECT_EQ(server.Count("/img/code.gif"), 0) << "no picture straight from the site";
+    EXPECT_EQ(server.Count("/code"), 0);
 }
 
 TEST_P(WebDialogsWebTest, AQuestionOnScreenIsCancelledWhenTheCrawlerStops) {

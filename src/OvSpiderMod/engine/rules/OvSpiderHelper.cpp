@@ -118,6 +118,17 @@ CString COvSpiderHelper::UndeclaredCharset(int code) {
     }
 }
 
+CString COvSpiderHelper::PostCharset(int code) {
+    switch (code) {
+        case 1:
+            return L"UTF-8";
+        case 4:
+            return L"ISO-8859-1";
+        default:
+            return CString();
+    }
+}
+
 // A chooser over the proxies of a site's pool as they are when it is made; the site may go
 // before the client does.
 CHttpClient::ProxyChooser SiteProxyChooser(IOXSpiderSite* site) {
@@ -171,6 +182,7 @@ void COvSpiderHelper::ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site) 
     if (!site)
         return;
     client.SetUndeclaredCharset(UndeclaredCharset(site->GetSiteEncode()));
+    client.SetPostCharset(PostCharset(site->GetSiteEncode()));
     AnswerSiteServerLogon(client, site);
     client.SetProxyChooser(SiteProxyChooser(site));
 }

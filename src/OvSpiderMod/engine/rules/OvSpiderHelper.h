@@ -67,9 +67,13 @@ public:
     // bytes), "UTF-8" for 1, the ANSI code page for 2 and 3 (HtmlToCString converts that text),
     // "ISO-8859-1" for 4.
     static CString UndeclaredCharset(int code);
-    // Sets that charset of the site's encoding on client, AnswerSiteServerLogon, and, when the
-    // site uses its proxies, a proxy chooser that takes them in turn (passing over one that
-    // cannot be reached, LogProxyPassedOver) as they are now; nothing without a site.
+    // The charset a site with encoding code is sent post data in (CHttpClient::SetPostCharset):
+    // "UTF-8" for 1, "ISO-8859-1" for 4, empty (the ANSI code page, which holds GB2312, GBK and
+    // the Big5 text HtmlToCString reads) for the others.
+    static CString PostCharset(int code);
+    // Sets that charset of the site's encoding and its post charset on client, AnswerSiteServerLogon, and,
+    // when the site uses its proxies, a proxy chooser that takes them in turn (passing over one that cannot
+    // be reached, LogProxyPassedOver) as they are now; nothing without a site.
     static void ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site);
     // The warning that the item's proxy could not be reached (error), saying whether another
     // proxy is taken.
@@ -334,8 +338,9 @@ public:
     static int IsNeedPreGetPostDataAtHtml(const wchar_t* tmpl);
     // The template with its tokens resolved: dates, times and form values of the page's input
     // elements (without a page those tokens stay); a value that took any of these is URL-encoded
-    // in the ANSI code page (GB18030). Written back into tmpl as well. Empty for an empty template.
-    static CString GetRealPostData(CString& tmpl, const wchar_t* page);
+    // in the ANSI code page (GB18030), or in UTF-8 for a site of encoding code 1. Written back
+    // into tmpl as well. Empty for an empty template.
+    static CString GetRealPostData(CString& tmpl, const wchar_t* page, int siteEncode = 0);
     // The check-code picture address (CheckCodeType 0, absolute against pageURL) or the code
     // itself (other kinds) found in the page by ExtractCheckCodeMthd; empty when the site needs
     // none or nothing is found.

@@ -121,7 +121,7 @@ CString FormValue(COXWhatParser& inputs, const CString& name) {
     return CString();
 }
 
-CString ResolvePostData(CString& tmpl, const wchar_t* page) {
+CString ResolvePostData(CString& tmpl, const wchar_t* page, int siteEncode) {
     if (tmpl.IsEmpty())
         return CString();
     CMapStringToString fields;
@@ -162,7 +162,8 @@ CString ResolvePostData(CString& tmpl, const wchar_t* page) {
                 encode = true;
         }
         if (encode)
-            value = COXStringEncoder::URLEncode(value, 0);
+            value = siteEncode == 1 ? COXStringEncoder::UTF8URLEncode(value)
+                                    : COXStringEncoder::URLEncode(value, 0);
         fields.SetAt(key.GetString(), value);
     }
     COvSpiderHelper::CompactPostFieldValue(fields, tmpl);
@@ -351,7 +352,7 @@ CString ReadCheckCode(IOXSpiderSite* site, const CString& referer) {
         return found;
     IGuiHost* host = GuiHost();
     CString code;
-    if (!host || host->AskCheckCode(found, L"", referer, L"", code) != 1)
+    if (!host || host->AskSiteCheckCode(site, found, referer, code) != 1)
         return CString();
     return code;
 }
@@ -447,7 +448,7 @@ int LogonWebSite(IOXSpiderSite* site, CString& response) {
     CString target = address;
     COXStringHelper::ReplaceParam(tmpl, &bag, L"");
     COXStringHelper::ReplaceParam(target, &bag, L"");
-    COvSpiderHelper::GetRealPostData(tmpl, response);
+    COvSpiderHelper::GetRealPostData(tmpl, response, site->GetSiteEncode());
 
     CURLItem post;
     post.m_strURL = target;
@@ -560,9 +561,9 @@ int COvSpiderHelper::IsNeedPreGetPostDataAtHtml(const wchar_t* tmpl) {
     return found;
 }
 
-CString COvSpiderHelper::GetRealPostData(CString& tmpl, const wchar_t* page) {
+CString COvSpiderHelper::GetRealPostData(CString& tmpl, const wchar_t* page, int siteEncode) {
     try {
-        return ResolvePostData(tmpl, page);
+        return ResolvePostData(tmpl, page, siteEncode);
     } catch (const std::exception&) {
         return CString();
     }

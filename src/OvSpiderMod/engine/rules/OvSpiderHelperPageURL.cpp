@@ -326,10 +326,11 @@ int COvSpiderHelper::MakeSiteSpiderURLItem(IOXSpiderSite* site, CURLItem& item) 
                 request.m_strPostData.Empty();
                 request.m_strPostBytes.Empty();
                 CHttpClient client;
+                ReadPagesAsSite(client, site);
                 if (!client.GetHtmlFromUrl(request, page))
                     page.Empty();
             }
-            item.m_strPostData = GetRealPostData(item.m_strPostData, page);
+            item.m_strPostData = GetRealPostData(item.m_strPostData, page, site->GetSiteEncode());
         }
         if (site->GetEngineFlag()) {
             ReplaceStringBySearchParam(site, item.m_strReqHeaders);
@@ -490,7 +491,8 @@ int COvSpiderHelper::DoGeneraterSpiderSitePageURL(IOXSpiderSite* site, CURLItem&
             }
             headers = WithReferer(headers, start.m_strURL);
             COXStringHelper::ReplaceParam(post, &values, L"");
-            post = GetRealPostData(post, IsNeedPreGetPostDataAtHtml(post) ? pageText.GetString() : L"");
+            post = GetRealPostData(post, IsNeedPreGetPostDataAtHtml(post) ? pageText.GetString() : L"",
+                                   site->GetSiteEncode());
             COXStringHelper::ReplaceParam(address, &values, L"");
             if (site->GetEngineFlag()) {
                 ReplaceStringBySearchParam(site, address);

@@ -101,6 +101,21 @@ int COvWebDialogs::AskCheckCode(const wchar_t* imageAddress, const wchar_t* imag
     });
 }
 
+int COvWebDialogs::AskSiteCheckCode(IOXSpiderSite* site, const wchar_t* imageAddress,
+                                    const wchar_t* requestHeaders, CString& code) {
+    return Guarded(L"AskSiteCheckCode", [&] {
+        CheckCodeInputs inputs;
+        inputs.imageAddress = imageAddress ? imageAddress : L"";
+        inputs.requestHeaders = requestHeaders ? requestHeaders : L"";
+        inputs.site = site;
+        CWebSiteLogonDlg dialog(TopWindow(), inputs, m_checkCodeTimeoutMs);
+        if (RunWatched(dialog) != wxID_OK)
+            return 0;
+        code = dialog.GetCheckCode();
+        return 1;
+    });
+}
+
 int COvWebDialogs::RunBrowserDialog(const wchar_t* address, const wchar_t* closeText, CString& result) {
     return Guarded(L"RunBrowserDialog", [&] {
         CWebBrowseDialog dialog(

@@ -21,6 +21,9 @@ public:
     // the typed code after OK.
     int AskCheckCode(const wchar_t* imageAddress, const wchar_t* imageFile, const wchar_t* requestHeaders,
                      const wchar_t* postData, CString& code) override;
+    // The same for a log-on of the site: the picture downloaded as the site reads its pages.
+    int AskSiteCheckCode(IOXSpiderSite* site, const wchar_t* imageAddress, const wchar_t* requestHeaders,
+                         CString& code) override;
     // "ExecuteHtml": the browse dialog closing on the first address holding the text (1 x 1, at
     // most 8 seconds) or, with no text, by the user; 1 with the last address after OK.
     int RunBrowserDialog(const wchar_t* address, const wchar_t* closeText, CString& result) override;

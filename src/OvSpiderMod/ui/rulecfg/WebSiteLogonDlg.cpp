@@ -89,8 +89,8 @@ bool CWebSiteLogonDlg::RefreshPicture() {
         return false;
     const CheckCodeInputs inputs = m_inputs;
     return m_job.Start([this, inputs]() -> SpiderUi::CPageJob::Answer {
-        const CString path =
-            DownloadCheckCodePicture(inputs.imageAddress, inputs.requestHeaders, inputs.postData);
+        const CString path = DownloadCheckCodePicture(inputs.imageAddress, inputs.requestHeaders,
+                                                      inputs.postData, inputs.site);
         return [this, path] {
             if (!path.IsEmpty())
                 ShowPicture(path);  // a failed download leaves the old picture

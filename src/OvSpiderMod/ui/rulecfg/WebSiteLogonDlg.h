@@ -12,6 +12,8 @@
 #include "OrvoPlatform/core/String.h"
 #include "OvSpiderMod/ui/common/PageJob.h"
 
+class IOXSpiderSite;
+
 class wxButton;
 class wxStaticBitmap;
 class wxTextCtrl;
@@ -23,6 +25,7 @@ struct CheckCodeInputs {
     CString imageAddress;  // where the picture is downloaded from; empty hides "换一张"
     CString requestHeaders;
     CString postData;
+    IOXSpiderSite* site = nullptr;  // a log-on's site: the downloads go its way (not owned)
 };
 
 class CWebSiteLogonDlg : public wxDialog {

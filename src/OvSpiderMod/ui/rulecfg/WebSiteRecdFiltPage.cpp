@@ -108,8 +108,12 @@ CWebSiteRecdFiltPage::CWebSiteRecdFiltPage(wxWindow* parent, int key, const CStr
     }
     snapshot->Add(m_folder, 1);
     sizer->Add(snapshot, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    m_folderHint = Tagged(new wxStaticText(this, wxID_ANY, wxEmptyString), kFolderHint);
+    m_folderHint->SetForegroundColour(*wxRED);
+    sizer->Add(m_folderHint, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
     SetSizer(sizer);
     SpiderUi::TranslateWindow(this, kWord);
+    m_folderHint->SetLabel(ToWx(RecordFilterText(L"SNASHFOLDER", L"选择网页快照存放路径...")));
 
     add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddFilter(); });
     del->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeleteFilters(); });
@@ -118,6 +122,16 @@ CWebSiteRecdFiltPage::CWebSiteRecdFiltPage(wxWindow* parent, int key, const CStr
             event.Skip();
             ApplyRules();
         });
+    // The snapshot's box and folder decide whether the wizard may go on.
+    m_snapshot->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
+        event.Skip();
+        ReportComplete();
+    });
+    m_folder->Bind(wxEVT_DIRPICKER_CHANGED, [this](wxFileDirPickerEvent& event) {
+        event.Skip();
+        ApplyRules();
+        ReportComplete();
+    });
     ApplyRules();
 }
 
@@ -170,7 +184,12 @@ void CWebSiteRecdFiltPage::ApplyRules() {
             child->Show(m_attLimit->GetValue());
     }
     m_folder->Show(m_snapshot->GetValue());
+    m_folderHint->Show(!CheckComplete());
     Layout();
+}
+
+BOOL CWebSiteRecdFiltPage::CheckComplete() {
+    return m_snapshot->GetValue() && m_folder->GetPath().IsEmpty() ? FALSE : TRUE;
 }
 
 void CWebSiteRecdFiltPage::ReadControls() {

@@ -1,7 +1,8 @@
 // SpiderRuleCfg::CWebSiteRecdFiltPage: the wizard's record filter page (key 16, "RECORDFILTER"), a
 // binding of CWebSiteRecdFiltPageModel; Add and Delete change the site's filters at once, the
 // other settings are stored when the page is hidden. "需要过滤" only enables the filter controls.
-// The snapshot folder is chosen with a wxDirPickerCtrl. GUI thread only.
+// The snapshot folder is chosen with a wxDirPickerCtrl; a snapshot without one leaves the page
+// incomplete, said under the box. GUI thread only.
 #pragma once
 
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
@@ -12,6 +13,7 @@ class wxChoice;
 class wxDirPickerCtrl;
 class wxListCtrl;
 class wxSpinCtrl;
+class wxStaticText;
 class wxTextCtrl;
 
 namespace SpiderRuleCfg {
@@ -33,6 +35,7 @@ public:
         kLimit = 1391,
         kSnapshot = 1300,
         kFolder = 1047,
+        kFolderHint = 1048,  // asks for the folder while the box is ticked without one
     };
 
     CWebSiteRecdFiltPage(wxWindow* parent, int key, const CString& title);
@@ -40,7 +43,8 @@ public:
     void SetResObject(IResObject* sheet) override;
     void LoadSiteRule(IOXSpiderSite* site) override;
     int SaveSiteRule() override;
-    BOOL CheckComplete() override { return TRUE; }
+    // Complete unless a snapshot is asked for without a folder to put it in.
+    BOOL CheckComplete() override;
 
     void OnAddFilter();
     void OnDeleteFilters();
@@ -62,6 +66,7 @@ private:
     wxSpinCtrl* m_limit = nullptr;
     wxCheckBox* m_snapshot = nullptr;
     wxDirPickerCtrl* m_folder = nullptr;
+    wxStaticText* m_folderHint = nullptr;
 };
 
 }  // namespace SpiderRuleCfg

@@ -1,12 +1,10 @@
 #include "OvSpiderMod/ui/rulecfg/model/LogonRuleModel.h"
 
-#include <filesystem>
-
-#include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebBrowseModel.h"
 
 namespace SpiderRuleCfg {
 
@@ -178,19 +176,9 @@ CString CLogonRuleModel::FindCheckCode(IOXSpiderSite* site, const CString& page)
 
 CString CLogonRuleModel::DownloadCheckCodeImage(IOXSpiderSite* site, const CString& address,
                                                 const CString& referer) {
-    if (address.IsEmpty())
-        return CString();
-    const CString folder = COXAppUtility::GetAppFilePath() + L"/apptmp";
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(folder.ToUtf8().GetString()), ignored);
-    CString path = folder + L"/checkcode.bmp";
-    CString url = address;
     CString headers;
     headers.Format(L"Referer:%s\r\n", referer.GetString());
-    COvSpiderHelper::AddSiteHeaderLines(headers, COvSpiderHelper::SiteHeaderLines(site));
-    CHttpClient client;
-    COvSpiderHelper::ReadPagesAsSite(client, site);
-    return client.GetFileFromUrl(url, path, headers, CString()) > 0 ? path : CString();
+    return DownloadCheckCodePicture(address, headers, CString(), site);
 }
 
 BOOL CLogonRuleModel::TestLogon(IOXSpiderSite* site) {

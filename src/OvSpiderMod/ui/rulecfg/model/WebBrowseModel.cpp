@@ -10,6 +10,7 @@
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 
 namespace SpiderRuleCfg {
 
@@ -258,7 +259,8 @@ CStringA NetscapeCookieLines(const std::vector<BrowserCookie>& cookies) {
     return lines;
 }
 
-CString DownloadCheckCodePicture(const CString& address, const CString& headers, const CString& postData) {
+CString DownloadCheckCodePicture(const CString& address, const CString& headers, const CString& postData,
+                                 IOXSpiderSite* site) {
     if (address.IsEmpty())
         return CString();
     const CString folder = COXAppUtility::GetAppFilePath() + L"/apptmp";
@@ -266,8 +268,13 @@ CString DownloadCheckCodePicture(const CString& address, const CString& headers,
     std::filesystem::create_directories(std::filesystem::path(folder.ToUtf8().GetString()), ignored);
     CString path = folder + L"/checkcode.bmp";
     CString url = address;
+    CString lines = headers;
     CHttpClient client;
-    return client.GetFileFromUrl(url, path, headers, postData) > 0 ? path : CString();
+    if (site) {
+        COvSpiderHelper::AddSiteHeaderLines(lines, COvSpiderHelper::SiteHeaderLines(site));
+        COvSpiderHelper::ReadPagesAsSite(client, site);
+    }
+    return client.GetFileFromUrl(url, path, lines, postData) > 0 ? path : CString();
 }
 
 }  // namespace SpiderRuleCfg

@@ -11,6 +11,8 @@
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
+class IOXSpiderSite;
+
 namespace SpiderRuleCfg {
 
 // A text of section "SPIDERCLIENT_<word>" ("ID_<word>_<key>").
@@ -99,8 +101,10 @@ CStringA NetscapeCookieLines(const std::vector<BrowserCookie>& cookies);
 
 // ---- The check-code dialog.
 // Downloads the picture at address with the headers and post data to "apptmp/checkcode.bmp" of
-// the application folder through the shared cookie store; the file's path, empty when nothing
-// came. A worker-thread call.
-CString DownloadCheckCodePicture(const CString& address, const CString& headers, const CString& postData);
+// the application folder through the shared cookie store, with a site as it reads its pages (its
+// proxies, its header lines after the headers); the file's path, empty when nothing came. A
+// worker-thread call.
+CString DownloadCheckCodePicture(const CString& address, const CString& headers, const CString& postData,
+                                 IOXSpiderSite* site = nullptr);
 
 }  // namespace SpiderRuleCfg

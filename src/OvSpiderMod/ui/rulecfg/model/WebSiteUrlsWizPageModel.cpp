@@ -123,7 +123,7 @@ LinkFetchResult CWebSiteUrlsWizPageModel::FetchPageLinks(IOXSpiderSite* site, co
                 formItem.m_strURL = address;
                 CString form;
                 COvSpiderHelper::FetchSitePage(site, formItem, form);
-                COvSpiderHelper::GetRealPostData(postData, form);
+                COvSpiderHelper::GetRealPostData(postData, form, site->GetSiteEncode());
             }
         }
         if (site->GetUseReqHeader())
