@@ -125,6 +125,9 @@ std::unique_ptr<COXDBRecordReader::Backend> MakeMySqlStatementReaderBackend(st_m
         text = DBText::FromEngine(mysql_stmt_error(statement));
         mysql_free_result(meta);
         mysql_stmt_free_result(statement);
+        // Rows the server ended with an error (a lock wait given up, a deadlock) leave the kept
+        // statement waiting for more: without a reset its next run never comes back.
+        mysql_stmt_reset(statement);
         return nullptr;
     }
     auto backend = std::make_unique<MySqlStatementBackend>(statement, meta);

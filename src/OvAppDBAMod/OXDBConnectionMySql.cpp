@@ -261,8 +261,11 @@ int COXDBConnection::ExecuteMySqlBound(const wchar_t* sql, const DBBoundValues& 
         if (stored)
             text = StatementErrorText(statement);
         mysql_stmt_free_result(statement);
-        if (stored)
+        if (stored) {
+            // As a read ended by the server: the kept statement is reset for its next run.
+            mysql_stmt_reset(statement);
             return 0;
+        }
     }
     if (affected)
         *affected = static_cast<int>(mysql_stmt_affected_rows(statement));

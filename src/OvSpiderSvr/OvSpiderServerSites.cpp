@@ -470,7 +470,24 @@ int COvSpiderServer::ResetSpiderWebSite(const wchar_t* idText, int userId, CStri
         values.SetAt(L"PAGESCANED", L"0");
         values.SetAt(L"LASTSPIDERTIME", L"1990-01-01 00:00:00");
         values.SetAt(L"SPIDERSTATUS", L"0");
-        return UpdateSites(ids, values, L" %s IN (%s)", err);
+        if (!UpdateSites(ids, values, L" %s IN (%s)", err))
+            return 0;
+        // The programs' runs of the sites go too: a row a killed program left, never started
+        // again, kept the site 正在采集 and every other program's end from writing its state.
+        ISQLClient* sql = GetSQLClient();
+        if (sql && sql->IsHasTable(L"SYSSPIDERSITERUN", 1, nullptr)) {
+            CStringArray each;
+            COXStringHelper::Split(ids, L",", each);
+            for (INT_PTR i = 0; i < each.GetSize(); ++i) {
+                CStringArray site;
+                site.Add(each[i]);
+                CString error;
+                if (!sql->ExecuteSQL(L"DELETE FROM SYSSPIDERSITERUN WHERE SITEID=?", site, 1, &error,
+                                     nullptr))
+                    g_AppLogger.LogError(L"the runs of site %s were not ended: %s", each[i], error);
+            }
+        }
+        return 1;
     } catch (...) {
         return 0;
     }

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The application database's version the shipped scripts give.
-const char kAppVersion[] = "1.6";
+const char kAppVersion[] = "1.7";
 
 // The upper-cased column names of a table or view; empty when it is missing.
 std::set<std::string> Columns(sqlite3* db, const std::string& table) {
@@ -337,6 +337,33 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationData
                     "APPFUNCFIELDNAME FROM SYSAPPFUNCDICT a WHERE a.SYSRESID=(SELECT SYSRESID FROM "
                     "SYSRESTEMPL WHERE SYSRESCODE='RES_SYSRESTEMPL') AND RESINSID=3001"),
               std::vector<std::string>{});
+    EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
+              std::vector<std::string>{kAppVersion});
+    sqlite3_close(db);
+}
+
+// Two programs on one application database kept no trace of which of them gathered a site, so the
+// first to end wrote 完成 while the other still gathered it. An application database made before
+// gets the table of the programs' site runs, with its site index.
+TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationDatabaseTheSiteRuns) {
+    ScratchFolder folder;
+    StartOnShippedScripts(folder, "0153");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path file = folder.path() / "appdb.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_TRUE(Columns(db, "SYSSPIDERSITERUN").empty());
+    sqlite3_close(db);
+
+    StartOnShippedScripts(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(Columns(db, "SYSSPIDERSITERUN"),
+              (std::set<std::string>{"RUNKEY", "SITEID", "RUNNERCODE", "STARTTIME"}));
+    EXPECT_EQ(Texts(db,
+                    "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+                    "tbl_name = 'SYSSPIDERSITERUN'"),
+              std::vector<std::string>{"SYSSPIDERSITERUN_SITEIDIDX"});
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
               std::vector<std::string>{kAppVersion});
     sqlite3_close(db);

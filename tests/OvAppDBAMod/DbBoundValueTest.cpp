@@ -2,6 +2,14 @@
 // and cached statements survive closing and schema changes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "DbTestSupport.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -125,6 +133,56 @@ TEST_P(DbBoundValueTest, EngineFailuresLeaveTheConnectionUsable) {
         << Utf8(error);
     ASSERT_EQ(m_db->ExecuteSQL(m_insert, Values({L"2", L"c", L"d"}), &error, nullptr), 1) << Utf8(error);
     EXPECT_EQ(Rows(), 2);
+}
+
+// A bound query that the server ended while its rows were read (a lock wait given up, a deadlock
+// between two programs on one database) left its kept statement waiting for rows that never came:
+// the next run of the same statement hung the program for good. Read and run as a statement.
+TEST_P(DbBoundValueTest, AQueryEndedWhileItsRowsAreReadLeavesItsStatementUsable) {
+    if (GetParam() != Engine::MariaDB)
+        GTEST_SKIP() << "row locks waited for through MariaDB's own client";
+    CString error;
+    ASSERT_EQ(m_db->ExecuteSQL(m_insert, Values({L"1", L"locked", L""}), &error, nullptr), 1) << Utf8(error);
+    Exec(L"SET SESSION innodb_lock_wait_timeout=1");
+    std::unique_ptr<COXDBConnection> holder = Open();
+    // Found by a scan, so the lock is waited for once the rows are being sent.
+    const CString locking = L"SELECT ID, NAME FROM " + m_table + L" WHERE NAME=? FOR UPDATE";
+    const struct {
+        const char* name;
+        std::function<int(CString*)> run;
+    } cases[] = {
+        {"a read",
+         [&](CString* text) {
+             COXObject row;
+             const int read = m_db->ReadRecord(locking, Values({L"locked"}), &row, text);
+             return read && row.GetValue(L"NAME") == L"locked" ? 1 : 0;
+         }},
+        {"a statement",
+         [&](CString* text) { return m_db->ExecuteSQL(locking, Values({L"locked"}), text, nullptr); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        ASSERT_EQ(holder->ExecuteSQL(L"START TRANSACTION", &error, nullptr), 1) << Utf8(error);
+        ASSERT_EQ(holder->ExecuteSQL(locking, Values({L"locked"}), &error, nullptr), 1) << Utf8(error);
+        CString given;
+        EXPECT_EQ(each.run(&given), 0);
+        EXPECT_GE(given.Find(L"Lock wait timeout"), 0) << Utf8(given);
+        ASSERT_EQ(holder->ExecuteSQL(L"ROLLBACK", &error, nullptr), 1) << Utf8(error);
+        // The same statement again, now that the row is free; a hang ends the program.
+        std::packaged_task<int()> again([&] {
+            CString text;
+            const int ran = each.run(&text);
+            EXPECT_EQ(ran, 1) << Utf8(text);
+            return ran;
+        });
+        std::future<int> done = again.get_future();
+        std::thread(std::move(again)).detach();
+        if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            std::fprintf(stderr, "the statement run again after the lock wait never came back\n");
+            std::_Exit(1);
+        }
+        EXPECT_EQ(done.get(), 1);
+    }
 }
 
 TEST_P(DbBoundValueTest, LogShowsPlaceholdersNeverValues) {

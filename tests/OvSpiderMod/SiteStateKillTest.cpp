@@ -169,6 +169,94 @@ TEST_P(SiteStateKillChild, DISABLED_GathersUntilKilled) {
 
 ORVO_SPIDER_APP_SUITE(SiteStateKillChild);
 
+// Two programs on one application database gathering one site at once: the first to end wrote
+// 完成 while the other still gathered it, and the next start of a killed one marked as cut short
+// a site the other gathered then. While a program gathers a site it now holds a row of it in
+// SYSSPIDERSITERUN, and the site's state is written only while no other program holds one.
+class SiteStateSharedTest : public SiteStateWorld {
+protected:
+    void SetUp() override {
+        SiteStateWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec(
+            L"CREATE TABLE SYSSPIDERSITERUN (RUNKEY VARCHAR(50) PRIMARY KEY, SITEID INT, RUNNERCODE "
+            L"VARCHAR(40), STARTTIME VARCHAR(30))");
+    }
+    // A row of the site as the program with the code writes it.
+    void HoldRun(int site, const CString& runner) {
+        Exec(
+            CString(FormatText(L"INSERT INTO SYSSPIDERSITERUN (RUNKEY,SITEID,RUNNERCODE,STARTTIME) "
+                               L"VALUES ('%d:%s',%d,'%s','2026-01-01 00:00:00')",
+                               site, runner, site, runner)));
+    }
+    void EndRun(int site, const CString& runner) {
+        Exec(CString(FormatText(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNKEY='%d:%s'", site, runner)));
+    }
+    // The codes of the programs holding a row of the site, in order, joined by ",".
+    CString Runners(int site) {
+        return Scalar(
+            CString(FormatText(L"SELECT COALESCE(GROUP_CONCAT(RUNNERCODE, ','), '') FROM (SELECT "
+                               L"RUNNERCODE FROM SYSSPIDERSITERUN WHERE SITEID=%d ORDER BY 1)",
+                               site)));
+    }
+    const CString other = L"0123456789ABCDEF0123456789ABCDEF";
+};
+
+TEST_P(SiteStateSharedTest, ASiteStaysGatheringUntilTheLastProgramGatheringItEnds) {
+    ServeLists();
+    const int shared = ListSite(L"shared1", 1);
+    const int alone = ListSite(L"alone1", 2);
+    ASSERT_GT(shared * alone, 0);
+    HoldRun(shared, other);
+    SetStatus(shared, L"1");
+
+    ASSERT_TRUE(RunSites({UINT(shared), UINT(alone)}, 1));
+    struct Row {
+        const char* name;
+        int site;
+        int status;
+    };
+    for (const Row& row : {Row{"a site another program still gathers", shared, kGathering},
+                           Row{"a site this program alone gathered", alone, kDone}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Status(row.site), row.status);
+    }
+    EXPECT_EQ(Runners(shared), other) << "this program's row ends with its run";
+    EXPECT_EQ(Runners(alone), L"");
+    EXPECT_EQ(NewsCount(), kArticles);
+
+    // The other program ended it: this program's next run of it ends it done.
+    EndRun(shared, other);
+    ASSERT_TRUE(RunSites({UINT(shared)}, 2));
+    EXPECT_EQ(Status(shared), kDone);
+    EXPECT_EQ(Runners(shared), L"");
+}
+
+TEST_P(SiteStateSharedTest, TheNextStartAfterAKillLeavesASiteAnotherProgramGathers) {
+    ServeLists();
+    const int shared = ListSite(L"shared2", 1);
+    const int left = ListSite(L"left2", 2);
+    ASSERT_GT(shared * left, 0);
+    // What a kill left: both sites gathering with this program's rows, one gathered by another
+    // program now as well.
+    const CString self = SiteRunJournal::RunnerCode();
+    for (int site : {shared, left}) {
+        HoldRun(site, self);
+        SetStatus(site, L"1");
+    }
+    HoldRun(shared, other);
+    ASSERT_TRUE(SiteRunJournal::Save({shared, left}));
+
+    EXPECT_EQ(spider->RepairLeftSiteStates(), 1);
+    EXPECT_EQ(Status(shared), kGathering);
+    EXPECT_EQ(Status(left), kCutShort);
+    EXPECT_EQ(Runners(shared), other);
+    EXPECT_EQ(Runners(left), L"");
+}
+
+ORVO_SPIDER_APP_SUITE(SiteStateSharedTest);
+
 // A stop, and sites the user starts: what the site list shows while they wait and after the stop.
 class SiteStateStopTest : public SiteStateWorld {
 protected:

@@ -187,6 +187,25 @@ TEST_P(SitesTest, ColumnUpdatesTakeOnlyDecimalIdLists) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM SYSSPIDERSITE WHERE ENABLEFLAG=1"), L"1");
 }
 
+// A program killed while it gathered a site and never started again left its row of the site's
+// runs: the site showed 正在采集 in every program and no other program's end wrote its state. A
+// reset ends the runs of the sites reset, and only theirs.
+TEST_P(SitesTest, AResetEndsTheProgramsRunsOfTheSites) {
+    AddSite(1, L"a", L"");
+    AddSite(2, L"b", L"");
+    AddSite(3, L"c", L"");
+    Exec(
+        L"CREATE TABLE SYSSPIDERSITERUN (RUNKEY VARCHAR(50) PRIMARY KEY, SITEID INT, RUNNERCODE VARCHAR(40), "
+        L"STARTTIME VARCHAR(30))");
+    Exec(
+        L"INSERT INTO SYSSPIDERSITERUN (RUNKEY, SITEID, RUNNERCODE) VALUES ('1:A', 1, 'A'), ('1:B', 1, 'B'), "
+        L"('2:A', 2, 'A'), ('3:A', 3, 'A')");
+    CString err;
+    EXPECT_EQ(server->ResetSpiderWebSite(L"1,2", 0, &err), 1) << Utf8(err);
+    EXPECT_EQ(Rows(L"SELECT RUNKEY FROM SYSSPIDERSITERUN ORDER BY RUNKEY", {L"RUNKEY"}), L"3:A");
+    EXPECT_EQ(Rows(L"SELECT SPIDERSTATUS FROM SYSSPIDERSITE ORDER BY SITEID", {L"SPIDERSTATUS"}), L"0;0;3");
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, SitesTest, ::testing::Values(Engine::SQLite), EngineName);
 
 }  // namespace

@@ -432,6 +432,16 @@ protected:
     void SetRunStatus(int status);
     // Writes the ids of m_mapSites into the run journal (SiteRunJournal).
     void SaveSiteJournal() REQUIRES(m_csRun);
+    // Programs on one application database: each keeps a row of SYSSPIDERSITERUN while it gathers
+    // a site. BeginSiteRun writes this program's row and the state 正在采集; WriteSiteState ends
+    // this program's row when endRun is set and writes the state only while no other program holds
+    // a row of the site. Without the table (a database not yet upgraded) the state is written as
+    // it is.
+    void BeginSiteRun(int siteId);
+    void WriteSiteState(int siteId, int status, bool endRun);
+    bool HasSiteRunTable();
+    // -1 not yet probed, 0 missing, 1 present; probed again at each run's start.
+    std::atomic<int> m_nSiteRunTable{-1};
 
     // ---- Run state (m_csRun).
     // The present site's proxies found unreachable in its run ("host:port user"), handed out

@@ -79,7 +79,7 @@ int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
                     ScopedLock<CCriticalSection> guard(m_csRun);
                     if (IsSiteWaiting(id)) {
                         m_forcedSites.insert(id);
-                        SetSiteStatus(id, kSiteQueued);
+                        WriteSiteState(id, kSiteQueued, false);
                     }
                 }
                 continue;
@@ -111,7 +111,7 @@ int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
             }
             if (!added)
                 continue;
-            SetSiteStatus(id, kSiteQueued);
+            WriteSiteState(id, kSiteQueued, false);
             auto* bag = new COXObject;
             bag->SetAt(L"PAM_SPIDERSITE_SHEETID", L"0");
             bag->SetAt(L"PAM_SPIDERSITE_TABLENAME", L"");
@@ -169,6 +169,7 @@ void COvWebSiteSpider::OnSpiderRunStarted() {
             m_nRunStatus.store(kRunRunning);
         }
         m_evtRunDone.Reset();
+        m_nSiteRunTable.store(-1);
         SetRunStatus(kRunRunning);
         auto* bag = new COXObject;
         bag->SetAt(L"SPIDER_RUNSTATUS", L"3");
@@ -326,12 +327,12 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                         SaveSiteJournal();
                         ++m_nRunSitesNotDue;
                     }
-                    SetSiteStatus(id, 3);
+                    WriteSiteState(id, 3, false);
                     if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())
                         hook(site, id, 2, 0, L"", HookApp());
                     continue;
                 }
-                SetSiteStatus(id, kSiteGathering);
+                BeginSiteRun(id);
                 return 1;
             }
             auto* bag = new COXObject;
@@ -359,7 +360,7 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                 SaveSiteJournal();
             }
             // A site drained by a stop was cut short; one that could not be read failed.
-            SetSiteStatus(id, site ? kSiteCutShort : kSiteFailed);
+            WriteSiteState(id, site ? kSiteCutShort : kSiteFailed, false);
         }
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in GetNextSpiderWebSite");
@@ -515,17 +516,31 @@ int COvWebSiteSpider::RepairLeftSiteStates() {
             return 0;
         CString error;
         int ok = 1;
+        m_nSiteRunTable.store(-1);
+        const bool runTable = HasSiteRunTable();
+        if (runTable) {
+            CStringArray runner;
+            runner.Add(SiteRunJournal::RunnerCode());
+            if (!sql->ExecuteSQL(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNNERCODE=?", runner, 1, &error,
+                                 nullptr))
+                g_AppLogger.LogError(L"the site runs left by the last run were not ended: %s", error);
+        }
         // Only what this folder's process left: other clients of a shared database may be
-        // gathering their own sites now.
+        // gathering their own sites now, or these (their rows of the site say so).
         for (int id : SiteRunJournal::Load()) {
             CStringArray values;
             values.Add(DecimalText(kSiteCutShort));
             values.Add(DecimalText(id));
             values.Add(DecimalText(kSiteGathering));
             values.Add(DecimalText(kSiteQueued));
-            if (!sql->ExecuteSQL(
-                    L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND SPIDERSTATUS IN (?,?)",
-                    values, 1, &error, nullptr)) {
+            if (runTable)
+                values.Add(DecimalText(id));
+            if (!sql->ExecuteSQL(runTable ? L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND "
+                                            L"SPIDERSTATUS IN (?,?) AND NOT EXISTS (SELECT 1 FROM "
+                                            L"SYSSPIDERSITERUN WHERE SITEID=?)"
+                                          : L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND "
+                                            L"SPIDERSTATUS IN (?,?)",
+                                 values, 1, &error, nullptr)) {
                 g_AppLogger.LogError(L"the state of site %d left by the last run was not mended: %s", id,
                                      error);
                 ok = 0;
@@ -545,4 +560,60 @@ int COvWebSiteSpider::RepairLeftSiteStates() {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in RepairLeftSiteStates");
         return 0;
     }
+}
+
+bool COvWebSiteSpider::HasSiteRunTable() {
+    int known = m_nSiteRunTable.load();
+    if (known < 0) {
+        ISQLClient* sql = GetSQLClient();
+        known = sql && sql->IsHasTable(L"SYSSPIDERSITERUN", 1, nullptr) ? 1 : 0;
+        m_nSiteRunTable.store(known);
+    }
+    return known == 1;
+}
+
+void COvWebSiteSpider::BeginSiteRun(int siteId) {
+    ISQLClient* sql = GetSQLClient();
+    if (sql && HasSiteRunTable()) {
+        const CString runner = SiteRunJournal::RunnerCode();
+        CStringArray key;
+        key.Add(DecimalText(siteId) + L":" + runner);
+        CStringArray row;
+        row.Append(key);
+        row.Add(DecimalText(siteId));
+        row.Add(runner);
+        row.Add(COleDateTime::GetCurrentTime().Format(L"%Y-%m-%d %H:%M:%S"));
+        CString error;
+        // A row of this program left by a kill goes first.
+        if (!sql->ExecuteSQL(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNKEY=?", key, 1, &error, nullptr) ||
+            !sql->ExecuteSQL(
+                L"INSERT INTO SYSSPIDERSITERUN (RUNKEY,SITEID,RUNNERCODE,STARTTIME) VALUES (?,?,?,?)", row, 1,
+                &error, nullptr))
+            g_AppLogger.LogError(L"the run of site %d was not written: %s", siteId, error);
+    }
+    SetSiteStatus(siteId, kSiteGathering);
+}
+
+void COvWebSiteSpider::WriteSiteState(int siteId, int status, bool endRun) {
+    ISQLClient* sql = GetSQLClient();
+    if (!sql || !HasSiteRunTable()) {
+        SetSiteStatus(siteId, status);
+        return;
+    }
+    CString error;
+    if (endRun) {
+        CStringArray key;
+        key.Add(DecimalText(siteId) + L":" + SiteRunJournal::RunnerCode());
+        if (!sql->ExecuteSQL(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNKEY=?", key, 1, &error, nullptr))
+            g_AppLogger.LogError(L"the run of site %d was not ended: %s", siteId, error);
+    }
+    // Another program gathering the site now: the site stays 正在采集 until the last one ends.
+    CStringArray values;
+    values.Add(DecimalText(status));
+    values.Add(DecimalText(siteId));
+    values.Add(DecimalText(siteId));
+    if (!sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND NOT EXISTS (SELECT 1 "
+                         L"FROM SYSSPIDERSITERUN WHERE SITEID=?)",
+                         values, 1, &error, nullptr))
+        g_AppLogger.LogError(L"the state of site %d was not written: %s", siteId, error);
 }

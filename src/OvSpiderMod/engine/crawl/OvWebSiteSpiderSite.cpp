@@ -214,8 +214,7 @@ int COvWebSiteSpider::OnAfterSpiderWebSite(IOXSpiderSite* site) {
         // Stopped: cut short (5), and the next run takes it whatever its update cycle.
         int status = stopped ? 5 : (result == 1 ? 3 : 4);
         ISpiderObject* facade = SpiderFacade();
-        if (facade)
-            facade->SetSiteSpiderStatus(siteId, status, nullptr);
+        WriteSiteState(siteId, status, true);
 
         auto* bag = new COXObject;
         FillSiteEventBag(site, *bag);

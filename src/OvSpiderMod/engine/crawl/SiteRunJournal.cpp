@@ -6,6 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace SiteRunJournal {
@@ -48,6 +51,13 @@ std::vector<int> Load() {
             ids.push_back(static_cast<int>(id));
     }
     return ids;
+}
+
+CString RunnerCode() {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0)
+        host[0] = '\0';
+    return DataEncrypt::COXDataEncrypt::EncryptStringByMd5(CString::FromUtf8(host) + L"|" + GetAppFolder());
 }
 
 }  // namespace SiteRunJournal

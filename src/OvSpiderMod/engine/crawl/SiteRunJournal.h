@@ -17,5 +17,8 @@ bool Save(const std::set<int>& siteIds);
 // The ids of the file; none when it is missing or unreadable. Lines that are not a positive id
 // are passed over.
 std::vector<int> Load();
+// This program's code among the programs of one application database: 32 hex digits made from the
+// machine's name and the application folder, the same at each start (one program a folder).
+CString RunnerCode();
 
 }  // namespace SiteRunJournal
