@@ -265,6 +265,13 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         if (!plan->disableCheckExist &&
             !PrepareDuplicateCheck(res, record, TRUE, true, check, nullptr, &text) && check.refused)
             return fail(text, 1);
+        // So is the INSERT when only its key waits for the id: the unit binds the id alone.
+        ISQLBuilder* builder = GetSQLBuilder();
+        ItemBatch keyed;
+        INT_PTR keyIndex = -1;
+        const bool early =
+            builder && builder->BuildKeyedInsertSQL(res, EngineKind(this), record, keyed.get(), &keyIndex) &&
+            keyed.items.GetSize() == 1 && keyIndex >= 0 && keyIndex < keyed.items[0]->VALUES.GetSize();
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))
             return fail(text, 0);
@@ -302,10 +309,12 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             record->SetAt(L"PAM_RESINSTID", keyText);
             record->SetAt(L"PAM_RESID", COXStringHelper::toString(plan->resId));
 
-            ISQLBuilder* builder = GetSQLBuilder();
             ItemBatch batch;
-            if (!builder || !builder->BuildBoundInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
-                batch.IsEmpty()) {
+            if (early)
+                keyed.items[0]->VALUES[keyIndex] = keyText;
+            else if (!builder ||
+                     !builder->BuildBoundInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
+                     batch.IsEmpty()) {
                 if (instId)
                     *instId = 0;
                 if (!builder)
@@ -318,7 +327,7 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 return fail(text, 0);
             }
             text.Empty();
-            if (ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
+            if (ExecuteBatchSQL(early ? keyed.get() : batch.get(), userId, &text, TRUE))
                 break;
             CString moveText;
             if (!retried && given <= 0 && KeyTaken(*this, table, keyField, key) &&

@@ -33,6 +33,20 @@ public:
     // batch carries no bound values.
     virtual int BuildBoundInsertSQL(IResObject* resObject, int kind, COXObject* values, int recordId,
                                     CArray<EXESQLITEM*>* batch) = 0;
+    // The bound INSERT alone, made before the record's id is known: its key column's value is the
+    // bound value at *keyIndex of the item's VALUES, for the caller to set to the id. 0, appending
+    // nothing, when the record needs its id elsewhere or more than that one statement (save-to
+    // fields, values written after the statement, a key column that is no bound integer): the
+    // caller then builds with BuildBoundInsertSQL once it has the id.
+    virtual int BuildKeyedInsertSQL(IResObject* resObject, int kind, COXObject* values,
+                                    CArray<EXESQLITEM*>* batch, INT_PTR* keyIndex) {
+        (void)resObject;
+        (void)kind;
+        (void)values;
+        (void)batch;
+        (void)keyIndex;
+        return 0;
+    }
     // Appends the UPDATE of the fields present in values (where: the condition, may be empty),
     // the long-value writes and the updates of the further templates. 0 without a template or
     // fields.

@@ -209,8 +209,17 @@ int COXSQLBuilder::BuildBoundInsertSQL(IResObject* resObject, int kind, COXObjec
     return BuildInsert(resObject, kind, values, recordId, batch, building, true);
 }
 
+int COXSQLBuilder::BuildKeyedInsertSQL(IResObject* resObject, int kind, COXObject* values,
+                                       CArray<EXESQLITEM*>* batch, INT_PTR* keyIndex) {
+    if (!keyIndex)
+        return 0;
+    CArray<IResObject*> building;
+    return BuildInsert(resObject, kind, values, 0, batch, building, true, keyIndex);
+}
+
 int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* values, int recordId,
-                               CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building, bool bound) {
+                               CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building, bool bound,
+                               INT_PTR* keyIndex) {
     if (!HasFields(resObject) || !values || !batch)
         return 0;
     building.Add(resObject);
@@ -220,6 +229,7 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
     CArray<ISysTableField*> logicFields;
     std::vector<const PlanField*> written;
     written.reserve(plan->fields.size());
+    const PlanField* keyed = nullptr;  // the key column, with keyIndex
     for (const PlanField& field : plan->fields) {
         if (!field.field)
             continue;
@@ -227,6 +237,19 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
             logicFields.Add(field.field);
         else if (!field.readonly)
             written.push_back(&field);
+    }
+    if (keyIndex) {
+        // Save-to fields may ask further ids; a key that is not a bound integer is written in the text.
+        if (!bound || !logicFields.IsEmpty() || plan->keyField.IsEmpty())
+            return 0;
+        int named = 0;
+        for (const PlanField* field : written)
+            if (SameName(field->name, plan->keyField)) {
+                keyed = field;
+                ++named;
+            }
+        if (named != 1 || keyed->type != kInteger)
+            return 0;
     }
     CArray<IResObject*> further;
     if (!logicFields.IsEmpty())
@@ -246,6 +269,17 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
     for (const PlanField* planned : written) {
         const PlanField& field = *planned;
         const CString& name = field.name;
+        if (planned == keyed) {
+            // Left empty for the caller's id.
+            *keyIndex = boundCount++;
+            if (!columns.IsEmpty()) {
+                columns += L',';
+                literals += L',';
+            }
+            columns += name;
+            literals += L'?';
+            continue;
+        }
         const CString* found = values->Find(name.GetString());
         CString own;
         if (!found) {
@@ -261,6 +295,8 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
         const CString& value = found ? *found : own;
         int type = field.type;
         if (WrittenAfterwards(type, kind)) {
+            if (keyIndex)
+                return 0;  // its write names the row by the id
             if (canWriteLater) {
                 if (keyWhere.IsEmpty())
                     keyWhere = FormatText(L"%s = %d", key, recordId);
