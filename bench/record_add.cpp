@@ -151,7 +151,7 @@ private:
 
 struct Run {
     double seconds = 0;
-    double processor = 0;  // processor seconds of the threads, all together
+    double processor = 0;           // processor seconds of the threads, all together
     std::vector<double> latencies;  // seconds per record
     int failures = 0;
 };
@@ -356,10 +356,10 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 void Print(const char* side, int threads, int records, const Run& run) {
-    std::printf("%-5s %d thread%s: %8.0f records/s  p50 %7.3f ms  p95 %7.3f ms  CPU %6.1f us a record%s\n", side,
-                threads, threads == 1 ? " " : "s", records / run.seconds, Percentile(run.latencies, 0.50) * 1000,
-                Percentile(run.latencies, 0.95) * 1000, run.processor / records * 1e6,
-                run.failures ? "  (failures!)" : "");
+    std::printf("%-5s %d thread%s: %8.0f records/s  p50 %7.3f ms  p95 %7.3f ms  CPU %6.1f us a record%s\n",
+                side, threads, threads == 1 ? " " : "s", records / run.seconds,
+                Percentile(run.latencies, 0.50) * 1000, Percentile(run.latencies, 0.95) * 1000,
+                run.processor / records * 1e6, run.failures ? "  (failures!)" : "");
 }
 
 // A module beside the program.

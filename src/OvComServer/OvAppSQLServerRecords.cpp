@@ -270,7 +270,8 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         ItemBatch keyed;
         INT_PTR keyIndex = -1;
         const bool early =
-            builder && builder->BuildKeyedInsertSQL(res, EngineKind(this), record, keyed.get(), &keyIndex) &&
+            builder &&
+            builder->BuildKeyedInsertSQL(res, plan, EngineKind(this), record, keyed.get(), &keyIndex) &&
             keyed.items.GetSize() == 1 && keyIndex >= 0 && keyIndex < keyed.items[0]->VALUES.GetSize();
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))

@@ -543,26 +543,38 @@ TEST_F(SQLBuilderTest, KeyedInsertLeavesTheKeyForTheCaller) {
                                              {FieldRow(1, L"ID", 0, 20), FieldRow(2, L"TEXT", 0, 10)});
     IResObject* keyless =
         metadata.AddTemplate(5, L"KEYLESS", L"KEYLESS", L"ID", {FieldRow(1, L"TEXT", 0, 10)});
-    ASSERT_TRUE(notes && linked && coded && keyless);
+    IResObject* scored = metadata.AddTemplate(6, L"SCORED", L"SCORED", L"ID",
+                                              {FieldRow(1, L"TITLE", 0, 10), FieldRow(2, L"ID", 2),
+                                               FieldRow(3, L"SCORE", 3), FieldRow(4, L"TEXT", 0, 10)});
+    ASSERT_TRUE(notes && linked && coded && keyless && scored);
     struct Case {
         const char* name;
         IResObject* res;
         int kind;
         bool keyed;
+        bool text = true;  // the record holds TEXT
     };
+    // One after another on this thread, as records of one template follow each other.
     const Case cases[] = {
         {"key in another case, a default", notes, kSQLite, true},
+        {"the next record writes one column less", notes, kSQLite, true, false},
+        {"and the one after it all again", notes, kSQLite, true},
         {"on MySQL", notes, kMySql, true},
         {"bytes written afterwards", articles, kSQLite, false},
         {"a logic field", linked, kSQLite, false},
         {"a text key", coded, kSQLite, false},
         {"no key column", keyless, kSQLite, false},
+        {"a number written in after the key", scored, kSQLite, true},
     };
     for (const Case& c : cases) {
-        COXObject early = Row({{L"ID", L"9"}, {L"TEXT", L"it's"}, {L"TITLE", L"t"}, {L"PIC", L"0A"}});
+        COXObject early = Row({{L"ID", L"9"}, {L"TITLE", L"t"}, {L"PIC", L"0A"}, {L"SCORE", L"1.5"}});
+        if (c.text)
+            early.SetAt(L"TEXT", L"it's");
         COXObject late = early;
         INT_PTR keyIndex = -1;
-        ASSERT_EQ(builder.BuildKeyedInsertSQL(c.res, c.kind, &early, &batch, &keyIndex), c.keyed ? 1 : 0)
+        ASSERT_EQ(
+            builder.BuildKeyedInsertSQL(c.res, c.res->GetWritePlan(), c.kind, &early, &batch, &keyIndex),
+            c.keyed ? 1 : 0)
             << c.name;
         if (!c.keyed) {
             EXPECT_EQ(batch.GetSize(), 0) << c.name;
@@ -581,7 +593,10 @@ TEST_F(SQLBuilderTest, KeyedInsertLeavesTheKeyForTheCaller) {
         std::vector<CString> expected(batch[0]->VALUES.GetData(),
                                       batch[0]->VALUES.GetData() + batch[0]->VALUES.GetSize());
         EXPECT_EQ(values, expected) << c.name;
-        EXPECT_EQ(early.GetValue(L"HITS"), L"4") << "defaults are filled in as the bound insert fills them";
+        if (c.res == notes) {
+            EXPECT_EQ(early.GetValue(L"HITS"), L"4")
+                << "defaults are filled in as the bound insert fills them";
+        }
         Take();
     }
 }
