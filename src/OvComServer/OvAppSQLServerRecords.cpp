@@ -4,13 +4,18 @@
 #include <climits>
 #include <cmath>
 #include <cwchar>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/OleDateTime.h"
+#include "OvAppDBAMod/IDbConnection.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysResLink.h"
@@ -273,6 +278,25 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             builder &&
             builder->BuildKeyedInsertSQL(res, plan, EngineKind(this), record, keyed.get(), &keyIndex) &&
             keyed.items.GetSize() == 1 && keyIndex >= 0 && keyIndex < keyed.items[0]->VALUES.GetSize();
+        // On SQLite its values are converted for the engine before too, and the unit runs it as a
+        // statement kept for its connection.
+        thread_local std::string t_bytes;
+        std::vector<std::string_view> bytes;
+        if (early && EngineKind(this) == 4) {
+            const CStringArray& values = keyed.items[0]->VALUES;
+            bytes.reserve(static_cast<size_t>(values.GetSize()));
+            size_t room = 0;
+            for (const CString& value : values)
+                room += value.view().size() * 4;
+            if (t_bytes.size() < room)
+                t_bytes.resize(room);
+            char* p = t_bytes.data();
+            for (const CString& value : values) {
+                char* const start = p;
+                p = WriteWideAsUtf8(p, value.view());
+                bytes.emplace_back(start, static_cast<size_t>(p - start));
+            }
+        }
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))
             return fail(text, 0);
@@ -311,11 +335,13 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             record->SetAt(L"PAM_RESID", COXStringHelper::toString(plan->resId));
 
             ItemBatch batch;
-            if (early)
+            IDbStatement* kept = nullptr;
+            if (early) {
                 keyed.items[0]->VALUES[keyIndex] = keyText;
-            else if (!builder ||
-                     !builder->BuildBoundInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
-                     batch.IsEmpty()) {
+                kept = bytes.empty() ? nullptr : UnitStatement(keyed.items[0]->SQL);
+            } else if (!builder ||
+                       !builder->BuildBoundInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
+                       batch.IsEmpty()) {
                 if (instId)
                     *instId = 0;
                 if (!builder)
@@ -328,8 +354,20 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 return fail(text, 0);
             }
             text.Empty();
-            if (ExecuteBatchSQL(early ? keyed.get() : batch.get(), userId, &text, TRUE))
+            if (kept) {
+                // The key's digits (the id is at least 1).
+                char digits[16];
+                char* end = digits + sizeof digits;
+                char* start = end;
+                for (unsigned rest = static_cast<unsigned>(key); rest; rest /= 10)
+                    *--start = static_cast<char>('0' + rest % 10);
+                bytes[static_cast<size_t>(keyIndex)] =
+                    std::string_view(start, static_cast<size_t>(end - start));
+                if (kept->ExecuteUtf8(bytes, &text, nullptr))
+                    break;
+            } else if (ExecuteBatchSQL(early ? keyed.get() : batch.get(), userId, &text, TRUE)) {
                 break;
+            }
             CString moveText;
             if (!retried && given <= 0 && KeyTaken(*this, table, keyField, key) &&
                 MoveIdMarkPastStored(table, keyField, &moveText))
