@@ -311,6 +311,13 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         const CString& table = plan->tableName;
         const CString& keyField = plan->keyField;
         int key = given;
+        CString keyText;
+        // The record's key and template.
+        auto markRecord = [&] {
+            record->SetAt(keyField, keyText);
+            record->SetAt(L"PAM_RESINSTID", keyText);
+            record->SetAt(L"PAM_RESID", COXStringHelper::toString(plan->resId));
+        };
         // A second try when the id mark stood behind rows stored by other means: every new
         // record would fail on the same id, so the mark moves past them inside this unit.
         for (bool retried = false;; retried = true) {
@@ -329,10 +336,10 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                     return fail(text, 0);
                 }
             }
-            const CString keyText = COXStringHelper::toString(key);
-            record->SetAt(keyField, keyText);
-            record->SetAt(L"PAM_RESINSTID", keyText);
-            record->SetAt(L"PAM_RESID", COXStringHelper::toString(plan->resId));
+            keyText = COXStringHelper::toString(key);
+            // A keyed INSERT reads none of them: they are written after the unit.
+            if (!early)
+                markRecord();
 
             ItemBatch batch;
             IDbStatement* kept = nullptr;
@@ -372,6 +379,8 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             if (!retried && given <= 0 && KeyTaken(*this, table, keyField, key) &&
                 MoveIdMarkPastStored(table, keyField, &moveText))
                 continue;
+            if (early)
+                markRecord();
             if (instId)
                 *instId = 0;
             if (error)
@@ -379,11 +388,16 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             g_AppLogger.LogError(L"Add New Res Table Record:%s", text);
             return FALSE;
         }
+        if (early && plan->logInsert)
+            markRecord();
         if (plan->logInsert)
             if (IPowerServer* power = GetPowerServer())
                 power->WriteAddNewDataLog(res, key, userId, record);
         text.Empty();
-        if (!unit.Commit(&text)) {
+        const bool committed = unit.Commit(&text);
+        if (early && !plan->logInsert)
+            markRecord();
+        if (!committed) {
             if (instId)
                 *instId = 0;
             if (error)
