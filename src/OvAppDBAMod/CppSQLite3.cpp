@@ -369,7 +369,32 @@ int CppSQLite3DB::OpenDatabase(const wchar_t* path, CString* error) {
         Throw(rc, message.GetString());
     }
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    // In place of SQLite's automatic checkpoint, which it replaces with the same bound.
+    sqlite3_wal_hook(m_db, &CppSQLite3DB::OnWalCommit, this);
+    m_checkpointDue = false;
     return 1;
+}
+
+int CppSQLite3DB::OnWalCommit(void* self, sqlite3* db, const char* name, int frames) {
+    // SQLite's default bound (SQLITE_DEFAULT_WAL_AUTOCHECKPOINT).
+    static constexpr int kCheckpointFrames = 1000;
+    auto* connection = static_cast<CppSQLite3DB*>(self);
+    if (frames < kCheckpointFrames)
+        return SQLITE_OK;
+    if (connection->m_deferCheckpoints)
+        connection->m_checkpointDue = true;
+    else
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+bool CppSQLite3DB::CheckpointIfDue() {
+    if (!m_db || !m_checkpointDue)
+        return true;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // Another connection's checkpoint running at the time does the work.
+    m_checkpointDue = rc != SQLITE_OK && rc != SQLITE_BUSY;
+    return !m_checkpointDue;
 }
 
 void CppSQLite3DB::CloseDatabase() {

@@ -195,12 +195,22 @@ public:
     // 60000 ms from construction.
     int BusyTimeout() const { return m_busyTimeoutMs; }
 
+    // A commit that leaves a WAL at 1,000 frames or more checkpoints it (passive), as SQLite's own
+    // hook does; deferred, it marks the checkpoint due instead, for CheckpointIfDue.
+    void DeferCheckpoints(bool defer) { m_deferCheckpoints = defer; }
+    // The due checkpoint of every WAL database of the connection; true when it ran or none was due
+    // (and while closed).
+    bool CheckpointIfDue();
+
 private:
     void CheckDB() const;
     void FillError(CString* error) const;
+    static int OnWalCommit(void* self, sqlite3* db, const char* name, int frames);
 
     sqlite3* m_db = nullptr;
     int m_busyTimeoutMs = 60000;
+    bool m_deferCheckpoints = false;
+    bool m_checkpointDue = false;
 };
 
 }  // namespace SQLite3

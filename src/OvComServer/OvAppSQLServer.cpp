@@ -481,6 +481,8 @@ int COvAppSQLServer::BeginWriteUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS {
         g_AppLogger.LogError(L"BeginWriteUnit: cannot begin a write transaction on the application database");
         return 0;
     }
+    // The checkpoint its commit may make waits until the write lock is given back.
+    connection->DeferCheckpoints(1);
     t_unit = WriteUnit{this, connection, transaction, 1, false, nullptr};
     return 1;
 }
@@ -505,9 +507,7 @@ int COvAppSQLServer::EndWriteUnit(int commit, CString* error) NO_THREAD_SAFETY_A
     } catch (...) {
         ended = false;
     }
-    if (ended)
-        unit.connection->Invalidate();
-    else
+    if (!ended)
         Discard(unit.connection);  // its transaction ends with the connection
     if (!committed) {
         // Blocks reserved inside the unit went back with it.
@@ -520,6 +520,17 @@ int COvAppSQLServer::EndWriteUnit(int commit, CString* error) NO_THREAD_SAFETY_A
         }
     }
     m_writeLock.Unlock();
+    // The WAL's checkpoint, when the commit left one due, while other writers go on; then the
+    // connection goes back to the pool.
+    if (ended) {
+        try {
+            unit.connection->DeferCheckpoints(0);
+            unit.connection->CheckpointIfDue();
+        } catch (...) {
+            g_AppLogger.LogError(L"EndWriteUnit: the checkpoint of the application database failed");
+        }
+        unit.connection->Invalidate();
+    }
     return committed;
 }
 

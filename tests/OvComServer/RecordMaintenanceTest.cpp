@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -146,6 +147,29 @@ TEST_P(RecordMaintenanceTest, RecordsOfManySheetsInTurnLandInTheirOwnTables) {
                        {L"ITEMID", L"NAME", L"NOTE"}),
                   CString(FormatText(L"1|n%d-0|note 0;2|n%d-1|;3|n%d-2|note 2", i, i, i)))
             << i;
+}
+
+// On SQLite a write unit leaves the checkpoint its commit makes due until it has given the write
+// lock back, and then runs it: the WAL's pages reach the database file as they did at the commit.
+TEST_P(RecordMaintenanceTest, AUnitCheckpointsTheWalOnceItHasEnded) {
+    if (IsMySql())
+        GTEST_SKIP() << "SQLite's write-ahead log";
+    Exec(L"CREATE TABLE PAGES (BODY TEXT)");
+    const std::filesystem::path file(info.DBFilePath.ToUtf8().GetString());
+    const auto empty = std::filesystem::file_size(file);
+    // One unit a row of half a page: well over the 1,000 frames of a checkpoint.
+    const CString body(std::wstring(2000, L'x'));
+    for (int i = 0; i < 1200; ++i) {
+        CString error;
+        ASSERT_TRUE(service.BeginWriteUnit(&error)) << Utf8(error);
+        CStringArray values;
+        values.Add(body);
+        ASSERT_TRUE(service.ExecuteSQL(L"INSERT INTO PAGES (BODY) VALUES (?)", values, -1, &error, nullptr))
+            << Utf8(error);
+        ASSERT_EQ(service.EndWriteUnit(1, &error), 1) << Utf8(error);
+    }
+    EXPECT_GT(std::filesystem::file_size(file), empty + 500 * 4096);
+    EXPECT_EQ(Rows(L"SELECT COUNT(*) AS N FROM PAGES", {L"N"}), L"1200");
 }
 
 TEST_P(RecordMaintenanceTest, FailCodes) {
