@@ -212,7 +212,8 @@ public:
 
     // SQLite in WAL mode: a commit that leaves the WAL at 1,000 frames or more checkpoints it
     // (passive), as SQLite does by itself. While deferred (defer nonzero) such a commit only marks
-    // the checkpoint due, for CheckpointIfDue once its caller holds no lock of its own, so that
+    // the checkpoint due (once for each further 1,000 frames while other writers keep the WAL from
+    // starting again), for CheckpointIfDue once its caller holds no lock of its own, so that
     // writers waiting for that lock do not wait for the checkpoint's disk syncs too. Other engines:
     // nothing.
     virtual void DeferCheckpoints(int defer) { (void)defer; }
