@@ -7,8 +7,11 @@
 // The peer does with the SQLite C API, for each record, what the operation must do at least to
 // stay right with concurrent writers: in one transaction (BEGIN IMMEDIATE) a bound duplicate-check
 // SELECT, the record key's id mark read from and written back to SYSDBFLOWID, the bound INSERT and
-// COMMIT, on one connection per thread; its connections run with the settings the SQL service
-// gives its own (journal_mode=WAL, synchronous=NORMAL), so both sides wait for the disk alike.
+// COMMIT, on one connection per thread; its connections run with the settings and open flags the
+// SQL service gives its own (journal_mode=WAL, synchronous=NORMAL, no connection mutex), so both
+// sides wait for the disk alike. Both sides are handed the records in the application's wide text,
+// made before the clock (ours as the bag the add takes); the peer converts each record's values
+// into UTF-8 with the converter the connection binds them with, inside its clock.
 //
 // The sides alternate (each configuration's first side changes round by round) and each side's
 // best round counts. After every round the two databases must hold the same records: the same
@@ -26,7 +29,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,6 +39,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/SysResObject.h"
@@ -67,6 +73,17 @@ std::vector<std::string> Values(int t, int n) {
 }
 
 const wchar_t* const kFields[] = {L"TITLE", L"URL", L"AUTHOR", L"SOURCE", L"PUBDATE", L"SIZE", L"BODY"};
+constexpr int kValues = 7;
+
+// Record n's values in the application's wide text, the record of thread n % threads.
+using WideRecords = std::vector<std::vector<CString>>;
+WideRecords WideValues(int records, int threads) {
+    WideRecords wide(static_cast<size_t>(records));
+    for (int n = 0; n < records; ++n)
+        for (const std::string& value : Values(n % threads, n))
+            wide[static_cast<size_t>(n)].push_back(CString::FromUtf8(value.c_str()));
+    return wide;
+}
 
 bool MakeDatabase(const std::string& path) {
     std::filesystem::remove(path);
@@ -134,6 +151,7 @@ private:
 
 struct Run {
     double seconds = 0;
+    double processor = 0;           // processor seconds of the threads, all together
     std::vector<double> latencies;  // seconds per record
     int failures = 0;
 };
@@ -145,7 +163,11 @@ Run RunThreads(int threads, const std::function<void(int t, Run& part)>& work) {
     auto start = Clock::now();
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] { work(t, parts[t]); });
+        workers.emplace_back([&, t] {
+            const double processor = bench::ThreadProcessorSeconds();
+            work(t, parts[t]);
+            parts[t].processor = bench::ThreadProcessorSeconds() - processor;
+        });
     for (auto& worker : workers)
         worker.join();
     Run run;
@@ -153,23 +175,29 @@ Run RunThreads(int threads, const std::function<void(int t, Run& part)>& work) {
     for (const Run& part : parts) {
         run.latencies.insert(run.latencies.end(), part.latencies.begin(), part.latencies.end());
         run.failures += part.failures;
+        run.processor += part.processor;
     }
     return run;
 }
 
-// Ours: AddNewResTableRecord from each thread over its share of the records.
-Run RunOurs(COvAppSQLServer& service, const std::string& path, int records, int threads) {
+// Ours: AddNewResTableRecord from each thread over its share of the records, each record's bag
+// made before the clock.
+Run RunOurs(COvAppSQLServer& service, const std::string& path, const WideRecords& wide, int threads) {
     service.ReleaseAllConnections();
     DBCONNINFO info;
     info.DatabaseType = 4;
     info.DBFilePath = CString::FromUtf8(path.c_str());
     service.SetAppDBConnInfo(0, &info);
+    const int records = static_cast<int>(wide.size());
+    std::vector<std::unique_ptr<COXObject>> bags;
+    for (const std::vector<CString>& values : wide) {
+        bags.push_back(std::make_unique<COXObject>());
+        for (int f = 0; f < kValues; ++f)
+            bags.back()->SetAt(kFields[f], values[static_cast<size_t>(f)]);
+    }
     return RunThreads(threads, [&](int t, Run& part) {
         for (int n = t; n < records; n += threads) {
-            std::vector<std::string> values = Values(t, n);
-            COXObject record;
-            for (size_t f = 0; f < values.size(); ++f)
-                record.SetAt(kFields[f], CString::FromUtf8(values[f].c_str()));
+            COXObject& record = *bags[static_cast<size_t>(n)];
             auto begin = Clock::now();
             int key = 0;
             CString error;
@@ -186,7 +214,8 @@ Run RunOurs(COvAppSQLServer& service, const std::string& path, int records, int 
 // record what the add must keep true under concurrent writers, in one transaction: BEGIN IMMEDIATE,
 // the bound duplicate check, the id mark read from and written back to SYSDBFLOWID (ids survive the
 // process and no two writers take one), the bound INSERT and COMMIT.
-Run RunPeer(const std::string& path, int records, int threads) {
+Run RunPeer(const std::string& path, const WideRecords& wide, int threads) {
+    const int records = static_cast<int>(wide.size());
     {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
@@ -197,7 +226,8 @@ Run RunPeer(const std::string& path, int records, int threads) {
     }
     return RunThreads(threads, [&](int t, Run& part) {
         sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
         sqlite3_busy_timeout(db, 60000);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
         sqlite3_stmt *select = nullptr, *insert = nullptr, *begin = nullptr, *commit = nullptr,
@@ -218,9 +248,23 @@ Run RunPeer(const std::string& path, int records, int threads) {
             sqlite3_bind_text(stmt, first, "REC", 3, SQLITE_STATIC);
             sqlite3_bind_text(stmt, first + 1, "RECID", 5, SQLITE_STATIC);
         };
+        std::string bytes;
         for (int n = t; n < records; n += threads) {
-            std::vector<std::string> values = Values(t, n);
             auto started = Clock::now();
+            // The values in UTF-8, in one buffer with room for four bytes a character.
+            const std::vector<CString>& record = wide[static_cast<size_t>(n)];
+            size_t room = 0;
+            for (const CString& value : record)
+                room += value.view().size() * 4;
+            if (bytes.size() < room)
+                bytes.resize(room);
+            std::string_view values[kValues];
+            char* p = bytes.data();
+            for (int c = 0; c < kValues; ++c) {
+                char* const start = p;
+                p = WriteWideAsUtf8(p, record[static_cast<size_t>(c)].view());
+                values[c] = std::string_view(start, static_cast<size_t>(p - start));
+            }
             bool ok = sqlite3_step(begin) == SQLITE_DONE;
             sqlite3_reset(begin);
             if (ok) {
@@ -312,9 +356,10 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 void Print(const char* side, int threads, int records, const Run& run) {
-    std::printf("%-5s %d thread%s: %8.0f records/s  p50 %7.3f ms  p95 %7.3f ms%s\n", side, threads,
-                threads == 1 ? " " : "s", records / run.seconds, Percentile(run.latencies, 0.50) * 1000,
-                Percentile(run.latencies, 0.95) * 1000, run.failures ? "  (failures!)" : "");
+    std::printf("%-5s %d thread%s: %8.0f records/s  p50 %7.3f ms  p95 %7.3f ms  CPU %6.1f us a record%s\n",
+                side, threads, threads == 1 ? " " : "s", records / run.seconds,
+                Percentile(run.latencies, 0.50) * 1000, Percentile(run.latencies, 0.95) * 1000,
+                run.processor / records * 1e6, run.failures ? "  (failures!)" : "");
 }
 
 // A module beside the program.
@@ -357,6 +402,7 @@ int main(int argc, char** argv) {
     std::printf("%d records a run, best of %d rounds, SQLite files in %s\n", records, rounds, folder.c_str());
     double ratio = 0;
     for (int threads : {1, 4}) {
+        const WideRecords wide = WideValues(records, threads);
         Run best[2];
         for (int round = 0; round < rounds; ++round) {
             for (int i = 0; i < 2; ++i) {
@@ -366,8 +412,7 @@ int main(int argc, char** argv) {
                                        .string();
                 if (!MakeDatabase(path))
                     return 1;
-                Run run =
-                    side == 0 ? RunOurs(service, path, records, threads) : RunPeer(path, records, threads);
+                Run run = side == 0 ? RunOurs(service, path, wide, threads) : RunPeer(path, wide, threads);
                 if (round == 0 || run.seconds < best[side].seconds)
                     best[side] = std::move(run);
             }

@@ -369,7 +369,42 @@ int CppSQLite3DB::OpenDatabase(const wchar_t* path, CString* error) {
         Throw(rc, message.GetString());
     }
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    // In place of SQLite's automatic checkpoint, which it replaces with the same bound.
+    sqlite3_wal_hook(m_db, &CppSQLite3DB::OnWalCommit, this);
+    m_checkpointDue = false;
+    m_walFrames = 0;
+    m_checkpointedFrames = 0;
     return 1;
+}
+
+int CppSQLite3DB::OnWalCommit(void* self, sqlite3* db, const char* name, int frames) {
+    // SQLite's default bound (SQLITE_DEFAULT_WAL_AUTOCHECKPOINT).
+    static constexpr int kCheckpointFrames = 1000;
+    auto* connection = static_cast<CppSQLite3DB*>(self);
+    connection->m_walFrames = frames;
+    // A smaller WAL than at the last checkpoint asked for: it started again from its beginning.
+    if (frames < connection->m_checkpointedFrames)
+        connection->m_checkpointedFrames = 0;
+    if (frames < kCheckpointFrames)
+        return SQLITE_OK;
+    if (!connection->m_deferCheckpoints)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (frames - connection->m_checkpointedFrames >= kCheckpointFrames)
+        // While other writers keep the WAL from starting again, once for each further 1,000
+        // frames rather than at every commit.
+        connection->m_checkpointDue = true;
+    return SQLITE_OK;
+}
+
+bool CppSQLite3DB::CheckpointIfDue() {
+    if (!m_db || !m_checkpointDue)
+        return true;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // Another connection's checkpoint running at the time does the work.
+    m_checkpointDue = rc != SQLITE_OK && rc != SQLITE_BUSY;
+    if (!m_checkpointDue)
+        m_checkpointedFrames = m_walFrames;
+    return !m_checkpointDue;
 }
 
 void CppSQLite3DB::CloseDatabase() {

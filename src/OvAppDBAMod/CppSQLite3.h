@@ -195,12 +195,27 @@ public:
     // 60000 ms from construction.
     int BusyTimeout() const { return m_busyTimeoutMs; }
 
+    // A commit that leaves a WAL at 1,000 frames or more checkpoints it (passive), as SQLite's own
+    // hook does; deferred, it marks the checkpoint due instead, for CheckpointIfDue, once the WAL
+    // holds 1,000 frames more than at the last deferred checkpoint (other writers of the file may
+    // keep it from starting again).
+    void DeferCheckpoints(bool defer) { m_deferCheckpoints = defer; }
+    // The due checkpoint of every WAL database of the connection; true when it ran or none was due
+    // (and while closed).
+    bool CheckpointIfDue();
+
 private:
     void CheckDB() const;
     void FillError(CString* error) const;
+    static int OnWalCommit(void* self, sqlite3* db, const char* name, int frames);
 
     sqlite3* m_db = nullptr;
     int m_busyTimeoutMs = 60000;
+    bool m_deferCheckpoints = false;
+    bool m_checkpointDue = false;
+    // The WAL's frames after the last commit, and at the last deferred checkpoint.
+    int m_walFrames = 0;
+    int m_checkpointedFrames = 0;
 };
 
 }  // namespace SQLite3

@@ -209,4 +209,15 @@ public:
     // The statement kept for its caller (IDbStatement), owned by the caller; null for an empty
     // statement. Nothing runs yet: a statement that cannot be prepared fails its runs.
     virtual IDbStatement* PrepareStatement(const wchar_t* sql) = 0;
+
+    // SQLite in WAL mode: a commit that leaves the WAL at 1,000 frames or more checkpoints it
+    // (passive), as SQLite does by itself. While deferred (defer nonzero) such a commit only marks
+    // the checkpoint due (once for each further 1,000 frames while other writers keep the WAL from
+    // starting again), for CheckpointIfDue once its caller holds no lock of its own, so that
+    // writers waiting for that lock do not wait for the checkpoint's disk syncs too. Other engines:
+    // nothing.
+    virtual void DeferCheckpoints(int defer) { (void)defer; }
+    // Runs the checkpoint a deferred commit left due, if any; 1, or 0 when it failed (the next
+    // due commit tries again).
+    virtual int CheckpointIfDue() { return 1; }
 };

@@ -140,6 +140,8 @@ public:
     int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
                     int pageSize, int* pageCount, int* recordCount, CString* error) override;
     IDbStatement* PrepareStatement(const wchar_t* sql) override;
+    void DeferCheckpoints(int defer) override;
+    int CheckpointIfDue() override;
 
     // The SQL log hook every statement reports to once: "执行SQL成功: SQL : %s" (success, SQL
     // logging on) or "执行SQL错误:[%s] SQL: %s" (failure) to g_SQLLogger.

@@ -7,6 +7,18 @@
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXDBStatement.h"
 
+void COXDBConnection::DeferCheckpoints(int defer) {
+    m_sqlite.DeferCheckpoints(defer != 0);
+}
+
+int COXDBConnection::CheckpointIfDue() {
+    try {
+        return m_sqlite.CheckpointIfDue() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 IDbStatement* COXDBConnection::PrepareStatement(const wchar_t* sql) {
     if (!sql || !*sql)
         return nullptr;

@@ -312,16 +312,22 @@ void COvAppSQLServer::ReleaseAllConnections() {
 }
 
 void COvAppSQLServer::ReleaseConnection(IDbConnection* connection) {
-    MarkStatements kept;
+    std::vector<IDbStatement*> kept;
     {
         _OX_MUTX_GUARD guard(m_poolLock);
         auto found = m_markStatements.find(connection);
         if (found != m_markStatements.end()) {
-            kept = found->second;
+            kept = {found->second.read, found->second.write};
             m_markStatements.erase(found);
         }
+        auto texts = m_textStatements.find(connection);
+        if (texts != m_textStatements.end()) {
+            for (auto& [sql, statement] : texts->second)
+                kept.push_back(statement);
+            m_textStatements.erase(texts);
+        }
     }
-    for (IDbStatement* statement : {kept.read, kept.write}) {
+    for (IDbStatement* statement : kept) {
         try {
             if (statement)
                 statement->Release();
@@ -330,6 +336,48 @@ void COvAppSQLServer::ReleaseConnection(IDbConnection* connection) {
         }
     }
     ReleaseQuietly(connection);
+}
+
+IDbStatement* COvAppSQLServer::UnitStatement(const CString& sql) {
+    // Enough for the inserts and checks of the sheets a crawl fills at once.
+    static constexpr size_t kKept = 16;
+    if (t_unit.owner != this || !t_unit.connection || sql.IsEmpty())
+        return nullptr;
+    IDbConnection* connection = t_unit.connection;
+    try {
+        {
+            _OX_MUTX_GUARD guard(m_poolLock);
+            if (m_info.DatabaseType != 4)
+                return nullptr;
+            std::vector<std::pair<CString, IDbStatement*>>& kept = m_textStatements[connection];
+            for (size_t i = kept.size(); i-- > 0;) {
+                if (kept[i].first == sql) {
+                    if (i + 1 != kept.size())
+                        std::rotate(kept.begin() + static_cast<std::ptrdiff_t>(i),
+                                    kept.begin() + static_cast<std::ptrdiff_t>(i) + 1, kept.end());
+                    return kept.back().second;
+                }
+            }
+        }
+        IDbStatement* made = connection->PrepareStatement(sql);
+        if (!made)
+            return nullptr;
+        IDbStatement* dropped = nullptr;
+        {
+            _OX_MUTX_GUARD guard(m_poolLock);
+            std::vector<std::pair<CString, IDbStatement*>>& kept = m_textStatements[connection];
+            if (kept.size() >= kKept) {
+                dropped = kept.front().second;
+                kept.erase(kept.begin());
+            }
+            kept.emplace_back(sql, made);
+        }
+        if (dropped)
+            dropped->Release();
+        return made;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 COvAppSQLServer::MarkStatements COvAppSQLServer::UnitMarkStatements() {
@@ -433,6 +481,8 @@ int COvAppSQLServer::BeginWriteUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS {
         g_AppLogger.LogError(L"BeginWriteUnit: cannot begin a write transaction on the application database");
         return 0;
     }
+    // The checkpoint its commit may make waits until the write lock is given back.
+    connection->DeferCheckpoints(1);
     t_unit = WriteUnit{this, connection, transaction, 1, false, nullptr};
     return 1;
 }
@@ -457,9 +507,7 @@ int COvAppSQLServer::EndWriteUnit(int commit, CString* error) NO_THREAD_SAFETY_A
     } catch (...) {
         ended = false;
     }
-    if (ended)
-        unit.connection->Invalidate();
-    else
+    if (!ended)
         Discard(unit.connection);  // its transaction ends with the connection
     if (!committed) {
         // Blocks reserved inside the unit went back with it.
@@ -472,6 +520,17 @@ int COvAppSQLServer::EndWriteUnit(int commit, CString* error) NO_THREAD_SAFETY_A
         }
     }
     m_writeLock.Unlock();
+    // The WAL's checkpoint, when the commit left one due, while other writers go on; then the
+    // connection goes back to the pool.
+    if (ended) {
+        try {
+            unit.connection->DeferCheckpoints(0);
+            unit.connection->CheckpointIfDue();
+        } catch (...) {
+            g_AppLogger.LogError(L"EndWriteUnit: the checkpoint of the application database failed");
+        }
+        unit.connection->Invalidate();
+    }
     return committed;
 }
 

@@ -26,6 +26,7 @@
 #include <set>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/Sync.h"
@@ -237,6 +238,10 @@ private:
     // SQLite inside this thread's write unit: the statements kept for the unit's connection, made
     // at its first call; none outside a unit or when they cannot be made.
     MarkStatements UnitMarkStatements();
+    // SQLite inside this thread's write unit: the statement of that text kept for the unit's
+    // connection (the few texts used last), made at its first use; null outside a unit, on other
+    // engines or when it cannot be made.
+    IDbStatement* UnitStatement(const CString& sql);
     // Releases the connection, and first the statement kept for it.
     void ReleaseConnection(IDbConnection* connection);
     // The new id of a column without a usable mark: its largest value plus 1, or 1.
@@ -295,4 +300,8 @@ private:
     std::map<CString, TableFlowID> m_idBlocks GUARDED_BY(m_idLock);
     // The id mark's statements kept for each pooled connection that ran them.
     std::unordered_map<IDbConnection*, MarkStatements> m_markStatements GUARDED_BY(m_poolLock);
+    // The statements kept by their text for each pooled connection (UnitStatement), the one used
+    // last at the end.
+    std::unordered_map<IDbConnection*, std::vector<std::pair<CString, IDbStatement*>>> m_textStatements
+        GUARDED_BY(m_poolLock);
 };

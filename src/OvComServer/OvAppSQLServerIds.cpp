@@ -39,28 +39,67 @@ void SetError(CString* error, const CString& text) {
         *error = text;
 }
 
+// The names of this thread's last call as given, checked already, upper-cased and joined into the
+// block key: an add asks for the same table's ids record after record.
+struct CheckedNames {
+    CString table, field;
+    CString upperTable, upperField, key;
+};
+thread_local CheckedNames t_lastNames;
+// Set while a call of this thread uses t_lastNames: a call inside it keeps names of its own.
+thread_local bool t_namesInUse = false;
+struct NamesInUse {
+    explicit NamesInUse(bool held) : held(held) {
+        if (held)
+            t_namesInUse = true;
+    }
+    ~NamesInUse() {
+        if (held)
+            t_namesInUse = false;
+    }
+    NamesInUse(const NamesInUse&) = delete;
+    NamesInUse& operator=(const NamesInUse&) = delete;
+    bool held;
+};
+
 }  // namespace
 
 int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field, CString* error, int block) {
     try {
-        CString tableName(table ? table : L"");
-        CString fieldName(field ? field : L"");
-        if (!COXStringHelper::IsSQLName(tableName) ||
-            (!fieldName.IsEmpty() && !COXStringHelper::IsSQLName(fieldName))) {
-            CString text = LoadModuleString(L"ID_SQLSERVER_INVALIDNAME", L"无效的表名或字段名") + L": [" +
-                           tableName + L"].[" + fieldName + L"]";
-            SetError(error, text);
-            g_AppLogger.LogError(L"GetNextRecordID: %s", text);
-            return -1;
+        const wchar_t* const givenTable = table ? table : L"";
+        const wchar_t* const givenField = field ? field : L"";
+        CheckedNames nested;
+        CheckedNames& names = t_namesInUse ? nested : t_lastNames;
+        const NamesInUse inUse(&names == &t_lastNames);
+        if (names.table != givenTable || names.field != givenField || names.key.IsEmpty()) {
+            CString tableName(givenTable);
+            CString fieldName(givenField);
+            if (!COXStringHelper::IsSQLName(tableName) ||
+                (!fieldName.IsEmpty() && !COXStringHelper::IsSQLName(fieldName))) {
+                CString text = LoadModuleString(L"ID_SQLSERVER_INVALIDNAME", L"无效的表名或字段名") + L": [" +
+                               tableName + L"].[" + fieldName + L"]";
+                SetError(error, text);
+                g_AppLogger.LogError(L"GetNextRecordID: %s", text);
+                return -1;
+            }
+            names = CheckedNames{};
+            names.upperTable = tableName;
+            names.upperTable.MakeUpper();
+            names.upperField = fieldName;
+            names.upperField.MakeUpper();
+            // U+0001 between the names, so that ("AB", "C") and ("A", "BC") keep blocks of their own.
+            CString key = names.upperTable;
+            key += L'\x01';
+            key += names.upperField;
+            names.table = std::move(tableName);
+            names.field = std::move(fieldName);
+            names.key = std::move(key);
         }
-        // U+0001 between the names, so that ("AB", "C") and ("A", "BC") keep blocks of their own.
-        CString upperTable = tableName;
-        upperTable.MakeUpper();
-        CString upperField = fieldName;
-        upperField.MakeUpper();
-        CString key = upperTable;
-        key += L'\x01';
-        key += upperField;
+        const CString& tableName = names.table;
+        const CString& fieldName = names.field;
+        const CString& upperTable = names.upperTable;
+        const CString& upperField = names.upperField;
+        const CString& key = names.key;
 
         {
             _OX_MUTX_GUARD guard(m_idLock);

@@ -4,13 +4,18 @@
 #include <climits>
 #include <cmath>
 #include <cwchar>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/OleDateTime.h"
+#include "OvAppDBAMod/IDbConnection.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysResLink.h"
@@ -265,6 +270,33 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         if (!plan->disableCheckExist &&
             !PrepareDuplicateCheck(res, record, TRUE, true, check, nullptr, &text) && check.refused)
             return fail(text, 1);
+        // So is the INSERT when only its key waits for the id: the unit binds the id alone.
+        ISQLBuilder* builder = GetSQLBuilder();
+        ItemBatch keyed;
+        INT_PTR keyIndex = -1;
+        const bool early =
+            builder &&
+            builder->BuildKeyedInsertSQL(res, plan, EngineKind(this), record, keyed.get(), &keyIndex) &&
+            keyed.items.GetSize() == 1 && keyIndex >= 0 && keyIndex < keyed.items[0]->VALUES.GetSize();
+        // On SQLite its values are converted for the engine before too, and the unit runs it as a
+        // statement kept for its connection.
+        thread_local std::string t_bytes;
+        std::vector<std::string_view> bytes;
+        if (early && EngineKind(this) == 4) {
+            const CStringArray& values = keyed.items[0]->VALUES;
+            bytes.reserve(static_cast<size_t>(values.GetSize()));
+            size_t room = 0;
+            for (const CString& value : values)
+                room += value.view().size() * 4;
+            if (t_bytes.size() < room)
+                t_bytes.resize(room);
+            char* p = t_bytes.data();
+            for (const CString& value : values) {
+                char* const start = p;
+                p = WriteWideAsUtf8(p, value.view());
+                bytes.emplace_back(start, static_cast<size_t>(p - start));
+            }
+        }
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))
             return fail(text, 0);
@@ -279,6 +311,13 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         const CString& table = plan->tableName;
         const CString& keyField = plan->keyField;
         int key = given;
+        CString keyText;
+        // The record's key and template.
+        auto markRecord = [&] {
+            record->SetAt(keyField, keyText);
+            record->SetAt(L"PAM_RESINSTID", keyText);
+            record->SetAt(L"PAM_RESID", COXStringHelper::toString(plan->resId));
+        };
         // A second try when the id mark stood behind rows stored by other means: every new
         // record would fail on the same id, so the mark moves past them inside this unit.
         for (bool retried = false;; retried = true) {
@@ -297,15 +336,19 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                     return fail(text, 0);
                 }
             }
-            const CString keyText = COXStringHelper::toString(key);
-            record->SetAt(keyField, keyText);
-            record->SetAt(L"PAM_RESINSTID", keyText);
-            record->SetAt(L"PAM_RESID", COXStringHelper::toString(plan->resId));
+            keyText = COXStringHelper::toString(key);
+            // A keyed INSERT reads none of them: they are written after the unit.
+            if (!early)
+                markRecord();
 
-            ISQLBuilder* builder = GetSQLBuilder();
             ItemBatch batch;
-            if (!builder || !builder->BuildBoundInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
-                batch.IsEmpty()) {
+            IDbStatement* kept = nullptr;
+            if (early) {
+                keyed.items[0]->VALUES[keyIndex] = keyText;
+                kept = bytes.empty() ? nullptr : UnitStatement(keyed.items[0]->SQL);
+            } else if (!builder ||
+                       !builder->BuildBoundInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
+                       batch.IsEmpty()) {
                 if (instId)
                     *instId = 0;
                 if (!builder)
@@ -318,12 +361,26 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 return fail(text, 0);
             }
             text.Empty();
-            if (ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
+            if (kept) {
+                // The key's digits (the id is at least 1).
+                char digits[16];
+                char* end = digits + sizeof digits;
+                char* start = end;
+                for (unsigned rest = static_cast<unsigned>(key); rest; rest /= 10)
+                    *--start = static_cast<char>('0' + rest % 10);
+                bytes[static_cast<size_t>(keyIndex)] =
+                    std::string_view(start, static_cast<size_t>(end - start));
+                if (kept->ExecuteUtf8(bytes, &text, nullptr))
+                    break;
+            } else if (ExecuteBatchSQL(early ? keyed.get() : batch.get(), userId, &text, TRUE)) {
                 break;
+            }
             CString moveText;
             if (!retried && given <= 0 && KeyTaken(*this, table, keyField, key) &&
                 MoveIdMarkPastStored(table, keyField, &moveText))
                 continue;
+            if (early)
+                markRecord();
             if (instId)
                 *instId = 0;
             if (error)
@@ -331,11 +388,16 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             g_AppLogger.LogError(L"Add New Res Table Record:%s", text);
             return FALSE;
         }
+        if (early && plan->logInsert)
+            markRecord();
         if (plan->logInsert)
             if (IPowerServer* power = GetPowerServer())
                 power->WriteAddNewDataLog(res, key, userId, record);
         text.Empty();
-        if (!unit.Commit(&text)) {
+        const bool committed = unit.Commit(&text);
+        if (early && !plan->logInsert)
+            markRecord();
+        if (!committed) {
             if (instId)
                 *instId = 0;
             if (error)

@@ -307,3 +307,35 @@ TEST_F(CppSQLite3Test, ClosingGathersStatisticsForTheIndexesItsQueriesUsed) {
 }
 
 }  // namespace
+
+// A commit that leaves the WAL at 1,000 frames checkpoints it into the database file, as SQLite does
+// by itself; deferred, the file waits until the connection is asked, and asking again finds nothing due.
+TEST_F(CppSQLite3Test, WalCheckpointsRunAtTheirCommitOrWhenAskedWhileDeferred) {
+    for (bool defer : {false, true}) {
+        SCOPED_TRACE(defer ? "deferred" : "at the commit");
+        const char* name = defer ? "deferred.db" : "at-commit.db";
+        const std::filesystem::path file = m_folder.path() / name;
+        CppSQLite3DB db;
+        ASSERT_EQ(db.OpenDatabase(m_folder / CString::FromUtf8(name), nullptr), 1);
+        db.ExecuteStatement("PRAGMA journal_mode=WAL;PRAGMA synchronous=OFF;CREATE TABLE t(v TEXT)", nullptr,
+                            nullptr);
+        db.DeferCheckpoints(defer);
+        const auto empty = std::filesystem::file_size(file);
+        // One commit a row of half a page: well over 1,000 frames.
+        for (int i = 0; i < 1200; ++i)
+            db.ExecuteStatement("INSERT INTO t VALUES(printf('%.2000c', 'x'))", nullptr, nullptr);
+        const auto written = std::filesystem::file_size(file);
+        if (defer) {
+            EXPECT_EQ(written, empty) << "nothing is checkpointed before it is asked for";
+            EXPECT_TRUE(db.CheckpointIfDue());
+            EXPECT_GT(std::filesystem::file_size(file), empty + 500 * 4096);
+        } else {
+            EXPECT_GT(written, empty + 500 * 4096);
+        }
+        const auto checkpointed = std::filesystem::file_size(file);
+        EXPECT_TRUE(db.CheckpointIfDue());
+        EXPECT_EQ(std::filesystem::file_size(file), checkpointed);
+        CppSQLite3Query count = db.RunQuery("SELECT COUNT(*) FROM t", nullptr);
+        EXPECT_EQ(count.ColumnInt64(0), 1200);
+    }
+}

@@ -529,6 +529,78 @@ TEST_F(SQLBuilderTest, InsertFindsTheKeyInAnyCaseAndSkipsReadOnlyAndLogicFields)
     }
 }
 
+// The insert made before its id: the bound insert's statement and values once the caller puts the
+// id at the key's index; a record that needs its id elsewhere or more than one statement is left
+// to the bound insert, appending nothing.
+TEST_F(SQLBuilderTest, KeyedInsertLeavesTheKeyForTheCaller) {
+    IResObject* notes = metadata.AddTemplate(2, L"NOTES", L"NOTES", L"id",
+                                             {FieldRow(1, L"TEXT", 0, 10), FieldRow(2, L"Id", 2),
+                                              With(FieldRow(3, L"HITS", 2), {{L"DefaultValue", L"4"}})});
+    IResObject* linked = metadata.AddTemplate(
+        3, L"LINKED", L"LINKED", L"ID",
+        {FieldRow(1, L"ID", 2), With(FieldRow(2, L"SHOWN", 0, 10), {{L"LogicFlag", L"1"}})});
+    IResObject* coded = metadata.AddTemplate(4, L"CODED", L"CODED", L"ID",
+                                             {FieldRow(1, L"ID", 0, 20), FieldRow(2, L"TEXT", 0, 10)});
+    IResObject* keyless =
+        metadata.AddTemplate(5, L"KEYLESS", L"KEYLESS", L"ID", {FieldRow(1, L"TEXT", 0, 10)});
+    IResObject* scored = metadata.AddTemplate(6, L"SCORED", L"SCORED", L"ID",
+                                              {FieldRow(1, L"TITLE", 0, 10), FieldRow(2, L"ID", 2),
+                                               FieldRow(3, L"SCORE", 3), FieldRow(4, L"TEXT", 0, 10)});
+    ASSERT_TRUE(notes && linked && coded && keyless && scored);
+    struct Case {
+        const char* name;
+        IResObject* res;
+        int kind;
+        bool keyed;
+        bool text = true;  // the record holds TEXT
+    };
+    // One after another on this thread, as records of one template follow each other.
+    const Case cases[] = {
+        {"key in another case, a default", notes, kSQLite, true},
+        {"the next record writes one column less", notes, kSQLite, true, false},
+        {"and the one after it all again", notes, kSQLite, true},
+        {"on MySQL", notes, kMySql, true},
+        {"bytes written afterwards", articles, kSQLite, false},
+        {"a logic field", linked, kSQLite, false},
+        {"a text key", coded, kSQLite, false},
+        {"no key column", keyless, kSQLite, false},
+        {"a number written in after the key", scored, kSQLite, true},
+    };
+    for (const Case& c : cases) {
+        COXObject early = Row({{L"ID", L"9"}, {L"TITLE", L"t"}, {L"PIC", L"0A"}, {L"SCORE", L"1.5"}});
+        if (c.text)
+            early.SetAt(L"TEXT", L"it's");
+        COXObject late = early;
+        INT_PTR keyIndex = -1;
+        ASSERT_EQ(
+            builder.BuildKeyedInsertSQL(c.res, c.res->GetWritePlan(), c.kind, &early, &batch, &keyIndex),
+            c.keyed ? 1 : 0)
+            << c.name;
+        if (!c.keyed) {
+            EXPECT_EQ(batch.GetSize(), 0) << c.name;
+            continue;
+        }
+        ASSERT_EQ(batch.GetSize(), 1) << c.name;
+        ASSERT_TRUE(keyIndex >= 0 && keyIndex < batch[0]->VALUES.GetSize()) << c.name;
+        batch[0]->VALUES[keyIndex] = L"27";
+        const CString sql = batch[0]->SQL;
+        std::vector<CString> values(batch[0]->VALUES.GetData(),
+                                    batch[0]->VALUES.GetData() + batch[0]->VALUES.GetSize());
+        Take();
+        ASSERT_EQ(builder.BuildBoundInsertSQL(c.res, c.kind, &late, 27, &batch), 1) << c.name;
+        ASSERT_EQ(batch.GetSize(), 1) << c.name;
+        EXPECT_EQ(sql, batch[0]->SQL) << c.name;
+        std::vector<CString> expected(batch[0]->VALUES.GetData(),
+                                      batch[0]->VALUES.GetData() + batch[0]->VALUES.GetSize());
+        EXPECT_EQ(values, expected) << c.name;
+        if (c.res == notes) {
+            EXPECT_EQ(early.GetValue(L"HITS"), L"4")
+                << "defaults are filled in as the bound insert fills them";
+        }
+        Take();
+    }
+}
+
 TEST_F(SQLBuilderTest, UpdateKeepsItsBlanks) {
     COXObject values =
         Row({{L"ID", L"15"}, {L"TITLE", L"a\\b"}, {L"PUBDATE", L""}, {L"HITS", L"3"}, {L"SCORE", L"2"}});

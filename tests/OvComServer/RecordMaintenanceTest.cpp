@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -117,6 +118,58 @@ TEST_P(RecordMaintenanceTest, AnIdMarkBehindRowsStoredByOtherMeansMovesPastThem)
     added = Add(given, stored);
     EXPECT_FALSE(added.ok);
     EXPECT_EQ(Rows(L"SELECT COUNT(*) AS N FROM NEWS", {L"N"}), L"65");
+}
+
+// Records of many sheets added in turn, as a crawl fills several at once, each land in their own
+// table under their own ids: more sheets than a connection keeps statements for, each record
+// writing its own columns, so that kept statements are found, dropped and made again.
+TEST_P(RecordMaintenanceTest, RecordsOfManySheetsInTurnLandInTheirOwnTables) {
+    constexpr int kSheets = 20;
+    for (int i = 0; i < kSheets; ++i) {
+        const CString table = CString(FormatText(L"SHEET%d", i));
+        Exec(L"CREATE TABLE " + table + L" (ITEMID INT PRIMARY KEY, NAME VARCHAR(40), NOTE VARCHAR(40))");
+        metadata.AddTemplate(TemplateRow(100 + i, table, table, table), DictRow(table, L"ITEMID", L"NAME"),
+                             {Field(1, L"ITEMID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"NAME", 0, 40),
+                              Field(3, L"NOTE", 0, 40)});
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kSheets; ++i) {
+            COXObject record = Row({{L"NAME", CString(FormatText(L"n%d-%d", i, round))}});
+            if (round != 1)
+                record.SetAt(L"NOTE", CString(FormatText(L"note %d", round)));
+            Added added = Add(record, 0, -1, 100 + i);
+            ASSERT_TRUE(added.ok) << i << " " << round << ": " << Utf8(added.error);
+            EXPECT_EQ(added.key, round + 1) << i;
+        }
+    }
+    for (int i = 0; i < kSheets; ++i)
+        EXPECT_EQ(Rows(CString(FormatText(L"SELECT ITEMID, NAME, NOTE FROM SHEET%d ORDER BY ITEMID", i)),
+                       {L"ITEMID", L"NAME", L"NOTE"}),
+                  CString(FormatText(L"1|n%d-0|note 0;2|n%d-1|;3|n%d-2|note 2", i, i, i)))
+            << i;
+}
+
+// On SQLite a write unit leaves the checkpoint its commit makes due until it has given the write
+// lock back, and then runs it: the WAL's pages reach the database file as they did at the commit.
+TEST_P(RecordMaintenanceTest, AUnitCheckpointsTheWalOnceItHasEnded) {
+    if (IsMySql())
+        GTEST_SKIP() << "SQLite's write-ahead log";
+    Exec(L"CREATE TABLE PAGES (BODY TEXT)");
+    const std::filesystem::path file(info.DBFilePath.ToUtf8().GetString());
+    const auto empty = std::filesystem::file_size(file);
+    // One unit a row of half a page: well over the 1,000 frames of a checkpoint.
+    const CString body(std::wstring(2000, L'x'));
+    for (int i = 0; i < 1200; ++i) {
+        CString error;
+        ASSERT_TRUE(service.BeginWriteUnit(&error)) << Utf8(error);
+        CStringArray values;
+        values.Add(body);
+        ASSERT_TRUE(service.ExecuteSQL(L"INSERT INTO PAGES (BODY) VALUES (?)", values, -1, &error, nullptr))
+            << Utf8(error);
+        ASSERT_EQ(service.EndWriteUnit(1, &error), 1) << Utf8(error);
+    }
+    EXPECT_GT(std::filesystem::file_size(file), empty + 500 * 4096);
+    EXPECT_EQ(Rows(L"SELECT COUNT(*) AS N FROM PAGES", {L"N"}), L"1200");
 }
 
 TEST_P(RecordMaintenanceTest, FailCodes) {

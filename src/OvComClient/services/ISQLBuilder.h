@@ -9,10 +9,13 @@
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
 
+#include <memory>
+
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 
 class COXObject;
+class CResWritePlan;
 class IResObject;
 class ISysTableField;
 struct EXESQLITEM;
@@ -33,6 +36,23 @@ public:
     // batch carries no bound values.
     virtual int BuildBoundInsertSQL(IResObject* resObject, int kind, COXObject* values, int recordId,
                                     CArray<EXESQLITEM*>* batch) = 0;
+    // The bound INSERT alone, made before the record's id is known: its key column's value is the
+    // bound value at *keyIndex of the item's VALUES, for the caller to set to the id. 0, appending
+    // nothing, when the record needs its id elsewhere or more than that one statement (save-to
+    // fields, values written after the statement, a key column that is no bound integer): the
+    // caller then builds with BuildBoundInsertSQL once it has the id. plan: the template's write plan
+    // as the caller read it.
+    virtual int BuildKeyedInsertSQL(IResObject* resObject, const std::shared_ptr<const CResWritePlan>& plan,
+                                    int kind, COXObject* values, CArray<EXESQLITEM*>* batch,
+                                    INT_PTR* keyIndex) {
+        (void)resObject;
+        (void)plan;
+        (void)kind;
+        (void)values;
+        (void)batch;
+        (void)keyIndex;
+        return 0;
+    }
     // Appends the UPDATE of the fields present in values (where: the condition, may be empty),
     // the long-value writes and the updates of the further templates. 0 without a template or
     // fields.

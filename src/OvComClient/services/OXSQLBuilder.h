@@ -31,6 +31,8 @@ public:
                        CArray<EXESQLITEM*>* batch) override;
     int BuildBoundInsertSQL(IResObject* resObject, int kind, COXObject* values, int recordId,
                             CArray<EXESQLITEM*>* batch) override;
+    int BuildKeyedInsertSQL(IResObject* resObject, const std::shared_ptr<const CResWritePlan>& plan, int kind,
+                            COXObject* values, CArray<EXESQLITEM*>* batch, INT_PTR* keyIndex) override;
     int BuildUpdateSQL(IResObject* resObject, int kind, COXObject* values, CArray<EXESQLITEM*>* batch,
                        const wchar_t* where) override;
     int BuildSelectSQL(IResObject* resObject, int kind, int position, CArray<EXESQLITEM*>* batch,
@@ -54,8 +56,12 @@ private:
     // when given, are the template's logic fields, read already.
     void ApplySaveToFields(IResObject* resObject, int kind, COXObject* values, bool forUpdate,
                            CArray<IResObject*>& further, CArray<ISysTableField*>* logicFields = nullptr);
+    // keyIndex (bound only): the key's bound value is left for the caller and its index put there;
+    // 0 when the record needs more than the one statement. keyedPlan: the plan the caller read.
     int BuildInsert(IResObject* resObject, int kind, COXObject* values, int recordId,
-                    CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building, bool bound);
+                    CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building, bool bound,
+                    INT_PTR* keyIndex = nullptr,
+                    const std::shared_ptr<const CResWritePlan>* keyedPlan = nullptr);
     int BuildUpdate(IResObject* resObject, int kind, COXObject* values, CArray<EXESQLITEM*>* batch,
                     const wchar_t* where, CArray<IResObject*>& building);
     // The JoinWhere of the template's primary fields; empty when one of them has no value.

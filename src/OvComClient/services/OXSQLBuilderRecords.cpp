@@ -33,6 +33,16 @@ bool Contains(const CArray<IResObject*>& list, IResObject* resObject) {
     return false;
 }
 
+// The statement of this thread's last keyed insert, with the plan, kind and columns it was made for:
+// records of one template most often write the same columns.
+struct KeyedStatement {
+    std::shared_ptr<const CResWritePlan> plan;
+    int kind = -1;
+    std::vector<const PlanField*> columns;
+    CString sql;
+};
+thread_local KeyedStatement t_keyedStatement;
+
 // The names as COXObject::MakeKey compares them, without copies.
 bool SameName(const CString& a, const CString& b) {
     return EqualsAsciiNoCase(std::wstring_view(a.str()), std::wstring_view(b.str()));
@@ -209,17 +219,28 @@ int COXSQLBuilder::BuildBoundInsertSQL(IResObject* resObject, int kind, COXObjec
     return BuildInsert(resObject, kind, values, recordId, batch, building, true);
 }
 
+int COXSQLBuilder::BuildKeyedInsertSQL(IResObject* resObject,
+                                       const std::shared_ptr<const CResWritePlan>& plan, int kind,
+                                       COXObject* values, CArray<EXESQLITEM*>* batch, INT_PTR* keyIndex) {
+    if (!keyIndex)
+        return 0;
+    CArray<IResObject*> building;
+    return BuildInsert(resObject, kind, values, 0, batch, building, true, keyIndex, plan ? &plan : nullptr);
+}
+
 int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* values, int recordId,
-                               CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building, bool bound) {
+                               CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building, bool bound,
+                               INT_PTR* keyIndex, const std::shared_ptr<const CResWritePlan>* keyedPlan) {
     if (!HasFields(resObject) || !values || !batch)
         return 0;
     building.Add(resObject);
     // The fields' flags as the template's plan read them: the save-to pass needs the logic fields,
     // the statement the others.
-    const std::shared_ptr<const CResWritePlan> plan = resObject->GetWritePlan();
+    const std::shared_ptr<const CResWritePlan> plan = keyedPlan ? *keyedPlan : resObject->GetWritePlan();
     CArray<ISysTableField*> logicFields;
     std::vector<const PlanField*> written;
     written.reserve(plan->fields.size());
+    const PlanField* keyed = nullptr;  // the key column, with keyIndex
     for (const PlanField& field : plan->fields) {
         if (!field.field)
             continue;
@@ -227,6 +248,19 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
             logicFields.Add(field.field);
         else if (!field.readonly)
             written.push_back(&field);
+    }
+    if (keyIndex) {
+        // Save-to fields may ask further ids; a key that is not a bound integer is written in the text.
+        if (!bound || !logicFields.IsEmpty() || plan->keyField.IsEmpty())
+            return 0;
+        int named = 0;
+        for (const PlanField* field : written)
+            if (SameName(field->name, plan->keyField)) {
+                keyed = field;
+                ++named;
+            }
+        if (named != 1 || keyed->type != kInteger)
+            return 0;
     }
     CArray<IResObject*> further;
     if (!logicFields.IsEmpty())
@@ -243,9 +277,30 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
         boundValues.SetSize(static_cast<INT_PTR>(written.size()));
     INT_PTR boundCount = 0;
     Items writes;
+    // A keyed insert whose values are all bound joins its columns only when they differ from the
+    // thread's last statement.
+    std::vector<const PlanField*> keyedColumns;
+    bool allBound = keyIndex != nullptr;
+    if (allBound)
+        keyedColumns.reserve(written.size());
     for (const PlanField* planned : written) {
         const PlanField& field = *planned;
         const CString& name = field.name;
+        if (planned == keyed) {
+            // Left empty for the caller's id.
+            *keyIndex = boundCount++;
+            if (allBound) {
+                keyedColumns.push_back(planned);
+                continue;
+            }
+            if (!columns.IsEmpty()) {
+                columns += L',';
+                literals += L',';
+            }
+            columns += name;
+            literals += L'?';
+            continue;
+        }
         const CString* found = values->Find(name.GetString());
         CString own;
         if (!found) {
@@ -261,6 +316,8 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
         const CString& value = found ? *found : own;
         int type = field.type;
         if (WrittenAfterwards(type, kind)) {
+            if (keyIndex)
+                return 0;  // its write names the row by the id
             if (canWriteLater) {
                 if (keyWhere.IsEmpty())
                     keyWhere = FormatText(L"%s = %d", key, recordId);
@@ -273,6 +330,21 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
             ++boundCount;
         else if (!ValueLiteral(field, type, kind, value, literal))
             continue;
+        else
+            allBound = false;
+        if (allBound) {
+            keyedColumns.push_back(planned);
+            continue;
+        }
+        for (const PlanField* held : keyedColumns) {  // those left out until now
+            if (!columns.IsEmpty()) {
+                columns += L',';
+                literals += L',';
+            }
+            columns += held->name;
+            literals += L'?';
+        }
+        keyedColumns.clear();
         if (!columns.IsEmpty()) {
             columns += L',';
             literals += L',';
@@ -281,7 +353,35 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
         literals += literal;
     }
     boundValues.SetSize(boundCount);
-    if (!columns.IsEmpty() && !literals.IsEmpty()) {
+    if (allBound) {
+        KeyedStatement& last = t_keyedStatement;
+        if (last.plan != plan || last.kind != kind || last.columns != keyedColumns) {
+            columns.Empty();
+            literals.Empty();
+            for (const PlanField* held : keyedColumns) {
+                if (!columns.IsEmpty()) {
+                    columns += L',';
+                    literals += L',';
+                }
+                columns += held->name;
+                literals += L'?';
+            }
+            last = KeyedStatement{};
+            last.sql.Preallocate(table.GetLength() + columns.GetLength() + literals.GetLength() + 32);
+            last.sql += L"INSERT INTO ";
+            last.sql += table;
+            last.sql += L" (";
+            last.sql += columns;
+            last.sql += L") VALUES(";
+            last.sql += literals;
+            last.sql += L')';
+            last.plan = plan;
+            last.kind = kind;
+            last.columns = std::move(keyedColumns);
+        }
+        insert->SQL = last.sql;
+        batch->Add(insert.release());
+    } else if (!columns.IsEmpty() && !literals.IsEmpty()) {
         CString& sql = insert->SQL;
         sql.Preallocate(table.GetLength() + columns.GetLength() + literals.GetLength() + 32);
         sql += L"INSERT INTO ";
