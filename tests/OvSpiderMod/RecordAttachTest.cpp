@@ -1,8 +1,11 @@
 // Attachments of a record (names kept inside their folder, save paths, rows and downloads) and
 // the gathering of one page outside a run.
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoPlatform/core/Path.h"
@@ -156,6 +159,63 @@ TEST_P(RecordAttachTest, SavedAttachmentsGoToTheirRowsAndTheDownloader) {
             EXPECT_EQ(pages.Count(path), 0);
         }
     }
+}
+
+// Addresses in a record's markup hold character references ("&amp;" between query parameters):
+// the file is asked for as the page means it, and its row keeps that address, while the stored
+// markup stays escaped.
+TEST_P(RecordAttachTest, AddressesInMarkupAreReadAsThePageMeansThem) {
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    pages.Handle("get", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard<std::mutex> hold(mutex);
+        std::string query;
+        for (const auto& [name, value] : request.params)
+            query += name + "=" + value + ";";
+        asked.push_back(query);
+        response.set_content("bytes of " + request.get_param_value("f"), "application/octet-stream");
+    });
+    struct Case {
+        const char* markup;
+        const char* address;  // the path and query asked for
+    };
+    const Case cases[] = {
+        {"<a href=\"/get?id=1&amp;f=a.zip\">A</a>", "/get?id=1&f=a.zip"},
+        {"<a href=\"/get?id=2&#38;f=b.zip\">B</a>", "/get?id=2&f=b.zip"},
+        {"<img src=\"/get?id=3&amp;f=c.png\">", "/get?id=3&f=c.png"},
+    };
+    std::string body;
+    for (const Case& one : cases)
+        body += std::string("<p>") + one.markup + "</p>";
+    pages.Pages("article", [body](const std::string&) {
+        return "<html><h1 class=\"title\">Escaped</h1><div class=\"body\">" + body + "</div></html>";
+    });
+    const std::string folder = (m_folder.path() / "escaped").string();
+    SiteRulePtr site = MakeSite(L"escaped1", pages.WUrl("/article/0"), 50,
+                                {{L"AttFileSaveMode", L"0"},
+                                 {L"AttFileSaveFolder", CString::FromUtf8(folder.c_str())},
+                                 {L"ExtractAttFileMethod", L"0"},
+                                 {L"ExtractAttFileParam", L"zip;png;"}});
+    AddField(site.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+    ISpiderSiteField* kept = AddField(site.get(), L"BODY", L"<div class=\"body\">", L"</div>");
+    kept->SetExtractFieldAtt(1);
+    kept->SetKeepHtmlTag(1);
+    ASSERT_EQ(spider->SpiderWebPageRecord(pages.WUrl("/article/1"), L"escaped", site.get(), nullptr), 1);
+    ASSERT_TRUE(WaitScalar(L"SELECT COUNT(*) FROM NEWSATT WHERE DLFLAG='1'", L"3"))
+        << Scalar(L"SELECT GROUP_CONCAT(FURL, ' ') FROM NEWSATT").ToUtf8().GetString();
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.markup);
+        const CString address = pages.WUrl(one.address);
+        EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWSATT WHERE FURL='" + address + L"'"), L"1");
+    }
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(asked, (std::vector<std::string>{"f=a.zip;id=1;", "f=b.zip;id=2;", "f=c.png;id=3;"}));
+    }
+    const CString stored = Scalar(L"SELECT BODY FROM NEWS WHERE TITLE='Escaped'");
+    EXPECT_NE(stored.Find(L"id=1&amp;f=a.zip\""), -1) << stored.ToUtf8().GetString();
+    EXPECT_EQ(stored.Find(L"id=1&f=a.zip"), -1) << stored.ToUtf8().GetString();
 }
 
 // One page outside a run: an empty body fails with the read-failure text; a record page stores
