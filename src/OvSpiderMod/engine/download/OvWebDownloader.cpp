@@ -310,7 +310,7 @@ void COvWebDownloader::ListDownload(ISpiderAttachment* attachment, std::shared_p
             ScopedLock<CCriticalSection> guard(m_csList);
             index = ++m_nDownloadCounter;
             copy->SetDownloadIndex(index);
-            m_list.push_back({index, copy, std::move(site)});
+            m_list.push_back({index, copy, std::move(site), Gate::kNone, false, false, CString()});
         }
         if (GetDownloadLogWindow()) {
             // The list's own copy, without the proxy password.
@@ -800,6 +800,13 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
         {
             // The path is claimed under the list lock, so two downloads of one name part here.
             ScopedLock<CCriticalSection> guard(m_csList);
+            // What an earlier attempt of this download wrote is no file of another: it goes, and
+            // the attempt keeps the name (a cut-off attempt took "_2", "_3" ... and left its part).
+            if (Listed* entry = FindEntry(static_cast<int>(item.m_pUserData));
+                entry && !entry->partial.IsEmpty()) {
+                RemoveFile(entry->partial);
+                entry->partial.Empty();
+            }
             const CString free = FreeSavePath(path, static_cast<int>(item.m_pUserData));
             if (free.IsEmpty()) {
                 error = CString(FormatText(
@@ -830,6 +837,11 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
         if (path.IsEmpty()) {
             error = DownloadText(L"ID_DOWNLOADLIST_BADFILENAME", L"无效的文件名");
             return 0;
+        }
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            if (Listed* entry = FindEntry(static_cast<int>(item.m_pUserData)))
+                entry->partial = path;
         }
         return 1;
     } catch (...) {

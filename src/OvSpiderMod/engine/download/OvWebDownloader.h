@@ -194,6 +194,8 @@ private:
         // The next attempt goes alone after a log-on: the last one landed on the log-on form.
         bool alone = false;
         bool sessionLost = false;
+        // The temporary file the last attempt wrote: the next attempt writes it again.
+        CString partial;
     };
 
     // Lists a copy of an attachment already taken in hand and starts a worker when one is free.
