@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/SpiderRecordWorld.h"
@@ -14,6 +15,7 @@
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
 #include "OvSpiderMod/siterule/SysAttachmentArray.h"
+#include "common/ScratchFolder.h"
 
 namespace {
 
@@ -159,6 +161,45 @@ TEST_P(RecordAttachTest, SavedAttachmentsGoToTheirRowsAndTheDownloader) {
             EXPECT_EQ(pages.Count(path), 0);
         }
     }
+}
+
+// A record's files named like files already in the folder (another record's, or one of its own
+// of the same name) get names of their own before their rows are stored: a row left pending by a
+// kill before its download took, at the next start, the other record's file as its own download.
+TEST_P(RecordAttachTest, FilesNamedLikeFilesOnDiskAreNotTakenForThemAfterAKill) {
+    pages.Handle("files", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("bytes of " + request.path, "application/pdf");
+    });
+    const std::string folder = (m_folder.path() / "named").string();
+    const CString kept = CString::FromUtf8((m_folder.path() / "named" / "same.pdf").string().c_str());
+    PutBytesMakingFolders(kept, "another record's file");
+    SiteRulePtr site =
+        MakeSite(L"named1", L"http://h/", 50,
+                 {{L"AttFileSaveMode", L"0"}, {L"AttFileSaveFolder", CString::FromUtf8(folder.c_str())}});
+    const char* addresses[] = {"/files/x/same.pdf", "/files/y/same.pdf"};
+    for (const char* address : addresses)
+        attachments.AddAttachment(pages.WUrl(address));
+    ASSERT_EQ(spider->DoSetAttachmentSavePath(site.get(), &context, &values), 1);
+    // Stored, then the process is killed before the downloads start.
+    std::vector<ISpiderAttachment*> stored;
+    ASSERT_EQ(spider->DoStoreAttachmentRows(site.get(), &context, &values, stored), 0);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NE(stored[0]->GetSavePath(), kept);
+    EXPECT_NE(stored[0]->GetSavePath(), stored[1]->GetSavePath());
+
+    ASSERT_GE(GetWebDownloader()->QueuePendingAttachments(1, 0, 0, CString::FromUtf8(folder.c_str())), 2);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(addresses[i]);
+        const int attId = stored[i]->GetAttID();
+        ASSERT_TRUE(WaitScalar(
+            CString(FormatText(L"SELECT DLFLAG FROM NEWSATT WHERE ATTID=%d", attId).c_str()), L"1"));
+        const CString path =
+            Scalar(CString(FormatText(L"SELECT SPATH FROM NEWSATT WHERE ATTID=%d", attId).c_str()));
+        EXPECT_EQ(TakeBytes(COXAppUtility::GetAbsoluteFilePath(path)),
+                  std::string("bytes of ") + addresses[i]);
+        EXPECT_EQ(pages.Count(addresses[i]), 1);
+    }
+    EXPECT_EQ(TakeBytes(kept), "another record's file");
 }
 
 // Addresses in a record's markup hold character references ("&amp;" between query parameters):

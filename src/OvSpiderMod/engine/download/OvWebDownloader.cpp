@@ -1021,7 +1021,14 @@ bool COvWebDownloader::IsSavePathTaken(const CString& candidate, int index) {
 }
 
 CString COvWebDownloader::FreeSavePath(const CString& path, int index) {
-    if (!IsSavePathTaken(path, index))
+    // The predicate runs here, under the list lock the caller holds.
+    return FirstFreePath(path, [&](const CString& candidate)
+                                   NO_THREAD_SAFETY_ANALYSIS { return IsSavePathTaken(candidate, index); });
+}
+
+CString COvWebDownloader::FirstFreePath(const CString& path,
+                                        const std::function<bool(const CString&)>& taken) {
+    if (!taken(path))
         return path;
     const CString name = PathFileName(path);
     const CString extension = Extension(name);
@@ -1030,10 +1037,22 @@ CString COvWebDownloader::FreeSavePath(const CString& path, int index) {
         CString candidate =
             PathJoinInside(PathFolder(path), CString(FormatText(L"%s_%d", stem, n)) +
                                                  (extension.IsEmpty() ? L"" : L"." + extension));
-        if (!candidate.IsEmpty() && !IsSavePathTaken(candidate, index))
+        if (!candidate.IsEmpty() && !taken(candidate))
             return candidate;
     }
     return CString();
+}
+
+CString COvWebDownloader::FreeNamingPath(const CString& path, const std::vector<CString>& given) {
+    ScopedLock<CCriticalSection> guard(m_csList);
+    return FirstFreePath(path, [&](const CString& candidate) NO_THREAD_SAFETY_ANALYSIS {
+        if (IsSavePathTaken(candidate, 0) || std::find(given.begin(), given.end(), candidate) != given.end())
+            return true;
+        for (const Listed& entry : m_list)
+            if (entry.attachment->GetSavePath() == candidate)
+                return true;
+        return false;
+    });
 }
 
 CString COvWebDownloader::TemporaryDownloadPath(const CString& path) {

@@ -178,6 +178,12 @@ public:
     // name can be made, else 1 with changed set when the name differs from the one the path had.
     static int SettleFileName(CString& path, const CString& url, const CString& contentType, CString& name,
                               bool& changed, const CString& offered = CString());
+    // The path a file about to be named (before its row is stored) is given: path, or the first of
+    // "<name>_2.<ext>", "<name>_3.<ext>" ... beside it that no file, download's temporary file,
+    // listed attachment or path of given holds; empty when none is free. A row left pending (a
+    // kill before its download) thus never names another's file, which the next start would take
+    // as its finished download.
+    CString FreeNamingPath(const CString& path, const std::vector<CString>& given);
     // The name a download is written under before it is complete: ".<name>.part" beside path.
     static CString TemporaryDownloadPath(const CString& path);
     // No download in flight and no upload worker.
@@ -234,6 +240,8 @@ private:
     // download's temporary file) holds and no other download in flight writes; empty when none
     // is free. A file already there is never written over.
     CString FreeSavePath(const CString& path, int index) REQUIRES(m_csList);
+    // path, or the first of "<name>_2.<ext>" ... beside it that taken refuses; empty when none is.
+    static CString FirstFreePath(const CString& path, const std::function<bool(const CString&)>& taken);
     // A file or a download's temporary file is at candidate, or another download in flight
     // (not index) writes it.
     bool IsSavePathTaken(const CString& candidate, int index) REQUIRES(m_csList);
