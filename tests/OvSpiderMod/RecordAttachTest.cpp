@@ -109,6 +109,8 @@ TEST_P(RecordAttachTest, NamesStayInsideTheirFolder) {
         EXPECT_TRUE(std::regex_match(path, std::regex(pattern))) << path;
         EXPECT_EQ(attachment->GetSaveMethod(), row.mode);
         context.m_pHtmlParser = nullptr;
+        // Each row stands for a record whose road ended: its name is free for the next.
+        GetWebDownloader()->ReleaseNamedPaths({attachment->GetSavePath()});
     }
 }
 
@@ -176,8 +178,7 @@ TEST_P(RecordAttachTest, FilesNamedLikeFilesOnDiskAreNotTakenForThemAfterAKill) 
     SiteRulePtr site =
         MakeSite(L"named1", L"http://h/", 50,
                  {{L"AttFileSaveMode", L"0"}, {L"AttFileSaveFolder", CString::FromUtf8(folder.c_str())}});
-    const char* addresses[] = {"/files/x/same.pdf", "/files/y/same.pdf"};
-    for (const char* address : addresses)
+    for (const char* address : {"/files/x/same.pdf", "/files/y/same.pdf"})
         attachments.AddAttachment(pages.WUrl(address));
     ASSERT_EQ(spider->DoSetAttachmentSavePath(site.get(), &context, &values), 1);
     // Stored, then the process is killed before the downloads start.
@@ -186,8 +187,23 @@ TEST_P(RecordAttachTest, FilesNamedLikeFilesOnDiskAreNotTakenForThemAfterAKill) 
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_NE(stored[0]->GetSavePath(), kept);
     EXPECT_NE(stored[0]->GetSavePath(), stored[1]->GetSavePath());
+    // Another record named while those files are neither on disk nor queued (a second crawl
+    // thread between the first record's naming and its downloads).
+    SpiderObjects::CSysAttachmentArray second;
+    second.AddAttachment(pages.WUrl("/files/z/same.pdf"));
+    SpiderObjects::COXExtractContext secondContext;
+    secondContext.m_pURLItem = &item;
+    secondContext.m_pAttachments = &second;
+    ASSERT_EQ(spider->DoSetAttachmentSavePath(site.get(), &secondContext, &values), 1);
+    for (ISpiderAttachment* first : stored)
+        EXPECT_NE(second[0]->GetSavePath(), first->GetSavePath());
+    std::vector<ISpiderAttachment*> secondStored;
+    ASSERT_EQ(spider->DoStoreAttachmentRows(site.get(), &secondContext, &values, secondStored), 0);
+    ASSERT_EQ(secondStored.size(), 1u);
+    stored.push_back(secondStored[0]);
+    const char* addresses[] = {"/files/x/same.pdf", "/files/y/same.pdf", "/files/z/same.pdf"};
 
-    ASSERT_GE(GetWebDownloader()->QueuePendingAttachments(1, 0, 0, CString::FromUtf8(folder.c_str())), 2);
+    ASSERT_GE(GetWebDownloader()->QueuePendingAttachments(1, 0, 0, CString::FromUtf8(folder.c_str())), 3);
     for (size_t i = 0; i < stored.size(); ++i) {
         SCOPED_TRACE(addresses[i]);
         const int attId = stored[i]->GetAttID();

@@ -310,6 +310,7 @@ void COvWebDownloader::ListDownload(ISpiderAttachment* attachment, std::shared_p
             ScopedLock<CCriticalSection> guard(m_csList);
             index = ++m_nDownloadCounter;
             copy->SetDownloadIndex(index);
+            m_named.erase(std::wstring(copy->GetSavePath().view()));
             m_list.push_back({index, copy, std::move(site), Gate::kNone, false, false, CString()});
         }
         if (GetDownloadLogWindow()) {
@@ -1045,14 +1046,25 @@ CString COvWebDownloader::FirstFreePath(const CString& path,
 
 CString COvWebDownloader::FreeNamingPath(const CString& path, const std::vector<CString>& given) {
     ScopedLock<CCriticalSection> guard(m_csList);
-    return FirstFreePath(path, [&](const CString& candidate) NO_THREAD_SAFETY_ANALYSIS {
-        if (IsSavePathTaken(candidate, 0) || std::find(given.begin(), given.end(), candidate) != given.end())
+    const CString free = FirstFreePath(path, [&](const CString& candidate) NO_THREAD_SAFETY_ANALYSIS {
+        if (IsSavePathTaken(candidate, 0) ||
+            std::find(given.begin(), given.end(), candidate) != given.end() ||
+            m_named.count(std::wstring(candidate.view())))
             return true;
         for (const Listed& entry : m_list)
             if (entry.attachment->GetSavePath() == candidate)
                 return true;
         return false;
     });
+    if (!free.IsEmpty())
+        m_named.insert(std::wstring(free.view()));
+    return free;
+}
+
+void COvWebDownloader::ReleaseNamedPaths(const std::vector<CString>& paths) {
+    ScopedLock<CCriticalSection> guard(m_csList);
+    for (const CString& path : paths)
+        m_named.erase(std::wstring(path.view()));
 }
 
 CString COvWebDownloader::TemporaryDownloadPath(const CString& path) {

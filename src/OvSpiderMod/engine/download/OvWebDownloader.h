@@ -180,10 +180,13 @@ public:
                               bool& changed, const CString& offered = CString());
     // The path a file about to be named (before its row is stored) is given: path, or the first of
     // "<name>_2.<ext>", "<name>_3.<ext>" ... beside it that no file, download's temporary file,
-    // listed attachment or path of given holds; empty when none is free. A row left pending (a
+    // listed attachment, path given before (to a record not yet queued) or path of given holds;
+    // empty when none is free. A row left pending (a
     // kill before its download) thus never names another's file, which the next start would take
     // as its finished download.
     CString FreeNamingPath(const CString& path, const std::vector<CString>& given);
+    // The paths FreeNamingPath gave a record whose road has ended (its downloads, if any, listed).
+    void ReleaseNamedPaths(const std::vector<CString>& paths);
     // The name a download is written under before it is complete: ".<name>.part" beside path.
     static CString TemporaryDownloadPath(const CString& path);
     // No download in flight and no upload worker.
@@ -257,6 +260,9 @@ private:
     int m_nActiveWorkers GUARDED_BY(m_csList) = 0;
     int m_nDownloadCounter GUARDED_BY(m_csList) = 1;
     std::set<int> m_inHand GUARDED_BY(m_csList);
+    // Paths FreeNamingPath gave that no listed attachment holds yet (a record named, its rows
+    // not yet stored or queued); a path leaves when its attachment is listed.
+    std::set<std::wstring> m_named GUARDED_BY(m_csList);
     std::atomic<int> m_nSuccesses{0};
     std::atomic<int> m_nFailures{0};
 
