@@ -268,6 +268,33 @@ int CFileTransServer::ReadFileFields(IResObject* res, FILETRANSINFO* item, COXOb
     return 1;
 }
 
+bool CFileTransServer::NamedByAnotherRecord(IResObject* res, FILETRANSINFO* item, const CString& stored,
+                                            const CString& target) {
+    ISQLClient* client = GetSQLClient();
+    const CString table = res->GetTableDict()->GetTableName();
+    const CString key = res->GetTableDict()->GetKeyFieldName();
+    if (!client || !COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(key) ||
+        !COXStringHelper::IsSQLName(item->SavePathField))
+        return false;
+    // The path as this record and as another may hold it: as stored, absolute, or relative to the
+    // application folder.
+    CStringArray values;
+    values.Add(stored);
+    values.Add(target);
+    values.Add(COXAppUtility::GetRelativeFilePath(target));
+    CString sql;
+    sql.Format(L"SELECT COUNT(*) AS N FROM %s WHERE %s IN (?, ?, ?) AND %s <> %d", table.GetString(),
+               item->SavePathField.GetString(), key.GetString(), item->ResInstID);
+    CString error;
+    const int others = client->ReadIntegerField(sql, values, L"N", item->SQLExePos, &error);
+    if (!error.IsEmpty()) {
+        // Not known: the file stays rather than go from under another record.
+        g_AppLogger.LogWarn(L"DeleteFileFromDatabase kept %s: %s", target, error);
+        return true;
+    }
+    return others > 0;
+}
+
 int CFileTransServer::DeleteFileFromDatabase(FILETRANSINFO* item, CString* error) {
     try {
         IResObject* res = CheckItem(item, error, false);
@@ -282,7 +309,7 @@ int CFileTransServer::DeleteFileFromDatabase(FILETRANSINFO* item, CString* error
             CString target = CFileTransConfined::Active() ? ConfineToFileTransStorage(stored)
                              : PathIsAbsolute(stored)     ? stored
                                                           : PathCombine(GetAppFolder(), stored);
-            if (!target.IsEmpty()) {
+            if (!target.IsEmpty() && !NamedByAnotherRecord(res, item, stored, target)) {
                 std::error_code code;
                 std::filesystem::remove(ToFsPath(target), code);  // a failure is of no account
             }

@@ -34,6 +34,10 @@ private:
     IResObject* CheckItem(FILETRANSINFO* item, CString* error, bool save);
     // Reads the record's path, file name, save mode and compact flag; sets the item's save mode.
     int ReadFileFields(IResObject* res, FILETRANSINFO* item, COXObject& fields, CString* error);
+    // Another record of the item's table names the file at target (stored: the path as the record
+    // holds it): its deletion leaves the file. True as well when that cannot be read.
+    bool NamedByAnotherRecord(IResObject* res, FILETRANSINFO* item, const CString& stored,
+                              const CString& target);
 
     COXObject m_props;
 };

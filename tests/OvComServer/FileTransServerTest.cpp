@@ -250,6 +250,21 @@ TEST_P(FileTransServerTest, RecordsInBothSaveModes) {
     }
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM DOCS"), L"0");
 
+    // Two records naming one file (written before files of one name were kept apart, in either
+    // form of the path): deleting one record left the other naming a file that was gone.
+    const CString shared = PathCombine(GetAppFolder(), L"appdat/shared.txt");
+    PutBytesMakingFolders(shared, "still named");
+    Exec(L"INSERT INTO DOCS (DOCID, FPATH, FNAME, FMODE) VALUES (4, '" + shared +
+         L"', 'shared.txt', 0), (5, 'appdat/shared.txt', 'shared.txt', 0)");
+    gone = item(4, 0, L"", L"");
+    ASSERT_EQ(files.DeleteFileFromDatabase(&gone, &error), 1) << Utf8(error);
+    EXPECT_EQ(TakeBytes(shared), "still named") << "another record names the file";
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM DOCS WHERE DOCID=4"), L"0");
+    gone = item(5, 0, L"", L"");
+    ASSERT_EQ(files.DeleteFileFromDatabase(&gone, &error), 1) << Utf8(error);
+    EXPECT_FALSE(PathExists(shared)) << "the last record naming it takes it along";
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM DOCS"), L"0");
+
     // The checks, in their order.
     FILETRANSINFO bad = item(0, 1, L"", L"x");
     EXPECT_EQ(files.SaveFileToDatabase(&bad, &error), 0);

@@ -1,9 +1,13 @@
 // Attachments of a record (names kept inside their folder, save paths, rows and downloads) and
 // the gathering of one page outside a run.
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/SpiderRecordWorld.h"
@@ -11,6 +15,7 @@
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
 #include "OvSpiderMod/siterule/SysAttachmentArray.h"
+#include "common/ScratchFolder.h"
 
 namespace {
 
@@ -104,6 +109,8 @@ TEST_P(RecordAttachTest, NamesStayInsideTheirFolder) {
         EXPECT_TRUE(std::regex_match(path, std::regex(pattern))) << path;
         EXPECT_EQ(attachment->GetSaveMethod(), row.mode);
         context.m_pHtmlParser = nullptr;
+        // Each row stands for a record whose road ended: its name is free for the next.
+        GetWebDownloader()->ReleaseNamedPaths({attachment->GetSavePath()});
     }
 }
 
@@ -156,6 +163,116 @@ TEST_P(RecordAttachTest, SavedAttachmentsGoToTheirRowsAndTheDownloader) {
             EXPECT_EQ(pages.Count(path), 0);
         }
     }
+}
+
+// A record's files named like files already in the folder (another record's, or one of its own
+// of the same name) get names of their own before their rows are stored: a row left pending by a
+// kill before its download took, at the next start, the other record's file as its own download.
+TEST_P(RecordAttachTest, FilesNamedLikeFilesOnDiskAreNotTakenForThemAfterAKill) {
+    pages.Handle("files", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("bytes of " + request.path, "application/pdf");
+    });
+    const std::string folder = (m_folder.path() / "named").string();
+    const CString kept = CString::FromUtf8((m_folder.path() / "named" / "same.pdf").string().c_str());
+    PutBytesMakingFolders(kept, "another record's file");
+    SiteRulePtr site =
+        MakeSite(L"named1", L"http://h/", 50,
+                 {{L"AttFileSaveMode", L"0"}, {L"AttFileSaveFolder", CString::FromUtf8(folder.c_str())}});
+    for (const char* address : {"/files/x/same.pdf", "/files/y/same.pdf"})
+        attachments.AddAttachment(pages.WUrl(address));
+    ASSERT_EQ(spider->DoSetAttachmentSavePath(site.get(), &context, &values), 1);
+    // Stored, then the process is killed before the downloads start.
+    std::vector<ISpiderAttachment*> stored;
+    ASSERT_EQ(spider->DoStoreAttachmentRows(site.get(), &context, &values, stored), 0);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NE(stored[0]->GetSavePath(), kept);
+    EXPECT_NE(stored[0]->GetSavePath(), stored[1]->GetSavePath());
+    // Another record named while those files are neither on disk nor queued (a second crawl
+    // thread between the first record's naming and its downloads).
+    SpiderObjects::CSysAttachmentArray second;
+    second.AddAttachment(pages.WUrl("/files/z/same.pdf"));
+    SpiderObjects::COXExtractContext secondContext;
+    secondContext.m_pURLItem = &item;
+    secondContext.m_pAttachments = &second;
+    ASSERT_EQ(spider->DoSetAttachmentSavePath(site.get(), &secondContext, &values), 1);
+    for (ISpiderAttachment* first : stored)
+        EXPECT_NE(second[0]->GetSavePath(), first->GetSavePath());
+    std::vector<ISpiderAttachment*> secondStored;
+    ASSERT_EQ(spider->DoStoreAttachmentRows(site.get(), &secondContext, &values, secondStored), 0);
+    ASSERT_EQ(secondStored.size(), 1u);
+    stored.push_back(secondStored[0]);
+    const char* addresses[] = {"/files/x/same.pdf", "/files/y/same.pdf", "/files/z/same.pdf"};
+
+    ASSERT_GE(GetWebDownloader()->QueuePendingAttachments(1, 0, 0, CString::FromUtf8(folder.c_str())), 3);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(addresses[i]);
+        const int attId = stored[i]->GetAttID();
+        ASSERT_TRUE(WaitScalar(
+            CString(FormatText(L"SELECT DLFLAG FROM NEWSATT WHERE ATTID=%d", attId).c_str()), L"1"));
+        const CString path =
+            Scalar(CString(FormatText(L"SELECT SPATH FROM NEWSATT WHERE ATTID=%d", attId).c_str()));
+        EXPECT_EQ(TakeBytes(COXAppUtility::GetAbsoluteFilePath(path)),
+                  std::string("bytes of ") + addresses[i]);
+        EXPECT_EQ(pages.Count(addresses[i]), 1);
+    }
+    EXPECT_EQ(TakeBytes(kept), "another record's file");
+}
+
+// Addresses in a record's markup hold character references ("&amp;" between query parameters):
+// the file is asked for as the page means it, and its row keeps that address, while the stored
+// markup stays escaped.
+TEST_P(RecordAttachTest, AddressesInMarkupAreReadAsThePageMeansThem) {
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    pages.Handle("get", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard<std::mutex> hold(mutex);
+        std::string query;
+        for (const auto& [name, value] : request.params)
+            query += name + "=" + value + ";";
+        asked.push_back(query);
+        response.set_content("bytes of " + request.get_param_value("f"), "application/octet-stream");
+    });
+    struct Case {
+        const char* markup;
+        const char* address;  // the path and query asked for
+    };
+    const Case cases[] = {
+        {"<a href=\"/get?id=1&amp;f=a.zip\">A</a>", "/get?id=1&f=a.zip"},
+        {"<a href=\"/get?id=2&#38;f=b.zip\">B</a>", "/get?id=2&f=b.zip"},
+        {"<img src=\"/get?id=3&amp;f=c.png\">", "/get?id=3&f=c.png"},
+    };
+    std::string body;
+    for (const Case& one : cases)
+        body += std::string("<p>") + one.markup + "</p>";
+    pages.Pages("article", [body](const std::string&) {
+        return "<html><h1 class=\"title\">Escaped</h1><div class=\"body\">" + body + "</div></html>";
+    });
+    const std::string folder = (m_folder.path() / "escaped").string();
+    SiteRulePtr site = MakeSite(L"escaped1", pages.WUrl("/article/0"), 50,
+                                {{L"AttFileSaveMode", L"0"},
+                                 {L"AttFileSaveFolder", CString::FromUtf8(folder.c_str())},
+                                 {L"ExtractAttFileMethod", L"0"},
+                                 {L"ExtractAttFileParam", L"zip;png;"}});
+    AddField(site.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+    ISpiderSiteField* kept = AddField(site.get(), L"BODY", L"<div class=\"body\">", L"</div>");
+    kept->SetExtractFieldAtt(1);
+    kept->SetKeepHtmlTag(1);
+    ASSERT_EQ(spider->SpiderWebPageRecord(pages.WUrl("/article/1"), L"escaped", site.get(), nullptr), 1);
+    ASSERT_TRUE(WaitScalar(L"SELECT COUNT(*) FROM NEWSATT WHERE DLFLAG='1'", L"3"))
+        << Scalar(L"SELECT GROUP_CONCAT(FURL, ' ') FROM NEWSATT").ToUtf8().GetString();
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.markup);
+        const CString address = pages.WUrl(one.address);
+        EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWSATT WHERE FURL='" + address + L"'"), L"1");
+    }
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(asked, (std::vector<std::string>{"f=a.zip;id=1;", "f=b.zip;id=2;", "f=c.png;id=3;"}));
+    }
+    const CString stored = Scalar(L"SELECT BODY FROM NEWS WHERE TITLE='Escaped'");
+    EXPECT_NE(stored.Find(L"id=1&amp;f=a.zip\""), -1) << stored.ToUtf8().GetString();
+    EXPECT_EQ(stored.Find(L"id=1&f=a.zip"), -1) << stored.ToUtf8().GetString();
 }
 
 // One page outside a run: an empty body fails with the read-failure text; a record page stores

@@ -238,6 +238,16 @@ protected:
                     return true;
                 });
         });
+        // A body cut off before its declared length, on every attempt.
+        m_server.Get("/cut.zip", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(1000, "application/zip",
+                                          [](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset > 0)
+                                                  return false;
+                                              sink.write("PK first part only", 18);
+                                              return true;
+                                          });
+        });
         m_server.Get("/hang", [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock<std::mutex> lock(m_serverMutex);
             m_serverChanged.wait_for(lock, kWait, [this] { return m_release; });
@@ -663,6 +673,22 @@ TEST_F(WebDownloaderTest, AFileReachesItsNameOnlyWhole) {
     EXPECT_EQ(TakeBytes(folder / L"w/one.bin"), "first half;second half");
     EXPECT_TRUE(PartFiles(L"w").empty());
     EXPECT_EQ(facade.puts[0].path, folder / L"w/one.bin");
+}
+
+// A download the server cuts off on every attempt leaves no half file behind, and its row keeps
+// its name: each attempt writes the same temporary file again instead of taking a new name.
+TEST_F(WebDownloaderTest, AFileCutOffOnEveryAttemptLeavesNothing) {
+    Add(95, "/cut.zip", L"c/cut.zip");
+    list.WaitUntilEnded(1);
+    EXPECT_EQ(facade.failed, std::vector<int>{95});
+    EXPECT_EQ(Requests("/cut.zip"), 3);
+    EXPECT_TRUE(PartFiles(L"c").empty()) << PartFiles(L"c").front();
+    EXPECT_FALSE(PathExists(folder / L"c/cut.zip"));
+    std::lock_guard<std::mutex> lock(facade.mutex);
+    for (const FakeFacade::Update& update : facade.updates)
+        EXPECT_TRUE(update.row.GetValue(L"FILENAME").IsEmpty() ||
+                    update.row.GetValue(L"FILENAME") == L"cut.zip")
+            << update.row.GetValue(L"FILENAME").ToUtf8().GetString();
 }
 
 // The exit waits for the downloads in flight and their uploads; what waits is left untouched.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <ctime>
 #include <map>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -134,6 +135,8 @@ int COvWebSiteSpider::DoSetAttachmentSavePath(IOXSpiderSite* site, COXExtractCon
     while (folder.GetLength() > 1 && (folder.Right(1) == L"/" || folder.Right(1) == L"\\"))
         folder.Truncate(folder.GetLength() - 1);
     SpiderObjects::CSysAttachmentArray& list = *context->m_pAttachments;
+    COvWebDownloader* downloader = GetWebDownloader();
+    std::vector<CString> given;
     for (INT_PTR i = 0; i < list.GetSize(); ++i) {
         ISpiderAttachment* attachment = list[i];
         if (!attachment)
@@ -147,6 +150,14 @@ int COvWebSiteSpider::DoSetAttachmentSavePath(IOXSpiderSite* site, COXExtractCon
         CString path = PathJoinInside(folder, ConfineFileName(attachment->GetFileName(), CString()));
         if (path.IsEmpty())
             path = PathJoinInside(folder, L"index");
+        // A name a file already holds (another record's, or this record's of the same name) is
+        // not this file's: its row would name the other file until the download moved it.
+        const CString free = downloader ? downloader->FreeNamingPath(path, given) : path;
+        if (!free.IsEmpty() && free != path) {
+            path = free;
+            attachment->SetFileName(PathFileName(path));
+        }
+        given.push_back(path);
         attachment->SetSavePath(path);
     }
     return 1;

@@ -18,9 +18,11 @@
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
+#include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/engine/rules/RecordPageRecognition.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderAttachment.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
@@ -31,6 +33,26 @@ using SpiderObjects::COXExtractContext;
 using SpiderObjects::CSysAttachmentArray;
 
 namespace {
+
+// Gives the downloader back the save paths named for a record's attachments when the record's
+// road ends.
+class NamedPathsRelease {
+public:
+    explicit NamedPathsRelease(SpiderObjects::CSysAttachmentArray* attachments) {
+        for (INT_PTR i = 0; attachments && i < attachments->GetSize(); ++i)
+            if (ISpiderAttachment* attachment = (*attachments)[i])
+                m_paths.push_back(attachment->GetSavePath());
+    }
+    ~NamedPathsRelease() {
+        if (COvWebDownloader* downloader = m_paths.empty() ? nullptr : GetWebDownloader())
+            downloader->ReleaseNamedPaths(m_paths);
+    }
+    NamedPathsRelease(const NamedPathsRelease&) = delete;
+    NamedPathsRelease& operator=(const NamedPathsRelease&) = delete;
+
+private:
+    std::vector<CString> m_paths;
+};
 
 thread_local COvWebSiteSpider::PageTally* t_pageTally = nullptr;
 
@@ -456,6 +478,9 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
         g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDTODB",
                                               L"采集线程:%d 正在保存页面记录:%s...", item));
         DoSetAttachmentSavePath(site, context, &record);
+        // The names given wait for the rows' downloads; whatever becomes of the record, they are
+        // given back when its road ends (a queued download holds its own).
+        NamedPathsRelease namedPaths(context->m_pAttachments);
         g_AppLogger.LogDebug(L"采集线程:%d 已完成页面附件链接替换", item.m_nTaskID);
 
         PFNSPIDERRECORDCHECK hook = m_pfnRecordCheck.load();

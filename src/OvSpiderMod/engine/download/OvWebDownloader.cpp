@@ -310,7 +310,8 @@ void COvWebDownloader::ListDownload(ISpiderAttachment* attachment, std::shared_p
             ScopedLock<CCriticalSection> guard(m_csList);
             index = ++m_nDownloadCounter;
             copy->SetDownloadIndex(index);
-            m_list.push_back({index, copy, std::move(site)});
+            m_named.erase(std::wstring(copy->GetSavePath().view()));
+            m_list.push_back({index, copy, std::move(site), Gate::kNone, false, false, CString()});
         }
         if (GetDownloadLogWindow()) {
             // The list's own copy, without the proxy password.
@@ -800,6 +801,13 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
         {
             // The path is claimed under the list lock, so two downloads of one name part here.
             ScopedLock<CCriticalSection> guard(m_csList);
+            // What an earlier attempt of this download wrote is no file of another: it goes, and
+            // the attempt keeps the name (a cut-off attempt took "_2", "_3" ... and left its part).
+            if (Listed* entry = FindEntry(static_cast<int>(item.m_pUserData));
+                entry && !entry->partial.IsEmpty()) {
+                RemoveFile(entry->partial);
+                entry->partial.Empty();
+            }
             const CString free = FreeSavePath(path, static_cast<int>(item.m_pUserData));
             if (free.IsEmpty()) {
                 error = CString(FormatText(
@@ -830,6 +838,11 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
         if (path.IsEmpty()) {
             error = DownloadText(L"ID_DOWNLOADLIST_BADFILENAME", L"无效的文件名");
             return 0;
+        }
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            if (Listed* entry = FindEntry(static_cast<int>(item.m_pUserData)))
+                entry->partial = path;
         }
         return 1;
     } catch (...) {
@@ -1009,7 +1022,14 @@ bool COvWebDownloader::IsSavePathTaken(const CString& candidate, int index) {
 }
 
 CString COvWebDownloader::FreeSavePath(const CString& path, int index) {
-    if (!IsSavePathTaken(path, index))
+    // The predicate runs here, under the list lock the caller holds.
+    return FirstFreePath(path, [&](const CString& candidate)
+                                   NO_THREAD_SAFETY_ANALYSIS { return IsSavePathTaken(candidate, index); });
+}
+
+CString COvWebDownloader::FirstFreePath(const CString& path,
+                                        const std::function<bool(const CString&)>& taken) {
+    if (!taken(path))
         return path;
     const CString name = PathFileName(path);
     const CString extension = Extension(name);
@@ -1018,10 +1038,33 @@ CString COvWebDownloader::FreeSavePath(const CString& path, int index) {
         CString candidate =
             PathJoinInside(PathFolder(path), CString(FormatText(L"%s_%d", stem, n)) +
                                                  (extension.IsEmpty() ? L"" : L"." + extension));
-        if (!candidate.IsEmpty() && !IsSavePathTaken(candidate, index))
+        if (!candidate.IsEmpty() && !taken(candidate))
             return candidate;
     }
     return CString();
+}
+
+CString COvWebDownloader::FreeNamingPath(const CString& path, const std::vector<CString>& given) {
+    ScopedLock<CCriticalSection> guard(m_csList);
+    const CString free = FirstFreePath(path, [&](const CString& candidate) NO_THREAD_SAFETY_ANALYSIS {
+        if (IsSavePathTaken(candidate, 0) ||
+            std::find(given.begin(), given.end(), candidate) != given.end() ||
+            m_named.count(std::wstring(candidate.view())))
+            return true;
+        for (const Listed& entry : m_list)
+            if (entry.attachment->GetSavePath() == candidate)
+                return true;
+        return false;
+    });
+    if (!free.IsEmpty())
+        m_named.insert(std::wstring(free.view()));
+    return free;
+}
+
+void COvWebDownloader::ReleaseNamedPaths(const std::vector<CString>& paths) {
+    ScopedLock<CCriticalSection> guard(m_csList);
+    for (const CString& path : paths)
+        m_named.erase(std::wstring(path.view()));
 }
 
 CString COvWebDownloader::TemporaryDownloadPath(const CString& path) {

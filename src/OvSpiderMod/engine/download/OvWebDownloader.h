@@ -178,6 +178,15 @@ public:
     // name can be made, else 1 with changed set when the name differs from the one the path had.
     static int SettleFileName(CString& path, const CString& url, const CString& contentType, CString& name,
                               bool& changed, const CString& offered = CString());
+    // The path a file about to be named (before its row is stored) is given: path, or the first of
+    // "<name>_2.<ext>", "<name>_3.<ext>" ... beside it that no file, download's temporary file,
+    // listed attachment, path given before (to a record not yet queued) or path of given holds;
+    // empty when none is free. A row left pending (a
+    // kill before its download) thus never names another's file, which the next start would take
+    // as its finished download.
+    CString FreeNamingPath(const CString& path, const std::vector<CString>& given);
+    // The paths FreeNamingPath gave a record whose road has ended (its downloads, if any, listed).
+    void ReleaseNamedPaths(const std::vector<CString>& paths);
     // The name a download is written under before it is complete: ".<name>.part" beside path.
     static CString TemporaryDownloadPath(const CString& path);
     // No download in flight and no upload worker.
@@ -194,6 +203,8 @@ private:
         // The next attempt goes alone after a log-on: the last one landed on the log-on form.
         bool alone = false;
         bool sessionLost = false;
+        // The temporary file the last attempt wrote: the next attempt writes it again.
+        CString partial;
     };
 
     // Lists a copy of an attachment already taken in hand and starts a worker when one is free.
@@ -232,6 +243,8 @@ private:
     // download's temporary file) holds and no other download in flight writes; empty when none
     // is free. A file already there is never written over.
     CString FreeSavePath(const CString& path, int index) REQUIRES(m_csList);
+    // path, or the first of "<name>_2.<ext>" ... beside it that taken refuses; empty when none is.
+    static CString FirstFreePath(const CString& path, const std::function<bool(const CString&)>& taken);
     // A file or a download's temporary file is at candidate, or another download in flight
     // (not index) writes it.
     bool IsSavePathTaken(const CString& candidate, int index) REQUIRES(m_csList);
@@ -247,6 +260,9 @@ private:
     int m_nActiveWorkers GUARDED_BY(m_csList) = 0;
     int m_nDownloadCounter GUARDED_BY(m_csList) = 1;
     std::set<int> m_inHand GUARDED_BY(m_csList);
+    // Paths FreeNamingPath gave that no listed attachment holds yet (a record named, its rows
+    // not yet stored or queued); a path leaves when its attachment is listed.
+    std::set<std::wstring> m_named GUARDED_BY(m_csList);
     std::atomic<int> m_nSuccesses{0};
     std::atomic<int> m_nFailures{0};
 

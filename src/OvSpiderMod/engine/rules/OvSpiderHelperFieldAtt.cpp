@@ -2,6 +2,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
@@ -63,6 +64,16 @@ void MakeComment(COXParserElement* element) {
     element->SetType(COXParserObject::OX_COMMENT);
 }
 
+// The address an attribute names: its value with the character references read ("&amp;" between
+// query parameters is "&"), made valid and absolute.
+CString AttributeAddress(COXHtmlParser* parser, const CString& value) {
+    CString address = COXMarkup::UnescapeText(value.GetString(), value.GetLength());
+    address.Trim();
+    if (!address.IsEmpty())
+        parser->GetValidURL(address);
+    return address;
+}
+
 // The new attachment when the list does not hold the address and the site gathers it.
 ISpiderAttachment* AddIfGathered(IOXSpiderSite* site, CSysAttachmentArray* list, const CString& address) {
     if (list->HasAttachment(address) || !COvSpiderHelper::IsRecordAttNeedGather(site, address))
@@ -80,8 +91,7 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
         COXAttribute* href = element->FindAttribute(L"href");
         const CString link = href ? href->GetStringValue() : CString();
         if (!link.IsEmpty() && link != L"#") {
-            CString address = link;
-            parser->GetValidURL(address);
+            const CString address = AttributeAddress(parser, link);
             if (!list->HasAttachment(address) && COvSpiderHelper::IsRecordAttNeedGather(site, address)) {
                 if (ISpiderAttachment* attachment = list->AddAttachment(address)) {
                     attachment->SetSavePath(address);
@@ -90,7 +100,7 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                     attachment->SetAttType(
                         COvSpiderHelper::IsPictureFile(COvSpiderHelper::GetFileExtFromURL(address)) ? 1 : 0);
                 }
-                href->SetValue(address);
+                href->SetValue(COXMarkup::EscapeText(address.GetString()));
             }
         }
     } else if (element->IsName(L"img", 0)) {
@@ -100,9 +110,7 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                         (IntAttribute(element, L"width") < 150 || IntAttribute(element, L"height") < 150);
             CString src = srcAttribute->GetStringValue();
             src.Trim();
-            CString address = src;
-            if (!src.IsEmpty())
-                parser->GetValidURL(address);
+            const CString address = AttributeAddress(parser, src);
             skip = skip || src.IsEmpty() ||
                    (pictureLayout && COvSpiderHelper::GetFileExtFromURL(address).CompareNoCase(L"gif") == 0);
             if (!skip) {
@@ -120,9 +128,10 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                             container = parent;
                         SpiderKParser::CenterElement(container);
                     }
-                    if (address.CompareNoCase(src) != 0 && context->m_pHtml)
-                        ReplaceSrcValues(*context->m_pHtml, src, address);
-                    srcAttribute->SetValue(address);
+                    const CString written = COXMarkup::EscapeText(address.GetString());
+                    if (written.CompareNoCase(src) != 0 && context->m_pHtml)
+                        ReplaceSrcValues(*context->m_pHtml, src, written);
+                    srcAttribute->SetValue(written);
                     taken = true;
                 }
             }
@@ -132,14 +141,13 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
     } else if (element->IsName(L"script", 0)) {
         bool taken = false;
         if (COXAttribute* srcAttribute = element->FindAttribute(L"src")) {
-            CString address = srcAttribute->GetStringValue();
-            parser->GetValidURL(address);
+            const CString address = AttributeAddress(parser, srcAttribute->GetStringValue());
             if (ISpiderAttachment* attachment = AddIfGathered(site, list, address)) {
                 attachment->SetSavePath(address);
                 attachment->SetAttName(L"");
                 attachment->SetInnerField(innerField);
                 attachment->SetAttType(1);
-                srcAttribute->SetValue(address);
+                srcAttribute->SetValue(COXMarkup::EscapeText(address.GetString()));
                 taken = true;
             }
         }
