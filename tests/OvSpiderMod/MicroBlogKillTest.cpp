@@ -55,15 +55,7 @@ TEST_P(MicroBlogKillTest, AnEntryLostByAKillIsStoredAtTheNextRun) {
                                                    std::string(kChildDatabase) + "=" + Utf8(info.DBFilePath),
                                                    std::string(kChildSite) + "=" + std::to_string(site)});
     ASSERT_GT(child, 0);
-    bool held = false;
-    for (int i = 0; i < 1200 && !held; ++i) {
-        held = std::filesystem::exists(HeldMark(folder));
-        if (!held)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const bool held = orvo_test::KillChildTestWhenFileAppears(child, HeldMark(folder));
     ASSERT_TRUE(held) << "the child never stored an entry";
     EXPECT_EQ(NewsCount(), 0);
 

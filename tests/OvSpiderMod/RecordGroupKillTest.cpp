@@ -50,15 +50,7 @@ TEST_P(RecordGroupKillTest, AGroupLostByAKillIsFetchedAgainAndNothingIsDoubled) 
                                                    std::string(kChildDatabase) + "=" + Utf8(info.DBFilePath),
                                                    std::string(kChildSite) + "=" + std::to_string(site)});
     ASSERT_GT(child, 0);
-    bool held = false;
-    for (int i = 0; i < 1200 && !held; ++i) {
-        held = std::filesystem::exists(HeldMark(folder));
-        if (!held)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const bool held = orvo_test::KillChildTestWhenFileAppears(child, HeldMark(folder));
     ASSERT_TRUE(held) << "the child never held a record group open";
 
     std::string grouped;

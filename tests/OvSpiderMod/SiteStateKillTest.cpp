@@ -89,15 +89,7 @@ TEST_P(SiteStateKillTest, TheNextStartShowsTheKilledRunCutShortAndTouchesNoOther
                                            std::string(kChildSites) + "=" + std::to_string(running) + "," +
                                                std::to_string(queued1) + "," + std::to_string(queued2)});
     ASSERT_GT(child, 0);
-    bool held = false;
-    for (int i = 0; i < 1200 && !held; ++i) {
-        held = std::filesystem::exists(HeldMark(folder));
-        if (!held)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const bool held = orvo_test::KillChildTestWhenFileAppears(child, HeldMark(folder));
     ASSERT_TRUE(held) << "the child never stored a record";
 
     // What the kill left: the site gathering and the sites queued, as the killed process set them.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,21 @@ inline int WaitChildTest(pid_t pid, std::chrono::steady_clock::time_point deadli
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
+}
+
+// Kills the child with SIGKILL once the file appears (waiting at most a minute for it) and reaps
+// it; whether the file came.
+inline bool KillChildTestWhenFileAppears(pid_t pid, const std::filesystem::path& file) {
+    bool appeared = false;
+    for (int i = 0; i < 1200 && !appeared; ++i) {
+        appeared = std::filesystem::exists(file);
+        if (!appeared)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return appeared;
 }
 
 }  // namespace orvo_test

@@ -28,6 +28,7 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -174,6 +175,17 @@ inline wxButton* FindButton(wxWindow* root, const wxString& label) {
             found = button;
     });
     return found;
+}
+
+// Runs the item of the main window's menu (labels as shown) as a click does.
+inline void RunMenu(wxFrame* main, const char* menu, const char* item) {
+    wxMenuBar* bar = main->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const int id = bar->FindMenuItem(wxString::FromUTF8(menu), wxString::FromUTF8(item));
+    ASSERT_NE(id, wxNOT_FOUND) << menu << " → " << item;
+    wxCommandEvent click(wxEVT_MENU, id);
+    click.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(click);
 }
 
 // Presses the button as a click does.

@@ -181,12 +181,7 @@ TEST_F(AttachmentOpenWindowTest, TheApplicationLogOpensFromTheToolsMenu) {
     ASSERT_NE(m_exp, nullptr);
     m_exp->SetDocumentLauncher(&m_launcher);
     PumpSettled();
-    const int id =
-        main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("工具(&T)"), wxString::FromUTF8("应用日志(&L)"));
-    ASSERT_NE(id, wxNOT_FOUND);
-    wxCommandEvent click(wxEVT_MENU, id);
-    click.SetEventObject(main);
-    main->GetEventHandler()->ProcessEvent(click);
+    RunMenu(main, "工具(&T)", "应用日志(&L)");
     ASSERT_TRUE(PumpUntil([&] { return !m_launcher.opened.empty(); })) << LogTail();
     const fs::path log = m_folder.path() / "applog" / (ProgramName() + ".log");
     EXPECT_EQ(fs::weakly_canonical(fs::path(m_launcher.opened[0].ToUtf8().GetString())),

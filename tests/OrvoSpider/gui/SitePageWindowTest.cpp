@@ -293,12 +293,7 @@ TEST_F(SitePageWindowTest, ANewSiteIsMadeInTheChannelChosenInTheTree) {
             [](wxDialog* dialog) { return dynamic_cast<CWebSiteWizardSheet*>(dialog) != nullptr; },
             [&](wxDialog* dialog) { preset = static_cast<CWebSiteWizardSheet*>(dialog)->m_nPresetItemID; });
         if (open.fromMenu) {
-            const int id = main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("文件(&F)"),
-                                                            wxString::FromUTF8("新建站点(&N)..."));
-            ASSERT_NE(id, wxNOT_FOUND);
-            wxCommandEvent click(wxEVT_MENU, id);
-            click.SetEventObject(main);
-            main->GetEventHandler()->ProcessEvent(click);
+            RunMenu(main, "文件(&F)", "新建站点(&N)...");
         } else {
             Click(FindButton(pane, wxString::FromUTF8("新建站点")));
         }
@@ -426,14 +421,7 @@ TEST_F(SitePageWindowTest, RestoredSitesAreInTheSiteGridAndTheirCountIsSaid) {
             popup->GetCloseTimer().Notify();
         PumpUntil([&] { return main->GetLastPopup() == nullptr; });
     };
-    auto runMenu = [main](const char* item) {
-        const int id =
-            main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("文件(&F)"), wxString::FromUTF8(item));
-        ASSERT_NE(id, wxNOT_FOUND) << item;
-        wxCommandEvent click(wxEVT_MENU, id);
-        click.SetEventObject(main);
-        main->GetEventHandler()->ProcessEvent(click);
-    };
+    auto runMenu = [main](const char* item) { RunMenu(main, "文件(&F)", item); };
     // The texts without spaces: the window wraps at them.
     const std::string refused = "个采集站点，2个站点未恢复：数据库中存在有相同的采集站点或保存失败，详见日志";
     struct Step {
@@ -584,12 +572,7 @@ TEST_F(SitePageWindowTest, TheLinksChosenInAPageAreGatheredIntoTheChannel) {
                 kept += std::string(panel->GetModel().GetRow(i).strURL.ToUtf8()) + ";";
         Click(FindButton(card, wxString::FromUTF8("确定")));
     });
-    const int id = main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("采集(&G)"),
-                                                    wxString::FromUTF8("采集选定链接(&L)"));
-    ASSERT_NE(id, wxNOT_FOUND);
-    wxCommandEvent click(wxEVT_MENU, id);
-    click.SetEventObject(main);
-    main->GetEventHandler()->ProcessEvent(click);
+    RunMenu(main, "采集(&G)", "采集选定链接(&L)");
     ASSERT_TRUE(PumpUntil([&] { return driver.done; })) << "the card opened; " << DescribeWindows();
     EXPECT_TRUE(driver.boxes.empty()) << driver.boxes.front();
     const std::string front(site.Url().utf8_str());
@@ -639,12 +622,7 @@ TEST_F(SitePageWindowTest, SitesAreMadeFromAListOfAddresses) {
             followed = std::string(list->GetStringSelection().utf8_str());
         Click(FindButton(card, wxString::FromUTF8("确定")));
     });
-    const int id = main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("文件(&F)"),
-                                                    wxString::FromUTF8("由网址列表新建(&L)..."));
-    ASSERT_NE(id, wxNOT_FOUND);
-    wxCommandEvent click(wxEVT_MENU, id);
-    click.SetEventObject(main);
-    main->GetEventHandler()->ProcessEvent(click);
+    RunMenu(main, "文件(&F)", "由网址列表新建(&L)...");
     ASSERT_TRUE(PumpUntil([&] { return driver.done; })) << "the card opened; " << DescribeWindows();
     EXPECT_TRUE(driver.boxes.empty()) << driver.boxes.front();
     EXPECT_EQ(followed, "模板站点");
@@ -745,12 +723,7 @@ TEST_F(SitePageWindowTest, TheNewsSiteCardMakesANewChannelForTheSite) {
             Click(FindButton(card, wxString::FromUTF8("取消")));
         });
         if (open.fromMenu) {
-            const int id = main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("文件(&F)"),
-                                                            wxString::FromUTF8("网站新闻站点(&W)..."));
-            ASSERT_NE(id, wxNOT_FOUND);
-            wxCommandEvent click(wxEVT_MENU, id);
-            click.SetEventObject(main);
-            main->GetEventHandler()->ProcessEvent(click);
+            RunMenu(main, "文件(&F)", "网站新闻站点(&W)...");
         } else {
             Click(FindButton(pane, wxString::FromUTF8("网站新闻站点")));
         }

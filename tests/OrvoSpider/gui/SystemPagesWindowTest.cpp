@@ -124,17 +124,6 @@ protected:
         return opened;
     }
 
-    // Runs the item of the main menu (labels as shown) as a click does.
-    static void RunMenu(COXMDIFrameWnd* main, const char* menu, const char* item) {
-        wxMenuBar* bar = main->GetMenuBar();
-        ASSERT_NE(bar, nullptr);
-        const int id = bar->FindMenuItem(wxString::FromUTF8(menu), wxString::FromUTF8(item));
-        ASSERT_NE(id, wxNOT_FOUND) << menu << " → " << item;
-        wxCommandEvent click(wxEVT_MENU, id);
-        click.SetEventObject(main);
-        main->GetEventHandler()->ProcessEvent(click);
-    }
-
     // The column whose header shows the title; -1 when none does.
     static int ColumnTitled(wxGrid* grid, const char* title) {
         for (int col = 0; col < grid->GetNumberCols(); ++col)
