@@ -126,6 +126,9 @@ IRecordWriteUnit* RecordWriteUnit() {
 // record notice and the snapshot file. Dropped when the unit is undone.
 thread_local std::vector<std::function<void()>> t_afterCommit;
 
+// How often a record's own write is taken when the database asks for it again.
+constexpr int kStoreTries = 4;
+
 bool SnapshotWanted(const SNASHHTMLITEM* snap) {
     return snap && snap->nSaveFlag != 0 && !snap->strSnashHtml.IsEmpty();
 }
@@ -169,11 +172,14 @@ int FindPageRecord(IResObject* sheet, const CString& hashColumn, ISysTableField*
     CStringArray values;
     values.Add(hash);
     CString titleCondition;
-    if (!builder->BuildWhere(titleField, client->GetConnDatabaseType(1), title, 0, &titleCondition, &values,
-                             nullptr))
+    const int kind = client->GetConnDatabaseType(1);
+    if (!builder->BuildWhere(titleField, kind, title, 0, &titleCondition, &values, nullptr))
         return 0;
-    const CString sql(
-        FormatText(L"SELECT %s FROM %s WHERE %s=? AND %s", key, table, hashColumn, titleCondition));
+    CString sql(FormatText(L"SELECT %s FROM %s WHERE %s=? AND %s", key, table, hashColumn, titleCondition));
+    // On MariaDB a plain read sees no record another program is inserting: the check locks what it
+    // read (and the gap where the record would be) until the insert commits.
+    if (kind == 3)
+        sql += L" FOR UPDATE";
     COXObject row;
     if (!service->ReadQueryRecord(sql, values, &row, -1, err))
         return -1;
@@ -255,16 +261,34 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
         const CString title = titleField ? record->GetValue(titleField->GetFieldName()) : CString();
         const bool pageCheck = unit && !sheet->GetDisableCheckExist() && !hashColumn.IsEmpty() &&
                                !hash.IsEmpty() && !title.IsEmpty();
-        std::unique_lock<std::mutex> pageHold;
-        if (pageCheck) {
-            if (!unit->InWriteUnit())
-                pageHold = std::unique_lock<std::mutex>(PageLock(hash));
-            if (!unit->BeginWriteUnit(err))
-                return 0;
-            const int found = FindPageRecord(sheet, hashColumn, titleField, hash, title, err);
-            if (found != 0) {
+        // Two programs storing the same record on MariaDB can meet in a deadlock, and the one rolled
+        // back is asked to try again: a write of its own is taken again, and then finds the other's
+        // record. Inside an enclosing unit the caller does that.
+        const bool ownUnit = !(unit && unit->InWriteUnit());
+        const COXObject prepared = *record;
+        int result = 0;
+        CString failure;
+        for (int attempt = 1;; ++attempt) {
+            if (attempt > 1) {
+                *record = prepared;
+                failure.Empty();
+                if (errorCode)
+                    *errorCode = 0;
+            }
+            std::unique_lock<std::mutex> pageHold;
+            int found = 0;
+            if (pageCheck) {
+                if (ownUnit)
+                    pageHold = std::unique_lock<std::mutex>(PageLock(hash));
+                if (!unit->BeginWriteUnit(&failure)) {
+                    if (err)
+                        *err = failure;
+                    return 0;
+                }
+                found = FindPageRecord(sheet, hashColumn, titleField, hash, title, &failure);
                 // Nothing was written: a duplicate leaves an enclosing unit sound.
-                unit->EndWriteUnit(found > 0 ? 1 : 0, nullptr);
+                if (found != 0)
+                    unit->EndWriteUnit(found > 0 ? 1 : 0, nullptr);
                 if (found > 0) {
                     if (err)
                         *err = FormatText(SpiderServerText(L"ID_OVSPIDERSVR_RECORDEXISTS", L"记录已存在: %s")
@@ -273,25 +297,33 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
                                    .c_str();
                     if (errorCode)
                         *errorCode = 1;
+                    return 0;
                 }
-                return 0;
             }
-        }
-        // The insert takes the id once the duplicate check has passed, so a refused record uses none.
-        *newId = 0;
-        int result = sql->AddNewResTableRecord(resId, newId, record, 1, resPos, err, errorCode);
-        if (pageCheck) {
-            CString endError;
-            const int ended = unit->EndWriteUnit(result ? 1 : 0, &endError);
-            if (result && ended != 1) {
-                if (err)
-                    *err = endError;
+            if (found == 0) {
+                // The insert takes the id once the duplicate check has passed, so a refused record
+                // uses none.
                 *newId = 0;
-                result = 0;
+                result = sql->AddNewResTableRecord(resId, newId, record, 1, resPos, &failure, errorCode);
+                if (pageCheck) {
+                    CString endError;
+                    const int ended = unit->EndWriteUnit(result ? 1 : 0, &endError);
+                    if (result && ended != 1) {
+                        failure = endError;
+                        *newId = 0;
+                        result = 0;
+                    }
+                }
             }
             if (pageHold.owns_lock())
                 pageHold.unlock();
+            if (result || !ownUnit || attempt >= kStoreTries || (errorCode && *errorCode == 1) ||
+                failure.Find(L"try restarting transaction") < 0)
+                break;
+            g_AppLogger.LogInfo(L"AddNewSpiderRecord: taken again after %s", failure);
         }
+        if (!result && err)
+            *err = failure;
         if (result) {
             if (SnapshotWanted(snap))
                 snap->strSnashHtml = OvSpiderSvr::RewriteCharset(snap->strSnashHtml);
