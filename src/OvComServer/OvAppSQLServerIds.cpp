@@ -261,11 +261,13 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
     }
     int affected = 0;
     if (!ExecuteSQL(sql, values, -1, &text, &affected)) {
-        // An insert that lost to another writer's (a deadlock on MySQL): read that one.
+        // An insert that lost to another writer's: read that one. Not after a deadlock: MySQL has
+        // rolled the whole unit back then (the caller's work and locks with it), so the unit fails
+        // and is taken again by whoever opened it.
         COXObject again;
         CString dropped;
-        if (!hasRow && ReadQueryRecord(kReadMark, names, &again, -1, nullptr) &&
-            again.Lookup(L"MAXRECDID", dropped))
+        if (!hasRow && text.Find(L"Deadlock found") < 0 &&
+            ReadQueryRecord(kReadMark, names, &again, -1, nullptr) && again.Lookup(L"MAXRECDID", dropped))
             return 0;
         m_idBlocks.erase(key);
         SetError(error, text);
