@@ -192,6 +192,14 @@ const Row kRows[] = {
      L"How do you shop for a tech-savvy person", L"2019-11-19"},
 };
 
+// Recognises the page at the gift guide's address, with or without the title as hint; true when
+// it finds an article.
+bool ParseGuide(COXTextParser& parser, COXParserMemory& memory, const CString& page, bool hint) {
+    parser.SetParserMemory(&memory, 0);
+    return parser.ParseArticle(page, hint ? CString(kTitle) : CString(),
+                               L"https://9to5mac.com/2019/11/28/gift-guide/", L"") == 1;
+}
+
 }  // namespace
 
 TEST(RecogTextFidelity, BodyTextAsThePageShowsIt) {
@@ -200,10 +208,7 @@ TEST(RecogTextFidelity, BodyTextAsThePageShowsIt) {
             SCOPED_TRACE(std::string(row.name) + (hint ? ", title hint" : ", no hint"));
             COXParserMemory memory;
             COXTextParser parser;
-            parser.SetParserMemory(&memory, 0);
-            ASSERT_EQ(parser.ParseArticle(GuidePage(row.lead), hint ? CString(kTitle) : CString(),
-                                          L"https://9to5mac.com/2019/11/28/gift-guide/", L""),
-                      1);
+            ASSERT_TRUE(ParseGuide(parser, memory, GuidePage(row.lead), hint));
             const CString& body = parser.GetTextBlock().strBodyText;
             EXPECT_NE(body.Find(row.expected), -1) << body.ToUtf8();
             if (row.absent) {
@@ -221,10 +226,7 @@ TEST(RecogTextFidelity, BodyTextAsThePageShowsIt) {
 TEST(RecogTextFidelity, BodyHtmlAsThePageShowsIt) {
     COXParserMemory memory;
     COXTextParser parser;
-    parser.SetParserMemory(&memory, 0);
-    ASSERT_EQ(parser.ParseArticle(GuidePage(kRows[0].lead + CString(kRows[4].lead)), kTitle,
-                                  L"https://9to5mac.com/2019/11/28/gift-guide/", L""),
-              1);
+    ASSERT_TRUE(ParseGuide(parser, memory, GuidePage(kRows[0].lead + CString(kRows[4].lead)), true));
     const CString& html = parser.GetTextBlock().strBodyHtml;
     EXPECT_NE(html.Find(L">Brydge</a> proved it"), -1) << html.ToUtf8();
     EXPECT_NE(html.Find(L"That's what you're about to see: \x00ABK\x00E4se\x00BB &amp; \x201C"), -1)
@@ -246,14 +248,11 @@ TEST(RecogTextFidelity, APictureInAParagraphKeepsThePagesBlankBeforeIt) {
         SCOPED_TRACE(row.name);
         COXParserMemory memory;
         COXTextParser parser;
-        parser.SetParserMemory(&memory, 0);
         const CString picture =
             CString(L"<p>") + row.before +
             L"<img src=\"/p.jpg\" width=\"300\" height=\"200\"> beside the river was bought "
             L"by the founder, who then leased it back to the company he ran for years.</p>";
-        ASSERT_EQ(parser.ParseArticle(GuidePage(kRows[0].lead + picture), kTitle,
-                                      L"https://9to5mac.com/2019/11/28/gift-guide/", L""),
-                  1);
+        ASSERT_TRUE(ParseGuide(parser, memory, GuidePage(kRows[0].lead + picture), true));
         const CString& html = parser.GetTextBlock().strBodyHtml;
         EXPECT_NE(html.Find(row.expected), -1) << html.ToUtf8();
     }
@@ -283,10 +282,7 @@ TEST(RecogTextFidelity, TheLastLineEndsAfterItsBrackets) {
         SCOPED_TRACE(hint ? "title hint" : "no hint");
         COXParserMemory memory;
         COXTextParser parser;
-        parser.SetParserMemory(&memory, 0);
-        ASSERT_EQ(parser.ParseArticle(page, hint ? CString(kTitle) : CString(),
-                                      L"https://9to5mac.com/2019/11/28/gift-guide/", L""),
-                  1);
+        ASSERT_TRUE(ParseGuide(parser, memory, page, hint));
         const CString& body = parser.GetTextBlock().strBodyText;
         // The parser hangs the text after a br on it: the link starts a line of the body text.
         EXPECT_NE(body.Find(L"9to5Mac (\r\nwww.9to5mac.com), 2019."), -1) << body.ToUtf8();
@@ -318,10 +314,7 @@ TEST(RecogTextFidelity, TheLastParagraphKeepsItsLines) {
         SCOPED_TRACE(hint ? "title hint" : "no hint");
         COXParserMemory memory;
         COXTextParser parser;
-        parser.SetParserMemory(&memory, 0);
-        ASSERT_EQ(parser.ParseArticle(page, hint ? CString(kTitle) : CString(),
-                                      L"https://9to5mac.com/2019/11/28/gift-guide/", L""),
-                  1);
+        ASSERT_TRUE(ParseGuide(parser, memory, page, hint));
         const CString& body = parser.GetTextBlock().strBodyText;
         EXPECT_NE(body.Find(L"to every owner:\r\n+ Added three new key layouts\r\n"), -1) << body.ToUtf8();
         EXPECT_NE(body.Find(L"- Removed the old hinge"), -1) << body.ToUtf8();

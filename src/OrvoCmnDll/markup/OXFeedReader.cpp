@@ -132,21 +132,25 @@ void AppendAttributes(const COXParserElement* element, std::wstring& out) {
     }
 }
 
-// The element's children written back as markup, element names without their prefix.
-void AppendInnerMarkup(const COXParserElement* element, std::wstring& out) {
+// The element's children written back as markup, element names without their prefix; texts
+// escaped (Atom xhtml, whose texts are text) or as written (an RSS text is markup already).
+void AppendInnerMarkup(const COXParserElement* element, std::wstring& out, bool escapeTexts = true) {
     for (int i = 0; i < element->NumObjects(); ++i) {
         const COXParserObject* node = element->Object(i);
         if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_CDATA) {
             if (node->HasBlankBefore())
                 out += L' ';
-            COXHtmlEntity::AppendEscaped(out, node->GetText().view());
+            if (escapeTexts)
+                COXHtmlEntity::AppendEscaped(out, node->GetText().view());
+            else
+                out += node->GetText().view();
         } else if (const COXParserElement* child = AsElement(node)) {
             const std::wstring_view name = LocalName(child->GetName());
             out += L'<';
             out += name;
             AppendAttributes(child, out);
             out += L'>';
-            AppendInnerMarkup(child, out);
+            AppendInnerMarkup(child, out, escapeTexts);
             out += L"</";
             out += name;
             out += L'>';
@@ -229,35 +233,12 @@ bool HasChildElement(const COXParserElement* element) {
     return FirstChild(element, [](const COXParserElement*) { return true; }) != nullptr;
 }
 
-// The element's content as markup: its texts as written (an RSS text is markup), its child
-// elements (markup a feed wrote unescaped) written back around them.
-void AppendWrittenMarkup(const COXParserElement* element, std::wstring& out) {
-    for (int i = 0; i < element->NumObjects(); ++i) {
-        const COXParserObject* node = element->Object(i);
-        if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_CDATA) {
-            if (node->HasBlankBefore())
-                out += L' ';
-            out += node->GetText().view();
-        } else if (const COXParserElement* child = AsElement(node)) {
-            const std::wstring_view name = LocalName(child->GetName());
-            out += L'<';
-            out += name;
-            AppendAttributes(child, out);
-            out += L'>';
-            AppendWrittenMarkup(child, out);
-            out += L"</";
-            out += name;
-            out += L'>';
-        }
-    }
-}
-
 // An RSS description or full content: the markup as written.
 CString RssMarkup(const COXParserElement* element) {
     if (!element || !HasChildElement(element))
         return OwnText(element);
     std::wstring out;
-    AppendWrittenMarkup(element, out);
+    AppendInnerMarkup(element, out, false);
     return CString(out);
 }
 
