@@ -53,32 +53,6 @@ COXObject ParseElements(const CString& elements) {
 
 constexpr COLORREF kDefaultColor = static_cast<COLORREF>(-1);
 
-// A language text's macros that name system parameters ("@APPVERSION@"), as an act's own text has
-// them expanded; other "@" text stays.
-CString ExpandSystemMacros(IOXWinApp& app, const CString& text) {
-    CString result;
-    int from = 0;
-    for (int start = text.Find(L'@'); start >= 0; start = text.Find(L'@', from)) {
-        int end = text.Find(L'@', start + 1);
-        if (end < 0)
-            break;
-        CString name = text.Mid(start + 1, end - start - 1);
-        bool isName = !name.IsEmpty();
-        for (int i = 0; isName && i < name.GetLength(); ++i)
-            isName = (name[i] >= L'A' && name[i] <= L'Z') || (name[i] >= L'0' && name[i] <= L'9') ||
-                     name[i] == L'_';
-        CString value = isName ? app.GetAppSysParam(name.GetString(), L"") : CString();
-        if (value.IsEmpty()) {
-            result += text.Mid(from, end - from);
-            from = end;
-            continue;
-        }
-        result += text.Mid(from, start - from) + value;
-        from = end + 1;
-    }
-    return result + text.Mid(from);
-}
-
 // The act's text in the user's language: "PAM_MESSAGECODE" names its id in "<APP>_MESSAGEBOXES";
 // the text itself without a code.
 CString MessageText(IOXWinApp* app, FrameParams& params, const CString& text) {
@@ -87,9 +61,11 @@ CString MessageText(IOXWinApp* app, FrameParams& params, const CString& text) {
         return text;
     CString name = app->GetAppFileName();
     name.MakeUpper();
-    return ExpandSystemMacros(*app,
-                              GetLanguageText(code.GetString(), text.GetString(),
-                                              CString(FormatText(L"%s_MESSAGEBOXES", name)).GetString()));
+    CString message = GetLanguageText(code.GetString(), text.GetString(),
+                                      CString(FormatText(L"%s_MESSAGEBOXES", name)).GetString());
+    // A language text may name system parameters ("@APPVERSION@"), as the act's own text may.
+    COXStringHelper::ReplaceParam(message, app->GetAppSysParams(), CString());
+    return message;
 }
 
 }  // namespace
