@@ -104,14 +104,14 @@ std::string PeakLine(const char* side, size_t bytes, const bench::PeakMemory& pe
 }
 
 // Peak memory of a generated page, each side in a child process of its own, the page's bytes
-// included: ours decodes, parses, takes the text body and frees; libxml2 parses the bytes, takes
+// included: ours decodes, hands the text to the parser (ParseTaken, so that the tree views it),
+// takes the text body and frees; libxml2 parses the bytes, takes
 // the body's text (xmlNodeGetContent) and frees the document.
 std::string PeakMemoryLine(const char* name, size_t bytes, const std::function<std::string()>& make) {
     bench::PeakMemory ours = bench::PeakMemoryOf(std::function<int()>([&] {
         CStringA page(make());
-        CString text = DecodePage(page);
         COXHtmlParser parser;
-        if (!parser.Parse(text, L"", L""))
+        if (!parser.ParseTaken(DecodePage(page), L"", L""))
             return parser.IsOverElementLimit();
         CString body = parser.TakeTextBody();
         return 0;
@@ -175,7 +175,7 @@ void Dump(const std::vector<std::filesystem::path>& paths, const std::vector<CSt
     for (size_t i = 0; i < pages.size(); ++i) {
         COXHtmlParser parser;
         CString text = L"PAGE: " + CString(paths[i].filename().wstring().c_str()) + L"\n";
-        text += FormatText(L"PARSED: %d\nTREE:\n", parser.Parse(DecodePage(pages[i]), L"", L""));
+        text += FormatText(L"PARSED: %d\nTREE:\n", parser.ParseTaken(DecodePage(pages[i]), L"", L""));
         bench::DumpTree(*parser.Root(), text);
         text += L"TITLE: " + parser.GetHtmlTitle() + L"\nHTML:\n" + parser.GetHtmlBody(L"", 1, L"") +
                 L"\nTEXT:\n" + parser.GetTextBody(L"") + L"\nTAKEN TEXT:\n" + parser.TakeTextBody() + L"\n";

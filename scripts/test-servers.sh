@@ -24,9 +24,13 @@ orvo_servers_free_port() {
     orvo_mariadb_free_port
     return
   fi
-  local port tries
+  local port tries first=20000 last=32767
+  # Below the ephemeral ports: a port that an outgoing connection holds answers no connect test
+  # but cannot be bound.
+  read -r last _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null && last=$((last - 1))
+  [ "$last" -gt $((first + 1000)) ] 2>/dev/null || { first=10000; last=32767; }
   for tries in $(seq 1 50); do
-    port=$((20000 + RANDOM % 40000))
+    port=$((first + RANDOM % (last - first + 1)))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port"
       return 0

@@ -106,7 +106,8 @@ public:
     // 16 MiB by default).
     void SetMaxUnpackSize(int bytes);
     // The charset of a page that names none and is not UTF-8, in place of a guess from its bytes
-    // (empty, the default: guessed; HttpClientSettings::undeclaredCharset).
+    // (empty, the default: guessed; HttpClientSettings::undeclaredCharset). An address's query
+    // goes out in it too, as a browser sends a link of such a page (empty: UTF-8).
     void SetUndeclaredCharset(const CString& charset);
     // The charset post data given as text goes out in (empty, the default: the ANSI code page;
     // HttpClientSettings::postCharset).
@@ -421,6 +422,14 @@ private:
     ProxyChooser m_proxyChooser GUARDED_BY(m_csSettings);
     // A subclass of this client started threads (set when they start; the type is complete then).
     std::atomic<bool> m_bSubclassThreads;
+
+    // The charset the last page of each origin (scheme, host, port) named or was found in, which
+    // an address's query of that origin goes out in, as a browser sends a link of the page.
+    void NotePageCharset(const CString& url, const CString& readIn);
+    // That charset of the origin, else siteCharset (the client's undeclared charset); empty: UTF-8.
+    CString QueryCharset(const std::string& origin, const CString& siteCharset) const;
+    mutable CCriticalSection m_csPageCharsets;
+    std::map<std::string, CString> m_pageCharsets GUARDED_BY(m_csPageCharsets);
 
     // The job and worker threads; declared last so that it goes first.
     std::unique_ptr<HttpClientThreads> m_threads;

@@ -3,11 +3,14 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/HttpCookieStore.h"
@@ -42,35 +45,38 @@ std::string OneLine(const std::string& text) {
 // earlier one, and a line with an empty value removes the name.
 class HeaderLines {
 public:
-    void Add(const std::string& line) {
-        size_t colon = line.find(':');
-        if (colon == std::string::npos)
+    HeaderLines() { m_lines.reserve(8); }
+
+    void Add(std::string_view line) {
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
             return;
-        std::string name = Trim(line.substr(0, colon));
+        const std::string_view name = Trim(line.substr(0, colon));
         // A name that is no HTTP token would make the server refuse the request.
         if (name.empty() || !std::all_of(name.begin(), name.end(), IsTokenChar))
             return;
-        std::string value = Trim(line.substr(colon + 1));
+        const std::string_view value = Trim(line.substr(colon + 1));
         if (std::any_of(value.begin(), value.end(), IsControl))
             return;
-        std::string key = name;
+        std::string key(name);
         std::transform(key.begin(), key.end(), key.begin(), AsciiLower<char>);
         auto it = std::find_if(m_lines.begin(), m_lines.end(),
                                [&](const auto& entry) { return entry.first == key; });
         // An empty value removes the name, libcurl's own header included ("Name:"). A line
         // starting with a blank would go out as the previous line's continuation.
-        std::string text = value.empty() ? name + ":" : line.substr(line.find_first_not_of(" \t"));
+        std::string text =
+            value.empty() ? std::string(name) + ":" : std::string(line.substr(line.find_first_not_of(" \t")));
         if (it != m_lines.end())
-            it->second = text;
+            it->second = std::move(text);
         else
-            m_lines.emplace_back(key, text);
+            m_lines.emplace_back(std::move(key), std::move(text));
     }
     // Every line of a CR LF text.
-    void AddText(const std::string& text) {
+    void AddText(std::string_view text) {
         size_t start = 0;
         while (start <= text.size()) {
             size_t end = text.find_first_of("\r\n", start);
-            if (end == std::string::npos)
+            if (end == std::string_view::npos)
                 end = text.size();
             if (end > start)
                 Add(text.substr(start, end - start));
@@ -92,17 +98,25 @@ public:
 
 private:
     static bool IsTokenChar(char c) {
+        static constexpr std::array<bool, 128> kToken = [] {
+            std::array<bool, 128> token{};
+            for (int u = 0x21; u < 0x7F; ++u)
+                token[static_cast<size_t>(u)] = true;
+            for (char separator : std::string_view("\"(),/:;<=>?@[\\]{}"))
+                token[static_cast<size_t>(separator)] = false;
+            return token;
+        }();
         const auto u = static_cast<unsigned char>(c);
-        return u > 0x20 && u < 0x7F && !std::strchr("\"(),/:;<=>?@[\\]{}", c);
+        return u < kToken.size() && kToken[u];
     }
     // Controls other than the tab; bytes above 0x7F are the value's own.
     static bool IsControl(char c) {
         const auto u = static_cast<unsigned char>(c);
         return (u < 0x20 && c != '\t') || u == 0x7F;
     }
-    static std::string Trim(const std::string& s) {
-        size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
-        return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    static std::string_view Trim(std::string_view s) {
+        const size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+        return b == std::string_view::npos ? std::string_view() : s.substr(b, e - b + 1);
     }
     std::vector<std::pair<std::string, std::string>> m_lines;  // lower-case name, line
 };
@@ -137,12 +151,15 @@ bool IsRedirected(const char* effective, const std::string& asked) {
     return EffectiveAddress(effective) != CString(Utf8ToWide(asked));
 }
 
-// The object's bytes for the request line: UTF-8 with controls, blanks and bytes above 0x7E
-// written as "%XX".
-std::string EscapeObject(const CString& object) {
+// True when the bytes hold no byte above 0x7F (ASCII reads the same in UTF-8).
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Bytes as "%XX" where they are controls, blanks or above 0x7E.
+void AppendEscaped(std::string& out, std::string_view bytes) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string bytes = WideToUtf8(object.view()), out;
-    out.reserve(bytes.size());
     for (char ch : bytes) {
         auto c = static_cast<unsigned char>(ch);
         if (c <= 0x20 || c >= 0x7F) {
@@ -153,6 +170,28 @@ std::string EscapeObject(const CString& object) {
             out += ch;
         }
     }
+}
+
+// The object's bytes for the request line, as a browser sends a link of a page: the path in
+// UTF-8, the query in the page's charset (queryCharset, when set and it holds every character of
+// the query; else UTF-8); escaped by AppendEscaped.
+std::string EscapeObject(const CString& object, const CString& queryCharset) {
+    std::wstring_view text = object.view();
+    const size_t mark = text.find(L'?');
+    std::string out;
+    AppendEscaped(out, WideToUtf8(text.substr(0, mark)));
+    if (mark == std::wstring_view::npos)
+        return out;
+    std::wstring_view query = text.substr(mark);
+    const std::string name = queryCharset.IsEmpty() ? std::string() : WideToUtf8(queryCharset.view());
+    std::string bytes;
+    if (!name.empty() && IsKnownCharset(name.c_str()) &&
+        std::any_of(query.begin(), query.end(), [](wchar_t c) { return c > 0x7E; })) {
+        bytes = WideToCharset(query, name.c_str());
+        if (CharsetToWide(bytes, name.c_str()) != query)
+            bytes.clear();
+    }
+    AppendEscaped(out, bytes.empty() ? WideToUtf8(query) : bytes);
     return out;
 }
 
@@ -373,6 +412,32 @@ int CHttpClient::OpenInternetRequestConnection(CHttpRequestContext* context, con
     return 1;
 }
 
+void CHttpClient::NotePageCharset(const CString& url, const CString& readIn) {
+    if (readIn.IsEmpty())
+        return;
+    CString address = url, server, object;
+    INTERNET_PORT port = 0;
+    DWORD serviceType = 0;
+    if (!ParseURL(address, server, object, port, serviceType))
+        return;
+    // A browser sends the query of a UTF-16 page's link in UTF-8.
+    CString charset = COXStringEncoder::PageCharset(readIn);
+    if (charset.Left(6).CompareNoCase(L"UTF-16") == 0)
+        charset = L"UTF-8";
+    const std::string origin = OriginText(serviceType == AFX_INET_SERVICE_HTTPS, server, port);
+    ScopedLock<CCriticalSection> guard(m_csPageCharsets);
+    if (charset.IsEmpty())
+        m_pageCharsets.erase(origin);
+    else
+        m_pageCharsets[origin] = charset;
+}
+
+CString CHttpClient::QueryCharset(const std::string& origin, const CString& siteCharset) const {
+    ScopedLock<CCriticalSection> guard(m_csPageCharsets);
+    auto found = m_pageCharsets.find(origin);
+    return found != m_pageCharsets.end() ? found->second : siteCharset;
+}
+
 bool CHttpClient::MakeServerLogon(const CString& siteURL, const CString& user, const CString& password,
                                   HttpClientSettings::ServerLogon& logon) {
     CString url = siteURL, server, object;
@@ -484,7 +549,8 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
             static_cast<long long>(t.bodyHead.size() + t.bodyMiddle.size() + t.bodyTail.size()) + fileLength;
 
         context->m_nPhase = 2;
-        t.url = t.origin + EscapeObject(object);
+        t.url =
+            t.origin + EscapeObject(object, QueryCharset(t.origin, context->m_settings.undeclaredCharset));
         curl_easy_setopt(handle, CURLOPT_URL, t.url.c_str());
         // The server's log-on answers a 401 of its own origin: more than one method lets libcurl
         // ask first without it, and it goes to no other host a redirect leads to.
@@ -596,8 +662,9 @@ int CHttpClient::OnResponseHeaders(CHttpRequestContext* context) {
     }
     // Bytes beyond ASCII in a header (a file name in Content-Disposition) are UTF-8 where they
     // are valid UTF-8, as browsers read them, else the ANSI code page's.
-    context->m_strResponseHeaders = CString(
-        IsValidInCharset(t.headerBlock, "UTF-8") ? Utf8ToWide(t.headerBlock) : AnsiToWide(t.headerBlock));
+    context->m_strResponseHeaders = CString(IsAscii(t.headerBlock) || IsValidInCharset(t.headerBlock, "UTF-8")
+                                                ? Utf8ToWide(t.headerBlock)
+                                                : AnsiToWide(t.headerBlock));
     OnReceiveHttpResponse(context->m_urlItem, context->m_strResponseHeaders);
 
     long status = 0;

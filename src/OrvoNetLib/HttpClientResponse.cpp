@@ -33,39 +33,69 @@ constexpr curl_off_t kMaxReserve = 16 << 20;
 // Text at the start of a page in which a META refresh is looked for: the head of any real page.
 constexpr size_t kRefreshScanChars = 64 * 1024;
 
-// The first place of lower (ASCII, lower case) in text from `from` on, letters compared without
-// case, as FindAsciiLower finds it letter by letter; npos when there is none. It jumps between the
-// places of lower[anchor] (both cases of a letter), so the anchor is the needle's sign that is
-// rarest in a page's head.
-size_t FindNoCase(std::wstring_view text, std::wstring_view lower, size_t from, size_t anchor) {
-    if (text.size() < lower.size() || from > text.size() - lower.size())
-        return std::wstring_view::npos;
-    const size_t last = text.size() - lower.size();  // the last place the needle may start
-    const wchar_t low = lower[anchor];
-    const wchar_t high = low >= L'a' && low <= L'z' ? static_cast<wchar_t>(low - L'a' + L'A') : low;
-    // The next start at or after `at` whose anchor is sign; npos when there is none.
-    auto next = [&](wchar_t sign, size_t at) {
-        if (at > last)
-            return std::wstring_view::npos;
-        const wchar_t* found = std::wmemchr(text.data() + at + anchor, sign, last - at + 1);
-        return found ? static_cast<size_t>(found - text.data()) - anchor : std::wstring_view::npos;
-    };
-    size_t nextLow = next(low, from);
-    size_t nextHigh = high == low ? std::wstring_view::npos : next(high, from);
-    while (true) {
-        const size_t at = std::min(nextLow, nextHigh);
-        if (at == std::wstring_view::npos)
-            return at;
-        size_t k = 0;
-        while (k < lower.size() && AsciiLower(text[at + k]) == lower[k])
-            ++k;
-        if (k == lower.size())
-            return at;
-        if (at == nextLow)
-            nextLow = next(low, at + 1);
-        else
-            nextHigh = next(high, at + 1);
+// Finds lower (ASCII, lower case) in a text, letters compared without case, as FindAsciiLower
+// finds it letter by letter. It jumps between the places of lower[anchor] in either case (the
+// needle's sign that is rarest in a page's head) and keeps the next place of each case between
+// calls, so that a search going on from its last find reads the text once.
+class NoCaseFinder {
+public:
+    NoCaseFinder(std::wstring_view text, std::wstring_view lower, size_t anchor)
+        : m_text(text), m_lower(lower), m_anchor(anchor), m_low(lower[anchor]) {
+        m_high = m_low >= L'a' && m_low <= L'z' ? static_cast<wchar_t>(m_low - L'a' + L'A') : m_low;
     }
+
+    // The first place at or after `from`; npos when there is none.
+    size_t Find(size_t from) {
+        if (m_text.size() < m_lower.size() || from > m_text.size() - m_lower.size())
+            return std::wstring_view::npos;
+        while (true) {
+            const size_t at =
+                std::min(Next(m_low, m_lowCursor, from),
+                         m_high == m_low ? std::wstring_view::npos : Next(m_high, m_highCursor, from));
+            if (at == std::wstring_view::npos)
+                return at;
+            size_t k = 0;
+            while (k < m_lower.size() && AsciiLower(m_text[at + k]) == m_lower[k])
+                ++k;
+            if (k == m_lower.size())
+                return at;
+            from = at + 1;
+        }
+    }
+
+private:
+    // The next start of one case: found looking from `from` on (npos: none there).
+    struct Cursor {
+        size_t from = std::wstring_view::npos;  // npos: not looked for yet
+        size_t next = std::wstring_view::npos;
+    };
+
+    // The next start at or after `from` whose anchor is sign; npos when there is none. The cursor's
+    // find still holds when `from` lies between the place it looked from and that find.
+    size_t Next(wchar_t sign, Cursor& cursor, size_t from) const {
+        if (cursor.from != std::wstring_view::npos && from >= cursor.from &&
+            (cursor.next == std::wstring_view::npos || cursor.next >= from))
+            return cursor.next;
+        const size_t last = m_text.size() - m_lower.size();  // the last place the needle may start
+        cursor.from = from;
+        cursor.next = std::wstring_view::npos;
+        if (from > last)
+            return cursor.next;
+        const wchar_t* found = std::wmemchr(m_text.data() + from + m_anchor, sign, last - from + 1);
+        if (found)
+            cursor.next = static_cast<size_t>(found - m_text.data()) - m_anchor;
+        return cursor.next;
+    }
+
+    std::wstring_view m_text, m_lower;
+    size_t m_anchor;
+    wchar_t m_low, m_high;
+    Cursor m_lowCursor, m_highCursor;
+};
+
+// The first place of lower in text from `from` on (NoCaseFinder); npos when there is none.
+size_t FindNoCase(std::wstring_view text, std::wstring_view lower, size_t from, size_t anchor) {
+    return NoCaseFinder(text, lower, anchor).Find(from);
 }
 
 // True when an attribute http-equiv with the value "refresh" may stand in head: the name,
@@ -78,8 +108,8 @@ bool MayAskForRefresh(std::wstring_view head) {
             ++i;
         return i;
     };
-    for (size_t at = FindNoCase(head, L"http-equiv", 0, 6); at != std::wstring_view::npos;
-         at = FindNoCase(head, L"http-equiv", at + 1, 6)) {
+    NoCaseFinder finder(head, L"http-equiv", 6);
+    for (size_t at = finder.Find(0); at != std::wstring_view::npos; at = finder.Find(at + 1)) {
         size_t i = skipBlanks(at + 10);
         if (i >= head.size() || head[i] != L'=')
             continue;
@@ -245,6 +275,7 @@ int CHttpClient::DecodeReceivedPage(CHttpRequestContext* context) {
                                                               &context->m_strResultExtra,
                                                               context->m_settings.undeclaredCharset);
         std::string().swap(context->m_pageBytes);
+        NotePageCharset(context->m_urlItem.m_strURL, context->m_strResultExtra);
         return 1;
     } catch (const std::exception& e) {
         const CString message = CString::FromUtf8(e.what()).Left(1024), url = context->m_urlItem.m_strURL;

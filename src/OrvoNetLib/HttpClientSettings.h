@@ -47,7 +47,8 @@ struct HttpClientSettings {
     // A page's META refresh is followed; unless set, the page that asks for it is the answer.
     bool followRefresh = true;
     // The charset of a page that names none and is not UTF-8 (a site's own encoding); empty: the
-    // one its bytes point to, else the ANSI code page (CHttpBodyDecoder::DecodePage).
+    // one its bytes point to, else the ANSI code page (CHttpBodyDecoder::DecodePage). An address's
+    // query is sent in it too (empty: UTF-8).
     CString undeclaredCharset;
     // The charset post data given as text is sent in (a site's own encoding); empty, or a name
     // without a converter: the ANSI code page.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -92,6 +93,45 @@ CString KeyField(IResObject* sheet) {
     const CString key = dict ? dict->GetKeyFieldName() : CString();
     return key.IsEmpty() ? CString(L"RECORDID") : key;
 }
+
+// The channel names of a run's records by channel id, each read once: a sheet whose "ITEMID" is
+// no reference (the shipped news sheet's) reads its records without "ITEMID_T".
+class ChannelNames {
+public:
+    // Sets the record's "ITEMID_T" to its channel's name when the read left it empty.
+    void Fill(COXObject& record) {
+        CString name;
+        if (record.Lookup(L"ITEMID_T", name) && !name.IsEmpty())
+            return;
+        CString item = record.GetValue(L"ITEMID");
+        item.Trim();
+        const int id = COXStringHelper::ParseINT(item);
+        if (id <= 0)
+            return;
+        const auto known = m_names.find(id);
+        if (known != m_names.end()) {
+            record.SetAt(L"ITEMID_T", known->second);
+            return;
+        }
+        ISQLClient* sql = GetSQLClient();
+        CStringArray values;
+        values.Add(COXStringHelper::toString(id));
+        COXRecordSet rows;
+        CString error;
+        if (sql &&
+            sql->ReadQueryRecords(L"SELECT ITEMNAME FROM SYSITEMINFO WHERE ITEMID=?", values, &rows, 1,
+                                  &error) &&
+            rows.GetCount() > 0)
+            name = rows.GetAt(0)->GetValue(L"ITEMNAME");
+        else if (!error.IsEmpty())
+            g_AppLogger.LogWarn(L"The name of channel %d cannot be read: %s", id, error.GetString());
+        m_names[id] = name;
+        record.SetAt(L"ITEMID_T", name);
+    }
+
+private:
+    std::map<int, CString> m_names;
+};
 
 }  // namespace
 
@@ -244,6 +284,7 @@ int CSpiderClientExp::PostPublishRecord(int sheetId, int recordId, COXObject* re
     IComClientObject* metadata = GetClientObject();
     IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
     PublishClient client(PublishTimeout());
+    ChannelNames().Fill(*record);
     CString why;
     const Sent sent = PublishOne(client, address, sheet, recordId, record, false, why);
     return sent == Sent::Published || sent == Sent::Skipped || sent == Sent::Unmarked ? 1 : 0;
@@ -273,9 +314,11 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
         ISQLClient* sql = GetSQLClient();
         PublishClient client(PublishTimeout());
+        ChannelNames channels;
         int failed = 0;
         int published = 0;
         int skipped = 0;
+        int unmarked = 0;
         int silent = 0;
         // The first failure's reason, for the end message.
         CString why;
@@ -294,6 +337,7 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                 ++failed;
                 continue;
             }
+            channels.Fill(record);
             CString reason;
             const Sent sent = PublishOne(client, address, sheet, ids[i], &record, republish, reason);
             if (why.IsEmpty())
@@ -302,12 +346,13 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
             failed += sent == Sent::Failed || sent == Sent::NoAnswer ? 1 : 0;
             published += sent == Sent::Published ? 1 : 0;
             skipped += sent == Sent::Skipped ? 1 : 0;
+            unmarked += sent == Sent::Unmarked ? 1 : 0;
         }
         if (failed == 0) {
             // A run that went well said nothing: the user could not tell what was sent, or that
             // records published before were left alone.
             CString said;
-            if (published > 0 || skipped == 0)
+            if (published > 0 || (skipped == 0 && unmarked == 0))
                 said = FormatText(
                            GetSpiderLangText(L"ID_OVSPIDER_PUBLISHDONE", L"已发布%d条记录到%s").GetString(),
                            published, ShownAddress(address))
@@ -320,6 +365,17 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                                    .GetString(),
                                skipped)
                         .c_str();
+            }
+            // A record without a publish mark (a sheet whose column has no default) is never sent:
+            // the user is told so.
+            if (unmarked > 0) {
+                if (!said.IsEmpty())
+                    said += L"\n";
+                said += FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHUNMARKED",
+                                                     L"%d条记录没有发布编号(PUBRECDID为空),未发送")
+                                       .GetString(),
+                                   unmarked)
+                            .c_str();
             }
             IOXWinApp* app = GetAppInterface();
             if (IGuiHost* host = app ? app->GetGuiHost() : nullptr)
@@ -496,6 +552,7 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
         if (!work.IsMade() || !std::filesystem::create_directories(resource, code) ||
             !std::filesystem::create_directories(work.Fetch(), code))
             return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_ZIPNOFOLDER", L"无法创建导出临时目录"));
+        ChannelNames channels;
         COXMarkup xml;
         xml.AddElem(L"Root");
         xml.SetAttrib(L"version", L"utf-8");
@@ -571,6 +628,7 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                                         L"SYSIMAGEPATHFLAGCOLLECTION/resource/" + name);
             }
             record.SetAt(L"NEWSCONTENT", content);
+            channels.Fill(record);
             xml.AddElem(L"Information");
             xml.SetAttrib(L"id", number);
             xml.IntoElem();

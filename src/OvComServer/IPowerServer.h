@@ -107,4 +107,7 @@ public:
         (void)res, (void)recordId;
         return CString();
     }
+    // The application database was connected anew (maybe another one): the grants read from the
+    // one before and its online users are forgotten.
+    virtual void ForgetAppDatabase() {}
 };

@@ -15,6 +15,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/services/ISQLClient.h"
+#include "OvComServer/IPowerServer.h"
 
 namespace {
 
@@ -182,6 +183,9 @@ BOOL COvAppSQLServer::ConnectAppDatabase(CString* error) {
             return FALSE;
         }
         SetAppDBConnInfo(0, &info);
+        // Grants read from the database before are not this one's.
+        if (IPowerServer* power = GetPowerServer())
+            power->ForgetAppDatabase();
         CString text;
         if (!UpgradeAppDatabase(&info, &text)) {
             if (error)

@@ -28,6 +28,7 @@
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/IPowerClient.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/ISQLServer.h"
@@ -157,6 +158,62 @@ int ReadSettings(ISysActInstContext& context, DBCONNINFO& info) {
     info.DBUserPswd = context.GetParam(L"PAM_DBUSERPSWD", 1);
     info.DBCharset = context.GetParam(L"PAM_DBCHARSET", 1);
     return 1;
+}
+
+// Keeps the settings and connects them; when that fails the settings in use before are kept again
+// and connected again, so neither this run nor the next start is left on settings that do not
+// connect. True when the new settings connected.
+bool ConnectOrKeep(ISQLServer& service, const DBCONNINFO& info, const DBCONNINFO& before, CString& error) {
+    WriteUserParams(info);
+    if (service.ConnectAppDatabase(&error))
+        return true;
+    WriteUserParams(before);
+    if (!service.ConnectAppDatabase(nullptr))
+        g_AppLogger.LogError(L"The database in use before could not be connected again:DBTYPE=%d,DBCONN=%s",
+                             before.DatabaseType, COXStringHelper::DBConnToString(before));
+    return false;
+}
+
+// A gathering run writes into whatever database is connected, so no switch, compaction or backup
+// (each lets the database go for a while; a compaction writes its copy back over the file) while
+// one goes on: the spider module keeps the run-time parameter "SPIDER_RUNSTATUS" at 3 then.
+bool IsGathering() {
+    IOXWinApp* app = GetAppInterface();
+    return app && TextToInt(app->GetAppRunTimeParam(L"SPIDER_RUNSTATUS")) == 3;
+}
+
+CString GatheringText() {
+    return LoadModuleString(L"ID_COMSERVER_SWITCHWHILEGATHER",
+                            L"正在采集，请先停止采集再切换、压缩或备份数据库");
+}
+
+// The refusal of a switch while a run gathers: an error document, its box shown unless silenced;
+// empty text when the switch may go on.
+CString RefuseWhileGathering(ISysActInstContext& context) {
+    if (!IsGathering())
+        return CString();
+    const CString message = GatheringText();
+    if (!context.GetIntParam(L"PAM_SILENCE", 1))
+        ErrorBox(context.GetCurWnd(), message);
+    return COXXMLReturnError(0, message).GetDoc();
+}
+
+// The rights and then the open windows follow the database just connected: empty text, or an
+// error document (its box shown unless silenced) when the logged-on user is not taken into it.
+CString FollowDatabase(ISysActInstContext& context) {
+    IPowerClient* power = GetPowerClient();
+    CString error;
+    const bool taken = !power || power->FollowAppDatabase(&error);
+    if (IGuiClientObject* gui = GetGuiClient())
+        gui->ActInvoke(L"CallAppDatabaseChanged", L"");
+    if (taken)
+        return CString();
+    if (error.IsEmpty())
+        error = GetLanguageText(L"ID_POWERCLIENT_USERNOTINDB", L"当前用户不在新连接的数据库中，请重新登录",
+                                L"APPCOMCLIENT");
+    if (!context.GetIntParam(L"PAM_SILENCE", 1))
+        ErrorBox(context.GetCurWnd(), error);
+    return COXXMLReturnError(0, error).GetDoc();
 }
 
 // Lets go of the application database: empty settings, every pooled connection released.
@@ -319,16 +376,20 @@ CString COvComServerExp::ActInvoke(const wchar_t* function, const wchar_t* param
 
 CString COvComServerExp::CallConnectAppDatabase(const wchar_t* paramsXml) {
     return RunActContextFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        if (CString refused = RefuseWhileGathering(context); !refused.IsEmpty())
+            return refused;
         DBCONNINFO info;
         if (!ReadSettings(context, info))
             return ResultDoc(L"0");
         ISQLServer* service = GetSQLServer();
         if (!service)
             return CString();
-        WriteUserParams(info);
+        const DBCONNINFO before = SettingsFromUserParams();
         CString error;
-        if (service->ConnectAppDatabase(&error))
-            return ResultDoc(L"1");
+        if (ConnectOrKeep(*service, info, before, error)) {
+            CString refused = FollowDatabase(context);
+            return refused.IsEmpty() ? ResultDoc(L"1") : refused;
+        }
         g_AppLogger.LogError(L"连接数据库失败:DBTYPE=%d,DBCONN=%s", info.DatabaseType,
                              COXStringHelper::DBConnToString(info));
         CString message =
@@ -341,9 +402,12 @@ CString COvComServerExp::CallConnectAppDatabase(const wchar_t* paramsXml) {
 
 CString COvComServerExp::CallCreateAppDatabase(const wchar_t* paramsXml) {
     return RunActContextFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        if (CString refused = RefuseWhileGathering(context); !refused.IsEmpty())
+            return refused;
         ISQLServer* service = GetSQLServer();
         if (!service)
             return CString();
+        const DBCONNINFO before = SettingsFromUserParams();
         DBCONNINFO info;
         if (context.GetIntParam(L"PAM_OPENDBCONNDLG", 1) == 1) {
             IGuiHost* host = Host();
@@ -388,10 +452,9 @@ CString COvComServerExp::CallCreateAppDatabase(const wchar_t* paramsXml) {
         } else if (!ReadSettings(context, info)) {
             return ResultDoc(L"0");
         }
-        WriteUserParams(info);
         CString error;
-        if (service->ConnectAppDatabase(&error))
-            return CString();
+        if (ConnectOrKeep(*service, info, before, error))
+            return FollowDatabase(context);
         if (!context.GetIntParam(L"PAM_SILENCE", 1))
             ErrorBox(context.GetCurWnd(), error);
         return COXXMLReturnError(0, error).GetDoc();
@@ -571,6 +634,10 @@ CString CompactParams(const CString& destination, int compact, ISysActInstContex
 
 CString COvComServerExp::CallCompactAccessDBFile(const wchar_t* paramsXml) {
     return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
+        if (IsGathering()) {
+            ErrorBox(context.GetCurWnd(), GatheringText());
+            return CString();
+        }
         ISQLServer* service = GetSQLServer();
         const int kind = service ? service->GetConnDatabaseType(0) : -1;
         if (kind != 0 && kind != kSQLiteKind)
@@ -586,6 +653,10 @@ CString COvComServerExp::CallCompactAccessDBFile(const wchar_t* paramsXml) {
 
 CString COvComServerExp::CallBackupAccessDBFile(const wchar_t* paramsXml) {
     return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
+        if (IsGathering()) {
+            ErrorBox(context.GetCurWnd(), GatheringText());
+            return CString();
+        }
         IGuiHost* host = Host();
         CString path;
         if (!host ||

@@ -83,6 +83,15 @@ COvPowerServer::~COvPowerServer() {
     m_grants.clear();
 }
 
+void COvPowerServer::ForgetAppDatabase() {
+    {
+        _OX_MUTX_GUARD guard(m_onlineLock);
+        m_online.clear();
+    }
+    _OX_MUTX_GUARD guard(m_grantLock);
+    m_grants.clear();
+}
+
 int COvPowerServer::EnablePower(int on) {
     m_power = on;
     return 1;

@@ -51,6 +51,8 @@ public:
     CString GetUserLogonIP(int userId) override;
     CString GetUserLogonMacName(int userId) override;
     CString GetResInstName(IResObject* res, int recordId) override;
+    // Empties the grant cache and the online-user table.
+    void ForgetAppDatabase() override;
 
     // "LOGONPSWD" as stored: the text upper-cased when it is 32 hexadecimal digits, else its MD5
     // text.

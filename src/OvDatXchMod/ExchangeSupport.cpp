@@ -9,6 +9,8 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -149,6 +151,20 @@ JobProgress::~JobProgress() {
 bool JobProgress::Step() {
     ++m_done;
     return !m_host || m_host->StepProgress(m_token, m_done, L"");
+}
+
+bool HoldsHtmlMarkup(const COXParserElement* element) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_TEXT && node->GetFlags() != 0)
+            return true;
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (glbHtmlTagTable.GetTagDescriptor(child->GetName()) || HoldsHtmlMarkup(child))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace DATAEXCHANGE

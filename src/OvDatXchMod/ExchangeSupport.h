@@ -9,6 +9,7 @@ class IResObject;
 class ISysActInstContext;
 class ISysTableField;
 class COXObject;
+class COXParserElement;
 
 namespace DATAEXCHANGE {
 
@@ -24,6 +25,9 @@ CString TextKey(const CString& name);
 bool IsFieldOffered(ISysTableField* field, int filter, const CString& expression, const CStringArray& names);
 // A bag from preset values written as bare elements; empty when the text is empty or unreadable.
 void ParsePresetValues(const CString& text, COXObject& bag);
+// Whether a parsed tree holds HTML markup: an element the tag table knows, or text in a style
+// (bold, a font); a text such as "<tag>", "vector<int>" or "1 < 2" holds none.
+bool HoldsHtmlMarkup(const COXParserElement* element);
 
 // The template an Excel action works on: "PAM_GETRESID_METHOD" 0 takes the fixed id of fixedKey,
 // any other the dynamic one of dynamicKey, at "PAM_RESPOSITION", with "PAM_SQLEXEPOS".

@@ -31,6 +31,8 @@ public:
     virtual int WriteRecord(COXObject* record) = 0;
     // Completes and closes the file; 1, or 0 when that failed. Further calls do nothing.
     virtual int End() = 0;
+    // How many values were cut to fit a cell (the workbook's limit of a cell's text).
+    virtual int CutValues() const { return 0; }
 };
 
 // The .xlsx writer for a name ending in ".xlsx" (any case), else the HTML table.

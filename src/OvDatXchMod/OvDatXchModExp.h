@@ -95,8 +95,9 @@ private:
 
     void RunJob(DataExchangeJob& job);
     // The message box at the end of an export (through the GUI host, from the job's thread): the
-    // records written and the file, or why it failed.
-    void ReportExportEnd(const wchar_t* properties, int result, int written, const CString& failure);
+    // records written and the file (and how many texts were cut to a cell's limit), or why it
+    // failed.
+    void ReportExportEnd(const wchar_t* properties, int result, int written, int cut, const CString& failure);
     // Joins the threads of jobs that have ended.
     void ReapJobs();
 

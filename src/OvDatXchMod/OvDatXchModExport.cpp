@@ -9,9 +9,9 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXExportFileName.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
-#include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 #include "OvAppDBAMod/IDbConnection.h"
@@ -45,22 +45,6 @@ struct ItemBatch {
     }
 };
 
-// Whether the tree holds HTML markup: an element the tag table knows, or text in a style (bold,
-// a font); a text such as "<tag>" or "1 < 2" holds none.
-bool HoldsHtmlMarkup(const COXParserElement* element) {
-    for (int i = 0; i < element->NumObjects(); ++i) {
-        const COXParserObject* node = element->Object(i);
-        if (node->GetType() == COXParserObject::OX_TEXT && node->GetFlags() != 0)
-            return true;
-        if (node->GetType() != COXParserObject::OX_ELEMENT)
-            continue;
-        const auto* child = static_cast<const COXParserElement*>(node);
-        if (glbHtmlTagTable.GetTagDescriptor(child->GetName()) || HoldsHtmlMarkup(child))
-            return true;
-    }
-    return false;
-}
-
 // The text a value of kept page markup shows, as a cell holds it; false for a plain text.
 bool ShownText(const CString& value, CString& text) {
     if (value.Find(L'<') < 0 || value.Find(L'>') < 0)
@@ -81,6 +65,8 @@ public:
 
     int Run(const wchar_t* properties);
     int GetWritten() const { return m_written; }
+    // How many values the file holds cut to a cell's limit.
+    int GetCut() const { return m_writer ? m_writer->CutValues() : 0; }
     bool WasStopped() const { return m_stopped; }
     // Why the export failed, when it did for its file or its records; empty otherwise.
     const CString& GetFailureText() const { return m_failureText; }
@@ -473,23 +459,24 @@ CString WithExportExtension(const CString& path) {
 }  // namespace
 
 int COvDatXchModExp::DoExportRecordsToExcel(const wchar_t* properties, const wchar_t* context) {
-    int result = 0, written = 0;
+    int result = 0, written = 0, cut = 0;
     bool stopped = false;
     CString failure;
     RunActContextFrame(context, [&](ISysActInstContext& actContext) {
         ExportRun run(*this, actContext);
         result = run.Run(properties);
         written = run.GetWritten();
+        cut = run.GetCut();
         stopped = run.WasStopped();
         failure = run.GetFailureText();
         return CString();
     });
     if (!stopped)
-        ReportExportEnd(properties, result, written, failure);
+        ReportExportEnd(properties, result, written, cut, failure);
     return result;
 }
 
-void COvDatXchModExp::ReportExportEnd(const wchar_t* properties, int result, int written,
+void COvDatXchModExp::ReportExportEnd(const wchar_t* properties, int result, int written, int cut,
                                       const CString& failure) {
     COXObject props;
     props.FromXML(properties ? properties : L"");
@@ -499,6 +486,14 @@ void COvDatXchModExp::ReportExportEnd(const wchar_t* properties, int result, int
         text.Format(GetModuleText(L"ID_DATXCHMODULE_EXPORTDONE", L"已导出%d条记录到文件:%s"), written,
                     path.GetString());
         g_AppLogger.LogInfo(L"Exported %d records to %s.", written, path.GetString());
+        // The file does not hold every text whole: the user is told, not only the log.
+        if (cut > 0) {
+            CString more;
+            more.Format(GetModuleText(L"ID_DATXCHMODULE_EXPORTCUT",
+                                      L"其中%d个文本超过单元格上限%d个字符,只导出了前面部分(以…结尾)"),
+                        cut, COXSheetText::kMaxCellText);
+            text += L"\n" + more;
+        }
     } else if (!failure.IsEmpty()) {
         text = failure;
     } else {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -81,6 +82,41 @@ int RunBounded(std::vector<std::string> args, CString& error) {
     return WEXITSTATUS(status);
 }
 
+// The report with each character beyond U+FFFF whose low 16 bits are below 0x20 (U+20000 to
+// U+2001F, the first ideographs of Extension B, and the like in every plane) written as the two
+// references of its UTF-16 halves: LibreOffice's HTML reader drops such a character, written out
+// or as one reference, and reads the two halves as the character.
+std::string ReferSupplementaryControls(std::string html) {
+    std::string out;
+    size_t copied = 0;
+    for (size_t i = 0; i + 3 < html.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(html[i]);
+        if (lead < 0xF0 || lead > 0xF4)
+            continue;
+        char32_t c = lead & 0x07;
+        bool whole = true;
+        for (size_t k = 1; k < 4 && whole; ++k) {
+            const auto next = static_cast<unsigned char>(html[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!whole || c < 0x10000 || c > 0x10FFFF || (c & 0xFFFF) >= 0x20)
+            continue;
+        const char32_t v = c - 0x10000;
+        char refs[24];
+        std::snprintf(refs, sizeof refs, "&#x%X;&#x%X;", static_cast<unsigned>(0xD800 + (v >> 10)),
+                      static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+        out.append(html, copied, i - copied);
+        out += refs;
+        copied = i + 4;
+        i += 3;
+    }
+    if (copied == 0)
+        return html;
+    out.append(html, copied, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
 CString CSofficeConverter::FindProgram() {
@@ -131,13 +167,15 @@ int CSofficeConverter::Convert(const CString& htmlPath, const CString& outputPat
     std::error_code ignored;
     fs::create_directories(outDir, ignored);
     CString format = FormatFor(outputPath);
-    // LibreOffice links the pictures an HTML file names; the report's own pictures go in as data.
+    // LibreOffice links the pictures an HTML file names; the report's own pictures go in as data,
+    // and the characters its reader would drop as references.
     fs::path input(Utf8(htmlPath));
     fs::path inlined;
     {
         std::ifstream in(input, std::ios::binary);
         std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string withPictures = InlineReportPictures(html, input.parent_path(), CHtmlToDocx::kMaxPictures);
+        std::string withPictures = ReferSupplementaryControls(
+            InlineReportPictures(html, input.parent_path(), CHtmlToDocx::kMaxPictures));
         if (withPictures != html) {
             inlined =
                 input.parent_path() / (input.stem().string() + "-pictures" + input.extension().string());

@@ -21,6 +21,7 @@
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
+#include "OvDatXchMod/ExchangeSupport.h"
 #include "OvDatXchMod/IDocConverter.h"
 
 namespace MSWORDREPORT {
@@ -50,7 +51,7 @@ CString FaultText(const wchar_t* id, const wchar_t* format, const CString& file)
     return Formatted(GetLanguageText(id, format, L"DATXCHMODULE").GetString(), file);
 }
 
-// Entities for "&", "<", ">", "'" and the double quote, in this order.
+// Entities for "&", "<", ">", "'", the double quote and the tab, in this order.
 CString EscapePlain(CString text) {
     text.Replace(L"&", L"&amp;");
     text.Replace(L"<", L"&lt;");
@@ -58,6 +59,8 @@ CString EscapePlain(CString text) {
     // &#39;, not &apos;: the HTML 4 reader of the document converter leaves &apos; as it stands.
     text.Replace(L"'", L"&#39;");
     text.Replace(L"\"", L"&quot;");
+    // The converter reads a tab written out as white space, a blank; as a reference it stays a tab.
+    text.Replace(L"\t", L"&#9;");
     return text;
 }
 
@@ -485,7 +488,9 @@ CString CWordReportBuilder::Escape(const CString& name, const CString& rawValue)
         copy.Replace(L"<br", L"<p");
         COXHtmlParser parser;
         parser.Parse(copy, L"", L"");
-        return parser.GetHtmlBody(L"", 0, L"");
+        // Words in angle brackets alone ("vector<int>") are text, not tags to drop.
+        if (DATAEXCHANGE::HoldsHtmlMarkup(parser.Root()))
+            return parser.GetHtmlBody(L"", 0, L"");
     }
     CString text = EscapePlain(value);
     if (text.IsEmpty())

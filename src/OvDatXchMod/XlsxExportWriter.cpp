@@ -165,6 +165,7 @@ int CXlsxExportWriter::Begin(const CString& path, const std::vector<ExportColumn
     for (const ExportColumn& column : columns)
         m_keys.push_back(COXObject::MakeKey(column.name));
     m_warned.assign(columns.size(), false);
+    m_cut = 0;
     m_date = workbook_add_format(m_workbook);
     format_set_num_format(m_date, "yyyy-mm-dd");
     m_dateTime = workbook_add_format(m_workbook);
@@ -199,7 +200,9 @@ int CXlsxExportWriter::WriteRecord(COXObject* record) {
             const bool whole = number == std::floor(number);
             result = worksheet_write_number(m_sheet, m_row, column, number, whole ? m_date : m_dateTime);
         } else {
-            if (COXSheetText::ToCell(value, m_utf8) && !m_warned[c]) {
+            const bool cut = COXSheetText::ToCell(value, m_utf8);
+            m_cut += cut ? 1 : 0;
+            if (cut && !m_warned[c]) {
                 m_warned[c] = true;
                 g_AppLogger.LogWarn(L"Export to %s: values of the column %s are cut at %d characters.",
                                     m_path.GetString(), m_columns[c].caption.GetString(), kMaxText);

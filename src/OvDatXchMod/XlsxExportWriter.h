@@ -35,6 +35,7 @@ public:
     int Begin(const CString& path, const std::vector<ExportColumn>& columns) override;
     int WriteRecord(COXObject* record) override;
     int End() override;
+    int CutValues() const override { return m_cut; }
 
 private:
     lxw_workbook* m_workbook = nullptr;
@@ -47,6 +48,7 @@ private:
     // A cell's text as UTF-8; keeps its room from cell to cell.
     std::string m_utf8;
     std::vector<bool> m_warned;
+    int m_cut = 0;
     unsigned int m_row = 0;
     CString m_path;
     // The file being written beside the target until End renames it.

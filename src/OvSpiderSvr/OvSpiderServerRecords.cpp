@@ -1,10 +1,13 @@
 // The record and attachment operations of the gathering server.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -127,7 +130,16 @@ IRecordWriteUnit* RecordWriteUnit() {
 thread_local std::vector<std::function<void()>> t_afterCommit;
 
 // How often a record's own write is taken when the database asks for it again.
-constexpr int kStoreTries = 4;
+constexpr int kStoreTries = 8;
+
+// The pause before a write is taken again: a few milliseconds, more at each attempt and drawn at
+// random, so that two programs storing neighbouring pages in the same order (whose page checks
+// lock the same gap of the index) do not meet again at once.
+void PauseBeforeTakingAgain(int attempt) {
+    thread_local std::minstd_rand draw(std::random_device{}());
+    std::uniform_int_distribution<int> pause(1, 5 * attempt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause(draw)));
+}
 
 bool SnapshotWanted(const SNASHHTMLITEM* snap) {
     return snap && snap->nSaveFlag != 0 && !snap->strSnashHtml.IsEmpty();
@@ -321,6 +333,7 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
                 failure.Find(L"try restarting transaction") < 0)
                 break;
             g_AppLogger.LogInfo(L"AddNewSpiderRecord: taken again after %s", failure);
+            PauseBeforeTakingAgain(attempt);
         }
         if (!result && err)
             *err = failure;

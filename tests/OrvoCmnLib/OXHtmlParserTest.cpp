@@ -241,39 +241,78 @@ TEST(OXHtmlParserTest, NodesTakenOutOfTheTreeKeepTheirTexts) {
         {"long text", longPage.c_str(), L"div class=\"long\"", L"long", longText.c_str(), longText.c_str(),
          L""},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto parser = std::make_unique<COXHtmlParser>();
-        ASSERT_EQ(parser->Parse(row.page, L"", L""), 1);
-        COXParserElement* div = parser->Root()->FindElement(L"div", 0);
-        ASSERT_NE(div, nullptr);
-        COXParserElement* parent = div->GetParent();
-        ASSERT_NE(parent, nullptr);
-        ASSERT_EQ(parent->RemoveObject(div), 1);
-        std::unique_ptr<COXParserElement> taken(div);
-        COXAttribute copied;
-        copied = *div->FindAttribute(L"class");
-        // Another page of the same shape overwrites what the parser kept, then the parser goes.
-        std::wstring other(row.page);
-        for (wchar_t& c : other)
-            if (c >= L'a' && c <= L'z' && c != L'd' && c != L'i' && c != L'v')
-                c = L'q';
-        ASSERT_EQ(parser->Parse(other.c_str(), L"", L""), 1);
-        parser.reset();
-        EXPECT_EQ(taken->GetAttributeStr().str(), row.tag);
-        EXPECT_EQ(taken->FindAttribute(L"class")->GetStringValue().str(), row.value);
-        EXPECT_EQ(copied.GetName().str(), L"class");
-        EXPECT_EQ(copied.GetTextValue().str(), row.value);
-        COXParserObject* text = FirstText(taken.get());
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text->GetText().str(), row.text);
-        EXPECT_EQ(text->GetAttributeStr().str(), row.raw);
-        COXParserElement* inner =
-            taken->NumObjects() > 1 && taken->Object(1)->GetType() == COXParserObject::OX_ELEMENT
-                ? static_cast<COXParserElement*>(taken->Object(1))
-                : nullptr;
-        EXPECT_EQ(inner ? FirstText(inner)->GetText().str() : std::wstring(), row.below);
+    // A page handed over (ParseTaken) is viewed by the tree and freed with it, as the text store is.
+    for (const Row& row : rows)
+        for (const bool handedOver : {false, true}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(handedOver);
+            auto parse = [handedOver](COXHtmlParser& parser, const wchar_t* page) {
+                return handedOver ? parser.ParseTaken(CString(page), L"", L"") : parser.Parse(page, L"", L"");
+            };
+            auto parser = std::make_unique<COXHtmlParser>();
+            ASSERT_EQ(parse(*parser, row.page), 1);
+            COXParserElement* div = parser->Root()->FindElement(L"div", 0);
+            ASSERT_NE(div, nullptr);
+            COXParserElement* parent = div->GetParent();
+            ASSERT_NE(parent, nullptr);
+            ASSERT_EQ(parent->RemoveObject(div), 1);
+            std::unique_ptr<COXParserElement> taken(div);
+            COXAttribute copied;
+            copied = *div->FindAttribute(L"class");
+            // Another page of the same shape overwrites what the parser kept, then the parser goes.
+            std::wstring other(row.page);
+            for (wchar_t& c : other)
+                if (c >= L'a' && c <= L'z' && c != L'd' && c != L'i' && c != L'v')
+                    c = L'q';
+            ASSERT_EQ(parse(*parser, other.c_str()), 1);
+            parser.reset();
+            EXPECT_EQ(taken->GetAttributeStr().str(), row.tag);
+            EXPECT_EQ(taken->FindAttribute(L"class")->GetStringValue().str(), row.value);
+            EXPECT_EQ(copied.GetName().str(), L"class");
+            EXPECT_EQ(copied.GetTextValue().str(), row.value);
+            COXParserObject* text = FirstText(taken.get());
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetText().str(), row.text);
+            EXPECT_EQ(text->GetAttributeStr().str(), row.raw);
+            COXParserElement* inner =
+                taken->NumObjects() > 1 && taken->Object(1)->GetType() == COXParserObject::OX_ELEMENT
+                    ? static_cast<COXParserElement*>(taken->Object(1))
+                    : nullptr;
+            EXPECT_EQ(inner ? FirstText(inner)->GetText().str() : std::wstring(), row.below);
+        }
+}
+
+TEST(OXHtmlParserTest, APageHandedOverGivesTheSameTree) {
+    const std::wstring longText(1500, L'x');
+    const std::wstring pages[] = {
+        L"<html><head><title>T &amp; U</title><meta http-equiv=refresh content='0;url=/a'></head>"
+        L"<body class=\"b\"><p>One <b>two</b> three</p><p id=x>four&nbsp;five</p></body></html>",
+        L"<div\r\nclass=\"c\">words\r\nhere <span title='a\nb'>x</span><!-- note --></div>",
+        L"<script>var a = '<p>';</script><style>p{}</style><ul><li>a<li>b &lt; c</ul>",
+        L"<p>" + longText + L"</p><p>" + longText + L"&amp;</p>",
+        L"plain words without tags",
+    };
+    for (const std::wstring& page : pages) {
+        SCOPED_TRACE(page.substr(0, 40));
+        COXHtmlParser copied, taken;
+        ASSERT_EQ(copied.Parse(page.c_str(), L"", L""), 1);
+        CString handed(page.c_str());
+        ASSERT_EQ(taken.ParseTaken(std::move(handed), L"", L""), 1);
+        EXPECT_EQ(RootShape(taken), RootShape(copied));
+        EXPECT_EQ(taken.GetHtmlTitle().str(), copied.GetHtmlTitle().str());
+        EXPECT_EQ(taken.GetTextBody(L"").str(), copied.GetTextBody(L"").str());
+        EXPECT_EQ(taken.TakeTextBody().str(), copied.TakeTextBody().str());
     }
+    // The next parse, handed over or not, frees the page the tree viewed and reads its own.
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.ParseTaken(CString(L"<p>first</p>"), L"", L""), 1);
+    ASSERT_EQ(parser.Parse(L"<p>second</p>", L"", L""), 1);
+    EXPECT_EQ(RootShape(parser), L"p{'second'}");
+    ASSERT_EQ(parser.ParseTaken(CString(L"<p>third</p>"), L"", L""), 1);
+    EXPECT_EQ(RootShape(parser), L"p{'third'}");
+    // A plain-text page is refused and leaves the tree as it was.
+    EXPECT_EQ(parser.ParseTaken(CString(L"<p>fourth</p>"), L"page.txt", L""), 0);
+    EXPECT_EQ(RootShape(parser), L"p{'third'}");
 }
 
 TEST(OXHtmlParserTest, UnquotedAttributeValues) {

@@ -52,6 +52,65 @@ TEST_F(HttpRequestAsReceived, GetCarriesTheDefaultHeadersOnceInTheirForm) {
     EXPECT_TRUE(request.body.empty());
 }
 
+// A link of a GBK page with Chinese in its query: a browser sends the path in UTF-8 and the query
+// in the page's charset, and a GBK server reads only that. Before, the query went out in UTF-8
+// for every site.
+TEST_F(HttpRequestAsReceived, TheQueryGoesOutInTheSitesCharsetAndThePathInUtf8) {
+    const struct {
+        const char* siteCharset;
+        const char* path;
+        const char* sent;
+    } rows[] = {
+        {"", "/新闻/list?q=中文 x", "/%E6%96%B0%E9%97%BB/list?q=%E4%B8%AD%E6%96%87%20x"},
+        {"UTF-8", "/list?q=中文", "/list?q=%E4%B8%AD%E6%96%87"},
+        {"GB18030", "/新闻/list?q=中文&p=2", "/%E6%96%B0%E9%97%BB/list?q=%D6%D0%CE%C4&p=2"},
+        {"GB18030", "/list?a=b", "/list?a=b"},
+        {"ISO-8859-1", "/list?q=café", "/list?q=caf%E9"},
+        // A character the charset lacks: the whole query in UTF-8, never a substitute.
+        {"ISO-8859-1", "/list?q=é中", "/list?q=%C3%A9%E4%B8%AD"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path + std::string(" in ") + row.siteCharset);
+        RecordingClient one;
+        one.SetUndeclaredCharset(Wide(row.siteCharset));
+        CURLItem item = Item(row.path);
+        const size_t before = server.Requests().size();
+        ASSERT_EQ(one.Page(item).ok, 1);
+        ASSERT_EQ(server.Requests().size(), before + 1);
+        EXPECT_EQ(server.Requests().back().RequestLine(), "GET " + std::string(row.sent) + " HTTP/1.1");
+    }
+}
+
+// A site left to find its pages' charset: the query of an address goes out in the charset the
+// last page of that origin named (over the site's own), not in UTF-8, as a browser sends a link
+// of the page it shows; another origin's page changes nothing.
+TEST(HttpQueryCharset, FollowsTheLastPageOfTheOrigin) {
+    const CString gbkText = Wide("<html><head><meta charset=gb2312></head><body>新闻</body></html>");
+    RawHttpServer gbkSite([&](const RawRequest& request) {
+        if (request.RequestLine().rfind("GET /page", 0) == 0)
+            return RawResponse("200 OK", {"Content-Type: text/html"}, Encoded(gbkText, "GB18030"));
+        return RawResponse("200 OK", {"Content-Type: text/plain"}, "ok");
+    });
+    RawHttpServer utf8Site([](const RawRequest&) {
+        return RawResponse("200 OK", {"Content-Type: text/html; charset=utf-8"}, "<p>中文</p>");
+    });
+    RecordingClient client;
+    auto sent = [&](RawHttpServer& server, const std::string& path) {
+        CURLItem item;
+        item.m_strURL = Wide(server.Url(path));
+        EXPECT_EQ(client.Page(item).ok, 1);
+        return server.Requests().empty() ? std::string() : server.Requests().back().RequestLine();
+    };
+    EXPECT_EQ(sent(gbkSite, "/list?q=中文"), "GET /list?q=%E4%B8%AD%E6%96%87 HTTP/1.1") << "no page read yet";
+    sent(gbkSite, "/page");
+    sent(utf8Site, "/other");
+    EXPECT_EQ(sent(gbkSite, "/新闻?q=中文"), "GET /%E6%96%B0%E9%97%BB?q=%D6%D0%CE%C4 HTTP/1.1");
+    EXPECT_EQ(sent(utf8Site, "/list?q=中文"), "GET /list?q=%E4%B8%AD%E6%96%87 HTTP/1.1");
+    // The page's own charset over the site's.
+    client.SetUndeclaredCharset(L"ISO-8859-1");
+    EXPECT_EQ(sent(gbkSite, "/list?q=中文"), "GET /list?q=%D6%D0%CE%C4 HTTP/1.1");
+}
+
 TEST_F(HttpRequestAsReceived, CallerLinesReplaceDefaultsAndRefererBecomesTheReferrer) {
     CURLItem item = Item("/h");
     item.m_strReqHeaders =

@@ -100,6 +100,8 @@ TEST(CheckHtmlIsRefresh, TargetsTakenFromTheHeadsMeta) {
         {"no http-equiv", L"<head><meta name=Refresh content='0;url=/n'></head>", L"", L""},
         {"blanks around the equals sign", L"<head><meta HTTP-EQUIV = 'refresh' content='0;url=/s'></head>",
          L"", L"http://h.test/s"},
+        {"http-equiv refresh only in the body",
+         L"<head><title>q</title></head><body><meta http-equiv=refresh content='0;url=/b'></body>", L"", L""},
         {"refresh only elsewhere in the head",
          L"<head><meta http-equiv=Content-Type content='text/html'><script>refresh()</script></head>", L"",
          L""},

@@ -116,6 +116,19 @@ protected:
                     ",'A&B=C 新闻','sub','作者','k1,k2','来源','频道','http://x/?a=1&b=2','2026-01-02',"
                     "'摘要','<p>正文 100%</p>','0','2026-12-0" +
                     std::to_string(id) + " 10:00:00')");
+        // Keyed and filed as the shipped news sheet: the channel is its id in "ITEMID", no
+        // reference, so a record is read without "ITEMID_T".
+        AddSheetRow(61, "NEWSCHAN", "频道新闻");
+        AddFieldRow({621, 61, 0, "RECID", "编号", 2, 0, 1, 1});
+        AddFieldRow({622, 61, 1, "NEWSTITLE", "标题", 0});
+        AddFieldRow({623, 61, 2, "ITEMID", "频道", 2, 0});
+        AddFieldRow({624, 61, 3, "PUBRECDID", "发布编号", 2, 0});
+        AddFieldRow({625, 61, 4, "ADDDATETIME", "采集时间", 0});
+        Sql(m_appDb,
+            "ALTER TABLE SYSITEMINFO ADD COLUMN ITEMNAME VARCHAR(100);"
+            "INSERT INTO SYSITEMINFO (ITEMID, SHEETID, PARENTID, ITEMNAME) VALUES (7, 61, 0, '要闻 & 评论');"
+            "INSERT INTO NEWSCHAN VALUES (1, '甲', 7, 0, '2026-12-01 10:00:00'), "
+            "(2, '乙', 8, 0, '2026-12-01 10:00:00'), (3, '丙', 7, 0, '2026-12-01 10:00:00')");
         StartSheets();
     }
     CString Publish(const CString& ids, std::initializer_list<std::pair<const wchar_t*, CString>> more = {}) {
@@ -162,7 +175,12 @@ TEST_F(RecordPublishingTest, PostsTheFormOnceAndMarksOnlyWhatWasPublished) {
     EXPECT_EQ(Publish(L"1,3,4"), L"");
     EXPECT_EQ(endpoint.Count(), 4u);
 
-    // Each run that went well says what was sent and what was left as published before.
+    // A record without a publish mark alone: "已发布0条记录" said nothing of why.
+    EXPECT_EQ(Publish(L"2"), L"");
+    EXPECT_EQ(endpoint.Count(), 4u);
+
+    // Each run that went well says what was sent, what was left as published before and what has
+    // no publish mark.
     const CString to = L"到" + endpoint.Url("ok");
     std::vector<CString> said;
     for (const FakeGuiHost::Box& box : host.Boxes()) {
@@ -170,8 +188,10 @@ TEST_F(RecordPublishingTest, PostsTheFormOnceAndMarksOnlyWhatWasPublished) {
         said.push_back(box.text);
     }
     EXPECT_EQ(said,
-              (std::vector<CString>{L"已发布1条记录" + to, L"1条记录此前已发布,未重发", L"已发布2条记录" + to,
-                                    L"已发布1条记录" + to + L"\n2条记录此前已发布,未重发"}));
+              (std::vector<CString>{L"已发布1条记录" + to + L"\n1条记录没有发布编号(PUBRECDID为空),未发送",
+                                    L"1条记录此前已发布,未重发", L"已发布2条记录" + to,
+                                    L"已发布1条记录" + to + L"\n2条记录此前已发布,未重发",
+                                    L"1条记录没有发布编号(PUBRECDID为空),未发送"}));
 
     // No address: nothing is sent.
     app->SetAppUserParam(L"POSTPUBLISHURL", L"");
@@ -503,6 +523,37 @@ TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
         << "the address with \"?\" and \".\" is replaced as text, in any case";
     EXPECT_EQ(contents[1], L"<p>2</p><img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/2_2.gif\">");
     EXPECT_EQ(contents[2], L"a]]>bc") << "a content holding \"]]>\" still parses";
+}
+
+// The shipped news sheet keeps a record's channel as its id: "CateName" went out empty, in the
+// form and in the package, instead of the channel's name.
+TEST_F(RecordExportTest, TheChannelGoesOutByItsName) {
+    app->SetAppUserParam(L"POSTPUBLISHURL", endpoint.Url("ok"));
+    const std::pair<const wchar_t*, CString> chosen[] = {
+        {L"PAM_READRECORDMETHOD", L"0"}, {L"PAM_RECORDSHEETID", L"61"}, {L"PAM_RECORDIDS", L"1,2,3"}};
+    ASSERT_EQ(Call(L"CallPostPublishRecord", {chosen[0], chosen[1], chosen[2]}), L"");
+    ASSERT_EQ(endpoint.Count(), 3u);
+    const char* named = "&CateName=%E8%A6%81%E9%97%BB+%26+%E8%AF%84%E8%AE%BA&";
+    EXPECT_NE(endpoint.bodies[0].find(named), std::string::npos) << endpoint.bodies[0];
+    EXPECT_NE(endpoint.bodies[1].find("&CateName=&"), std::string::npos)
+        << "a channel that is gone has no name: " << endpoint.bodies[1];
+    EXPECT_NE(endpoint.bodies[2].find(named), std::string::npos) << endpoint.bodies[2];
+
+    const CString target = m_folder / L"channels.zip";
+    host.savePath = target;
+    ASSERT_EQ(Call(L"CallZipNewsRecordToFile", {chosen[0], chosen[1], chosen[2]}), L"");
+    COXMarkup xml;
+    ASSERT_TRUE(xml.SetDoc(CString::FromUtf8(Entry(target, L"info_3.xml"))));
+    ASSERT_TRUE(xml.FindElem(L"Root"));
+    xml.IntoElem();
+    std::vector<CString> channels;
+    while (xml.FindElem(L"Information")) {
+        xml.IntoElem();
+        if (xml.FindElem(L"CateName"))
+            channels.push_back(xml.GetData());
+        xml.OutOfElem();
+    }
+    EXPECT_EQ(channels, (std::vector<CString>{L"要闻 & 评论", L"", L"要闻 & 评论"}));
 }
 
 TEST_F(RecordExportTest, FailedExportLeavesNoPackageAndExportsShareNoFiles) {

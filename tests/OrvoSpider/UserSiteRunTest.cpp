@@ -1091,6 +1091,49 @@ TEST_F(UserSiteRunTest, RedirectedArticlesAreStoredAndFailingPagesAreLeftForTheN
     EXPECT_EQ(server.Count("/article/missing"), 2);
 }
 
+// Articles that moved to their own address written another way: a trailing slash added (a folder's
+// address) or the letters' case changed. The address they end at makes the same URL hash as the
+// one they were asked by, which the run had just recorded as done, so each was dropped as a page
+// already handled ("重定向后的页面已处理") and never stored; an article already stored under the
+// address a redirect leads to still is.
+TEST_F(UserSiteRunTest, ArticlesRedirectedToTheirOwnAddressWrittenAnotherWayAreStored) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return std::string(
+            "<html><body><a href='/article/folder'>a</a> <a href='/Article/2'>b</a> "
+            "<a href='/article/1'>c</a> <a href='/article/again'>d</a></body></html>");
+    });
+    struct Move {
+        const char* from;
+        const char* to;
+    };
+    static constexpr Move kMoves[] = {{"/article/folder", "/article/folder/"},
+                                      {"/Article/2", "/article/2"},
+                                      {"/article/again", "/article/1"}};
+    auto serve = [](const httplib::Request& request, httplib::Response& response) {
+        const std::string path = CrawlTestServer::PathOf(request);
+        for (const Move& move : kMoves)
+            if (path == move.from) {
+                response.status = 301;
+                response.set_header("Location", move.to);
+                return;
+            }
+        const std::string name = path.substr(9, path.size() - 9 - (path.back() == '/' ? 1 : 0));
+        response.set_content(Article(name), "text/html; charset=utf-8");
+    };
+    server.Handle("article", serve);
+    server.Handle("Article", serve);
+    const int siteId = MakeSite(server.WUrl("/list/"));
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article 1|Article 2|Article folder") << LogTail();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "3");
+    // Done is done: the next run asks none of them again.
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "3");
+    for (const Move& move : kMoves)
+        EXPECT_EQ(server.Count(move.from), 1) << move.from;
+}
+
 // Pictures of an article kept as files in the site's folder: names with blanks, non-ASCII
 // names, the same name in two folders, a picture that is gone.
 TEST_F(UserSiteRunTest, PicturesAreStoredAsFilesUnderTheirOwnNames) {

@@ -386,6 +386,85 @@ TEST_F(GridListWorkerTest, SortDuringWorkerReadKeepsRowsConsistent) {
         EXPECT_EQ(view.model.GetRow(row)->data, handler->GetGridRowDataColl()[row]);
 }
 
+// A search and a filter read on the worker, as the first read does, so that a slow condition
+// (a word in a long body) does not stop the window; one asked for while a read runs waits for
+// it, and only its own rows reach the view.
+TEST_F(GridListWorkerTest, SearchAndFilterReadOnTheWorker) {
+    COXListHandler::SetSearchDialogRunner([](const CString&, CBoundSql& filter) {
+        filter = CBoundSql(L"TITLE=?");
+        filter.values.Add(L"t2");
+        return 1;
+    });
+    TestListView view;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101, hop);
+    ASSERT_TRUE(handler->IsReading());
+    EXPECT_EQ(handler->ActInvoke(L"CallAdvanceSearchRecordDlg", ContextOf(101)), L"");
+    EXPECT_EQ(view.model.GetRowCount(), 0) << "the search waits for the first read";
+    ASSERT_TRUE(hop->WaitPosted(1));
+    EXPECT_EQ(hop->RunPosted(), 1) << "the first read, stale";
+    EXPECT_EQ(view.model.GetRowCount(), 0);
+    EXPECT_TRUE(handler->IsReading()) << "the search runs on the worker";
+    ASSERT_TRUE(hop->WaitPosted(1));
+    EXPECT_EQ(hop->RunPosted(), 1);
+    EXPECT_EQ(Column(view.model, 0), L"t2");
+    EXPECT_EQ(view.sink.added, 1) << "only the search's rows reached the view";
+    EXPECT_EQ(handler->GetRecordCount(), 1);
+
+    handler->ActInvoke(L"CallFilterDBGridRecords", ContextOf(101, {{L"PAM_SQLFILTER", L"ID<3"}}));
+    EXPECT_TRUE(handler->IsReading());
+    EXPECT_EQ(Column(view.model, 0), L"t2") << "the rows shown stay until the filter's are in";
+    ASSERT_TRUE(hop->WaitPosted(1));
+    hop->RunPosted();
+    EXPECT_EQ(Column(view.model, 0), L"t1,t2");
+
+    // So does a read again (after a site of a run, a saved card).
+    Sql(appDb, "DELETE FROM ARTICLE WHERE ID=1");
+    handler->ActInvoke(L"CallRefreshDBGridRecords", ContextOf(101));
+    EXPECT_TRUE(handler->IsReading());
+    EXPECT_EQ(Column(view.model, 0), L"t1,t2");
+    ASSERT_TRUE(hop->WaitPosted(1));
+    hop->RunPosted();
+    EXPECT_EQ(Column(view.model, 0), L"t2");
+
+    // A page move of a search reads there too.
+    Sql(appDb, "DELETE FROM ARTICLE");
+    AddArticles(14);
+    handler->ActInvoke(L"CallFilterDBGridRecords", ContextOf(101, {{L"PAM_SQLFILTER", L"ID>1"}}));
+    ASSERT_TRUE(hop->WaitPosted(1));
+    hop->RunPosted();
+    EXPECT_EQ(handler->GetPageCount(), 2);
+    handler->ShowGridListNextPage();
+    EXPECT_TRUE(handler->IsReading());
+    EXPECT_EQ(handler->GetPageNo(), 2);
+    EXPECT_EQ(view.model.GetRowCount(), 10);
+    ASSERT_TRUE(hop->WaitPosted(1));
+    hop->RunPosted();
+    EXPECT_EQ(Column(view.model, 0), L"t12,t13,t14");
+    COXListHandler::SetSearchDialogRunner(nullptr);
+}
+
+// Rows deleted while a read runs do not come back with its rows: they were read before the
+// delete, so the list is read again after it.
+TEST_F(GridListWorkerTest, RowsDeletedDuringAReadStayGone) {
+    TestListView view;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101, hop);
+    ASSERT_TRUE(hop->WaitPosted(1));
+    hop->RunPosted();
+    ASSERT_EQ(Column(view.model, 0), L"t1,t2,t3,t4,t5");
+    handler->ActInvoke(L"CallRefreshDBGridRecords", ContextOf(101));
+    ASSERT_TRUE(hop->WaitPosted(1)) << "the read again has read all five";
+    view.model.SetSelectedRows({0, 1});
+    handler->ActInvoke(L"CallDeleteGridListItem", ContextOf(101));
+    EXPECT_EQ(Column(view.model, 0), L"t3,t4,t5");
+    hop->RunPosted();
+    EXPECT_EQ(Column(view.model, 0), L"t3,t4,t5") << "the rows read before the delete are dropped";
+    ASSERT_TRUE(hop->WaitPosted(1));
+    hop->RunPosted();
+    EXPECT_EQ(Column(view.model, 0), L"t3,t4,t5");
+    EXPECT_EQ(handler->GetRecordCount(), 3);
+    EXPECT_FALSE(handler->IsReading());
+}
+
 TEST_F(GridListWorkerTest, HandlerDestroyedDuringARead) {
     TestListView view;
     std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101, hop);

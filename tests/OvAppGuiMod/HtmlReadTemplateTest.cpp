@@ -194,6 +194,8 @@ TEST_F(HtmlReadRecordTest, ImageMapShowsLocalCopiesThatExist) {
     addRow(L"files\\here.png", L" http://e.org/here.png ", L"1", L"1");
     addRow(L"files/gone.png", L"http://e.org/gone.png", L"1", L"1");
     addRow(L"files/here.png", L"http://e.org/later.png", L"1", L"0");
+    // A row stored before addresses were decoded holds "&amp;" where the page has "&".
+    addRow(L"files/here.png", L"http://e.org/pic.php?a=1&amp;b=2", L"0", L"1");
     CHtmlReadTemplate filler;
     filler.LoadImageURLMap(&rows);
     CString here = filler.GetHtmlImageRealURL(L"HTTP://e.org/here.png");
@@ -202,10 +204,15 @@ TEST_F(HtmlReadRecordTest, ImageMapShowsLocalCopiesThatExist) {
     EXPECT_EQ(filler.GetHtmlImageRealURL(L"http://e.org/gone.png"), CString(L"http://e.org/gone.png"));
     EXPECT_EQ(filler.GetHtmlImageRealURL(L"http://e.org/later.png"), CString(L"http://e.org/later.png"));
     EXPECT_EQ(filler.GetHtmlImageRealURL(L"https://other.org/a.png"), CString(L"https://other.org/a.png"));
+    for (const wchar_t* address : {L"http://e.org/pic.php?a=1&b=2", L"http://e.org/pic.php?a=1&amp;b=2"})
+        EXPECT_NE(filler.GetHtmlImageRealURL(address).Find(L"files/here.png"), -1) << Utf8(address);
     filler.LoadTemplate(L"<div id=BODY></div>");
-    filler.PutHtmlReadField(L"BODY", L"<img src=\"http://e.org/here.png\"><a href=\"mailto:a@b\">m</a>",
+    filler.PutHtmlReadField(L"BODY",
+                            L"<img src=\"http://e.org/here.png\"><a href=\"mailto:a@b\">m</a>"
+                            L"<img src=\"http://e.org/pic.php?a=1&amp;b=2\">",
                             TRUE);
     EXPECT_EQ(filler.GetPage().Find(L"http://e.org/here.png"), -1) << Utf8(filler.GetPage());
+    EXPECT_EQ(filler.GetPage().Find(L"pic.php"), -1) << Utf8(filler.GetPage());
     EXPECT_NE(filler.GetPage().Find(L"href=\"mailto:a@b\""), -1);
 }
 

@@ -66,6 +66,25 @@ TEST_P(ExportRowChoiceTest, TheEndSaysHowManyRecordsWentToWhichFile) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text, L"导出到Excel文件失败:" + Out("no-such-folder/out.xls"));
     EXPECT_NE(boxes[1].style & MB_ICONERROR, 0u);
+
+    // Texts longer than a workbook cell holds are cut in the file: the end says how many, where it
+    // said only that every record was exported. The HTML table holds them whole.
+    Exec(L"UPDATE ITEMS SET NAME = printf('%.40000c', 'x') WHERE ID IN (2, 4)");
+    const struct {
+        const char* file;
+        const wchar_t* more;
+    } ends[] = {
+        {"long.xlsx", L"\n其中2个文本超过单元格上限32767个字符,只导出了前面部分(以…结尾)"},
+        {"long.xls", L""},
+    };
+    for (const auto& end : ends) {
+        host.savePath = Out(end.file);
+        Export(ExportParams());
+        boxes = host.Boxes();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().text, L"已导出4条记录到文件:" + Out(end.file) + end.more) << end.file;
+        EXPECT_EQ(boxes.back().style & MB_ICONERROR, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExportRowChoiceTest, ::testing::Values(Engine::SQLite), EngineName);

@@ -171,13 +171,17 @@ TEST_P(WordReportTest, EscapingByKind) {
         {"plain", L"", L"", L"<a&'\"b>\r\nc", "&lt;a&amp;&#39;&quot;b&gt;<p>c"},
         {"file", L"", L"NAME", L"<a&b>", "<a&b>"},
         {"html without markup", L"NAME", L"", L"a<3 & b\r\nc\nd\re", "a&lt;3 &amp; b<p>c<p>d<p>e"},
+        // Words in angle brackets are no markup: a text body's "vector<int>" was dropped as a tag
+        // and its lines ran together into one paragraph.
+        {"html with tag-like words only", L"NAME", L"", L"vector<int> v;\r\nnext <x> line",
+         "vector&lt;int&gt; v;<p>next &lt;x&gt; line"},
         {"plain keeps lone LF", L"", L"", L"c\nd", "c\nd"},
         // LibreOffice wrote U+FFFE as the text "_xfffe_" and dropped or changed the controls.
         {"plain without what XML cannot hold", L"", L"",
          L"a\x01"
          L"b\x0b"
          L"c\uFFFE\U0001F600\td",
-         "abc\U0001F600\td"},
+         "abc\U0001F600&#9;d"},
         {"file without what XML cannot hold", L"", L"NAME",
          L"a\x1f"
          L"b\uFFFF",
@@ -236,7 +240,9 @@ TEST_P(WordReportTest, LibreOfficeWritesWordDocuments) {
         builder.Init(72, 0, nullptr);
         CString error;
         ASSERT_EQ(builder.OpenTemplate(Template(), Out(name), &error), 1);
-        COXObject record = Row({{L"NAME", L"记录甲 it's \"A&B\""}, {L"OWNERID", L"2"}});
+        // LibreOffice's HTML reader drops a character beyond U+FFFF whose low 16 bits are below
+        // 0x20 (𠀀 U+20000, 𠀋 U+2000B); 𠮷 and 😀 it keeps.
+        COXObject record = Row({{L"NAME", L"记录甲 it's \"A&B\" 𠀀𠀋𠮷😀\U0001001F"}, {L"OWNERID", L"2"}});
         builder.AddRecord(&record);
         ASSERT_EQ(builder.Finish(), 1) << Utf8(builder.GetErrorText());
         fs::path txtDir = m_folder.path() / (std::string(name) + "-txt");
@@ -244,7 +250,7 @@ TEST_P(WordReportTest, LibreOfficeWritesWordDocuments) {
             SofficeConvert(OutPath(name), "txt:Text (encoded):UTF8", txtDir, m_folder.path() / "profile"));
         std::string text = ReadText(txtDir / (fs::path(name).stem().string() + ".txt"));
         // Escaped values read back as the record holds them.
-        EXPECT_NE(text.find("记录甲 it's \"A&B\""), std::string::npos) << text;
+        EXPECT_NE(text.find("记录甲 it's \"A&B\" 𠀀𠀋𠮷😀\U0001001F"), std::string::npos) << text;
         EXPECT_NE(text.find("李四"), std::string::npos);
     }
     // Without the program the conversion fails with its reason and leaves no file.
@@ -422,7 +428,7 @@ TEST_P(WordReportTest, AnActWithoutATemplateReportsEveryField) {
 // gathered body that end with LF alone ran together into one paragraph of the Word document.
 TEST_P(WordReportTest, TheDefaultReportKeepsEveryLineOfAText) {
     Exec(
-        L"INSERT INTO NOTES VALUES (1, 'first line\nsecond line\r\nthird line\rfourth line', '', 1, 1, "
+        L"INSERT INTO NOTES VALUES (1, 'first line\nsecond line\r\nthird line\rfourth\tline', '', 1, 1, "
         L"'', 0)");
     CString answer = exchange->ActInvoke(L"CallExportRecordsToWordReport",
                                          Context({{L"PAM_REPORTRESID", L"72"},
@@ -434,7 +440,8 @@ TEST_P(WordReportTest, TheDefaultReportKeepsEveryLineOfAText) {
     ASSERT_TRUE(
         SofficeConvert(OutPath("lines.doc"), "txt:Text (encoded):UTF8", txtDir, m_folder.path() / "profile"));
     const std::string text = ReadText(txtDir / "lines.txt");
-    EXPECT_NE(text.find("first line\nsecond line\nthird line\nfourth line"), std::string::npos) << text;
+    // A tab stays a tab, where the converter read it as a blank.
+    EXPECT_NE(text.find("first line\nsecond line\nthird line\nfourth\tline"), std::string::npos) << text;
 }
 
 // The default report handed a gathered body's markup over as text: the Word document showed "<p>".

@@ -236,6 +236,26 @@ TEST_F(ArticleTest, LearningFollowsTheFlag) {
     EXPECT_NE(Block().strBodyText.Find(L"延伸阅读"), -1);
 }
 
+// A page the memory learns from keeps the texts it repeats: a picture's caption that names a
+// driver, learned while the body was written, left the same name out of the standings table
+// below it ("1 5040" for "1 Kyle Busch 5040": a racing site's page). The next page leaves it out.
+TEST_F(ArticleTest, ALearningPageKeepsTheTextsItRepeats) {
+    const CString repeated =
+        L"<div class=\"caption\">试飞员李明驾驶</div><table><tr><td>1</td><td>试飞员李明驾驶</td>"
+        L"<td>5040</td></tr></table>";
+    const auto count = [](const CString& body) {
+        int found = 0;
+        for (int at = body.Find(L"试飞员李明驾驶"); at >= 0; at = body.Find(L"试飞员李明驾驶", at + 1))
+            ++found;
+        return found;
+    };
+    memory.ClearMemoryTexts();
+    ASSERT_EQ(Parse(ArticlePage(repeated), kHint, 1), 1);
+    EXPECT_EQ(count(Block().strBodyText), 2) << Block().strBodyText.ToUtf8();
+    ASSERT_EQ(Parse(ArticlePage(repeated), kHint, 0), 1);
+    EXPECT_EQ(count(Block().strBodyText), 0) << Block().strBodyText.ToUtf8();
+}
+
 TEST_F(ArticleTest, BodyWriting) {
     const CString big = L"<img src=\"a.jpg\" width=\"300\" height=\"300\">";
     ASSERT_EQ(Parse(ArticlePage(L"<p>" + big + L"</p><p><img src=\"s.jpg\" width=\"20\" height=\"20\"></p>" +

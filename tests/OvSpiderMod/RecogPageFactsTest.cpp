@@ -388,6 +388,49 @@ TEST(PageFacts, ScoredBodyHoldsEveryChunkOfTheArticle) {
     EXPECT_NE(body.Find(L"by their own account."), -1) << body.ToUtf8();
 }
 
+// A story's lead written as a div of text before the article's paragraphs (a news site's
+// summary, a sports site's perex) was left out of the scored body; a div holding blocks of its own
+// (the byline box, the picture), the share bars and a div after the article stay out.
+TEST(PageFacts, ScoredBodyKeepsTheLeadWrittenAsADiv) {
+    const wchar_t kShareBar[] =
+        L"<a href=\"/s/fb\">Facebook</a> <a href=\"/s/tw\">Twitter</a> <a href=\"/s/rd\">Reddit</a> <a "
+        L"href=\"/s/tg\">Telegram</a> <a href=\"/s/wa\">WhatsApp</a> <a href=\"/s/em\">Email</a>";
+    const CString page =
+        L"<html><body>" + CString(kNav) +
+        L"<div class=\"article\"><h1>Three killed near a barricaded fuel plant</h1>"
+        L"<div class=\"article__author\"><div class=\"name\"><a href=\"/a/1\">Jane Roe</a></div>"
+        L"<div class=\"date\">2 hours ago</div></div><div class=\"article__share\">" +
+        CString(kShareBar) +
+        L"</div>"
+        L"<div class=\"article__summary\">Three people have died during protests against the interim "
+        L"government, after violent clashes erupted between the supporters and the security forces.</div>"
+        L"<div class=\"article__photo\"><img src=\"/p.jpg\" width=\"800\" height=\"500\"></div>"
+        L"<div class=\"article__text\">"
+        L"<p>In addition to the three fatalities at the plant on Tuesday, the public defender's office said "
+        L"another 30 people had been injured in the clashes.</p>"
+        L"<p>The office said the deaths were caused by gunshot wounds and called on the government to "
+        L"withdraw the military units from all policing operations.</p>"
+        L"<p>The interim government has denied that the soldiers fired at the crowd, and said that the "
+        L"protesters had tried to set the plant on fire.</p>"
+        L"<p>The plant supplies most of the fuel of the capital, where long queues formed at the petrol "
+        L"stations as the blockade went into its second week.</p></div>"
+        L"<div class=\"article__share\">" +
+        CString(kShareBar) +
+        L"</div>"
+        L"<div class=\"article__more\">Read more of the stories we publish on the region every day, in the "
+        L"mornings and in the evenings, from our reporters there.</div></div></body></html>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page, L"https://example.com/news/fuel-plant/", L""), 1);
+    SpiderKParser::COXContentScorer scorer;
+    ASSERT_TRUE(scorer.Score(parser.Root()));
+    const CString& body = scorer.GetBodyText();
+    const int lead = body.Find(L"Three people have died");
+    EXPECT_NE(lead, -1) << body.ToUtf8();
+    EXPECT_LT(lead, body.Find(L"In addition to the three fatalities")) << body.ToUtf8();
+    for (const wchar_t* other : {L"Jane Roe", L"2 hours ago", L"Read more of the stories"})
+        EXPECT_EQ(body.Find(other), -1) << CString(other).ToUtf8() << " in " << body.ToUtf8();
+}
+
 // An article cut into chunks, each in a page section of its own (the first beside side boxes,
 // the sections far below their common ancestor): the body holds every chunk, in order, and none
 // of the side boxes, the newsletter box or the picture between them.
@@ -758,6 +801,47 @@ TEST_F(PageFactsTest, AHintedPageKeepsTheLeadBeforeARelatedLineLikeTheTitle) {
     for (const wchar_t* text : {L"talking about it", L"vote was close", L"publish a map"}) {
         EXPECT_NE(body.Find(text), -1) << CString(text).ToUtf8() << " in " << body.ToUtf8();
     }
+}
+
+// A list page whose link text is the site's name (a page whose <title> is only that): the own
+// steps took the newsletter box's line naming the site for the title and began the body after
+// it, and the article's first chunk, in a page section of its own before the box, was lost. The
+// scored blocks hold the own body and the chunk before it. Cut from a science magazine's story.
+TEST_F(PageFactsTest, AHintNamingTheSiteLosesNoChunkBeforeALineLikeIt) {
+    const CString content = L"<section class=\"outer\"><div class=\"post__content wysiwyg\">";
+    const CString close = L"</div></section>";
+    const CString page = PlainPage(
+        L"<title>Example Magazine</title><meta property=\"og:title\" content=\"The forgotten coders of "
+        L"chaos\">",
+        L"<div class=\"page\"><div class=\"post__header\"><h1>The forgotten coders of chaos</h1></div>"
+        L"<div class=\"part\"><div class=\"post__wrapper\">" +
+            content +
+            L"<p>A little over half a century ago, chaos started spilling out of a famous experiment, and "
+            L"it came from the vacuum tubes of a desk computer, not from a beaker.</p>"
+            L"<p>The story is usually told with one hero, a meteorologist, but two programmers ran the "
+            L"machine, wrote its code and read its strange numbers first.</p>" +
+            close +
+            L"</div></div><div class=\"newsletter\"><em>Get Example Magazine delivered to your inbox</em>"
+            L"<a href=\"#newsletter\"><button>Subscribe now</button></a></div>"
+            L"<div class=\"part\"><div class=\"post__wrapper\">" +
+            content +
+            L"<p>There were desks in the computer room, but because of the noise, the whole team shared "
+            L"the other office, and the machine ran day and night.</p>"
+            L"<p>First, though, the team had to do the equivalent of catching the atmosphere in a jar, in "
+            L"twelve equations that a program could step through.</p>"
+            L"<p>The project had progressed meanwhile, and the twelve equations produced fickle weather, "
+            L"which seemed to prefer a narrow set of possible states.</p>"
+            L"<p>Here, again, the machine chugged its way into chaos, and the three properties of the "
+            L"system traced out a shape like a butterfly's wings.</p>" +
+            close + L"</div></div></div>");
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(page, L"Example Magazine", L"https://example.com/forgotten-coders/", L""),
+              1);
+    const CString& body = parser.GetTextBlock().strBodyText;
+    const int lead = body.Find(L"A little over half a century ago");
+    EXPECT_NE(lead, -1) << body.ToUtf8();
+    EXPECT_LT(lead, body.Find(L"a shape like a butterfly's wings")) << body.ToUtf8();
+    EXPECT_EQ(parser.GetTextBlock().strTitle, L"The forgotten coders of chaos");
 }
 
 // One site's pages gathered in a run share a memory that learns. Its footer, met on the first

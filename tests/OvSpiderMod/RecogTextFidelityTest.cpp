@@ -167,7 +167,8 @@ const Row kRows[] = {
      L"href=\"/bug/3\">converted the settings code to promises</a></li></ul>",
      L"Jane Doe fixed the keyboard case's loose hinge"},
     // Links that are no words of the sentence stay out: a list of them after a paragraph of the
-    // same block, and a hover card's list inside a sentence (a politics site of articles-en).
+    // same block, and a hover card's list inside a sentence (a politics site of articles-en), but
+    // not the name whose link opens the card ("Rep. (D-Minn.)" had lost it).
     {"a link list beside a paragraph",
      L"<div class=\"bio\"><p>He has consistently denied being unfair to her, the manager said in a "
      L"statement on his account.</p><a href=\"/author\">Read more from this author</a> | <a "
@@ -180,7 +181,7 @@ const Row kRows[] = {
      L"href=\"/people/jane-doe\">Jane Doe</a><a href=\"/s/1\">Hillside hearing over the budget</a> <a "
      L"href=\"/s/2\">Senators ask for a new coordinator</a> <a class=\"more\" href=\"/people/jane-doe\">"
      L"MORE</a></span></span></span> (D-Utah), who tested it on the new iPad Pro for most of the year.</p>",
-     L"praised by Rep.", L"Hillside hearing"},
+     L"praised by Rep. Jane Doe (D-Utah), who", L"Hillside hearing"},
     // Metadata the page hides for machines was written into the body (a news site of articles-en).
     {"text the page hides",
      L"<div style=\"display:none;\" itemscope=\"\" itemtype=\"http://schema.org/NewsArticle\">"

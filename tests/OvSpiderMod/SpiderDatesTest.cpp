@@ -80,6 +80,33 @@ TEST_F(SpiderDatesTest, FormatFieldTag) {
     EXPECT_EQ(COvSpiderHelper::FormatFieldTag(L"Date"), L"Date");
 }
 
+// A label's patterns are passed over only where no case of its first character can stand in the
+// text: a Latin label is always searched, as "(?i)" may match another case of it.
+TEST_F(SpiderDatesTest, LacksLabelStart) {
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        const wchar_t* label;
+        bool lacks;
+    };
+    const Case cases[] = {
+        {"ideograph absent", L"By Jane 2012-03-05", L"发布日期", true},
+        {"ideograph present", L"发 布 日 期：2012-03-05", L"发布日期", false},
+        {"ideograph elsewhere in the text", L"x 来 y", L"来源", false},
+        {"kana absent", L"abc", L"カテゴリ", true},
+        {"hangul absent", L"abc", L"작성자", true},
+        {"Latin label, other case", L"DATE: 2012-03-05", L"date", false},
+        {"Latin label absent", L"nothing here", L"Date", false},
+        {"pattern mark first", L"abc", L"(作者)", false},
+        {"empty label", L"abc", L"", false},
+        {"empty text", L"", L"作者", true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(COvSpiderHelper::LacksLabelStart(row.text, row.label), row.lacks);
+    }
+}
+
 TEST_F(SpiderDatesTest, ExtractDateTimeValues) {
     struct Case {
         const wchar_t* text;

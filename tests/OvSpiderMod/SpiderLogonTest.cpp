@@ -282,6 +282,7 @@ protected:
         std::string referer;
         std::string body;
         httplib::Headers headers;
+        std::string target;  // as the request line had it
     };
 
     void SetUp() override {
@@ -290,7 +291,7 @@ protected:
         auto record = [this](const httplib::Request& request) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back({request.method, request.path, request.get_header_value("Referer"),
-                                  request.body, request.headers});
+                                  request.body, request.headers, request.target});
         };
         m_server.Get("/login", [record](const httplib::Request& request, httplib::Response& response) {
             record(request);
@@ -441,6 +442,32 @@ TEST_F(LogonServerTest, PostDataGoesInTheSitesEncoding) {
         ASSERT_EQ(posts.size(), before + 2);
         EXPECT_EQ(posts[before].body, row.sent) << "the log-on";
         EXPECT_EQ(posts[before + 1].body, row.sent) << "a page posted as the site";
+    }
+}
+
+// A site's address or link with Chinese in its query went out in UTF-8 for every site; a GBK or
+// BIG5 server read garbage. The query goes out in the site's encoding, the path in UTF-8.
+TEST_F(LogonServerTest, AnAddressQueryGoesInTheSitesEncoding) {
+    const struct {
+        int encoding;
+        const char* sent;
+    } rows[] = {
+        {0, "/login?q=%E4%B8%AD%E6%96%87"},
+        {1, "/login?q=%E4%B8%AD%E6%96%87"},
+        {2, "/login?q=%D6%D0%CE%C4"},
+        {3, "/login?q=%D6%D0%CE%C4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.encoding);
+        site->SetSiteEncode(row.encoding);
+        const size_t before = Requests().size();
+        CURLItem page;
+        page.m_strURL = Url("/login?q=中文");
+        CString text;
+        ASSERT_EQ(COvSpiderHelper::FetchSitePage(site.get(), page, text), 1);
+        const std::vector<Request> requests = Requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().target, row.sent);
     }
 }
 

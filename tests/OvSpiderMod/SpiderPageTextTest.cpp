@@ -481,6 +481,34 @@ TEST_F(RecognitionTest, SuccessWritesValuesAttachmentsAndJoinedPages) {
     EXPECT_EQ(attachments[0]->GetInnerField(), 1);
 }
 
+// A site that ignores the page number of its "?page=2" links serves the article again: the
+// record held its body once for each numbered page. A following page whose body repeats one
+// already joined adds nothing; one without an article still adds its separator.
+TEST_F(RecognitionTest, AFollowingPageThatRepeatsABodyIsJoinedOnce) {
+    SpiderKParser::_tagTextBlock article;
+    article.strTitle = L"Title";
+    article.strBodyHtml = L"<p>one</p>";
+    g_articles[html] = article;
+    SpiderKParser::_tagTextBlock two = article;
+    two.strBodyHtml = L"<p>two</p>";
+    g_articles[L"<html>page two</html>"] = two;
+    const std::pair<const wchar_t*, CString> pages[] = {
+        {L"http://www.a.com/d/1.htm?page=2", html},
+        {L"http://www.a.com/d/2.htm", L"<html>page two</html>"},
+        {L"http://www.a.com/d/2.htm?page=3", L"<html>page two</html>"},
+        {L"http://www.a.com/d/4.htm", L"<html>no article</html>"},
+    };
+    for (const auto& [url, text] : pages) {
+        COXURL next(url, L"next");
+        next.m_strHtml = text;
+        nextPages.AddURL(next);
+    }
+    ASSERT_EQ(COvSpiderHelper::DoParseHtmlTextFromHtml(site.get(), &context, 1), 1);
+    CString value;
+    ASSERT_TRUE(values.Lookup(L"TEXTCONTENT", value));
+    EXPECT_EQ(value, L"<p>\r\none[page]<p>\r\ntwo[page]");
+}
+
 TEST_F(RecognitionTest, NoTitleOrNoBodyWritesNothing) {
     SpiderKParser::_tagTextBlock block;
     block.strTitle = L"Title";

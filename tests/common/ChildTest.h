@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -15,7 +16,8 @@
 namespace orvo_test {
 
 // Starts this test program running the (disabled) cases that match the filter, with the
-// variables added to the environment; the child's report goes to /dev/null. Its pid, or -1.
+// variables added to the environment; the child's report goes to /dev/null, or is added to the
+// file ORVO_CHILD_LOG names (to see why a child failed). Its pid, or -1.
 inline pid_t StartChildTest(const std::string& filter, const std::vector<std::string>& variables) {
     std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + filter,
                                      "--gtest_also_run_disabled_tests"};
@@ -31,7 +33,9 @@ inline pid_t StartChildTest(const std::string& filter, const std::vector<std::st
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const char* log = std::getenv("ORVO_CHILD_LOG");
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log && *log ? log : "/dev/null",
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
     pid_t pid = -1;
     int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -16,6 +16,7 @@
 #include "OrvoCmnDll/markup/OXKnownNames.h"
 #include "OrvoCmnDll/markup/OXLazyPicture.h"
 #include "OrvoPlatform/core/AsciiCase.h"
+#include "OrvoPlatform/core/ScopeGuard.h"
 
 namespace {
 
@@ -298,6 +299,23 @@ int COXHtmlParser::Parse(const CString& text, const wchar_t* url, const wchar_t*
         ~Known() { parser.m_pKnownText = nullptr; }
     } known(*this, text);
     return Parse(text.GetString(), url, headers);
+}
+
+int COXHtmlParser::ParseTaken(CString&& text, const wchar_t* url, const wchar_t* headers) {
+    if (IsPlainTextPage(url, headers))
+        return Parse(text, url, headers);  // no tree is made
+    // Parse's own Clear frees the tree before; this one frees the page it viewed first.
+    Clear();
+    m_keptPage = std::move(text);
+    m_bKeepingPage = true;
+    int parsed = 0;
+    {
+        ScopeGuard kept([this] { m_bKeepingPage = false; });
+        parsed = Parse(m_keptPage, url, headers);
+    }
+    if (!parsed)
+        m_keptPage.Empty();  // the tree was cleared
+    return parsed;
 }
 
 // ---- Attributes

@@ -111,6 +111,10 @@ public:
     // The same for a page held whole: its length is known, so the element limit's check does
     // not read it first.
     int Parse(const CString& text, const wchar_t* url, const wchar_t* headers);
+    // The same for a page the caller hands over: the parser keeps it as long as the tree (until
+    // the next Clear or parse), and the tree's short texts view it where they stand instead of
+    // being copied. For a caller that would hold the page only as long as the tree.
+    int ParseTaken(CString&& text, const wchar_t* url, const wchar_t* headers);
 
     // The link trimmed and made absolute against the page URL, in place; 1 on success. A
     // mailto: or javascript: link is emptied and gives 0; so does an empty one. Characters
@@ -240,7 +244,7 @@ private:
     void EndPendingLine(CString& out);
     static void InitWordSet(CMapStringToString& set, const CString& list);
 
-    // The tag table's descriptor of a name (null for none), remembering the last four names
+    // The tag table's descriptor of a name (null for none), remembering the last eight names
     // asked for: a start tag asks for its own and for the open element's several times, an end
     // tag for its own and the open element's.
     const COXHtmlTag::_tagTagDescriptor* DescribeTag(const wchar_t* name) { return MemoOf(name).tag; }
@@ -265,7 +269,7 @@ private:
     }
     // MemoOf for a name that is not a remembered shared one.
     TagMemo& FindMemo(const wchar_t* name);
-    std::array<TagMemo, 4> m_tagMemo;
+    std::array<TagMemo, 8> m_tagMemo;
     TagMemo m_noName;  // the answers for a null name
     size_t m_nNextMemo = 0;
 

@@ -68,6 +68,8 @@ void COXParser::Clear() {
     m_token.Clear();
     m_root.Clear();
     m_texts.Clear();
+    if (!m_bKeepingPage)
+        m_keptPage.Empty();
     m_pCurrent = nullptr;
     COXReader::Clear();
 }
@@ -944,8 +946,7 @@ int COXParser::AddObjectToElement(COXParserElement* element, COXParserObject* no
         ReportError(103, L"Want to add NULL Object to Element:%s", element->GetName());
         return 0;
     }
-    COXParserElement* child =
-        node->GetType() == COXParserObject::OX_ELEMENT ? dynamic_cast<COXParserElement*>(node) : nullptr;
+    COXParserElement* child = node->GetType() == COXParserObject::OX_ELEMENT ? node->AsElement() : nullptr;
     if (child && element->GetLevel() >= kMaxElementLevel) {
         // Beside the ancestor at the deepest level, so that no path grows past it.
         COXParserElement* at = element;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     COXParserElement(COXParserElement* parent, CString name, CString attributes);
     // Deletes children and attributes; a deep subtree is freed without recursion.
     ~COXParserElement() override;
+    COXParserElement* AsElement() override { return this; }
+    const COXParserElement* AsElement() const override { return this; }
 
     // Children. Object gives null for an index out of range.
     int NumObjects() const { return static_cast<int>(m_children.size()); }
@@ -251,9 +254,17 @@ protected:
     // [from, to) of the text with CR LF and CR read as LF, after a "<" when opening: a tag
     // read as text, or without it an element's raw start tag.
     CString TagText(const wchar_t* from, const wchar_t* to, bool opening = true) const;
-    // A copy of text in the tree's text store, which lives as long as the tree's nodes; only
-    // for a text of at most COXTextStore::kLongest characters.
-    std::wstring_view KeepText(std::wstring_view text) { return m_texts.Keep(text); }
+    // Text that lives as long as the tree's nodes: where it stands in a page the parser keeps
+    // (m_keptPage), else a copy in the tree's text store; only for a text of at most
+    // COXTextStore::kLongest characters.
+    std::wstring_view KeepText(std::wstring_view text) {
+        const std::less_equal<const wchar_t*> notAfter;
+        const wchar_t* page = m_keptPage.GetString();
+        if (!m_keptPage.IsEmpty() && notAfter(page, text.data()) &&
+            notAfter(text.data() + text.size(), page + m_keptPage.GetLength()))
+            return text;
+        return m_texts.Keep(text);
+    }
     // A text node's raw text at [from, to) (no CR in it): viewed in the text store when short,
     // else a string of its own.
     int AddPlainTextAt(const wchar_t* from, const wchar_t* to);
@@ -317,6 +328,10 @@ protected:
     const wchar_t* m_pszIndent = L"   ";
     int m_nCaseSensitive = 0;
     COXToken m_token;
+    // A page handed over to be parsed (COXHtmlParser::ParseTaken), which the tree's short texts
+    // view where they stand; freed after the nodes, by the next Clear unless m_bKeepingPage.
+    CString m_keptPage;
+    bool m_bKeepingPage = false;
     // The short texts the tree's nodes view; freed after them.
     COXTextStore m_texts;
     COXParserElement m_root;

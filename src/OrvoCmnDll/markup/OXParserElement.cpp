@@ -42,7 +42,7 @@ void COXParserElement::DeleteNodes(NodeList& nodes) {
         COXParserObject* node = pending.back();
         pending.pop_back();
         if (node && node->GetType() == OX_ELEMENT) {
-            if (auto* element = dynamic_cast<COXParserElement*>(node)) {
+            if (auto* element = node->AsElement()) {
                 pending.insert(pending.end(), element->m_children.begin(), element->m_children.end());
                 element->m_children.clear();
             }
@@ -106,7 +106,7 @@ void COXParserElement::OwnTexts() {
             attribute->OwnTexts();
         for (COXParserObject* child : element->m_children) {
             if (child && child->GetType() == OX_ELEMENT) {
-                if (auto* below = dynamic_cast<COXParserElement*>(child)) {
+                if (auto* below = child->AsElement()) {
                     pending.push_back(below);
                     continue;
                 }
@@ -248,7 +248,7 @@ COXParserElement* COXParserElement::FindElement(const wchar_t* path, int withCas
         for (COXParserObject* node : at->m_children) {
             if (node->GetType() != OX_ELEMENT || !SameName(node->GetText(), field, withCase))
                 continue;
-            if ((found = dynamic_cast<COXParserElement*>(node)))
+            if ((found = node->AsElement()))
                 break;
         }
         if (found)

@@ -79,6 +79,9 @@ void COXParserObject::KeepAttributePart(std::wstring_view part) {
 }
 
 int COXParserObject::IsText(const wchar_t* text, int withCase) const {
+    // A shared known name asked for by its own address (an end tag's name) is the same text.
+    if (m_nTextHeld == kShared && text == m_text.shared->GetString())
+        return 1;
     return SameText(GetTextView(), text ? text : L"", withCase);
 }
 
@@ -224,6 +227,9 @@ void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bo
         to.append(text);
         return;
     }
+    // Room for the whole text at once (grown geometrically as appending would), not a character
+    // at a time.
+    to.reserve(to.size() + text.size());
     bool blank = to.empty() || IsJoinSpace(to.back());
     for (const wchar_t c : text) {
         if (IsJoinSpace(c)) {

@@ -47,6 +47,11 @@ public:
     COXParserObject& operator=(const COXParserObject&) = delete;
     virtual ~COXParserObject();
 
+    // This node as an element, or null when it is none (whatever its type says); a virtual call,
+    // not a dynamic_cast, as the parser and the tree's freeing ask it of every node.
+    virtual COXParserElement* AsElement() { return nullptr; }
+    virtual const COXParserElement* AsElement() const { return nullptr; }
+
     // Nodes (of every derived class too) take their memory from the node pool.
     static void* operator new(std::size_t size) { return OXNodePool::Allocate(size); }
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {

@@ -280,6 +280,11 @@ void COXGridListCtrl::OnSelect(wxGridEvent& event) {
         rows.push_back(m_model.DisplayToRow(event.GetRow()));
     m_model.SetSelectedRows(rows);
     event.Skip();
+    // A click chooses its row first (the range event, reported there): its acts run once.
+    const bool reported = !m_rangeTaken.empty() && rows == m_rangeTaken;
+    m_rangeTaken.clear();
+    if (reported)
+        return;
     if (COXListHandler* list = GetHandler())
         list->HandlerOnItemSelectChange();
 }
@@ -296,9 +301,14 @@ void COXGridListCtrl::TakeGridSelection() {
     std::vector<int> rows;
     for (int display : GetSelectedRows())
         rows.push_back(m_model.DisplayToRow(display));
+    m_rangeTaken.clear();
     if (rows.empty() || rows == m_model.GetSelectedRows())
         return;
     m_model.SetSelectedRows(rows);
+    // One row chosen: the row the acts read is that one.
+    if (rows.size() == 1)
+        m_model.SetCurrentRow(rows.front());
+    m_rangeTaken = rows;
     if (COXListHandler* list = GetHandler())
         list->HandlerOnItemSelectChange();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <wx/grid.h>
 
@@ -79,6 +80,9 @@ private:
     int m_shownRows = 0;
     int m_shownCols = 0;
     bool m_applyingSelection = false;
+    // The rows a range event has just chosen and reported; the cell event of the same click then
+    // reports nothing again.
+    std::vector<int> m_rangeTaken;
     wxPoint m_clearedView{-1, -1};  // the scroll position when the rows were last cleared
     CRecordListModel m_model;
     // Destroyed before the model: it waits for its worker and frees the rows.

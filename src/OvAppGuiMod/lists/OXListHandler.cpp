@@ -62,6 +62,10 @@ ISysDBGrid* COXListHandler::GetSysDBGridList(int gridId) {
 void COXListHandler::OnRecordsChanged(const RecordChange& change) {
     if (!m_grid || !m_view || IsNavNodeTreeList() || !m_grid->GetLoadData())
         return;
+    if (change.kind == RecordChange::Kind::Database) {
+        CallRefreshDBGridRecords(L"");
+        return;
+    }
     if (change.kind == RecordChange::Kind::Fields) {
         if (m_gridActInsId <= 0 || m_grid->GetSysResID() != change.resId)
             return;
@@ -350,7 +354,7 @@ int COXListHandler::SetDBGridListSortField(ISysDBGridField* field, int ascending
 
 int COXListHandler::LoadGridListRecords(const CBoundSql& filter, int) {
     m_currentFilter = filter;
-    DoReadingGridListRecordsThread(1, 0);
+    ReadingAskedRecords(1, 0);
     return 1;
 }
 

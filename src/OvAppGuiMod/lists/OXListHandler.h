@@ -101,6 +101,9 @@ public:
     // ---- reading and paging
     void ReadingGridListRecords(int useWorker, int paged, int reuseSql);
     virtual void DoReadingGridListRecordsThread(int paged, int reuseSql);
+    // A read the user asked for (a search, a filter): on the worker when the grid reads there,
+    // after the read that runs, whose rows it replaces; on the calling thread otherwise.
+    void ReadingAskedRecords(int paged, int reuseSql);
     virtual int CreateDBGridListRecordRows(COXRecordSet& rows, int added, int select);
     virtual void UpdateGridListMiniToolContextData();
     void ShowGridListFirstPage();
@@ -278,6 +281,7 @@ private:
         int paged;
         int reuseSql;
         bool refresh;
+        bool worker = false;
     };
 
     int OpenPrivateAccessor();
@@ -297,6 +301,8 @@ private:
     bool MovePage(int move, int page);
     void JoinWorker();
     void RunQueuedRead();
+    // True when reads may run on the worker (LoadInThread, a hop, no navigation tree).
+    bool CanReadOnWorker() const;
     // Reads through the private accessor or the SQL client (not remote).
     int ReadFirstRow(const CString& sql, const CStringArray& values, int position, COXObject& out);
     int ReadAllRows(const CString& sql, const CStringArray& values, int position, COXRecordSet& out);

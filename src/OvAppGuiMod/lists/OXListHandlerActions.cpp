@@ -408,6 +408,9 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
     // the last), not an empty list over records that are left.
     if (deleted > 0 && m_pageRead && m_recordCount > 0 && m_view->GetGridListItemCount() == 0)
         ReadingGridListRecords(0, 1, 0);
+    else if (deleted > 0 && m_busy.load())
+        // The rows a running read brings were read before the delete: read again after it.
+        ReadingAskedRecords(1, 0);
     // The row that takes the deleted one's place is chosen, as a click chooses it, so that the
     // windows following the list (the read view) leave a record that is gone.
     const int count = m_view->GetGridListItemCount();

@@ -110,7 +110,8 @@ CString COXListHandler::CallRefreshDBGridRecords(const wchar_t*) {
     if (m_columnsStale && RemakeActGrid())
         return CString();
     m_refreshRead = true;
-    DoReadingGridListRecordsThread(1, 0);
+    // A big sheet read again after each site of a run must not stop the window.
+    ReadingAskedRecords(1, 0);
     m_refreshRead = false;
     return CString();
 }
@@ -142,7 +143,7 @@ CString COXListHandler::CallAdvanceSearchRecordDlg(const wchar_t* xml) {
         if (!filter.IsEmpty()) {
             m_currentFilter = filter;
             m_pageNo = m_pageCount = m_recordCount = 0;
-            DoReadingGridListRecordsThread(1, 0);
+            ReadingAskedRecords(1, 0);
         }
         return CString();
     }

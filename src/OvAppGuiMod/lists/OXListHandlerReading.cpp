@@ -213,11 +213,32 @@ int COXListHandler::CreateDBGridListRecordRows(COXRecordSet& rows, int added, in
     return 1;
 }
 
+bool COXListHandler::CanReadOnWorker() const {
+    if (!m_grid || !m_grid->GetLoadInThread() || !m_dispatcher)
+        return false;
+    return !m_navTree && !(m_grid->GetGridStyle() == 4 && m_grid->GetAutoTreeMethod() == 1);
+}
+
+void COXListHandler::ReadingAskedRecords(int paged, int reuseSql) {
+    if (!m_grid)
+        return;
+    if (!CanReadOnWorker()) {
+        DoReadingGridListRecordsThread(paged, reuseSql);
+        return;
+    }
+    if (m_busy.load()) {
+        // The running read's result is stale; this one runs on the worker once it is in.
+        m_queuedRead = std::make_unique<QueuedRead>(QueuedRead{paged, reuseSql, m_refreshRead, true});
+        ++m_readSerial;
+        return;
+    }
+    ReadingGridListRecords(1, paged, reuseSql);
+}
+
 void COXListHandler::ReadingGridListRecords(int useWorker, int paged, int reuseSql) {
     if (!m_grid)
         return;
-    bool navigation = m_navTree || (m_grid->GetGridStyle() == 4 && m_grid->GetAutoTreeMethod() == 1);
-    if (useWorker && m_grid->GetLoadInThread() && m_dispatcher && !navigation) {
+    if (useWorker && CanReadOnWorker()) {
         bool expected = false;
         if (!m_busy.compare_exchange_strong(expected, true))
             return;  // a worker read is running: this one is dropped
@@ -281,7 +302,10 @@ void COXListHandler::RunQueuedRead() {
     QueuedRead read = *m_queuedRead;
     m_queuedRead.reset();
     m_refreshRead = read.refresh;
-    DoReadingGridListRecordsThread(read.paged, read.reuseSql);
+    if (read.worker)
+        ReadingAskedRecords(read.paged, read.reuseSql);
+    else
+        DoReadingGridListRecordsThread(read.paged, read.reuseSql);
     m_refreshRead = false;
 }
 
@@ -373,59 +397,61 @@ bool COXListHandler::MovePage(int move, int page) {
     }
 }
 
+// A page move reads on the worker when the grid reads there: a page of a big sheet's search
+// does not stop the window.
 void COXListHandler::ShowGridListFirstPage() {
     if (MovePage(0, 0))
-        ReadingGridListRecords(0, 1, 0);
+        ReadingAskedRecords(1, 0);
 }
 
 void COXListHandler::ShowGridListPrevPage() {
     if (MovePage(1, 0))
-        ReadingGridListRecords(0, 1, 0);
+        ReadingAskedRecords(1, 0);
 }
 
 void COXListHandler::ShowGridListNextPage() {
     if (MovePage(2, 0))
-        ReadingGridListRecords(0, 1, 0);
+        ReadingAskedRecords(1, 0);
 }
 
 void COXListHandler::ShowGridListLastPage() {
     if (MovePage(3, 0))
-        ReadingGridListRecords(0, 1, 0);
+        ReadingAskedRecords(1, 0);
 }
 
 void COXListHandler::ShowGridListPageNo(int page) {
     if (MovePage(4, page))
-        ReadingGridListRecords(0, 1, 0);
+        ReadingAskedRecords(1, 0);
 }
 
 CString COXListHandler::CallMoveGridListFirstPage(const wchar_t*) {
     if (MovePage(0, 0))
-        DoReadingGridListRecordsThread(1, 0);
+        ReadingAskedRecords(1, 0);
     return CString();
 }
 
 CString COXListHandler::CallMoveGridListPrevPage(const wchar_t*) {
     if (MovePage(1, 0))
-        DoReadingGridListRecordsThread(1, 0);
+        ReadingAskedRecords(1, 0);
     return CString();
 }
 
 CString COXListHandler::CallMoveGridListNextPage(const wchar_t*) {
     if (MovePage(2, 0))
-        DoReadingGridListRecordsThread(1, 0);
+        ReadingAskedRecords(1, 0);
     return CString();
 }
 
 CString COXListHandler::CallMoveGridListLastPage(const wchar_t*) {
     if (MovePage(3, 0))
-        DoReadingGridListRecordsThread(1, 0);
+        ReadingAskedRecords(1, 0);
     return CString();
 }
 
 CString COXListHandler::CallGoToGridListPage(const wchar_t* paramsXml) {
     RunActContextFrame(paramsXml, [this](ISysActInstContext& context) {
         if (MovePage(4, context.GetIntParam(L"PAM_PAGENO", 1)))
-            DoReadingGridListRecordsThread(1, 0);
+            ReadingAskedRecords(1, 0);
         return CString();
     });
     return CString();

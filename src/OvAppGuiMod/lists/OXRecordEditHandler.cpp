@@ -102,9 +102,11 @@ void COXRecordEditHandler::OnRecordsChanged(const GridListCtrl::RecordChange& ch
         }
         return;
     }
-    if (m_instId < 1 || change.resId != m_resId || change.resPosition != m_resPos || !change.Names(m_instId))
+    const bool database = change.kind == GridListCtrl::RecordChange::Kind::Database;
+    if (m_instId < 1 ||
+        (!database && (change.resId != m_resId || change.resPosition != m_resPos || !change.Names(m_instId))))
         return;
-    if (change.kind == GridListCtrl::RecordChange::Kind::Deleted) {
+    if (database || change.kind == GridListCtrl::RecordChange::Kind::Deleted) {
         m_lastLoad.Empty();
         m_instId = 0;
         m_record.ClearAll();

@@ -33,7 +33,7 @@ void StopListeningRecordChanges(IRecordChangeListener* listener) {
 }
 
 void PublishRecordChange(const RecordChange& change, const IRecordChangeListener* source) {
-    if (change.resId < 1)
+    if (change.resId < 1 && change.kind != RecordChange::Kind::Database)
         return;
     // A listener may stop (its window closed by what another one ran) while the change is told.
     const std::vector<IRecordChangeListener*> told = Listeners();

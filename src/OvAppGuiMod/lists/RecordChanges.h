@@ -14,8 +14,10 @@ namespace GridListCtrl {
 
 struct RecordChange {
     // Fields: the sheet's fields were added, changed, moved or removed; its record lists and
-    // record fields take their columns again.
-    enum class Kind { Changed, Deleted, Fields };
+    // record fields take their columns again. Database: the application database was connected
+    // anew (maybe another one): every list reads its rows again, every tree its nodes, and a record
+    // shown is dropped (resId and the ids are not used).
+    enum class Kind { Changed, Deleted, Fields, Database };
     Kind kind = Kind::Changed;
     // The resource template (a sheet's id) and its position, as the windows name them.
     int resId = 0;

@@ -15,15 +15,6 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
-CString DecodeReferences(CString text) {
-    text.Replace(L"&quot;", L"\"");
-    text.Replace(L"&#39;", L"'");
-    text.Replace(L"&lt;", L"<");
-    text.Replace(L"&gt;", L">");
-    text.Replace(L"&amp;", L"&");
-    return text;
-}
-
 int HexValue(wchar_t c) {
     if (c >= L'0' && c <= L'9')
         return c - L'0';
@@ -35,6 +26,15 @@ int HexValue(wchar_t c) {
 }
 
 }  // namespace
+
+CString DecodeAttributeReferences(CString text) {
+    text.Replace(L"&quot;", L"\"");
+    text.Replace(L"&#39;", L"'");
+    text.Replace(L"&lt;", L"<");
+    text.Replace(L"&gt;", L">");
+    text.Replace(L"&amp;", L"&");
+    return text;
+}
 
 bool HasAddressScheme(const CString& value) {
     const std::wstring& text = value.str();
@@ -157,7 +157,8 @@ CString RewriteObjectURLs(const CString& html, const std::function<CString(const
                     ++i;
                 valueEnd = next = i;
             }
-            CString value = DecodeReferences(CString(text.substr(valueStart, valueEnd - valueStart)));
+            CString value =
+                DecodeAttributeReferences(CString(text.substr(valueStart, valueEnd - valueStart)));
             value.Trim();
             if (attribute == wanted && !value.IsEmpty()) {
                 out.append(text, attrStart, attrName - attrStart);

@@ -18,6 +18,8 @@ bool HasAddressScheme(const CString& value);
 bool IsFileAddress(const CString& value);
 // The local path of a "file:" address (percent escapes decoded); other values as they are.
 CString FileAddressToPath(const CString& value);
+// An attribute value as the page means it: "&amp;", "&lt;", "&gt;", "&quot;" and "&#39;" decoded.
+CString DecodeAttributeReferences(CString text);
 
 // Each non-empty, trimmed image source and link target goes through rewrite (its character
 // references decoded); the answer is written back in double quotes. The rest of the text stays as

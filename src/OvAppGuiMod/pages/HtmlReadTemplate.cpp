@@ -1,9 +1,11 @@
 #include "OvAppGuiMod/pages/HtmlReadTemplate.h"
 
 #include <cwctype>
+#include <filesystem>
 #include <regex>
 #include <string>
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
@@ -11,6 +13,7 @@
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/OleDateTime.h"
+#include "OrvoPlatform/core/Path.h"
 #include "OvAppGuiMod/lists/SqlMarkers.h"
 #include "OvAppGuiMod/pages/HtmlObjectURLs.h"
 #include "OvAppGuiMod/pages/HtmlSanitizer.h"
@@ -21,6 +24,7 @@
 #include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/IFileTransClient.h"
 #include "OvComClient/services/ISQLClient.h"
 
 namespace HtmlReadView {
@@ -124,6 +128,63 @@ bool CHtmlReadTemplate::Lookup::RefTable(int resId, int position, CString& table
     table = res->GetTableName();
     keyField = dict->GetKeyFieldName();
     nameField = dict->GetNameFieldName();
+    return true;
+}
+
+bool CHtmlReadTemplate::Lookup::StoredFile(int attId, CString& path) {
+    const std::filesystem::path folder =
+        ToFsPath(COXAppUtility::GetAbsoluteFilePath(FormatText(L"apptmp/readview/%d", attId)));
+    std::error_code code;
+    // Fetched before: the one file of its folder.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
+        if (entry.is_regular_file(code) && entry.file_size(code) > 0 && !code) {
+            path = FromFsPath(entry.path());
+            return true;
+        }
+    }
+    IComClientObject* metadata = GetClientObject();
+    IResObject* attachments =
+        metadata ? metadata->GetResObjectByCode(L"RES_SYSATTACHMENT", 0, nullptr) : nullptr;
+    IFileTransClient* files = GetFileTransClient();
+    if (!attachments || !files)
+        return false;
+    CString blob = L"ATTBLOB";
+    ISysTableFields* fields = attachments->GetTableFields();
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
+        ISysTableField* field = list->GetAt(i);
+        if (field && field->GetFieldType() == 5 && COXStringHelper::IsSQLName(field->GetFieldName())) {
+            blob = field->GetFieldName();
+            break;
+        }
+    }
+    std::filesystem::create_directories(folder, code);
+    if (code)
+        return false;
+    FILETRANSINFO item;
+    item.ResID = attachments->GetSYSRESID();
+    item.ResInstID = attId;
+    item.SQLExePos = 1;
+    item.ResAtPos = 0;
+    item.BlobDataField = blob;
+    item.SavePathField = L"SAVEPATH";
+    item.FileNameField = L"FILENAME";
+    item.SaveModeField = L"SAVEMODE";
+    item.CompactFlagField = L"COMPACTFLAG";
+    CString error;
+    if (!files->OpenDatabaseFile(&item, FromFsPath(folder), &error) || item.LocalPath.IsEmpty()) {
+        g_AppLogger.LogWarn(L"Html read view: the stored file of attachment %d cannot be fetched:%s", attId,
+                            error.GetString());
+        return false;
+    }
+    const std::filesystem::path fetched = ToFsPath(item.LocalPath);
+    // A download that failed is kept as an empty file: no picture of nothing.
+    if (!std::filesystem::is_regular_file(fetched, code) || std::filesystem::file_size(fetched, code) == 0 ||
+        code) {
+        std::filesystem::remove(fetched, code);
+        return false;
+    }
+    path = item.LocalPath;
     return true;
 }
 
@@ -366,7 +427,8 @@ void CHtmlReadTemplate::LoadImageURLMap(COXRecordSet* rows) {
         if (!row)
             continue;
         CString local = row->GetValue(L"SAVEPATH");
-        CString remote = row->GetValue(L"FILEURL");
+        // Rows stored by older versions hold the address as the page wrote it ("&amp;").
+        CString remote = DecodeAttributeReferences(row->GetValue(L"FILEURL"));
         remote.Trim();
         int mode = COXStringHelper::ParseINT(row->GetValue(L"SAVEMODE"));
         int downloaded = COXStringHelper::ParseINT(row->GetValue(L"DOWNLOADFLAG"));
@@ -378,6 +440,11 @@ void CHtmlReadTemplate::LoadImageURLMap(COXRecordSet* rows) {
                 CString file = local;
                 file.Replace(L"\\", L"/");
                 shown = COXAppUtility::IsExistFile(MakeAbsolute(file)) ? local : remote;
+                // Kept in the database: its fetched copy was removed once stored.
+                CString stored;
+                int attId = COXStringHelper::ParseINT(row->GetValue(L"ATTID"));
+                if (mode == 1 && shown == remote && attId > 0 && m_lookup->StoredFile(attId, stored))
+                    shown = stored;
             }
         }
         m_imageMap.SetAt(remote, MakeAbsolute(shown));
@@ -390,6 +457,8 @@ CString CHtmlReadTemplate::CallLoadHtmlImageURLMap(const wchar_t* paramsXml) {
     int position = 0;
     if (context && context->InitFromXML(paramsXml ? paramsXml : L"")) {
         sql = context->GetParam(L"PAM_FIXHTMLIMAGESQL", 1);
+        // The record's ids may still be named (@PAM_RESINSTID@) when the caller did not give them.
+        context->ExpandMacros(L"PAM_FIXHTMLIMAGESQL", sql);
         position = context->GetIntParam(L"PAM_FIXIMAGESQLEXEPOS", 1);
     }
     m_imageMapLoaded = true;
@@ -403,7 +472,7 @@ CString CHtmlReadTemplate::CallLoadHtmlImageURLMap(const wchar_t* paramsXml) {
 }
 
 CString CHtmlReadTemplate::GetHtmlImageRealURL(const CString& url) const {
-    CString key = url;
+    CString key = DecodeAttributeReferences(url);
     key.Trim();
     CString shown;
     if (m_imageMapLoaded && m_imageMap.Lookup(key, shown))

@@ -34,6 +34,9 @@ public:
         virtual bool ReadRows(const CString& sql, int position, COXRecordSet& rows, CString& error);
         // The resource's table, key and name fields; false without that resource.
         virtual bool RefTable(int resId, int position, CString& table, CString& keyField, CString& nameField);
+        // The file of the attachment row kept in the database, fetched once into
+        // "apptmp/readview/<id>/"; false when it cannot be had (no content, no file-transfer client).
+        virtual bool StoredFile(int attId, CString& path);
     };
 
     CHtmlReadTemplate();
@@ -61,7 +64,9 @@ public:
     // The image map from the query of "PAM_FIXHTMLIMAGESQL" at "PAM_FIXIMAGESQLEXEPOS"; empty
     // text, or an error document (code 0) when the query fails.
     CString CallLoadHtmlImageURLMap(const wchar_t* paramsXml);
-    // Fills the image map from rows with "SAVEPATH", "FILEURL", "SAVEMODE" and "DOWNLOADFLAG".
+    // Fills the image map from rows with "SAVEPATH", "FILEURL", "SAVEMODE" and "DOWNLOADFLAG"; a
+    // downloaded file kept in the database (save mode 1, its fetched copy gone) shows the copy
+    // fetched by its "ATTID" when the row names one.
     void LoadImageURLMap(COXRecordSet* rows);
     CString GetHtmlImageRealURL(const CString& url) const;
     // "img" "src" and "a" "href" of an HTML fragment through GetHtmlImageRealURL.

@@ -159,10 +159,11 @@ COXHtmlReadViewHandler::~COXHtmlReadViewHandler() {
 }
 
 void COXHtmlReadViewHandler::OnRecordsChanged(const GridListCtrl::RecordChange& change) {
-    if (m_recordId < 1 || change.resId != m_resId || change.resPosition != m_resPosition ||
-        !change.Names(m_recordId))
+    const bool database = change.kind == GridListCtrl::RecordChange::Kind::Database;
+    if (m_recordId < 1 || (!database && (change.resId != m_resId || change.resPosition != m_resPosition ||
+                                         !change.Names(m_recordId))))
         return;
-    if (change.kind == GridListCtrl::RecordChange::Kind::Deleted) {
+    if (database || change.kind == GridListCtrl::RecordChange::Kind::Deleted) {
         m_recordId = 0;
         m_record.RemoveAll();
         m_lastLoad.Empty();

@@ -68,9 +68,11 @@ bool ParsePair(const CString& text, ResPair& pair) {
 
 COXNaveTreeHandler::COXNaveTreeHandler() : COXHandlerBase(30) {
     RegisterActions();
+    GridListCtrl::ListenRecordChanges(this);
 }
 
 COXNaveTreeHandler::~COXNaveTreeHandler() {
+    GridListCtrl::StopListeningRecordChanges(this);
     m_alive->store(false);
     if (m_worker.joinable())
         m_worker.join();
@@ -491,6 +493,20 @@ BOOL COXNaveTreeHandler::OnTreeRClick(CPoint point) {
         return FALSE;
     app->ShowXPopupMenu(node->GetRMenuID(), m_menuContext, point, GetHandlerWnd());
     return TRUE;
+}
+
+void COXNaveTreeHandler::OnRecordsChanged(const GridListCtrl::RecordChange& change) {
+    if (change.kind != GridListCtrl::RecordChange::Kind::Database || !m_tree || m_useAccessor || m_loading ||
+        m_workerBusy.load())
+        return;
+    FollowSubtree(0);
+}
+
+void COXNaveTreeHandler::FollowSubtree(int item) {
+    if (item)
+        FollowNode(item);
+    for (int child : m_tree->GetChildren(item))
+        FollowSubtree(child);
 }
 
 BOOL COXNaveTreeHandler::ReloadNode(int item) {

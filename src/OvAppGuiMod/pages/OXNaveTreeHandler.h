@@ -26,6 +26,7 @@
 
 #include "OrvoPlatform/core/Collections.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
+#include "OvAppGuiMod/lists/RecordChanges.h"
 #include "OvAppGuiMod/pages/ITreeSink.h"
 #include "OvAppGuiMod/pages/NaveTreeDrag.h"
 #include "OvAppGuiMod/pages/OXHandlerBase.h"
@@ -53,10 +54,14 @@ enum TreeStyle : unsigned {
 
 using ResPair = std::pair<int, int>;  // (resource id, record id)
 
-class COXNaveTreeHandler : public COXHandlerBase {
+class COXNaveTreeHandler : public COXHandlerBase, public GridListCtrl::IRecordChangeListener {
 public:
     COXNaveTreeHandler();
     ~COXNaveTreeHandler() override;
+
+    // The application database connected anew: every loaded item follows its children there
+    // (FollowNode), unless the tree reads a database of its own.
+    void OnRecordsChanged(const GridListCtrl::RecordChange& change) override;
 
     // Where posted calls of the worker run (the GUI thread's hop); without one a load runs at once.
     void SetDispatcher(std::shared_ptr<GridListCtrl::IListDispatcher> dispatcher) {
@@ -223,6 +228,8 @@ protected:
     void OnItemSelectedOnLoad(int item, ISysNavTreeNode* node);
     void RemoveRecord(int item);
     bool TooDeep(int depth, const ResPair& pair, std::set<ResPair>& seen);
+    // FollowNode on the item (not the top) and then on each of its children.
+    void FollowSubtree(int item);
 
     ITreeSink* m_tree = nullptr;
     ISysNavTree* m_navTree = nullptr;

@@ -34,6 +34,7 @@ const ActionEntry kActions[] = {
     {L"CallPropEditList", &COvAppGuiModExp::CallPropEditList},
     {L"CallCreateWndContainer", &COvAppGuiModExp::CallCreateWndContainer},
     {L"CallSheetFieldsChanged", &COvAppGuiModExp::CallSheetFieldsChanged},
+    {L"CallAppDatabaseChanged", &COvAppGuiModExp::CallAppDatabaseChanged},
 };
 
 // The host window "PAM_INPLACEWND" names; null for an unknown or destroyed handle.
@@ -74,6 +75,17 @@ CString COvAppGuiModExp::CallSheetFieldsChanged(const wchar_t* paramsXml) {
     auto tell = [sheetId] {
         GridListCtrl::PublishRecordChange({GridListCtrl::RecordChange::Kind::Fields, sheetId, 1, {}},
                                           nullptr);
+    };
+    if (IsGuiThread())
+        tell();
+    else
+        PostToGuiThread(tell);
+    return CString();
+}
+
+CString COvAppGuiModExp::CallAppDatabaseChanged(const wchar_t*) {
+    auto tell = [] {
+        GridListCtrl::PublishRecordChange({GridListCtrl::RecordChange::Kind::Database, 0, 0, {}}, nullptr);
     };
     if (IsGuiThread())
         tell();

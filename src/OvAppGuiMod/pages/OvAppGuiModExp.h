@@ -29,6 +29,10 @@ public:
     // The fields of the sheet "PAM_SPIDERSHEETID" (plain parameters) changed: its record lists and
     // record fields take their columns again, on the GUI thread (posted from another). "".
     virtual CString CallSheetFieldsChanged(const wchar_t* paramsXml);
+    // The application database was connected anew (maybe another one): every open record list
+    // reads its rows again, every navigation tree its items, and a record shown in a read view or
+    // record fields is dropped; on the GUI thread (posted from another). "".
+    virtual CString CallAppDatabaseChanged(const wchar_t* paramsXml);
 
     // A property list in place: its window handle as decimal text, "" when the context does not
     // parse or names no host window.

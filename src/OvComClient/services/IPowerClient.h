@@ -82,4 +82,12 @@ public:
         (void)userId, (void)error;
         return 0;
     }
+    // After the application database was connected anew (maybe another one): the grants fetched
+    // before are dropped, the permission tables copied into it and the logged-on user taken again
+    // as its copy there. 1, or 0 with the reason in *error when the user cannot be taken again
+    // (every right is refused then until a new logon). Neutral: 1.
+    virtual int FollowAppDatabase(CString* error) {
+        (void)error;
+        return 1;
+    }
 };

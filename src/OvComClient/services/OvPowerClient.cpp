@@ -15,6 +15,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/Format.h"
 #include "OvComClient/services/IIceComClient.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
@@ -284,6 +285,102 @@ int COvPowerClient::LogonLocalUser(int userId, CString* error) {
         return 1;
     } catch (...) {
         g_AppLogger.LogError(L"LogonLocalUser take place unknown error.");
+        return 0;
+    }
+}
+
+bool COvPowerClient::RelinkPowerCopies() {
+    ISQLClient* client = GetSQLClient();
+    if (!client)
+        return false;
+    const CString app = COXStringHelper::toString(AppNumber());
+    const struct {
+        const wchar_t* table;
+        const wchar_t* key;
+    } bases[] = {{L"SYSUSERUNIT", L"UNITID"},
+                 {L"SYSUSER", L"USERID"},
+                 {L"SYSROLE", L"ROLEID"},
+                 {L"SYSUSERGROUP", L"GROUPID"},
+                 {L"SYSPOWER", L"POWERID"}};
+    for (const auto& base : bases) {
+        CUIntArray keys;
+        if (!client->ReadIntegerFields(FormatText(L"SELECT %s AS K FROM %s", base.key, base.table).c_str(),
+                                       L"K", 0, &keys, nullptr))
+            return false;
+        for (INT_PTR i = 0; i < keys.GetSize(); ++i) {
+            CStringArray copyOf;
+            copyOf.Add(COXStringHelper::toString(static_cast<int>(keys[i])));
+            copyOf.Add(app);
+            const int copy = client->ReadIntegerField(
+                FormatText(L"SELECT %s AS COPYID FROM %s WHERE PEERID=? AND APPID=? ORDER BY %s", base.key,
+                           base.table, base.key)
+                    .c_str(),
+                copyOf, L"COPYID", 1, nullptr);
+            if (copy <= 0)
+                return false;
+            CStringArray link;
+            link.Add(COXStringHelper::toString(copy));
+            link.Add(COXStringHelper::toString(static_cast<int>(keys[i])));
+            if (!client->ExecuteSQL(
+                    FormatText(L"UPDATE %s SET PEERID=? WHERE %s=?", base.table, base.key).c_str(), link, 0,
+                    nullptr, nullptr))
+                return false;
+        }
+    }
+    return true;
+}
+
+int COvPowerClient::FollowAppDatabase(CString* error) {
+    try {
+        ClearCache();
+        if (!m_logged || !m_user || GetConnMethod() != 0)
+            return 1;
+        // The configuration's links name the copies in the database left. A database whose
+        // version asks for them gets the tables as at a logon; one that holds them already only
+        // gets the links to its copies, so what was changed there (a password, a disabled user)
+        // stays; a row without a copy there is copied.
+        CString uploadError;
+        int uploaded = 1;
+        if (BeginUpgradeAppDBPower()) {
+            uploaded = UploadPowerTables(&uploadError);
+            EndUpgradeAppDBPower();
+        } else if (!RelinkPowerCopies()) {
+            uploaded = UploadPowerTables(&uploadError);
+        }
+        const CString logonName = m_user->GetLogonName();
+        const int configId = COXStringHelper::ParseINT(m_user->GetProp(L"PEERID"));
+        ISQLClient* client = GetSQLClient();
+        COXObject user;
+        if (uploaded && client && configId > 0) {
+            CStringArray key;
+            key.Add(COXStringHelper::toString(configId));
+            const int copy = client->ReadIntegerField(L"SELECT PEERID FROM SYSUSER WHERE USERID=?", key,
+                                                      L"PEERID", 0, nullptr);
+            CStringArray copyKey;
+            copyKey.Add(COXStringHelper::toString(copy));
+            if (copy <= 0 ||
+                !client->ReadQueryRecord(L"SELECT * FROM SYSUSER WHERE USERID=?", copyKey, &user, 1, nullptr))
+                user.ClearAll();
+        }
+        if (user.GetCount() == 0 || !COXStringHelper::ParseBOOL(user.GetValue(L"ENABLEFLAG"))) {
+            // Nobody the new database knows: every right is refused until a new logon.
+            DropUser();
+            ClearCache();
+            m_localLogon = false;
+            g_AppLogger.LogError(L"User %s was not taken into the database connected:%s", logonName,
+                                 uploadError);
+            return SetError(error, uploaded ? GetLanguageText(L"ID_POWERCLIENT_USERNOTINDB",
+                                                              L"当前用户不在新连接的数据库中，请重新登录",
+                                                              L"APPCOMCLIENT")
+                                            : uploadError);
+        }
+        user.SetAt(L"SESSIONID", user.GetValue(L"USERID"));
+        TakeUser(user);
+        m_localLogon = true;
+        g_AppLogger.LogInfo(L"User %s taken into the database connected", logonName);
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"FollowAppDatabase take place unknown error.");
         return 0;
     }
 }

@@ -54,6 +54,14 @@ public:
     // user's row (its copy in the application database when uploaded, else the configuration's);
     // a disabled or missing user is refused. Its logout asks no server.
     int LogonLocalUser(int userId, CString* error) override;
+    // Only with "AppDBConnMthd" 0 does more than drop the grants: the tables are copied whatever
+    // version the database records, and a user of the configuration is taken as its copy (as a
+    // local logon is); a user registered only in the database left is not taken.
+    int FollowAppDatabase(CString* error) override;
+    // Links every row of the configuration's base tables to its copy in the application database
+    // (found by "PEERID" and "APPID" there) without writing that database; false when a row has
+    // no copy there or a statement failed.
+    bool RelinkPowerCopies();
 
     // The connection method, read from "AppDBConnMthd" the first time after ResetConnMethod
     // (called when the module is initialised for an application).

@@ -7,6 +7,7 @@
 // refusing an empty title, tool bar 2's Excel exporting the rows chosen in the grid, deleting the
 // chosen records with their attachments, a record page per sheet, and the attachment page from 附件.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sqlite3.h>
 #include <wx/button.h>
 #include <wx/display.h>
@@ -26,11 +27,14 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppWindowWorld.h"
@@ -94,6 +98,38 @@ public:
     std::vector<std::string> boxes;
     std::vector<int> choices;
     std::vector<std::string> chosenText;
+};
+
+// A loopback receiver of published records: the form of each post, answered "OK".
+class PublishReceiver {
+public:
+    PublishReceiver() {
+        m_server.Post("/publish", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_forms.push_back(request.params);
+            response.set_content("OK", "text/plain");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        for (int i = 0; i < 1000 && !m_server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~PublishReceiver() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/publish"; }
+    std::vector<httplib::Params> Forms() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_forms;
+    }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::vector<httplib::Params> m_forms;
+    int m_port = 0;
 };
 
 // A right click on the grid's cell as the grid reports it.
@@ -289,6 +325,114 @@ TEST_F(RecordPagesWindowTest, TheReadViewFollowsTheGridAndTheCardSavesItsRecord)
     Click(cancel);
     EXPECT_TRUE(PumpUntil([&] { return closed; }));
     EXPECT_EQ(StoredTitle(2), "春季农产品价格平稳");
+}
+
+// The read view shows the pictures the gathering saved, not the site's: a picture downloaded into
+// a folder shows its local file, with the address in the record's body as the page wrote it
+// ("&amp;") and as an older row stored it; a picture whose file is gone, or not yet downloaded,
+// keeps its address; a picture kept in the database shows its content fetched from there. Each
+// record chosen shows its own pictures.
+TEST_F(RecordPagesWindowTest, TheReadViewShowsThePicturesTheGatheringSaved) {
+    ASSERT_NE(Start(), nullptr);
+    AddNewsRecords();
+    const fs::path saved = m_folder.path() / "attach" / "20261213";
+    fs::create_directories(saved);
+    std::ofstream(saved / "map.png") << "png";
+    std::ofstream(saved / "bridge.png") << "png";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+    Exec(db,
+         "UPDATE NEWS SET NEWSCONTENT='<p>绿道</p><img src=\"http://127.0.0.1:9/news/map.png?w=1&amp;h=2\">"
+         "<img src=\"http://127.0.0.1:9/news/gone.png\"><img src=\"http://127.0.0.1:9/news/later.png\">' "
+         "WHERE RECID=1;"
+         "UPDATE NEWS SET NEWSCONTENT='<img src=\"http://127.0.0.1:9/news/bridge.png\">' WHERE RECID=2;"
+         "DELETE FROM SYSATTACHMENT;"
+         "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTNAME, ATTTYPE, FILENAME, FILEURL, SAVEPATH, "
+         "SAVEMODE, DOWNLOADFLAG, FAILEDCOUNT) VALUES"
+         "(1, 3001, 1, 'map', 1, 'map.png', 'http://127.0.0.1:9/news/map.png?w=1&amp;h=2', '" +
+             (saved / "map.png").string() +
+             "', 0, 1, 0),"
+             "(2, 3001, 1, 'gone', 1, 'gone.png', 'http://127.0.0.1:9/news/gone.png', '" +
+             (saved / "gone.png").string() +
+             "', 0, 1, 0),"
+             "(3, 3001, 1, 'later', 1, 'later.png', 'http://127.0.0.1:9/news/later.png', '" +
+             (saved / "map.png").string() +
+             "', 0, 0, 0),"
+             "(4, 3001, 2, 'bridge', 1, 'bridge.png', 'http://127.0.0.1:9/news/bridge.png', '" +
+             (saved / "bridge.png").string() +
+             "', 0, 1, 0),"
+             // Kept in the database: its copy in apptmp was removed once stored.
+             "(5, 3001, 2, 'river', 1, 'river.png', 'http://127.0.0.1:9/news/river.png', 'apptmp/river.png', "
+             "1, 1, 0)");
+    Exec(db,
+         "UPDATE SYSATTACHMENT SET ATTBLOB=x'89504e470d0a', COMPACTFLAG=0 WHERE ATTID=5;"
+         "UPDATE NEWS SET NEWSCONTENT=NEWSCONTENT || '<img src=\"http://127.0.0.1:9/news/river.png\">' "
+         "WHERE RECID=2");
+    sqlite3_close(db);
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    HtmlReadView::COXHtmlReadViewHandler* reader = ReaderOf(grid);
+    ASSERT_NE(reader, nullptr);
+
+    const std::string shownMap = "src=\"" + (saved / "map.png").string() + "\"";
+    const std::string shownBridge = "src=\"" + (saved / "bridge.png").string() + "\"";
+    struct Case {
+        int row;
+        int recordId;
+        std::vector<std::string> shown;
+        std::vector<std::string> notShown;
+    } cases[] = {
+        {2,
+         1,
+         {shownMap, "src=\"http://127.0.0.1:9/news/gone.png\"", "src=\"http://127.0.0.1:9/news/later.png\""},
+         {"news/map.png", "bridge.png"}},
+        {1, 2, {shownBridge, "apptmp/readview/5/river.png\""}, {"127.0.0.1:9/news", "map.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recordId);
+        Choose(grid, c.row);
+        ASSERT_TRUE(PumpUntil([&] { return reader->GetRecordID() == c.recordId; }));
+        const std::string page = reader->GetPage().ToUtf8().GetString();
+        for (const std::string& part : c.shown)
+            EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
+        for (const std::string& part : c.notShown)
+            EXPECT_EQ(page.find(part), std::string::npos) << part << "\n" << page;
+    }
+    EXPECT_EQ(FileText(m_folder.path() / "apptmp" / "readview" / "5" / "river.png"), "\x89PNG\r\n")
+        << "the picture kept in the database, fetched for the view";
+    Screenshot(wxGetTopLevelParent(grid), L"read-view-saved-pictures.png");
+}
+
+// A click on a row reads the chosen record once: the selection the click makes does not run the
+// row's acts (the read view's and the fields' reads) a second time.
+TEST_F(RecordPagesWindowTest, AClickOnARowReadsItsRecordOnce) {
+    ASSERT_NE(Start(), nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    HtmlReadView::COXHtmlReadViewHandler* reader = ReaderOf(grid);
+    ASSERT_NE(reader, nullptr);
+    // The record's attachment addresses, read by the read view before the record.
+    auto reads = [&](int recordId) {
+        const std::string log = FileText(m_folder.path() / "applog" / (ProgramName() + ".sql"));
+        const std::string statement =
+            "FROM SYSATTACHMENT WHERE SHEETID=3001 AND RECORDID=" + std::to_string(recordId) + "\r";
+        int count = 0;
+        for (size_t at = log.find(statement); at != std::string::npos; at = log.find(statement, at + 1))
+            ++count;
+        return count;
+    };
+    const struct {
+        int row;
+        int recordId;
+    } clicks[] = {{2, 1}, {1, 2}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.recordId);
+        ClickCell(grid, click.row, 1);
+        ASSERT_TRUE(PumpUntil([&] { return reader->GetRecordID() == click.recordId; }));
+        PumpSettled();
+        EXPECT_EQ(reads(click.recordId), 1);
+    }
 }
 
 // Two cards open at once keep their own records: 取消 on one stores nothing of what was typed into
@@ -1081,6 +1225,59 @@ TEST_F(RecordPagesWindowTest, TheToolBarsExcelExportsTheRowsChosenInTheGrid) {
     EXPECT_EQ(answers.choices[0], 0) << "the chosen rows proposed";
     const fs::path workbook = m_folder.path() / "chosen.xlsx";
     EXPECT_EQ(answers.boxes[0], "已导出2条记录到文件:" + workbook.string());
+}
+
+// 发布 on the record page's tool bar posts the chosen records to the receiver. The shipped sheet
+// keeps a record's channel as its id, and "CateName" went out empty instead of the channel's name;
+// a record without a publish mark was left unsent with "已发布0条记录" as the only word.
+TEST_F(RecordPagesWindowTest, TheToolBarsPublishPostsTheChosenRecordsWithTheirChannel) {
+    PublishReceiver receiver;
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db,
+             "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID) VALUES(900, 0, '本地 & 要闻', "
+             "3001);"
+             "UPDATE NEWS SET ITEMID = 900, PUBRECDID = 0;"
+             "UPDATE NEWS SET PUBRECDID = NULL WHERE RECID = 3");
+        sqlite3_close(db);
+    }
+    m_app->SetAppUserParam(L"POSTPUBLISHURL", CString::FromUtf8(receiver.Url().c_str()));
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    COXBCGPToolBar* tools = ShownToolBar(2);
+    ASSERT_NE(tools, nullptr) << DescribeWindows();
+    wxAuiToolBarItem* publish = ToolItem(tools, wxString::FromUTF8("发布"));
+    ASSERT_NE(publish, nullptr);
+    ClickCell(grid, 0, 0);
+    wxUIActionSimulator keys;
+    keys.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetSelectedRows().size() == 3u; }))
+        << "rows chosen: " << grid->GetSelectedRows().size();
+    ExportAnswers answers;
+    ClickTool(tools, publish);
+    ASSERT_TRUE(PumpUntil([&] { return !answers.boxes.empty(); })) << LogTail();
+    EXPECT_EQ(answers.boxes[0],
+              "已发布2条记录到" + receiver.Url() + "\n1条记录没有发布编号(PUBRECDID为空),未发送");
+    std::set<std::string> titles;
+    for (const httplib::Params& form : receiver.Forms()) {
+        auto value = [&](const char* name) {
+            auto found = form.find(name);
+            return found == form.end() ? std::string("(none)") : found->second;
+        };
+        titles.insert(value("Title"));
+        EXPECT_EQ(value("CateName"), "本地 & 要闻") << value("Title");
+        EXPECT_EQ(value("Source"), "本地新闻网");
+    }
+    EXPECT_EQ(titles, (std::set<std::string>{"城市绿道年底全线贯通", "春季农产品价格平稳"}));
+    EXPECT_EQ(Scalar(AppDbPath(),
+                     "SELECT group_concat(RECID || ':' || ifnull(PUBRECDID, ''), ';') FROM "
+                     "(SELECT RECID, PUBRECDID FROM NEWS ORDER BY RECID)"),
+              "1:1;2:2;3:")
+        << "each record sent is marked with its id";
 }
 
 // 修改密码 showed three edit boxes without a word: each has its label on its left.

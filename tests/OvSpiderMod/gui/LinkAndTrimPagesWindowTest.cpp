@@ -2,7 +2,8 @@
 // the page job against a loopback site and its links listed in the tree by action, a link opened
 // one level deeper, the menu's commands, a start page of ten thousand links; on the trimming
 // page the tags, the find/replace grid and its untick, a count that is no integer, and the field
-// switch that stores the shown field first.
+// switch that stores the shown field first; the field page's box that joins a value over an
+// article's own pages.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -335,6 +336,62 @@ TEST_P(LinkAndTrimPagesWindowTest, FieldPageOffersTheValueKindsAndTheTranslation
     EXPECT_EQ(rule->GetExtractFieldMethod(), 5);
     EXPECT_EQ(rule->GetExtractParam1(), L"8");
     EXPECT_EQ(rule->GetExtractParam2(), L"TITLE;ZH-CN;EN;");
+}
+
+// An article whose text runs over pages of its own: a site that follows them offers the box that
+// joins a field's value over them, and what the user ticks is stored; a site that does not hides it.
+// The box was missing, so a new site's body was only ever its first page.
+TEST_P(LinkAndTrimPagesWindowTest, TheFieldPageJoinsAValueOverTheArticlesOwnPages) {
+    app.SetAppRunTimeParam(L"PAM_SPIDER_CANGONEXTPAGE", L"1");
+    site = MakeSite(L"Paged", server.WUrl("/news/"), 50);
+    ISpiderSiteField* rule = site->AddSiteField(L"BODY", 4, 50);
+    CWebSiteFldExtrPage* page = NewFieldPage();
+    ShowFieldPage(page, rule);
+    auto* box = Tagged<wxCheckBox>(page, CWebSiteFldExtrPage::kCombinNextPage);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->IsShown());
+
+    struct Case {
+        const char* name;
+        int followsPages;
+        bool ticked;
+        int stored;
+    };
+    for (const Case& row : {Case{"joined", 1, true, 1}, Case{"untouched", 1, false, 0}}) {
+        SCOPED_TRACE(row.name);
+        site->SetSpiderHtmlNextPage(row.followsPages);
+        page->LoadFieldRule(rule);
+        PumpSettled();
+        ASSERT_TRUE(box->IsShown());
+        box->SetValue(row.ticked);
+        ASSERT_EQ(page->SaveSiteRule(), 1);
+        EXPECT_EQ(rule->GetCombinNextPage(), row.stored);
+    }
+    // A rule that joins shows its box ticked when the field comes back.
+    rule->SetCombinNextPage(1);
+    page->LoadFieldRule(rule);
+    EXPECT_TRUE(box->GetValue());
+
+    // Its test joins the value over the article's pages as a run does (it showed the first only).
+    server.Pages("paged", [this](const std::string& path) {
+        const int part = path.back() - '0';
+        std::string html = "<html><body><div class=\"body\">part " + std::to_string(part) + "</div>";
+        if (part < 3)
+            html += " <a href=\"" + server.Url("/paged/" + std::to_string(part + 1)) + "\">下一页</a>";
+        return html + "</body></html>";
+    });
+    rule->SetExtractFieldMethod(2);
+    rule->SetExtractParam1(L"<div class=\"body\">");
+    rule->SetExtractParam2(L"</div>");
+    page->LoadFieldRule(rule);
+    Tagged<wxTextCtrl>(page, CWebSiteFldExtrPage::kTestURL)->SetValue(ToWx(server.WUrl("/paged/1")));
+    page->StartFetchTestPage();  // the test follows the fetch
+    auto* shown = Tagged<wxTextCtrl>(page, CWebSiteFldExtrPage::kResult);
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsFetching() && !shown->GetValue().IsEmpty(); }));
+    const CString result = FromWx(shown->GetValue());
+    const int first = result.Find(L"part 1"), second = result.Find(L"part 2"), third = result.Find(L"part 3");
+    EXPECT_TRUE(first >= 0 && second > first && third > second) << result.ToUtf8().GetString();
+    EXPECT_EQ(server.Count("/paged/3"), 1);
 }
 
 TEST_P(LinkAndTrimPagesWindowTest, ACustomValueKindShowsTheWindowItsActMade) {

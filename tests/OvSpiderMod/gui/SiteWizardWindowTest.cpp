@@ -54,8 +54,10 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteAttExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteRecdFiltPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLListCtrl.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteUrlsWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
@@ -512,6 +514,59 @@ TEST_P(SiteWizardWindowTest, ANewSiteScansItsPageListOnceByDefault) {
     EXPECT_EQ(stored->GetScanSitePageOnce(), 1);
 }
 
+// A new site whose articles run over pages of their own: ticked on the range page, its field page
+// offers joining the field over them, and the field ticked there is stored so (it had no box).
+TEST_P(SiteWizardWindowTest, ANewSiteJoinsAFieldOverTheArticlesOwnPages) {
+    app.SetAppRunTimeParam(L"PAM_SPIDER_CANGONEXTPAGE", L"1");
+    bool offered = false;
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        auto* page = sheet->FindPage(0);
+        Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kName)->SetValue(L"paged articles");
+        Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kAddress)->SetValue(ToWx(pages.WUrl("/news/")));
+        PumpPending();
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+        auto stepTo = [&](int key) {
+            for (int step = 0; step < 30 && sheet->GetCurrentKey() != key; ++step) {
+                ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && next->IsEnabled(); }))
+                    << sheet->GetCurrentKey();
+                Click(sheet, CWebSiteWizardSheet::kNext);
+            }
+            ASSERT_EQ(sheet->GetCurrentKey(), key);
+        };
+        stepTo(SpiderRuleCfg::WIZKEY_SPAN);
+        auto* follows = Tagged<wxCheckBox>(sheet->FindPage(SpiderRuleCfg::WIZKEY_SPAN),
+                                           SpiderRuleCfg::CWebSiteHtmlSpanPage::kNextPage);
+        ASSERT_NE(follows, nullptr);
+        follows->SetValue(true);
+        wxCommandEvent toggled(wxEVT_CHECKBOX, follows->GetId());
+        toggled.SetEventObject(follows);
+        follows->ProcessWindowEvent(toggled);
+        PumpPending();
+        stepTo(SpiderRuleCfg::WIZKEY_FIELD);
+        auto* join = Tagged<wxCheckBox>(sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD),
+                                        CWebSiteFldExtrPage::kCombinNextPage);
+        ASSERT_NE(join, nullptr);
+        offered = join->IsShown();
+        join->SetValue(true);
+        stepTo(SpiderRuleCfg::WIZKEY_END);
+        ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+        Click(sheet, CWebSiteWizardSheet::kNext);
+    });
+    const CString answer = AddSite();
+    EXPECT_TRUE(offered);
+    SiteRulePtr rule(dynamic_cast<IOXSpiderSite*>(app.CreateRuntimeObj(6001)));
+    ASSERT_TRUE(rule && rule->LoadFromXML(answer)) << Utf8(answer);
+    CString error;
+    SiteRulePtr stored(Facade()->ReadSpiderSiteInfo(rule->GetSiteID(), 1, &error));
+    ASSERT_NE(stored, nullptr) << Utf8(error);
+    EXPECT_EQ(stored->GetSpiderHtmlNextPage(), 1);
+    int joined = 0;
+    const CArray<ISpiderSiteField*>& fields = stored->GetSiteFields();
+    for (INT_PTR i = 0; i < fields.GetSize(); ++i)
+        joined += fields[i] && fields[i]->GetCombinNextPage() ? 1 : 0;
+    EXPECT_EQ(joined, 1);
+}
+
 // An address that did not answer showed first a box whose reason was empty, then the box that says
 // what to check: one box, the second, says it.
 TEST_P(SiteWizardWindowTest, AnUnreachableAddressShowsOneBoxAndCancelStoresNothing) {
@@ -573,6 +628,46 @@ TEST_P(SiteWizardWindowTest, AnExistingSiteFinishesWithOKFromAnyPage) {
                                   L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME", L"", 0, 0);
     EXPECT_EQ(answer, 1);
     EXPECT_EQ(site->GetUseProxy(), 0);
+}
+
+TEST_P(SiteWizardWindowTest, OKFromAnotherPageRefusesASnapshotWithoutAFolder) {
+    // 需要保存采集快照 ticked without a folder keeps 确定 off on its page; the user went back a page
+    // and pressed 确定 there. Before, the site was stored ticked with no folder and its runs saved
+    // no snapshot, saying nothing; now the page is shown again asking for the folder.
+    const int id = SaveNewSite(L"snap", pages.WUrl("/news/"), 50);
+    ASSERT_GT(id, 0);
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASRECORDFILTER", L"1");
+    CString error;
+    SiteRulePtr site(Facade()->ReadSpiderSiteInfo(id, 1, &error));
+    ASSERT_NE(site, nullptr) << Utf8(error);
+    int shownAfterOK = -1;
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        auto* ok = SheetButton(sheet, CWebSiteWizardSheet::kOK);
+        ASSERT_TRUE(PumpUntil([&] { return ok->IsShown() && ok->IsEnabled(); }));
+        sheet->ShowWizardPage(SpiderRuleCfg::WIZKEY_RECDFILT);
+        wxWindow* page = sheet->FindPage(SpiderRuleCfg::WIZKEY_RECDFILT);
+        ASSERT_NE(page, nullptr);
+        auto* box = Tagged<wxCheckBox>(page, SpiderRuleCfg::CWebSiteRecdFiltPage::kSnapshot);
+        box->SetValue(true);
+        wxCommandEvent ticked(wxEVT_CHECKBOX, box->GetId());
+        ticked.SetEventObject(box);
+        box->ProcessWindowEvent(ticked);
+        PumpPending();
+        Click(sheet, CWebSiteWizardSheet::kBack);
+        ASSERT_NE(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_RECDFILT);
+        ASSERT_TRUE(PumpUntil([&] { return ok->IsEnabled(); }));
+        Click(sheet, CWebSiteWizardSheet::kOK);
+        PumpPending();
+        if (ShownSheet() != sheet || !sheet->IsModal())
+            return;
+        shownAfterOK = sheet->GetCurrentKey();
+        EXPECT_TRUE(Tagged<wxStaticText>(page, SpiderRuleCfg::CWebSiteRecdFiltPage::kFolderHint)->IsShown());
+        Click(sheet, CWebSiteWizardSheet::kCancel);
+    });
+    const int answer = wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
+                                            L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME", L"", 0, 0);
+    EXPECT_EQ(shownAfterOK, SpiderRuleCfg::WIZKEY_RECDFILT);
+    EXPECT_NE(answer, 1);
 }
 
 TEST_P(SiteWizardWindowTest, AnEditAnotherUserOutranAtOKKeepsTheWizardOpenWithWhatWasTyped) {

@@ -168,8 +168,12 @@ int COvWebSiteSpider::DoParseWebPageHtml(IOXSpiderSite* site, CURLItem& item, CS
         return 0;
     try {
         if (item.m_bRedirected) {
+            // A page that ends at its own address written another way (a trailing slash, the
+            // letters' case, http or https) keeps the hash the run has just recorded as done for it:
+            // only another page's hash makes it one already handled.
+            const CString asked = item.m_strURLHash;
             item.m_strURLHash = COvSpiderHelper::MakeURLHash(item);
-            if (m_URLLog.HasSpiderURLItem(item.m_strURLHash)) {
+            if (item.m_strURLHash != asked && m_URLLog.HasSpiderURLItem(item.m_strURLHash)) {
                 AddSpiderURLLogRow(
                     item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
                     SpiderLangText(L"ID_SPIDERCLIENT_SPIDEREDNEWURL", L"重定向后的页面已处理"));

@@ -53,6 +53,23 @@ bool NameIs(const COXParserElement* element, std::initializer_list<const wchar_t
     return false;
 }
 
+// Whether element holds a block below it (a picture counts): a div without one is a paragraph
+// written as a div (a story's lead).
+bool HoldsBlock(const COXParserElement* element, int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return true;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (NameIs(child, {L"p", L"div", L"img", L"ul", L"ol", L"dl", L"table", L"pre", L"blockquote"}) ||
+            HoldsBlock(child, depth + 1))
+            return true;
+    }
+    return false;
+}
+
 // A sibling block with more link text than this share is a list of teasers, not the article.
 constexpr double kSiblingLinks = 0.3;
 
@@ -669,7 +686,8 @@ bool COXContentScorer::Score(COXParserElement* root) {
                 bonus = best * 0.2;
             bool take =
                 stats.candidate && stats.score + bonus >= threshold && LinkDensity(sibling) <= kSiblingLinks;
-            if (!take && sibling->IsName(L"p", 0)) {
+            if (!take && (sibling->IsName(L"p", 0) ||
+                          (m_Chosen.empty() && sibling->IsName(L"div", 0) && !HoldsBlock(sibling, 0)))) {
                 const double density = LinkDensity(sibling);
                 if (stats.text > 80 && density < 0.25) {
                     take = true;

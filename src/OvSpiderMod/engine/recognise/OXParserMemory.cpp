@@ -124,7 +124,7 @@ int COXParserMemory::ExtractFieldValues(const CString& text, int kind, CStringAr
         ScopedLock<CCriticalSection> guard(m_csFieldTags);
         if (kind == 2 || kind == 4) {
             for (const auto& item : m_FieldTags) {
-                if (!(item->nKinds & kind))
+                if (!(item->nKinds & kind) || COvSpiderHelper::LacksLabelStart(padded, item->strPattern))
                     continue;
                 // The value runs to the next blank, or on over one blank between Latin words
                 // that start with a capital ("Agence France-Presse"); a word with a colon is a

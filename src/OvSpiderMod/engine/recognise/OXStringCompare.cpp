@@ -1,5 +1,9 @@
 #include "OvSpiderMod/engine/recognise/OXStringCompare.h"
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 namespace SpiderKParser {
 
 COXStringCompare::COXStringCompare() {
@@ -50,11 +54,33 @@ void COXStringCompare::SetBaseString(const CString& text) {
 
 namespace {
 
-int CommonLength(const CStringArray& words, const CString& upperBase) {
+// The distinct upper-cased words of text as views of segment's words, and their total length:
+// the sums below ask for no order, so the words are sorted, not counted in a map of copies.
+int DistinctWordViews(const CString& text, COXStringSegment& segment, std::vector<std::wstring_view>& words) {
+    segment.SegmentIntoWords(text);
+    words.clear();
+    words.reserve(static_cast<size_t>(segment.GetSize()));
+    for (INT_PTR i = 0; i < segment.GetSize(); ++i) {
+        CString& word = segment[i];
+        if (word.IsEmpty())
+            continue;
+        word.MakeUpper();
+        words.push_back(word.view());
+    }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
     int length = 0;
-    for (INT_PTR i = 0; i < words.GetSize(); ++i) {
-        if (upperBase.Find(words[i]) >= 0)
-            length += words[i].GetLength();
+    for (const std::wstring_view word : words)
+        length += static_cast<int>(word.size());
+    return length;
+}
+
+int CommonLength(const std::vector<std::wstring_view>& words, const CString& upperBase) {
+    const std::wstring_view base = upperBase.view();
+    int length = 0;
+    for (const std::wstring_view word : words) {
+        if (base.find(word) != std::wstring_view::npos)
+            length += static_cast<int>(word.size());
     }
     return length;
 }
@@ -68,8 +94,9 @@ float Similarity(int common, int first, int second) {
 }  // namespace
 
 int COXStringCompare::GetSimulitudeStrLen(const CString& text) const {
-    CStringArray words;
-    DistinctWords(text, words);
+    COXStringSegment segment;
+    std::vector<std::wstring_view> words;
+    DistinctWordViews(text, segment, words);
     return CommonLength(words, m_strBase);
 }
 
@@ -77,17 +104,19 @@ float COXStringCompare::GetStringSimilarity(const CString& text) const {
     // Without base words the similarity is 0 whatever the text holds: its words are not read.
     if (text.IsEmpty() || m_nBaseLength <= 0)
         return 0.0f;
-    CStringArray words;
-    int length = DistinctWords(text, words);
+    COXStringSegment segment;
+    std::vector<std::wstring_view> words;
+    const int length = DistinctWordViews(text, segment, words);
     return Similarity(CommonLength(words, m_strBase), m_nBaseLength, length);
 }
 
 float COXStringCompare::CompareToStringSIM(const CString& first, const CString& second) {
     if (first.IsEmpty() || second.IsEmpty())
         return 0.0f;
-    CStringArray firstWords, secondWords;
-    int firstLength = DistinctWords(first, firstWords);
-    int secondLength = DistinctWords(second, secondWords);
+    COXStringSegment firstSegment, secondSegment;
+    std::vector<std::wstring_view> firstWords, secondWords;
+    const int firstLength = DistinctWordViews(first, firstSegment, firstWords);
+    const int secondLength = DistinctWordViews(second, secondSegment, secondWords);
     CString upperFirst = first;
     upperFirst.MakeUpper();
     return Similarity(CommonLength(secondWords, upperFirst), firstLength, secondLength);

@@ -659,28 +659,58 @@ void CountLinks(const COXParserElement* element, int& links, bool& words) {
     }
 }
 
+// The link that opens a hover card: element's one link of its own, its other links all in one
+// child element (the card); null when element is no such pair.
+const COXParserObject* CardOpener(const COXParserElement* element) {
+    const COXParserObject* link = nullptr;
+    const COXParserElement* card = nullptr;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        if (IsLink(node)) {
+            if (link)
+                return nullptr;
+            link = node;
+            continue;
+        }
+        int links = 0;
+        bool words = false;
+        CountLinks(static_cast<const COXParserElement*>(node), links, words);
+        if (links == 0)
+            continue;
+        if (card)
+            return nullptr;
+        card = static_cast<const COXParserElement*>(node);
+    }
+    return card ? link : nullptr;
+}
+
 // Whether the texts of element (a link's, those of its parent) are pieces of a sentence: the
 // block around them (p, li, a caption's div) holds a sentence of its own, and no inline element
-// on the way is a cluster of links without words (a hover card's list in the sentence).
-bool InSentence(const COXParserElement* element, const COXParserElement* container,
-                std::unordered_map<const COXParserElement*, bool>& blocks) {
+// on the way is a cluster of links without words (a hover card's list in the sentence; the link
+// that opens the card, from, is the sentence's). 1 when they are, 0 when not, -1 when element
+// itself is such a cluster with a card and the link that opens it.
+[[gnu::always_inline]] inline int InSentence(const COXParserElement* element, const COXParserObject* from,
+                                             const COXParserElement* container,
+                                             std::unordered_map<const COXParserElement*, bool>& blocks) {
     const COXParserElement* at = element;
-    for (; at && at != container && !IsBlockName(at->GetName()); at = at->GetParent()) {
+    for (; at && at != container && !IsBlockName(at->GetName()); from = at, at = at->GetParent()) {
         if (IsLink(at))
             continue;
         int links = 0;
         bool words = false;
         CountLinks(at, links, words);
-        if (links > 1 && !words)
-            return false;
+        if (links > 1 && !words && !(from && IsLink(from) && CardOpener(at) == from))
+            return at == element && CardOpener(at) ? -1 : 0;
     }
     if (!at || at == container)
-        return false;
+        return 0;
     // Each block is read once in a pass: a paragraph of many runs is not read again for each.
     const auto [known, added] = blocks.try_emplace(at, false);
     if (added)
         known->second = HoldsSentence(at);
-    return known->second;
+    return known->second ? 1 : 0;
 }
 
 }  // namespace
@@ -690,12 +720,16 @@ void COXTextParser::JudgeRun(std::vector<COXParserObject*>& run, int& links) {
         // The linked words of a block that holds a sentence are its words, not a link list. The
         // run's pieces come in the page's order: a parent's verdict serves its pieces in a row.
         const COXParserElement* parent = nullptr;
-        bool keep = false;
+        int verdict = 0;
         for (COXParserObject* node : run) {
             if (node->GetParent() != parent) {
                 parent = node->GetParent();
-                keep = InSentence(parent, m_pContainer, m_SentenceBlocks);
+                verdict = InSentence(parent, nullptr, m_pContainer, m_SentenceBlocks);
             }
+            // A link whose parent holds the hover card it opens is the sentence's.
+            const bool keep =
+                verdict > 0 || (verdict < 0 && CardOpener(parent) == node &&
+                                InSentence(parent->GetParent(), parent, m_pContainer, m_SentenceBlocks) > 0);
             if (!keep)
                 node->SetData(node->GetData() | kExcluded);
         }
@@ -888,6 +922,7 @@ void COXTextParser::ResetState() {
     m_bScored = false;
     m_bMemoryShaped = false;
     m_InfoLines.RemoveAll();
+    m_Learned.clear();
     m_root.SetData(0);
 }
 
@@ -895,6 +930,8 @@ int COXTextParser::ParseArticle(const CString& page, const CString& titleHint, c
                                 const CString& headers) {
     try {
         int result = ParseArticleBody(page, titleHint, url, headers);
+        if (!m_Learned.empty())
+            KeepLearnedTexts();
         if (!result)
             m_TextBlock.Reset();
         if (!IsPlainTextPage(url, headers))

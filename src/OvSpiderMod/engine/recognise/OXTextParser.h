@@ -13,6 +13,7 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
@@ -149,6 +150,10 @@ private:
     void JudgeRun(std::vector<COXParserObject*>& run, int& links);
     // A memory lookup of the writer: 1 when the text is to be skipped.
     int CheckMemoryText(COXParserObject* text, int kind, int& checks, int& checked);
+    // A body text the memory learns once the page is written (learning on): a text the page
+    // repeats (a caption's name and a table's cell) is not known on the page itself.
+    void Learn(const CString& text, int kind);
+    void KeepLearnedTexts();
     void AppendTextObject(COXParserObject* text, _tagTextBlock& block);
     void FindLeadTexts();
     // The outermost block of page furniture (comments, related lists, share bars, navigation,
@@ -162,6 +167,7 @@ private:
     // paragraph lies after them (related items, comments, teasers that hold paragraphs too).
     void EndWithScoredBlocks();
 
+    std::vector<std::pair<CString, int>> m_Learned;
     COXStringCompare m_TitleCompare;
     double m_dBestSimilarity = 0;
     COXParserObject* m_pTitle = nullptr;

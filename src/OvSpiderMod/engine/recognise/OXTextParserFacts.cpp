@@ -375,19 +375,31 @@ bool ParagraphsOfStatedBody(const CString& stated, bool markup, _tagTextBlock& b
 
 // The class, id, rel and itemprop of an element, lower case, blank-separated.
 CString HintsOf(const COXParserElement* element) {
-    // The values are found first, so that the text is made in one block.
-    const COXAttribute* found[4];
-    size_t count = 0, length = 0;
-    for (const wchar_t* name : {L"class", L"id", L"rel", L"itemprop"}) {
-        if (const COXAttribute* attribute = element->FindAttribute(name)) {
-            found[count++] = attribute;
-            length += attribute->GetValueView().size() + 12;
+    // The values are found first, in one pass over the attributes (the first of each name), so
+    // that the text is made in one block.
+    static const wchar_t* const kNames[] = {L"class", L"id", L"rel", L"itemprop"};
+    static constexpr int kLengths[] = {5, 2, 3, 8};
+    const COXAttribute* found[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int i = 0; i < element->NumAttributes(); ++i) {
+        const COXAttribute* attribute = element->Attribute(i);
+        const int nameLength = attribute->GetName().GetLength();
+        for (int k = 0; k < 4; ++k) {
+            if (!found[k] && nameLength == kLengths[k] && attribute->IsName(kNames[k], 0)) {
+                found[k] = attribute;
+                break;
+            }
         }
     }
+    size_t length = 0;
+    for (const COXAttribute* attribute : found)
+        if (attribute)
+            length += attribute->GetValueView().size() + 12;
     CString hints;
     hints.str().reserve(length);
-    for (size_t i = 0; i < count; ++i) {
-        found[i]->AppendStringValue(hints);
+    for (const COXAttribute* attribute : found) {
+        if (!attribute)
+            continue;
+        attribute->AppendStringValue(hints);
         hints += L' ';
     }
     TextChars::MakeLower(hints);
@@ -788,15 +800,6 @@ bool LeadBeforeHeading(const COXContentScorer& scorer, const COXParserObject* ti
     return at > 0 && CountLetters(body.Left(at)) >= kLeadLetters;
 }
 
-// True when the scored body holds the own body's first line after a lead of its own.
-bool LeadBeforeBody(const CString& scored, const CString& own) {
-    const int end = own.Find(L'\n');
-    CString first = end < 0 ? own : own.Left(end);
-    first.Trim();
-    const int at = first.IsEmpty() ? -1 : scored.Find(first);
-    return at > 0 && CountLetters(scored.Left(at)) >= kLeadLetters;
-}
-
 // The first H1 of the page, or null.
 const COXParserElement* FindHeading(const COXParserElement* element, int depth) {
     if (depth > COXParser::kMaxElementLevel)
@@ -1010,19 +1013,18 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     }
     // The scored blocks hold the own body and more of the article's run of paragraphs (a lead
     // the own steps passed over, a later title candidate): the scored body serves. A page read
-    // with a caller's title hint is scored for its lead alone where its title is no heading: a
-    // related line or a caption in the article, like the title, took the title's place and the
-    // paragraphs before it were lost.
-    bool leadOnly = false;
+    // with a caller's title hint is scored too where its title is no heading: a related line or a
+    // caption like the title, or a newsletter line naming the site the hint names, took the
+    // title's place and the paragraphs before it were lost.
+    bool hintScored = false;
     if (!useScored && !m_bScored && found && !hintUnmatched && !memoryShaped && m_pTitle &&
         !IsHeading(m_pTitle->GetParent())) {
-        leadOnly = scorer.Score(root);
+        hintScored = scorer.Score(root);
         m_bScored = true;
     }
-    if (!useScored && (scored || leadOnly) && found && !hintUnmatched && !memoryShaped &&
+    if (!useScored && (scored || hintScored) && found && !hintUnmatched && !memoryShaped &&
         scorer.GetBodyLength() > kLongerRun * own &&
-        ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare &&
-        (!leadOnly || LeadBeforeBody(scorer.GetBodyText(), block.strBodyText))) {
+        ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare) {
         useScored = true;
         scored = true;
     }

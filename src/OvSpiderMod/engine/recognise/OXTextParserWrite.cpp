@@ -106,6 +106,18 @@ int COXTextParser::CheckMemoryText(COXParserObject* text, int kind, int& checks,
     return 0;
 }
 
+void COXTextParser::Learn(const CString& text, int kind) {
+    if (m_bLearning && m_pParserMemory)
+        m_Learned.emplace_back(text, kind);
+}
+
+void COXTextParser::KeepLearnedTexts() {
+    if (m_pParserMemory)
+        for (const auto& [text, kind] : m_Learned)
+            m_pParserMemory->AddMemoryText(text, kind);
+    m_Learned.clear();
+}
+
 int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) {
     const DWORD mark = text->GetData();
     if (!block.bTitleSeen) {
@@ -153,7 +165,7 @@ int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) 
             return 0;
         AppendTextObject(text, block);
         if (checked && m_bLearning)
-            m_pParserMemory->AddMemoryText(text->GetText(), 1);
+            Learn(text->GetText(), 1);
         return 1;
     }
     if (mark & 0x10)
@@ -183,7 +195,7 @@ int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) 
         return 0;
     AppendTextObject(text, block);
     if (checked && m_bLearning)
-        m_pParserMemory->AddMemoryText(text->GetText(), 2);
+        Learn(text->GetText(), 2);
     return 1;
 }
 

@@ -192,6 +192,10 @@ public:
     static int PrepareDateTimeParse(CString& text);
     // The label with "[\s]*" before every CJK, kana or hangul character but the first one.
     static CString FormatFieldTag(CString label);
+    // True when label starts with a character that has no other case (a CJK ideograph, kana or a
+    // hangul syllable) and text holds none of it: a pattern that starts with the label, case
+    // ignored or not, matches nothing in text, so it need not be searched.
+    static bool LacksLabelStart(const CString& text, const CString& label);
     // Appends the dates of the first pattern that yields any (mode 0: the first date only); 1
     // when a date was accepted.
     static int ExtractDateTimeValues(const CString& text, CStringArray& dates, int mode);

@@ -377,6 +377,15 @@ CString COvSpiderHelper::FormatFieldTag(CString label) {
     return result;
 }
 
+bool COvSpiderHelper::LacksLabelStart(const CString& text, const CString& label) {
+    if (label.IsEmpty())
+        return false;
+    const wchar_t c = label[0];
+    const bool uncased =
+        (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF);
+    return uncased && text.Find(c) < 0;
+}
+
 int COvSpiderHelper::ExtractDateTimeValues(const CString& text, CStringArray& dates, int mode) {
     try {
         const long long now = NowSeconds();
@@ -406,6 +415,8 @@ int COvSpiderHelper::ExtractPubdateTimeByTag(const CString& text, CStringArray& 
         COXStringHelper::Split(labels, L";", pieces);
         int added = 0;
         for (INT_PTR l = 0; l < pieces.GetSize(); ++l) {
+            if (LacksLabelStart(text, pieces[l]))
+                continue;  // no pattern of this label can match
             const CString label = FormatFieldTag(pieces[l]);
             const int labelGroups = CountGroups(label);
             for (int p = 0; p < 3; ++p) {

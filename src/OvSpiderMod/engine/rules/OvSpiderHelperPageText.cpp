@@ -1,8 +1,10 @@
 // Page text, automatic recognition of record pages and the record filters.
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -314,6 +316,8 @@ int COvSpiderHelper::DoParseHtmlTextFromHtml(IOXSpiderSite* site, COXExtractCont
 
         if (COXURLArray* pages = context->m_pNextPages) {
             const CString separator = site->GetNextPageCharacter();
+            // A site that ignores the page number serves a page again: a body joined once.
+            std::vector<CString> joined{body};
             for (INT_PTR i = 0; i < pages->GetSize(); ++i) {
                 COXURL* page = pages->GetAt(i);
                 if (!page || page->m_strHtml.IsEmpty())
@@ -328,6 +332,11 @@ int COvSpiderHelper::DoParseHtmlTextFromHtml(IOXSpiderSite* site, COXExtractCont
                     pubDate = more.strPubDate;
                 const CString pageBody = FormatRecognisedBody(site, context, more.strBodyHtml,
                                                               base.IsEmpty() ? page->m_strURL : base);
+                if (!pageBody.IsEmpty()) {
+                    if (std::find(joined.begin(), joined.end(), pageBody) != joined.end())
+                        continue;
+                    joined.push_back(pageBody);
+                }
                 body += separator;
                 body += pageBody;
             }

@@ -125,7 +125,11 @@ CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CStrin
                wxRIGHT, 10);
     flags->Add(m_extractAtt = Tagged(new wxCheckBox(this, wxID_ANY, L"提取该字段的附件"), kExtractAtt), 0,
                wxRIGHT, 10);
-    flags->Add(m_valueIsAtt = Tagged(new wxCheckBox(this, wxID_ANY, L"字段值直接作为附件"), kValueIsAtt));
+    flags->Add(m_valueIsAtt = Tagged(new wxCheckBox(this, wxID_ANY, L"字段值直接作为附件"), kValueIsAtt), 0,
+               wxRIGHT, 10);
+    // Offered while the site follows an article's own pages (the extraction range page).
+    flags->Add(m_combinNextPage =
+                   Tagged(new wxCheckBox(this, wxID_ANY, L"需要重组分页内容"), kCombinNextPage));
     sizer->Add(flags, 0, wxALL, 6);
     auto* defaults = new wxBoxSizer(wxHORIZONTAL);
     defaults->Add(Tagged(new wxStaticText(this, wxID_ANY, L"默认值:"), 5006), 0,
@@ -355,6 +359,8 @@ void CWebSiteFldExtrPage::ShowModel() {
     m_keepHtml->SetValue(m_model.keepHtml != 0);
     m_extractAtt->SetValue(m_model.extractAtt != 0);
     m_valueIsAtt->SetValue(m_model.valueIsAtt != 0);
+    m_combinNextPage->SetValue(m_model.combinNextPage != 0);
+    m_combinNextPage->Show(m_model.canGoNextPage && m_site && m_site->GetSpiderHtmlNextPage());
     m_default->ChangeValue(ToWx(m_model.defaultValue));
     m_requery->SetValue(m_model.requery != 0);
     ShowRequery();
@@ -393,6 +399,7 @@ void CWebSiteFldExtrPage::ReadControls() {
     m_model.keepHtml = m_keepHtml->GetValue();
     m_model.extractAtt = m_extractAtt->GetValue();
     m_model.valueIsAtt = m_valueIsAtt->GetValue();
+    m_model.combinNextPage = m_combinNextPage->GetValue() ? 1 : 0;
     m_model.defaultValue = FromWx(m_default->GetValue());
     m_model.requery = m_requery->GetValue() ? 1 : 0;
     m_model.dateChoice = m_dateChoice->GetSelection();

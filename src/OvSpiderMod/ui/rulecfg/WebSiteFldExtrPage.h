@@ -46,6 +46,7 @@ public:
         kKeepHtml = 1441,
         kExtractAtt = 1442,
         kValueIsAtt = 1345,
+        kCombinNextPage = 1300,
         kDefault = 5005,
         kFieldName = 5051,
         kFieldInfo = 1447,
@@ -130,6 +131,7 @@ private:
     wxCheckBox* m_keepHtml = nullptr;
     wxCheckBox* m_extractAtt = nullptr;
     wxCheckBox* m_valueIsAtt = nullptr;
+    wxCheckBox* m_combinNextPage = nullptr;
     wxTextCtrl* m_default = nullptr;
     wxChoice* m_dateChoice = nullptr;
     wxChoice* m_target = nullptr;

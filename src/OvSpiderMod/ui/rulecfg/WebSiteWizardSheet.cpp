@@ -399,7 +399,7 @@ void CWebSiteWizardSheet::OnNextStep() {
     }
     if (key == WIZKEY_END) {
         // The end page's button is 完成: a duplicate is refused here too, the wizard kept open.
-        if (!RefuseSameSite() && !RefuseBrokenScript())
+        if (!RefuseSameSite() && !RefuseBrokenScript() && !RefuseSnapshotWithoutFolder())
             FinishWizard();
         return;
     }
@@ -532,8 +532,18 @@ void CWebSiteWizardSheet::OnFinish() {
             page->LoadSiteRule(m_pSpiderSite);
         page->SaveSiteRule();
     }
-    if (!RefuseSameSite() && !RefuseBrokenScript())
+    if (!RefuseSameSite() && !RefuseBrokenScript() && !RefuseSnapshotWithoutFolder())
         FinishWizard();
+}
+
+bool CWebSiteWizardSheet::RefuseSnapshotWithoutFolder() {
+    // Left ticked without a folder on a page the user went back from: the run would save no
+    // snapshot and say nothing. Its page is shown again, asking for the folder.
+    if (!m_pSpiderSite || !m_pSpiderSite->GetSaveSnashHtml() ||
+        !m_pSpiderSite->GetSaveSnashHtmlFolder().IsEmpty() || !FindPage(WIZKEY_RECDFILT))
+        return false;
+    ShowWizardPage(WIZKEY_RECDFILT);
+    return true;
 }
 
 bool CWebSiteWizardSheet::RefuseBrokenScript() {

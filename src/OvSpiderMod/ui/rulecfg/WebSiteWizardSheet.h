@@ -78,6 +78,8 @@ private:
     // A field pattern, or a scripted site's script, that does not compile: says which and why;
     // true when refused.
     bool RefuseBrokenScript();
+    // 需要保存采集快照 ticked without a folder: its page is shown again; true when refused.
+    bool RefuseSnapshotWithoutFolder();
     void InitSheet();
     void AddWizardPage(CWizardPage* page);
     IResObject* ReadSheet(int sheetId, int position);

@@ -94,7 +94,9 @@ FieldTestPage CFieldTestModel::FetchTestPage(IOXSpiderSite* site, const COXURL& 
         CURLItem item;
         item.m_strURL = url;
         item.m_strTitle = page.title;
-        COvSpiderHelper::GetHtmlPageExtractRange(site, page.html, item, page.headers, page.records, nullptr);
+        page.nextPages = std::make_shared<COXURLArray>();
+        COvSpiderHelper::GetHtmlPageExtractRange(site, page.html, item, page.headers, page.records,
+                                                 page.nextPages.get());
     }
     return page;
 }
@@ -170,6 +172,8 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
     context.m_pPageTextMode = &plainMode;
     context.m_pHtml = &text;
     context.m_pResObject = sheet;
+    // As a run joins a field over the record's following pages.
+    context.m_pNextPages = m_page.nextPages.get();
     context.m_strBaseURL = SpiderRecognition::PageBaseURL(m_page.html);
     if (rule->GetExtractFieldMethod() == 1) {
         COXObject record;

@@ -36,6 +36,8 @@ struct FieldTestPage {
     CString html;
     CString headers;
     CStringArray records;
+    // The record's following pages with their texts, while the site follows an article's own pages.
+    std::shared_ptr<COXURLArray> nextPages;
 };
 
 class CFieldTestModel {
