@@ -174,8 +174,9 @@ private:
     CArray<ISysActDealer*> m_dealers;
 };
 
-// The peer: the same statement, cached look-ups, the same cells.
-bool RunPeer(const std::string& db, const std::string& out) {
+// The peer: the same statement, cached look-ups, the same cells. Not inlined, so that a profile
+// can collect it apart (callgrind --toggle-collect).
+[[gnu::noinline]] bool RunPeer(const std::string& db, const std::string& out) {
     sqlite3* handle = nullptr;
     if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK)
         return false;

@@ -21,20 +21,40 @@ struct ReleaseReader {
 };
 using ReaderPtr = std::unique_ptr<IDataReader, ReleaseReader>;
 
+// True when fields are the columns of those names as FillRecordSet makes them: one descriptor a
+// name, in order, holding its name alone.
+bool MadeColumns(COXFieldArray& fields, const std::vector<CString>& names) {
+    if (fields.GetCount() != static_cast<INT_PTR>(names.size()))
+        return false;
+    for (INT_PTR i = 0; i < fields.GetCount(); ++i) {
+        const COXField& field = fields[i];
+        const CString* name = field.Find(L"FIELDNAME");
+        if (field.GetCount() != 1 || !name || *name != names[static_cast<size_t>(i)])
+            return false;
+    }
+    return true;
+}
+
 // The reader's columns replace out's columns; rows are appended, at most cap of them (cap below
 // 0: all).
 void FillRecordSet(IDataReader& reader, COXRecordSet& out, int cap) {
-    out.RemoveAllFields();
     int count = reader.GetFieldCount();
     // The names as the bags store them, made once for every row.
-    std::vector<CString> keys;
+    std::vector<CString> names, keys;
+    names.reserve(count);
     keys.reserve(count);
     for (int i = 0; i < count; ++i) {
-        CString name = reader.GetFieldName(i);
-        keys.push_back(COXObject::MakeKey(name));
-        COXField field;
-        field.SetFieldName(name);
-        out.GetFields()->Add(field);
+        names.push_back(reader.GetFieldName(i));
+        keys.push_back(COXObject::MakeKey(names.back()));
+    }
+    // A set read page after page keeps the columns it was given by the page before.
+    if (!MadeColumns(*out.GetFields(), names)) {
+        out.RemoveAllFields();
+        for (const CString& name : names) {
+            COXField field;
+            field.SetFieldName(name);
+            out.GetFields()->Add(field);
+        }
     }
     // Each value is read once, so a reader that holds its rows hands them over instead of copies.
     auto* own = dynamic_cast<COXDBRecordReader*>(&reader);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cwchar>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string_view>
 #include <system_error>
@@ -62,6 +63,32 @@ bool ReadsAsNumber(std::wstring_view text, double& value) {
         for (wchar_t c : trimmed.substr(signs))
             whole = whole * 10 + (c - L'0');
         value = static_cast<double>(whole);
+        if (trimmed[0] == L'-')
+            value = -value;
+        return true;
+    }
+    // So is a plain decimal (digits and one point) of at most 15 digits and 22 after the point: the
+    // quotient of two exact doubles, which the division rounds as wcstod rounds the text.
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    long long scaled = 0;
+    size_t after = 0;
+    bool point = false, digit = false;
+    size_t at = signs;
+    for (; at < trimmed.size(); ++at) {
+        const wchar_t c = trimmed[at];
+        if (c >= L'0' && c <= L'9') {
+            scaled = scaled * 10 + (c - L'0');
+            digit = true;
+            after += point ? 1 : 0;
+        } else if (c == L'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (at == trimmed.size() && digit && after < std::size(kTens)) {
+        value = static_cast<double>(scaled) / kTens[after];
         if (trimmed[0] == L'-')
             value = -value;
         return true;

@@ -272,6 +272,43 @@ TEST_P(DbReaderTest, ReadQueryRecordsReplacesColumnsAndAppendsRows) {
     EXPECT_EQ(records.GetCount(), 4);
 }
 
+// A set read again keeps its column descriptors only while they are the ones the read would make:
+// the same names in the same order, each holding its name alone.
+TEST_P(DbReaderTest, ASetReadAgainHasTheColumnsOfTheLastRead) {
+    COXRecordSet records;
+    const struct {
+        const char* name;
+        const wchar_t* columns;
+        bool typeTheFirst;  // the caller gives the first descriptor a type after the read
+        std::vector<CString> expected;
+    } cases[] = {
+        {"first read", L"ID, NAME", false, {L"ID", L"NAME"}},
+        {"the same columns", L"ID, NAME", true, {L"ID", L"NAME"}},
+        {"after a descriptor was changed", L"ID, NAME", false, {L"ID", L"NAME"}},
+        {"another order", L"NAME, ID", false, {L"NAME", L"ID"}},
+        {"one name changed", L"NAME, NOTE", false, {L"NAME", L"NOTE"}},
+        {"fewer", L"NOTE", false, {L"NOTE"}},
+        {"more", L"NOTE, NAME, ID", false, {L"NOTE", L"NAME", L"ID"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        records.RemoveAll();
+        ASSERT_EQ(m_db->ReadQueryRecords(CString(L"SELECT ") + row.columns + L" FROM " + m_table +
+                                             L" WHERE ID <= 2 ORDER BY ID",
+                                         &records, nullptr),
+                  1);
+        ASSERT_EQ(records.GetFieldsCount(), static_cast<int>(row.expected.size()));
+        for (int i = 0; i < records.GetFieldsCount(); ++i) {
+            EXPECT_EQ(records.GetFieldName(i), row.expected[static_cast<size_t>(i)]);
+            EXPECT_EQ(records.GetFields()->GetAt(i).GetCount(), 1) << i;
+        }
+        ASSERT_EQ(records.GetCount(), 2);
+        EXPECT_EQ(records.GetAt(1)->GetCount(), static_cast<INT_PTR>(row.expected.size()));
+        if (row.typeTheFirst)
+            records.GetFields()->GetAt(0).SetFieldType(3);
+    }
+}
+
 TEST_P(DbReaderTest, QueryRecordCount) {
     EXPECT_EQ(m_db->GetQueryRecordCount(m_query, nullptr), 45);
     EXPECT_EQ(m_db->GetQueryRecordCount(L"SELECT * FROM " + m_table + L" WHERE NOTE IS NULL", nullptr), 23);

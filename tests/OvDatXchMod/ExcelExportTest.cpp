@@ -415,6 +415,13 @@ TEST_P(ExcelExportTest, XlsxNumberColumnsTakeOnlyWholeNumbers) {
         {"negative zero", L" -0 ", L"-0"},
         {"fifteen digits after a zero", L"0123456789012345", L"123456789012345"},
         {"point first", L".5", L"0.5"},
+        {"decimal", L"1.25", L"1.25"},
+        {"negative decimal", L"-1234.5678", L"-1234.5678"},
+        {"point last", L"7.", L"7"},
+        {"zeros after the point", L"0.000123", L"0.000123"},
+        {"digits on both sides", L"98765.4321", L"98765.4321"},
+        {"negative zero with a point", L"-0.0", L"-0"},
+        {"two points", L"1.2.3", L"1.2.3"},
         {"sign alone", L"-", L"-"},
         {"translated name", L"新建", L"新建"},
     };
