@@ -363,6 +363,8 @@ protected:
     void PostSheetChange(IOXSpiderSite* site);
     // Starts crawl threads up to the maximum; ReportSpiderThreadCount when it started any.
     void StartSpiderThreads();
+    // StartSpiderThreads while the queue holds addresses no thread has taken and no stop is asked.
+    void ResumeSpiderThreads();
     // The site's page URLs, unless they were scanned once already.
     void GenerateSitePageURLs(IOXSpiderSite* site, CURLItem& item, const CString& pageText);
     // The pages of the URL log still to gather.

@@ -82,6 +82,9 @@ void COvWebSiteSpider::HandleFetchedPage(CURLItem& item, CString html, CString h
         if (site->GetNeedLogin())
             m_nRefusedAlone.store(0);
         RoutePage(site, item, html, headers);
+        // Crawl threads that found the queue empty meanwhile (a list's articles all taken while
+        // its next page was still out) have ended: the links this page queued bring them back.
+        ResumeSpiderThreads();
         if (site->GetNeedMultiLogon() && site->GetNeedLogin()) {
             bool logOn = false;
             {

@@ -77,6 +77,15 @@ void COvWebSiteSpider::StartSpiderThreads() {
         ReportSpiderThreadCount();
 }
 
+void COvWebSiteSpider::ResumeSpiderThreads() {
+    if (m_nRunStatus.load() == kRunStopped)
+        return;
+    int taken = 0, queued = 0;
+    m_URLLog.GetURLItemSpiderProgress(taken, queued);
+    if (queued > taken)
+        StartSpiderThreads();
+}
+
 void COvWebSiteSpider::GenerateSitePageURLs(IOXSpiderSite* site, CURLItem& item, const CString& pageText) {
     if (site->GetEnableSitePage() && (!site->GetScanSitePageOnce() || site->GetPageScaned() == 0) &&
         COvSpiderHelper::DoGeneraterSpiderSitePageURL(site, item, pageText, m_URLLog))
