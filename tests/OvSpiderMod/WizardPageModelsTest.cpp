@@ -806,6 +806,29 @@ TEST_P(WizardPageModelsTest, ScriptKindsKeepTheirTexts) {
     EXPECT_EQ(model.text, L"");
 }
 
+// A field's script box was empty, with no word of the function a run calls: it shows the
+// function, and the function left as shown stores no script.
+TEST_P(WizardPageModelsTest, AFieldScriptShowsItsFunction) {
+    SiteRulePtr site = MakeSite(L"X", L"http://a/", 50);
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 0, 50);
+    CWebSiteXScriptPageModel model;
+    model.SetResObject(metadata.GetResObject(50, 0, nullptr));
+    model.Load(site.get());
+    model.SelectKindItem(4);
+    ASSERT_EQ(model.GetField(), title);
+    const CString shown = L"function ParseFieldValue(strURL,strValue,strHtml)\r\n\treturn strValue\r\nend";
+    EXPECT_EQ(model.text, shown);
+    model.text = L"function ParseFieldValue(strURL,strValue,strHtml)\n\treturn strValue\nend\n";
+    model.SelectKindItem(0);
+    EXPECT_EQ(title->GetExtractScript(), L"");
+    model.SelectKindItem(4);
+    model.text = L"function ParseFieldValue(strURL,strValue,strHtml)\r\n\treturn 'x'\r\nend";
+    model.SelectKindItem(0);
+    EXPECT_EQ(title->GetExtractScript(), L"function ParseFieldValue(strURL,strValue,strHtml)\r\n\treturn 'x'\r\nend");
+    model.SelectKindItem(4);
+    EXPECT_EQ(model.text, title->GetExtractScript());
+}
+
 // A field taken by a pattern that does not compile was saved without a word and stayed empty in
 // every record: the wizard names the field and the fault before it lets the site go.
 TEST_P(WizardPageModelsTest, AFieldPatternThatDoesNotCompileIsNamed) {
