@@ -354,6 +354,58 @@ TEST_F(SpiderFieldsTest, JoinsFollowingPages) {
     }
 }
 
+// A pattern's value that spans a line break of the page lost the break: the words on either side
+// ran together ("Line oneline two").
+TEST_F(SpiderFieldsTest, APatternValueKeepsTheBlankOfALineBreak) {
+    html = L"<div><p>Line one\r\nline two&nbsp;end</p>\r\n<p>\u4e2d\u6587\n\u6807\u70b9</p></div>";
+    ISpiderSiteField* field = Field(L"BODY", 3, L"<p>(.*?)</p>", L"");
+    EXPECT_EQ(U(Extract(field)), U(L"Line one line two end,\u4e2d\u6587 \u6807\u70b9"));
+    // The pattern itself still matches across the line breaks, as written without them.
+    NewRecord();
+    field = Field(L"BODY", 3, L"</p><p>(.*?)</p>", L"");
+    EXPECT_EQ(U(Extract(field)), U(L"\u4e2d\u6587 \u6807\u70b9"));
+}
+
+// A field's script (提取采集字段时) was kept with the site and never run: neither the wizard's
+// test nor a gathering run changed the value by it.
+TEST_F(SpiderFieldsTest, AFieldScriptGivesTheValueOrLeavesTheRulesValue) {
+    app.SetAppSysParam(L"SCRIPTMAXSTEPS", L"100000");
+    struct Case {
+        const char* name;
+        bool siteScripts;
+        const wchar_t* prefix;  // of the field's marks, the suffix being "<br>"
+        const wchar_t* script;
+        const wchar_t* expected;
+    } cases[] = {
+        {"the answer is the value", true, L"Author:</b>",
+         L"function ParseFieldValue(u, v, h)\n  return '[' .. v .. '] ' .. u\nend",
+         L"[Ann Lee] http://example.test/news/a.html"},
+        {"the page when the rules find nothing", true, L"<nope>",
+         L"function ParseFieldValue(u, v, h)\n  if v == '' then return string.match(h, 'Posted ([%d-]+)') end\n"
+         L"  return v\nend",
+         L"2024-03-05"},
+        {"wide text both ways", true, L"Author:</b>",
+         L"function ParseFieldValue(u, v, h)\n  return '\u5f20\u4e09 \U0001F600 ' .. v\nend",
+         L"\u5f20\u4e09 \U0001F600 Ann Lee"},
+        {"an error keeps the rules' value", true, L"Author:</b>",
+         L"function ParseFieldValue(u, v, h)\n  error('\u574f')\nend", L"Ann Lee"},
+        {"no such function keeps the rules' value", true, L"Author:</b>", L"return 'x'", L"Ann Lee"},
+        {"an endless loop keeps the rules' value", true, L"Author:</b>",
+         L"function ParseFieldValue(u, v, h)\n  while true do end\nend", L"Ann Lee"},
+        {"a site without scripts runs none", false, L"Author:</b>",
+         L"function ParseFieldValue(u, v, h)\n  return 'x'\nend", L"Ann Lee"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        NewRecord();
+        site->SetNeedScript(row.siteScripts ? 1 : 0);
+        ISpiderSiteField* field = Field(L"AUTHOR", 2, row.prefix, L"<br>");
+        field->SetExtractScript(row.script);
+        EXPECT_EQ(U(Extract(field)), U(row.expected));
+        EXPECT_EQ(U(records.GetValue(L"AUTHOR")), U(row.expected));
+    }
+}
+
 TEST_F(SpiderFieldsTest, PlaceholdersAndSelfReferences) {
     Field(L"AUTHOR", 2, L"Author:</b> ", L" Lee");
     ISpiderSiteField* body = Field(L"BODY", 2, L"@AUTHOR@ Lee<br>", L"&nbsp;");

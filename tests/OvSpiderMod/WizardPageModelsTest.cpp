@@ -394,6 +394,33 @@ TEST_P(WizardPageModelsTest, FieldRuleLoadsAndStoresByMethod) {
     EXPECT_TRUE(nullable.IsComplete());
 }
 
+// The field page is one model loaded with field after field: a field of marks switched to a
+// pattern showed, and stored, "只取一个" and "按该字段打散成多条记录" as the field before had them.
+TEST_P(WizardPageModelsTest, AFieldSwitchedToAPatternStartsWithItsOwnChoices) {
+    SiteRulePtr site = MakeSite(L"F", L"http://a/", 50);
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 0, 50);
+    title->SetExtractFieldMethod(3);
+    title->SetExtractParam1(L"<title>(.*?)</title>");
+    title->SetExtractParam2(L"6");
+    title->SetExtractOneOnly(1);
+    title->SetSeprateField(1);
+    ISpiderSiteField* body = site->AddSiteField(L"BODY", 4, 50);
+    body->SetExtractFieldMethod(2);
+    body->SetExtractParam1(L"<p>");
+    body->SetExtractParam2(L"</p>");
+    CWebSiteFldExtrPageModel model;
+    model.Load(title);
+    EXPECT_EQ(model.oneOnly, 1);
+    EXPECT_EQ(model.seprate, 1);
+    model.Load(body);
+    model.method = FLDMETHOD_REGEXPR;
+    model.regExpr = L"<p>(.*?)</p>";
+    ASSERT_EQ(model.Save(), 1);
+    EXPECT_EQ(body->GetExtractOneOnly(), 0);
+    EXPECT_EQ(body->GetSeprateField(), 0);
+    EXPECT_EQ(body->GetExtractParam2(), L"0");
+}
+
 // Ticking smart recognition for a field stored its title, and the fallback value chosen for the
 // field before it: the target now follows the field's own code or type, the fallback starts empty.
 TEST_P(WizardPageModelsTest, SmartRecognitionOffersTheFieldsOwnKind) {
@@ -804,6 +831,29 @@ TEST_P(WizardPageModelsTest, ScriptKindsKeepTheirTexts) {
     site->SetSiteID(7);
     model.SelectKindItem(6);
     EXPECT_EQ(model.text, L"");
+}
+
+// A field's script box was empty, with no word of the function a run calls: it shows the
+// function, and the function left as shown stores no script.
+TEST_P(WizardPageModelsTest, AFieldScriptShowsItsFunction) {
+    SiteRulePtr site = MakeSite(L"X", L"http://a/", 50);
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 0, 50);
+    CWebSiteXScriptPageModel model;
+    model.SetResObject(metadata.GetResObject(50, 0, nullptr));
+    model.Load(site.get());
+    model.SelectKindItem(4);
+    ASSERT_EQ(model.GetField(), title);
+    const CString shown = L"function ParseFieldValue(strURL,strValue,strHtml)\r\n\treturn strValue\r\nend";
+    EXPECT_EQ(model.text, shown);
+    model.text = L"function ParseFieldValue(strURL,strValue,strHtml)\n\treturn strValue\nend\n";
+    model.SelectKindItem(0);
+    EXPECT_EQ(title->GetExtractScript(), L"");
+    model.SelectKindItem(4);
+    model.text = L"function ParseFieldValue(strURL,strValue,strHtml)\r\n\treturn 'x'\r\nend";
+    model.SelectKindItem(0);
+    EXPECT_EQ(title->GetExtractScript(), L"function ParseFieldValue(strURL,strValue,strHtml)\r\n\treturn 'x'\r\nend");
+    model.SelectKindItem(4);
+    EXPECT_EQ(model.text, title->GetExtractScript());
 }
 
 // A field taken by a pattern that does not compile was saved without a word and stayed empty in

@@ -1,6 +1,7 @@
 #include "OrvoCmnDll/markup/OXExtractValue.h"
 
 #include <string_view>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -97,14 +98,29 @@ CString COXExtractValue::ExtractValueByPreSubFix(const CString& text, const CStr
 CString COXExtractValue::ExtractValueByRegulator(const CString& text, const CString& pattern) {
     if (text.IsEmpty() || pattern.IsEmpty())
         return CString();
-    CString flat(text);
-    flat.Replace(L"\r\n", L"");
-    flat.Replace(L"\n", L"");
+    // The pattern sees the text without its line breaks; each value is taken from the text.
+    CString flat;
+    std::vector<int> origin;  // where each character of flat stands in text
+    const int length = text.GetLength();
+    for (int i = 0; i < length; ++i) {
+        const wchar_t ch = text[i];
+        if (ch == L'\n' || (ch == L'\r' && i + 1 < length && text[i + 1] == L'\n'))
+            continue;
+        flat += ch;
+        origin.push_back(i);
+    }
     CStringArray values;
-    COXRegExpression::ExtractMatchValue(flat, pattern, values);
+    CUIntArray positions;
+    COXRegExpression::ExtractMatchValue(flat, pattern, values, &positions);
     COXObject seen;  // keys are upper-cased, so values equal but for ASCII case meet
     CString joined;
-    for (CString value : values) {
+    for (INT_PTR v = 0; v < values.GetSize(); ++v) {
+        CString value = values[v];
+        const int at = static_cast<int>(positions[v]);
+        if (!value.IsEmpty() && at + value.GetLength() <= static_cast<int>(origin.size())) {
+            const int from = origin[at];
+            value = text.Mid(from, origin[at + value.GetLength() - 1] + 1 - from);
+        }
         value.Trim();
         CString ignored;
         if (value.IsEmpty() || seen.Lookup(value, ignored))

@@ -25,8 +25,10 @@ public:
     static CString ExtractValueByPreSubFix(const CString& text, const CString& prefix, const CString& suffix,
                                            int includePrefix, int includeSuffix);
 
-    // With the text's CR LF pairs and then its LFs removed, the values of every capture group of
-    // every match (COXRegExpression::ExtractMatchValue), each trimmed; empty values and values
+    // The pattern is matched with the text's CR LF pairs and then its LFs removed; the value of
+    // every capture group of every match (COXRegExpression::ExtractMatchValue) is the text it
+    // covers as written, line breaks inside kept (removed, they ran the words on either side
+    // together), each trimmed; empty values and values
     // equal to an earlier one without regard to ASCII letter case are dropped; the rest joined
     // with "," in the order found. Empty text when the text or pattern is empty.
     static CString ExtractValueByRegulator(const CString& text, const CString& pattern);

@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -10,10 +11,12 @@
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/script/OvScriptParser.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
@@ -214,6 +217,26 @@ void ScanValueAttachments(IOXSpiderSite* site, COXExtractContext* context, CStri
     COvSpiderHelper::DoExtractFieldHtmlAtt(site, context, context->m_pAttachments, 1, 0);
 }
 
+// The field's own script, on a site that runs scripts: ParseFieldValue(url, value, page) answers
+// the field's value. A script that fails leaves the rules' value and says why in the log.
+void RunFieldScript(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context, CString& value) {
+    if (!site->GetNeedScript())
+        return;
+    CString script = field->GetExtractScript();
+    if (script.Trim().IsEmpty())
+        return;
+    SpiderKParser::COvScriptParser parser;
+    const CString answer = parser.RunScript(script, L"ParseFieldValue", context->m_pURLItem->m_strURL, value,
+                                            *context->m_pHtml);
+    COXXMLReturnError judged(answer);
+    if (!judged.IsSuccessed()) {
+        g_AppLogger.LogWarn(L"The script of field %s failed on %s, the value of its rules is kept: %s",
+                            field->GetFieldName(), context->m_pURLItem->m_strURL, judged.GetErrorString());
+        return;
+    }
+    value = answer;
+}
+
 CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context) {
     if (!site || !field || !context || !context->m_pHtml || !context->m_pURLItem ||
         !context->m_pRecordValues || !context->m_pResObject)
@@ -347,8 +370,9 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
         value = COvSpiderHelper::DoRequerySiteFieldValue(site, field, context, value, pageUrl);
     }
     if (value.IsEmpty()) {
-        context->m_pRecordValues->SetAt(name, L"");
-        return CString();
+        RunFieldScript(site, field, context, value);
+        context->m_pRecordValues->SetAt(name, value);
+        return value;
     }
     if (field->GetFieldEncode())
         value = COvSpiderHelper::DoDecodeOrEncodeFieldValue(site, field, value);
@@ -360,6 +384,7 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
     }
     COvSpiderHelper::DoDealWithFieldValue(site, field, value, markup);
     COvSpiderHelper::DoLabelValueKeywords(site, field, value);
+    RunFieldScript(site, field, context, value);
     if (!value.IsEmpty())
         context->m_pRecordValues->SetAt(name, value);
     return value;

@@ -357,6 +357,11 @@ void CWebSiteFldExtrPageModel::Load(ISpiderSiteField* rule) {
     startMark.Empty(), endMark.Empty(), regExpr.Empty(), valueText.Empty(), backupStart.Empty(),
         backupEnd.Empty(), defaultValue.Empty(), recogLabel.Empty(), customValue.Empty();
     customValueSet = false;
+    // A switch of one field's method shows this field's choices, never the last field's.
+    regTemplate = seprate = oneOnly = 0;
+    sourceField = 0;
+    translateFrom = LanguageIndex(L"zh-CN");
+    translateTo = LanguageIndex(L"en");
     valueKind = m_kinds.empty() ? -1 : m_kinds[0].code;
     // Smart recognition offers the field's own kind, and no other field's alternate value.
     autoTarget = 0;

@@ -28,12 +28,34 @@ const Kind kKinds[] = {
     {L"PARSEPAGEHTMLSCRIPT", L"解析站点页面时", 2,
      L"function ParseWebPageHtml(strURL,strHtml,strURLParam)\r\n\r\nend"},
     {L"ENDSITESCRIPT", L"结束采集站点时", 3, L"function EndSite(strURL,strHtml,strURLParam)\r\n\r\nend"},
-    {L"PARSEFIELDSCRIPT", L"提取采集字段时", kFieldScriptKind, L""},
+    {L"PARSEFIELDSCRIPT", L"提取采集字段时", kFieldScriptKind,
+     L"function ParseFieldValue(strURL,strValue,strHtml)\r\n\treturn strValue\r\nend"},
     {L"READPAGESSCRIPT", L"提取站点分页时", 4,
      L"function ReadSitePages(strURL,strHtml,strURLParam)\r\n\r\nend"},
     {L"PARSEHTMLRECORD", L"提取页面记录后", 5,
      L"function ParseHtmlRecord(strURL,strHtml,strURLParam)\r\n\r\nend"},
 };
+
+const wchar_t* FieldTemplate() {
+    for (const Kind& kind : kKinds)
+        if (kind.kind == kFieldScriptKind)
+            return kind.templ;
+    return L"";
+}
+
+// A field without a script shows the template; the template left as it is stores nothing.
+CString ShownFieldScript(ISpiderSiteField* field) {
+    const CString script = field->GetExtractScript();
+    return script.IsEmpty() ? CString(FieldTemplate()) : script;
+}
+
+CString StoredFieldScript(const CString& text) {
+    CString shown = text;
+    CString templ = FieldTemplate();
+    shown.Remove(L'\r');
+    templ.Remove(L'\r');
+    return shown.Trim() == templ ? CString() : text;
+}
 
 CString SiteScript(IOXSpiderSite* site, int kind) {
     switch (kind) {
@@ -171,7 +193,7 @@ int CWebSiteXScriptPageModel::Save() {
         return 0;
     if (m_kind == kFieldScriptKind) {
         if (m_field)
-            m_field->SetExtractScript(text);
+            m_field->SetExtractScript(StoredFieldScript(text));
     } else {
         SetSiteScript(m_site, m_kind, text);
     }
@@ -194,7 +216,7 @@ void CWebSiteXScriptPageModel::SelectKindItem(int item) {
             if (ISpiderSiteField* field =
                     m_site->FindSiteField(fields[shown]->GetFieldName(), m_site->GetSYSRESID())) {
                 m_field = field;
-                text = field->GetExtractScript();
+                text = ShownFieldScript(field);
             }
         }
         return;
@@ -213,7 +235,7 @@ void CWebSiteXScriptPageModel::SelectFieldItem(int item) {
     if (!field)
         return;
     m_field = field;
-    text = field->GetExtractScript();
+    text = ShownFieldScript(field);
 }
 
 }  // namespace SpiderRuleCfg
