@@ -198,19 +198,22 @@ CString COXHtmlParser::GetTextBody(CString) {
     m_textSeparator = TextSeparator::None;
     COXParserElement* body = m_pBody ? m_pBody : &m_root;
     const bool inPage = m_bTakeTexts && StartBodyInPage(out, body);
+    // The page's texts are written over: the tree goes however the writing ends, and with it
+    // the page unless the text holds it.
+    ScopeGuard pageWritten([this, inPage] {
+        if (inPage) {
+            m_bBodyInPage = false;
+            m_pageTexts = std::vector<unsigned int>();
+            Clear();
+        }
+    });
     if (m_bTakeTexts && !inPage)
         ReserveTextBody(out, body);
     for (int i = 0; i < body->NumObjects(); ++i)
         WriteObject(out, body->Object(i), 0);
-    if (inPage) {
-        // The page's texts are written over: the tree goes, and with it the page unless the
-        // text holds it; a text much shorter than the page leaves its room.
-        m_bBodyInPage = false;
-        m_pageTexts = std::vector<unsigned int>();
-        Clear();
-        if (out.str().capacity() / 2 > out.str().size())
-            out.str().shrink_to_fit();
-    }
+    // A text much shorter than the page leaves the page's room.
+    if (inPage && out.str().capacity() / 2 > out.str().size())
+        out.str().shrink_to_fit();
     return out;
 }
 
@@ -234,6 +237,7 @@ long long COXHtmlParser::PageOffsetOf(const COXParserObject* node) const {
 bool COXHtmlParser::StartBodyInPage(CString& out, COXParserElement* body) {
     // A parser whose writers are overridden may append what the room here does not count; a
     // page of a few characters lies inside its string.
+    m_bBodyInPage = false;
     if (typeid(*this) != typeid(COXHtmlParser) || m_keptPage.GetLength() < 16 || !out.IsEmpty())
         return false;
     m_pPageStart = m_keptPage.GetString();
