@@ -2,6 +2,7 @@
 // test, links, frames and feed items, and deep nesting.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -674,6 +675,66 @@ TEST(OXHtmlParserTest, TakenTextBodyOfManyTextsHasLittleSpareRoom) {
     const CString text = taken.TakeTextBody();
     EXPECT_EQ(text.str(), expected.str());
     EXPECT_LE(text.str().capacity(), expected.str().size() + expected.str().size() / 4);
+}
+
+// The text body taken from a page handed over is written into the page's own room where the
+// texts already read stood; it is the copied text body whatever the page's shape, and a body
+// that would reach a text not yet read goes on in a room of its own.
+TEST(OXHtmlParserTest, TakenTextBodyOfAPageHandedOverIsWrittenInThePage) {
+    std::wstring paragraphs = L"<html><head><title>T</title></head><body>\n";
+    for (int i = 0; i < 200; ++i)
+        paragraphs += L"<p>Paragraph " + std::to_wstring(i) + L" of a page, with words in it.</p>\n";
+    paragraphs += L"</body></html>";
+    std::wstring tight = L"<body>";  // texts one tag apart, the first near the page's start
+    for (int i = 0; i < 300; ++i)
+        tight += L"w" + std::to_wstring(i) + L"<br>";
+    std::wstring mixed;  // copied texts (references, links) among the page's own
+    for (int i = 0; i < 100; ++i)
+        mixed += L"<p>one &amp; two " + std::to_wstring(i) + L" of the words in a paragraph</p>"
+                 L"<div>three and more words, <a href=/>link</a> four and more words</div>"
+                 L"<table><tr><td>a cell of words</td><td>and another</td></tr></table>"
+                 L"<ul><li>an item of a list<li>and the next item</ul>";
+    // A text the caller lengthened before taking: the body passes the texts after it.
+    auto lengthenFirst = [](COXHtmlParser& parser) {
+        COXParserElement* p = parser.Root()->FindElement(L"html\\body\\p", 0);
+        ASSERT_NE(p, nullptr);
+        p->Object(0)->SetText(std::wstring(3000, L'z').c_str());
+    };
+    const struct {
+        const char* name;
+        std::wstring page;
+        std::function<void(COXHtmlParser&)> edit;
+        bool inPage;
+    } rows[] = {
+        {"paragraphs", paragraphs, nullptr, true},
+        {"texts one tag apart", tight, nullptr, true},
+        {"copied texts among the page's", mixed, nullptr, true},
+        {"a text lengthened", paragraphs, lengthenFirst, false},
+        {"one text from the page's start", std::wstring(4000, L'w'), nullptr, false},
+        {"a few characters", L"<b>a</b>", nullptr, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser copied, taken;
+        ASSERT_EQ(copied.Parse(row.page.c_str(), L"", L""), 1);
+        CString handed(row.page.c_str());
+        const wchar_t* room = handed.GetString();
+        ASSERT_EQ(taken.ParseTaken(std::move(handed), L"", L""), 1);
+        if (row.edit) {
+            row.edit(copied);
+            row.edit(taken);
+        }
+        const CString expected = copied.GetTextBody(L"");
+        const CString text = taken.TakeTextBody();
+        EXPECT_EQ(text.str(), expected.str());
+        EXPECT_EQ(text.GetString() == room, row.inPage);
+        // A tree that viewed the page written over is freed; the parser reads the next page.
+        if (row.inPage) {
+            EXPECT_EQ(taken.Root()->NumObjects(), 0);
+        }
+        ASSERT_EQ(taken.ParseTaken(CString(L"<p>next page of the parser</p>"), L"", L""), 1);
+        EXPECT_EQ(taken.TakeTextBody().str(), L"next page of the parser");
+    }
 }
 
 // The element limit bounds what one text may cost: past it the text is refused whole, the tree

@@ -53,7 +53,9 @@ public:
     void SetKeepWhiteSpace(bool keep) { m_bKeepWhiteSpace = keep; }
     // The same text, taking the texts out of the tree instead of copying them, so that a page
     // that is one long text costs no further copy of it: the tree's texts are empty afterwards,
-    // and the tree is good for nothing but freeing or the next parse.
+    // and the tree is good for nothing but freeing or the next parse. A page handed over
+    // (ParseTaken) is written over by the text where the texts already read stood, and the tree
+    // is freed with it.
     CString TakeTextBody();
     // The texts of the title's direct text children joined; empty without a title.
     CString GetHtmlTitle();
@@ -239,7 +241,7 @@ private:
     // Line break of the writers: CR LF unless the text written since the element began is
     // empty or ends a line. The plain text (wholeText) looks at all it has written, so a block
     // that is the first thing of an inline element still starts a line.
-    void WriteLineBreak(CString& out, bool wholeText = false) const;
+    void WriteLineBreak(CString& out, bool wholeText = false);
     // Writes the BR that a block written without its tag left for what follows it inline.
     void EndPendingLine(CString& out);
     static void InitWordSet(CMapStringToString& set, const CString& list);
@@ -292,4 +294,21 @@ private:
     TextSeparator m_textSeparator = TextSeparator::None;
     // Makes room in out for the text TakeTextBody writes from body.
     void ReserveTextBody(CString& out, COXParserElement* body);
+    // TakeTextBody over a page handed over writes the text into the page itself: out holds the
+    // page's room, and what it writes stays before the first text of the page not yet read.
+    // The page's texts of the body in the writer's order (offsets in the page), the next one
+    // not yet read, and where the page starts.
+    std::vector<unsigned int> m_pageTexts;
+    size_t m_nNextPageText = 0;
+    const wchar_t* m_pPageStart = nullptr;
+    size_t m_nPageLength = 0;
+    bool m_bBodyInPage = false;
+    // Starts writing into the page when its texts of body stand in the writer's order, apart.
+    bool StartBodyInPage(CString& out, COXParserElement* body);
+    // Where node's text stands in the page, or -1 when it is not a page's text.
+    long long PageOffsetOf(const COXParserObject* node) const;
+    // Before more characters are appended to out: the text goes on in a string of its own when
+    // they would reach a page's text not yet read.
+    void RoomInPage(CString& out, size_t more);
+    void LeavePage(CString& out);
 };

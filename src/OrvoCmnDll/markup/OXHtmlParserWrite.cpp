@@ -1,5 +1,7 @@
 // COXHtmlParser of OXHtmlParser.h: the HTML and plain-text writers, keep sets, title, images.
+#include <functional>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -195,10 +197,23 @@ CString COXHtmlParser::GetTextBody(CString) {
     m_nWriteBase = 0;
     m_textSeparator = TextSeparator::None;
     COXParserElement* body = m_pBody ? m_pBody : &m_root;
-    if (m_bTakeTexts)
+    const bool inPage = m_bTakeTexts && StartBodyInPage(out, body);
+    // The page's texts are written over: the tree goes however the writing ends, and with it
+    // the page unless the text holds it.
+    ScopeGuard pageWritten([this, inPage] {
+        if (inPage) {
+            m_bBodyInPage = false;
+            m_pageTexts = std::vector<unsigned int>();
+            Clear();
+        }
+    });
+    if (m_bTakeTexts && !inPage)
         ReserveTextBody(out, body);
     for (int i = 0; i < body->NumObjects(); ++i)
         WriteObject(out, body->Object(i), 0);
+    // A text much shorter than the page leaves the page's room.
+    if (inPage && out.str().capacity() / 2 > out.str().size())
+        out.str().shrink_to_fit();
     return out;
 }
 
@@ -206,6 +221,75 @@ CString COXHtmlParser::TakeTextBody() {
     m_bTakeTexts = true;
     ScopeGuard restore([this] { m_bTakeTexts = false; });
     return GetTextBody(CString());
+}
+
+long long COXHtmlParser::PageOffsetOf(const COXParserObject* node) const {
+    if (node->GetType() != COXParserObject::OX_TEXT || !node->IsTextViewed())
+        return -1;
+    const std::wstring_view text = node->GetTextView();
+    const std::less_equal<const wchar_t*> notAfter;
+    if (text.empty() || !notAfter(m_pPageStart, text.data()) ||
+        !notAfter(text.data() + text.size(), m_pPageStart + m_nPageLength))
+        return -1;
+    return text.data() - m_pPageStart;
+}
+
+bool COXHtmlParser::StartBodyInPage(CString& out, COXParserElement* body) {
+    // A parser whose writers are overridden may append what the room here does not count; a
+    // page of a few characters lies inside its string.
+    m_bBodyInPage = false;
+    if (typeid(*this) != typeid(COXHtmlParser) || m_keptPage.GetLength() < 16 || !out.IsEmpty())
+        return false;
+    m_pPageStart = m_keptPage.GetString();
+    m_nPageLength = static_cast<size_t>(m_keptPage.GetLength());
+    // The texts in the order the writer reads them; each must stand after the one before.
+    m_pageTexts.clear();
+    size_t end = 1;  // the first must leave room for the end mark of an empty text
+    std::vector<std::pair<const COXParserElement*, int>> pending{{body, 0}};
+    while (!pending.empty()) {
+        auto& [element, next] = pending.back();
+        if (next == element->NumObjects()) {
+            pending.pop_back();
+            continue;
+        }
+        const COXParserObject* node = element->Object(next++);
+        if (node->GetType() == COXParserObject::OX_ELEMENT) {
+            pending.emplace_back(static_cast<const COXParserElement*>(node), 0);
+            continue;
+        }
+        const long long offset = PageOffsetOf(node);
+        if (offset < 0)
+            continue;
+        if (static_cast<size_t>(offset) < end) {
+            m_pageTexts = std::vector<unsigned int>();
+            return false;
+        }
+        m_pageTexts.push_back(static_cast<unsigned int>(offset));
+        end = static_cast<size_t>(offset) + node->GetTextView().size();
+    }
+    if (m_pageTexts.empty())
+        return false;
+    m_nNextPageText = 0;
+    m_bBodyInPage = true;
+    out.str().swap(m_keptPage.str());
+    out.str().clear();
+    return true;
+}
+
+void COXHtmlParser::RoomInPage(CString& out, size_t more) {
+    if (!m_bBodyInPage || m_nNextPageText == m_pageTexts.size())
+        return;
+    // The end mark too.
+    if (out.str().size() + more + 1 > m_pageTexts[m_nNextPageText])
+        LeavePage(out);
+}
+
+void COXHtmlParser::LeavePage(CString& out) {
+    // The page goes back to be held for the texts not yet read; the text goes on in its own room.
+    m_bBodyInPage = false;
+    CString written(out.view());
+    m_keptPage.str().swap(out.str());
+    out = std::move(written);
 }
 
 void COXHtmlParser::ReserveTextBody(CString& out, COXParserElement* body) {
@@ -249,13 +333,14 @@ CString COXHtmlParser::GetHtmlTitle() {
 
 // ---- Writers
 
-void COXHtmlParser::WriteLineBreak(CString& out, bool wholeText) const {
+void COXHtmlParser::WriteLineBreak(CString& out, bool wholeText) {
     // The last character alone, as COXStringHelper::IsWithCRLF would look at it.
     const int length = out.GetLength();
     if (length > (wholeText ? 0 : m_nWriteBase) && out[length - 1] != L'\r' && out[length - 1] != L'\n') {
         // A line of plain text ends without the blank its last text left (a browser shows none).
         if (m_bPlainText && out[length - 1] == L' ' && length - 1 > (wholeText ? 0 : m_nWriteBase))
             out.Truncate(length - 1);
+        RoomInPage(out, 2);
         out += L"\r\n";
     }
 }
@@ -285,10 +370,28 @@ int COXHtmlParser::WriteObject(CString& out, COXParserObject* node, int html) {
 int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     if (!node || node->GetType() != COXParserObject::OX_TEXT)
         return 0;
+    // A page's text that what is written before it may reach is read out of the page first;
+    // after it, the next page's text bounds what is written.
+    std::wstring fromPage;
+    std::wstring_view text = html ? node->GetAttributeView() : node->GetTextView();
+    if (m_bBodyInPage) {
+        const long long offset = PageOffsetOf(node);
+        if (offset >= 0) {
+            if (m_nNextPageText == m_pageTexts.size() || m_pageTexts[m_nNextPageText] != offset)
+                LeavePage(out);  // not read in the order counted
+            else {
+                ++m_nNextPageText;
+                // The line break, the blank and the end mark before it.
+                if (static_cast<size_t>(offset) < out.str().size() + 4 + text.size()) {
+                    fromPage.assign(text);
+                    text = fromPage;
+                }
+            }
+        }
+    }
     COXParserElement* parent = node->GetParent();
     if (parent && parent->IsName(L"a", 0) && !IsKeepHtmlTag(L"a"))
         return 0;
-    const std::wstring_view text = html ? node->GetAttributeView() : node->GetTextView();
     if (text.empty())
         return 0;
     if (html)
@@ -306,6 +409,7 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     const bool collapse = m_bPlainText && (node->GetFlags() & kPreformatted) == 0;
     if (!html && m_bTakeTexts && node->IsTextViewed()) {
         // A viewed text is appended where it stands (its store goes with the tree).
+        RoomInPage(out, text.size() + 1);
         if (collapse && HasCollapsibleSpace(text))
             AppendJoinedText(out, CollapsedSpace(text, out), blank, false);
         else
@@ -321,7 +425,9 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
             std::wstring& own = taken.str();
             own.resize(static_cast<size_t>(CollapseSpace(own, out, own.data()) - own.data()));
         }
-        if (out.IsEmpty() && !blank && out.str().capacity() < static_cast<size_t>(taken.GetLength()))
+        RoomInPage(out, static_cast<size_t>(taken.GetLength()) + 1);
+        if (!m_bBodyInPage && out.IsEmpty() && !blank &&
+            out.str().capacity() < static_cast<size_t>(taken.GetLength()))
             out = std::move(taken);
         else
             AppendJoinedText(out, taken.view(), blank, false);
@@ -422,8 +528,10 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
         m_textSeparator = TextSeparator::Line;
     else if (!html && IsTextControl(name) && m_textSeparator == TextSeparator::None)
         m_textSeparator = TextSeparator::Blank;
-    if (!html && element->IsName(L"td", 0) && out.GetLength() > m_nWriteBase)
+    if (!html && element->IsName(L"td", 0) && out.GetLength() > m_nWriteBase) {
+        RoomInPage(out, 1);
         out += L' ';
+    }
     if (kept) {
         if (tagWritten && !COXHtmlTag::IsEmptyTag(tag)) {
             if (breaks)
