@@ -4,11 +4,14 @@
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/CodePage.h"
 
 namespace {
@@ -91,6 +94,42 @@ constexpr int kGuessConfidence = 30;
 // letter statistics tell the two apart poorly, and windows-1252 is the web's usual one.
 constexpr int kCentralOverWestern = 15;
 
+// The bytes without comments and the bodies of script and style elements, whose ASCII drowns a
+// page's letters: ICU's own filter takes out only the tags, and a Russian article under a page of
+// scripts was guessed ISO-8859-1, its text stored as Latin letters. An element left open takes
+// the rest of the page with it.
+std::string WithoutScripts(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const size_t open = bytes.find('<', at);
+        if (open == std::string_view::npos) {
+            out.append(bytes.substr(at));
+            break;
+        }
+        out.append(bytes.substr(at, open - at));
+        const std::string_view tag = bytes.substr(open + 1);
+        std::string_view close;
+        if (tag.starts_with("!--"))
+            close = "-->";
+        for (std::string_view name : {std::string_view("script"), std::string_view("style")})
+            if (tag.size() > name.size() && EqualsAsciiLower(tag.substr(0, name.size()), name) &&
+                !std::isalnum(static_cast<unsigned char>(tag[name.size()])))
+                close = name == "script" ? "</script" : "</style";
+        if (close.empty()) {
+            out.push_back('<');
+            at = open + 1;
+            continue;
+        }
+        const size_t end = FindAsciiLower(bytes, close, open + 1);
+        if (end == std::string_view::npos)
+            break;
+        at = end + close.size();
+    }
+    return out;
+}
+
 bool IsOneByteCharset(std::string_view name) {
     return name.starts_with("ISO-8859") || name.starts_with("windows-") || name == "KOI8-R";
 }
@@ -100,7 +139,9 @@ bool IsOneByteCharset(std::string_view name) {
 // they were). UTF-16 and EBCDIC guesses are never taken, and a one-byte charset only for bytes
 // that are not GBK text (Chinese text always is; Latin or Cyrillic text with its blanks and
 // punctuation hardly ever).
-CString GuessCharset(std::string_view bytes) {
+CString GuessCharset(std::string_view page) {
+    const std::string text = WithoutScripts(page);
+    const std::string_view bytes = text;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status), ucsdet_close);
     if (U_FAILURE(status))

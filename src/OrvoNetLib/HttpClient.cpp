@@ -79,6 +79,11 @@ void CHttpClient::SetPostCharset(const CString& charset) {
     m_settings.postCharset = charset;
 }
 
+void CHttpClient::SetQueryCharset(const CString& charset) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.queryCharset = charset;
+}
+
 void CHttpClient::SetReqHtmlTimeOut(unsigned long ms) {
     ScopedLock<CCriticalSection> guard(m_csSettings);
     m_settings.reqHtmlTimeOut = static_cast<DWORD>(ms);

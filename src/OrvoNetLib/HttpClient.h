@@ -112,6 +112,9 @@ public:
     // The charset post data given as text goes out in (empty, the default: the ANSI code page;
     // HttpClientSettings::postCharset).
     void SetPostCharset(const CString& charset);
+    // The charset an address's query goes out in to an origin none of whose pages has been read
+    // yet (empty, the default: the undeclared charset; HttpClientSettings::queryCharset).
+    void SetQueryCharset(const CString& charset);
     // The caller's wait for progress of an attempt: abort is signalled after the first and the
     // second wait without progress, and the attempt is given up after the third.
     void SetReqHtmlTimeOut(unsigned long ms);
@@ -426,7 +429,8 @@ private:
     // The charset the last page of each origin (scheme, host, port) named or was found in, which
     // an address's query of that origin goes out in, as a browser sends a link of the page.
     void NotePageCharset(const CString& url, const CString& readIn);
-    // That charset of the origin, else siteCharset (the client's undeclared charset); empty: UTF-8.
+    // That charset of the origin, else siteCharset (the client's query charset, else its
+    // undeclared one); empty: UTF-8.
     CString QueryCharset(const std::string& origin, const CString& siteCharset) const;
     mutable CCriticalSection m_csPageCharsets;
     std::map<std::string, CString> m_pageCharsets GUARDED_BY(m_csPageCharsets);

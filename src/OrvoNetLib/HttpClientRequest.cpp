@@ -549,8 +549,10 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
             static_cast<long long>(t.bodyHead.size() + t.bodyMiddle.size() + t.bodyTail.size()) + fileLength;
 
         context->m_nPhase = 2;
-        t.url =
-            t.origin + EscapeObject(object, QueryCharset(t.origin, context->m_settings.undeclaredCharset));
+        const HttpClientSettings& settings = context->m_settings;
+        t.url = t.origin + EscapeObject(object, QueryCharset(t.origin, settings.queryCharset.IsEmpty()
+                                                                           ? settings.undeclaredCharset
+                                                                           : settings.queryCharset));
         curl_easy_setopt(handle, CURLOPT_URL, t.url.c_str());
         // The server's log-on answers a 401 of its own origin: more than one method lets libcurl
         // ask first without it, and it goes to no other host a redirect leads to.

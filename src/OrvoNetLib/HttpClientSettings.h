@@ -53,6 +53,10 @@ struct HttpClientSettings {
     // The charset post data given as text is sent in (a site's own encoding); empty, or a name
     // without a converter: the ANSI code page.
     CString postCharset;
+    // The charset an address's query is sent in to an origin none of whose pages has been read
+    // yet (a site's own encoding, which names one even where its pages are guessed); empty:
+    // undeclaredCharset.
+    CString queryCharset;
 
     // The caller's wait for progress of an attempt, in ms: abort is signalled after the first
     // and the second wait without progress, and the attempt is given up after the third.

@@ -173,6 +173,13 @@ TEST(HttpBodyDecoder, CharsetNamesAsBrowsersReadThem) {
              Encoded(korean, "EUC-KR"),
          Wide("<head><meta http-equiv=\"content-type\" content=\"text/html;charset=euc-kr\"></head>") +
              korean},
+        // Syllables beyond EUC-KR's 2,350, which Korean pages labelled EUC-KR write in their
+        // extended form as browsers read it: "똠" came out as a replacement and a stray letter.
+        {"euc-kr in the header, extended syllables", header("euc-kr"),
+         Encoded(Wide("똠방각하 뷁"), "windows-949"), Wide("똠방각하 뷁")},
+        {"cseuckr in META charset", kHtml,
+         "<head><meta charset=cseuckr></head>" + Encoded(Wide("똠"), "windows-949"),
+         Wide("<head><meta charset=cseuckr></head>똠")},
         // The header decides over the page's own declaration: a page served as windows-1252 that
         // said UTF-8 in its META was read as GBK ("Café" came out as "Caf閇"), one that said gbk
         // as GBK.
@@ -270,6 +277,20 @@ TEST(HttpBodyDecoder, UndeclaredCharsetGuessedFromTheBytes) {
     const CString privet = Wide("<html><body><p>Новости дня.</p></body></html>");
     const CString word = Wide("<html><body><p>Café</p></body></html>");
     const CString zhShort = Wide("<html><head><title>首页</title></head><body>欢迎访问</body></html>");
+    // A page's head of scripts, styles and comments, as news sites carry, before its text.
+    auto scripted = [](const CString& page) {
+        std::string head = "<html><head>";
+        for (int i = 0; i < 200; ++i)
+            head +=
+                "<script type=\"text/javascript\">var a = document.getElementById('x'); if (a) { "
+                "a.style.display = 'none'; }</script>\n<STYLE>.nav a { color: #333; margin: 0 4px; "
+                "}</STYLE><!-- <p>counter</p> -->\n";
+        return Wide(head + "</head>") + page;
+    };
+    const CString greek = Wide(
+        "<html><body><p>Η Αθήνα είναι η πρωτεύουσα της Ελλάδας και μία από τις αρχαιότερες πόλεις του "
+        "κόσμου, με ιστορία που ξεπερνά τις τρεις χιλιάδες χρόνια. Οι επισκέπτες περπατούν στην Πλάκα, "
+        "πίνουν καφέ και κοιτάζουν τη θάλασσα από τον Λυκαβηττό.</p></body></html>");
     struct Row {
         const char* name;
         CString page;
@@ -290,6 +311,13 @@ TEST(HttpBodyDecoder, UndeclaredCharsetGuessedFromTheBytes) {
         {"traditional Chinese in GB18030 too", article("zh-tw.html"), "GB18030", L"", L"", L""},
         {"a short Chinese page", zhShort, "GB18030", L"", L"", L""},
         {"a line of Russian", privet, "windows-1251", L"", L"windows-1251", L""},
+        // Scripts, styles and comments drowned the letters: a Russian or Greek article under a page
+        // of them was guessed ISO-8859-1.
+        {"Russian in windows-1251 under scripts", scripted(article("ru.html")), "windows-1251", L"",
+         L"windows-1251", L""},
+        {"Greek in ISO-8859-7 under scripts", scripted(greek), "ISO-8859-7", L"", L"ISO-8859-7", L""},
+        {"a script left open hides nothing before it", article("ru.html") + L"<SCRIPT>var a = 1;",
+         "windows-1251", L"", L"windows-1251", L""},
         {"a word is too short to tell", word, "windows-1252", L"", L"",
          COXStringEncoder::mbcsToCString(CStringA(Encoded(word, "windows-1252")), CString())},
         {"a line of French reads as Western rather than Central European", cafe, "windows-1252", L"",

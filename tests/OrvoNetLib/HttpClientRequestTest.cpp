@@ -111,6 +111,48 @@ TEST(HttpQueryCharset, FollowsTheLastPageOfTheOrigin) {
     EXPECT_EQ(sent(gbkSite, "/list?q=中文"), "GET /list?q=%D6%D0%CE%C4 HTTP/1.1");
 }
 
+// A site left at GB2312 sent its first address's query in UTF-8, before any page of the origin
+// had been read, and its GBK server read garbage: the site's query charset goes first, the
+// charset of a page read since decides over it, and a charset without one of the query's
+// characters gives way to UTF-8.
+TEST(HttpQueryCharset, TheSitesOwnGoesBeforeAnyPageOfTheOrigin) {
+    RawHttpServer utf8Site([](const RawRequest& request) {
+        if (request.RequestLine().rfind("GET /page", 0) == 0)
+            return RawResponse("200 OK", {"Content-Type: text/html; charset=utf-8"}, "<p>中文</p>");
+        return RawResponse("200 OK", {"Content-Type: text/plain"}, "ok");
+    });
+    const struct {
+        const char* name;
+        const char* queryCharset;
+        const char* undeclared;
+        const char* path;
+        const char* sent;
+    } rows[] = {
+        {"the site's query charset", "GB18030", "", "/list?q=中文", "/list?q=%D6%D0%CE%C4"},
+        {"over the undeclared charset", "Big5", "UTF-8", "/list?q=中文", "/list?q=%A4%A4%A4%E5"},
+        {"the undeclared charset without one", "", "GB18030", "/list?q=中文", "/list?q=%D6%D0%CE%C4"},
+        {"a character it lacks", "ISO-8859-1", "", "/list?q=中", "/list?q=%E4%B8%AD"},
+        {"the path in UTF-8", "GB18030", "", "/新闻?q=中", "/%E6%96%B0%E9%97%BB?q=%D6%D0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingClient client;
+        client.SetQueryCharset(Wide(row.queryCharset));
+        client.SetUndeclaredCharset(Wide(row.undeclared));
+        CURLItem item;
+        item.m_strURL = Wide(utf8Site.Url(row.path));
+        ASSERT_EQ(client.Page(item).ok, 1);
+        EXPECT_EQ(utf8Site.Requests().back().RequestLine(), "GET " + std::string(row.sent) + " HTTP/1.1");
+        // A page of the origin read in UTF-8 decides from then on.
+        CURLItem page;
+        page.m_strURL = Wide(utf8Site.Url("/page"));
+        ASSERT_EQ(client.Page(page).ok, 1);
+        item.m_strURL = Wide(utf8Site.Url("/list?q=中文"));
+        ASSERT_EQ(client.Page(item).ok, 1);
+        EXPECT_EQ(utf8Site.Requests().back().RequestLine(), "GET /list?q=%E4%B8%AD%E6%96%87 HTTP/1.1");
+    }
+}
+
 TEST_F(HttpRequestAsReceived, CallerLinesReplaceDefaultsAndRefererBecomesTheReferrer) {
     CURLItem item = Item("/h");
     item.m_strReqHeaders =

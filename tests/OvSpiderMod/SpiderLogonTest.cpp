@@ -138,11 +138,16 @@ TEST(SpiderPostDataTest, ResolvesTokens) {
         const wchar_t* tmpl;
         const wchar_t* page;
         Pairs expected;
+        int siteEncode = 0;
     };
     const Case cases[] = {
         {"form value URL-encoded", L"user=@user@", page, {L"user=ab%20c"}},
         {"form value kept as written without a page", L"user=@user@", L"", {L"user=@user@"}},
         {"form value in GB18030 bytes", L"cn=@cn@", page, {L"cn=%D6%D0%CE%C4"}},
+        {"form value of a GBK site in GB18030 bytes", L"cn=@cn@", page, {L"cn=%D6%D0%CE%C4"}, 2},
+        {"form value of a UTF-8 site in UTF-8 bytes", L"cn=@cn@", page, {L"cn=%E4%B8%AD%E6%96%87"}, 1},
+        // A BIG5 server read the GB18030 bytes of a value taken from its own form as other words.
+        {"form value of a BIG5 site in Big5 bytes", L"cn=@cn@", page, {L"cn=%A4%A4%A4%E5"}, 3},
         {"the first input of the name decides, even without value", L"bare=@bare@", page, {L"bare=@bare@"}},
         {"no such input", L"none=@none@", page, {L"none=@none@"}},
         {"date", L"d=@date:yyyy-mm-dd@", L"", {L"d=2012-02-05"}},
@@ -155,7 +160,7 @@ TEST(SpiderPostDataTest, ResolvesTokens) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         CString tmpl = row.tmpl;
-        const CString result = COvSpiderHelper::GetRealPostData(tmpl, row.page);
+        const CString result = COvSpiderHelper::GetRealPostData(tmpl, row.page, row.siteEncode);
         EXPECT_EQ(PairsOf(result), row.expected);
         EXPECT_EQ(tmpl, result);
     }
@@ -412,9 +417,9 @@ TEST_F(LogonServerTest, PostsPlaceholdersParametersAndFormValues) {
                      L"b=cHc=", L"token=t%201", L"s=abc123", L"x=1", L"r=@RUNTIME.NOSUCH@"}));
 }
 
-// Post data went out in the ANSI code page whatever the site's encoding: a UTF-8 site's server
-// read its Chinese values as garbage. The log-on post and a page posted as the site are sent in
-// the site's encoding; a GB2312, GBK or BIG5 site keeps the ANSI bytes.
+// Post data went out in the ANSI code page whatever the site's encoding: a UTF-8 or BIG5 site's
+// server read its Chinese values as garbage. The log-on post and a page posted as the site are
+// sent in the site's encoding; a GB2312 or GBK site keeps the ANSI bytes.
 TEST_F(LogonServerTest, PostDataGoesInTheSitesEncoding) {
     const std::string gb = "q=\xD6\xD0\xCE\xC4";  // 中文 in GB18030
     const struct {
@@ -423,7 +428,7 @@ TEST_F(LogonServerTest, PostDataGoesInTheSitesEncoding) {
         std::string sent;
     } rows[] = {
         {0, L"q=中文", gb},          {1, L"q=中文", "q=\xE4\xB8\xAD\xE6\x96\x87"},
-        {2, L"q=中文", gb},          {3, L"q=中文", gb},
+        {2, L"q=中文", gb},          {3, L"q=中文", "q=\xA4\xA4\xA4\xE5"},
         {4, L"q=café", "q=caf\xE9"},
     };
     for (const auto& row : rows) {
@@ -446,17 +451,17 @@ TEST_F(LogonServerTest, PostDataGoesInTheSitesEncoding) {
 }
 
 // A site's address or link with Chinese in its query went out in UTF-8 for every site; a GBK or
-// BIG5 server read garbage. The query goes out in the site's encoding, the path in UTF-8.
+// BIG5 server read garbage. The query goes out in the site's encoding, the path in UTF-8: a site
+// left at GB2312 sent UTF-8 as long as no page of its origin had been read, and a BIG5 site
+// sent GB18030 bytes.
 TEST_F(LogonServerTest, AnAddressQueryGoesInTheSitesEncoding) {
     const struct {
         int encoding;
         const char* sent;
     } rows[] = {
-        {0, "/login?q=%E4%B8%AD%E6%96%87"},
-        {1, "/login?q=%E4%B8%AD%E6%96%87"},
-        {2, "/login?q=%D6%D0%CE%C4"},
-        {3, "/login?q=%D6%D0%CE%C4"},
-    };
+        {0, "/login?q=%D6%D0%CE%C4"}, {1, "/login?q=%E4%B8%AD%E6%96%87"}, {2, "/login?q=%D6%D0%CE%C4"},
+        {3, "/login?q=%A4%A4%A4%E5"}, {4, "/login?q=%E4%B8%AD%E6%96%87"},
+    };  // ISO-8859-1 lacks both characters: UTF-8
     for (const auto& row : rows) {
         SCOPED_TRACE(row.encoding);
         site->SetSiteEncode(row.encoding);

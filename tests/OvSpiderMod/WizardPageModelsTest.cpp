@@ -201,6 +201,37 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestReadsTheRedirectedPage) {
     }
 }
 
+// The access test sent a start address's query in UTF-8 whatever encoding the page showed
+// (GB2312 when left as it was): a GBK server answered its search address for other words. The
+// query goes out in the chosen encoding, as the site's requests will.
+TEST_P(WizardPageModelsTest, BaseInfoAccessTestSendsTheQueryInTheChosenEncoding) {
+    CrawlTestServer server;
+    std::mutex mutex;
+    std::string target;
+    server.Handle("s", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard<std::mutex> hold(mutex);
+        target = request.target;
+        response.set_content("<html><body>ok</body></html>", "text/html");
+    });
+    const struct {
+        int encode;
+        const char* sent;
+    } rows[] = {
+        {0, "/s/?q=%D6%D0%CE%C4"},
+        {1, "/s/?q=%E4%B8%AD%E6%96%87"},
+        {3, "/s/?q=%A4%A4%A4%E5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.encode);
+        const SiteFetchResult fetched = CWebSiteInfoWizPageModel::FetchSite(
+            server.WUrl("/s/") + L"?q=\u4e2d\u6587", CString(), row.encode);
+        EXPECT_EQ(fetched.ok, 1);
+        EXPECT_EQ(fetched.status, 200);
+        std::lock_guard<std::mutex> hold(mutex);
+        EXPECT_EQ(target, row.sent);
+    }
+}
+
 TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAnUnreachableAddressFails) {
     int port = 0;
     {

@@ -122,11 +122,18 @@ CString COvSpiderHelper::PostCharset(int code) {
     switch (code) {
         case 1:
             return L"UTF-8";
+        case 3:
+            return L"Big5";
         case 4:
             return L"ISO-8859-1";
         default:
             return CString();
     }
+}
+
+CString COvSpiderHelper::QueryCharset(int code) {
+    const CString charset = PostCharset(code);
+    return charset.IsEmpty() ? CString::FromUtf8(GetAnsiCodePage()) : charset;
 }
 
 // A chooser over the proxies of a site's pool as they are when it is made; the site may go
@@ -183,6 +190,7 @@ void COvSpiderHelper::ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site) 
         return;
     client.SetUndeclaredCharset(UndeclaredCharset(site->GetSiteEncode()));
     client.SetPostCharset(PostCharset(site->GetSiteEncode()));
+    client.SetQueryCharset(QueryCharset(site->GetSiteEncode()));
     AnswerSiteServerLogon(client, site);
     client.SetProxyChooser(SiteProxyChooser(site));
 }

@@ -68,12 +68,16 @@ public:
     // "ISO-8859-1" for 4.
     static CString UndeclaredCharset(int code);
     // The charset a site with encoding code is sent post data in (CHttpClient::SetPostCharset):
-    // "UTF-8" for 1, "ISO-8859-1" for 4, empty (the ANSI code page, which holds GB2312, GBK and
-    // the Big5 text HtmlToCString reads) for the others.
+    // "UTF-8" for 1, "Big5" for 3, "ISO-8859-1" for 4, empty (the ANSI code page, which holds
+    // GB2312 and GBK) for the others.
     static CString PostCharset(int code);
-    // Sets that charset of the site's encoding and its post charset on client, AnswerSiteServerLogon, and,
-    // when the site uses its proxies, a proxy chooser that takes them in turn (passing over one that cannot
-    // be reached, LogProxyPassedOver) as they are now; nothing without a site.
+    // The charset an address's query of a site with encoding code goes out in before a page of
+    // its origin says otherwise (CHttpClient::SetQueryCharset): the post charset, else the ANSI
+    // code page (GB2312, the encoding a site left as it was names).
+    static CString QueryCharset(int code);
+    // Sets that charset of the site's encoding, its post and query charsets on client, AnswerSiteServerLogon,
+    // and, when the site uses its proxies, a proxy chooser that takes them in turn (passing over one that
+    // cannot be reached, LogProxyPassedOver) as they are now; nothing without a site.
     static void ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site);
     // The warning that the item's proxy could not be reached (error), saying whether another
     // proxy is taken.
@@ -342,7 +346,7 @@ public:
     static int IsNeedPreGetPostDataAtHtml(const wchar_t* tmpl);
     // The template with its tokens resolved: dates, times and form values of the page's input
     // elements (without a page those tokens stay); a value that took any of these is URL-encoded
-    // in the ANSI code page (GB18030), or in UTF-8 for a site of encoding code 1. Written back
+    // in the site's post charset (PostCharset: the ANSI code page, GB18030, for codes 0 and 2). Written back
     // into tmpl as well. Empty for an empty template.
     static CString GetRealPostData(CString& tmpl, const wchar_t* page, int siteEncode = 0);
     // The check-code picture address (CheckCodeType 0, absolute against pageURL) or the code

@@ -161,9 +161,11 @@ CString ResolvePostData(CString& tmpl, const wchar_t* page, int siteEncode) {
             if (!result.IsEmpty() && ReplaceToken(value, name, result, state) && own)
                 encode = true;
         }
+        // A form's value is escaped in the bytes the site reads its posts in.
         if (encode)
-            value = siteEncode == 1 ? COXStringEncoder::UTF8URLEncode(value)
-                                    : COXStringEncoder::URLEncode(value, 0);
+            value = siteEncode == 1
+                        ? COXStringEncoder::UTF8URLEncode(value)
+                        : COXStringEncoder::URLEncode(value, 0, COvSpiderHelper::PostCharset(siteEncode));
         fields.SetAt(key.GetString(), value);
     }
     COvSpiderHelper::CompactPostFieldValue(fields, tmpl);

@@ -279,8 +279,9 @@ void CWebSiteInfoWizPage::OnTestAccess() {
     }
     const CString url = m_model.siteURL;
     const CString headerLines = m_model.AccessHeaderLines();
-    m_job.Start([this, url, headerLines]() -> SpiderUi::CPageJob::Answer {
-        SiteFetchResult result = CWebSiteInfoWizPageModel::FetchSite(url, headerLines);
+    const int encode = m_model.encodeIndex;
+    m_job.Start([this, url, headerLines, encode]() -> SpiderUi::CPageJob::Answer {
+        SiteFetchResult result = CWebSiteInfoWizPageModel::FetchSite(url, headerLines, encode);
         // The answer runs on the GUI thread only while the page exists.
         return [this, result] { OnFetchDone(result); };
     });

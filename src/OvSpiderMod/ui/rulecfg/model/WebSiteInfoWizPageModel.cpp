@@ -302,16 +302,22 @@ CString CWebSiteInfoWizPageModel::SameSiteError(IOXSpiderSite* site) {
     return text;
 }
 
-SiteFetchResult CWebSiteInfoWizPageModel::FetchSite(const CString& url, const CString& headerLines) {
+SiteFetchResult CWebSiteInfoWizPageModel::FetchSite(const CString& url, const CString& headerLines,
+                                                    int encode) {
     SiteFetchResult result;
     result.requested = url;
     result.url = url;
-    CURLItem item;
-    item.m_strURL = url;
-    COvSpiderHelper::AddSiteHeaderLines(item.m_strReqHeaders, headerLines);
-    result.ok = COvSpiderHelper::FetchSitePage(nullptr, item, result.html, &result.headers, &result.charset);
-    result.url = item.m_strURL;
+    CString headers;
+    COvSpiderHelper::AddSiteHeaderLines(headers, headerLines);
+    // No site exists yet: its pages' charset is still to be found, but a query goes out as the
+    // encoding chosen so far has it (a search address of a GBK server in GBK).
     CHttpClient client;
+    client.SetQueryCharset(COvSpiderHelper::QueryCharset(encode));
+    CString address = url;
+    result.ok =
+        client.GetHtmlFromUrl(address, result.html, result.headers, result.charset, headers, CString());
+    if (result.ok)
+        result.url = address;
     result.status = client.GetResponseCode(result.headers);
     return result;
 }

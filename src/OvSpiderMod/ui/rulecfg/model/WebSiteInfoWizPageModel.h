@@ -49,9 +49,12 @@ public:
     int Save();
 
     // The access test's fetch (a page job's worker) with the header lines on the page
-    // (AccessHeaderLines), as the site's pages are fetched (COvSpiderHelper::FetchSitePage): the
-    // address after redirects, page, header text, charset and the status code of the header text.
-    static SiteFetchResult FetchSite(const CString& url, const CString& headerLines = CString());
+    // (AccessHeaderLines), as the site's pages are fetched (COvSpiderHelper::FetchSitePage), the
+    // address's query in the charset of the encoding code chosen on the page
+    // (COvSpiderHelper::QueryCharset): the address after redirects, page, header text, charset and
+    // the status code of the header text.
+    static SiteFetchResult FetchSite(const CString& url, const CString& headerLines = CString(),
+                                     int encode = 0);
     // The header lines the site's requests carry by the values on the page: requestHeader when
     // useReqHeader is ticked, else empty.
     CString AccessHeaderLines() const;
