@@ -5,7 +5,7 @@
 // arguments both corpora are measured (articles-en and readability-pages with their lists). Prints,
 // per corpus and side, the share of pages whose date is right (same day), wrong (another day) and
 // missing, ours also its wrong and missing pages (a date found on a page without an article
-// counts); then "ratio: X" last (peer time / our time, over all pages).
+// counts), the peer its wrong pages; then "ratio: X" last (peer time / our time, over all pages).
 //   bench_recognise_dates [corpus folder] [date list]
 #include <algorithm>
 #include <cstdio>
@@ -123,11 +123,14 @@ bool RunCorpus(const std::filesystem::path& folder, const std::filesystem::path&
     });
 
     Tally ourTally, peerTally;
-    std::vector<std::string> misses;
+    std::vector<std::string> misses, peerWrong;
     for (size_t i = 0; i < pages.size(); ++i) {
         const std::string found = DayOf(ours[i]);
         ourTally.Count(found, days[i]);
         peerTally.Count(DayOf(peer[i]), days[i]);
+        if (!DayOf(peer[i]).empty() && DayOf(peer[i]) != days[i])
+            peerWrong.push_back(ids[i].substr(0, 24) + " want " + days[i] + " got " +
+                                peer[i].ToUtf8().GetString());
         if (found != days[i])
             misses.push_back(ids[i].substr(0, 24) + " want " + days[i] + " got " +
                              (ours[i].IsEmpty() ? std::string("nothing") : ours[i].ToUtf8().GetString()));
@@ -138,6 +141,8 @@ bool RunCorpus(const std::filesystem::path& folder, const std::filesystem::path&
     for (const auto& miss : misses)
         std::printf("  miss: %s\n", miss.c_str());
     peerTally.Print("page first date", pages.size());
+    for (const auto& wrong : peerWrong)
+        std::printf("  wrong: %s\n", wrong.c_str());
     run.pages += pages.size();
     run.ourSeconds += ourSeconds;
     run.peerSeconds += peerSeconds;

@@ -6,6 +6,7 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/Clock.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
@@ -98,6 +99,33 @@ TEST_F(ArticleTest, ChineseDateFormsAreAnsweredInOneForm) {
         SCOPED_TRACE(CString(c.written).ToUtf8().GetString());
         CString page = ArticlePage();
         page.Replace(L"2023-05-28 10:30", L"发布时间：" + CString(c.written));
+        ASSERT_EQ(Parse(page), 1);
+        EXPECT_EQ(Block().strPubDate.ToUtf8(), CString(c.expected).ToUtf8());
+    }
+}
+
+// The date of the info line under the title: a number pair of prose there is no date ("比分2-1"
+// was February 1 of this year), a date in another form is ("3 小时前" was none; a page not in
+// English reads "2-1-2019" day first).
+TEST_F(ArticleTest, InfoLineDates) {
+    ManualClock clock{LocalTime(2024, 6, 15, 12, 0, 0)};
+    ScopedClock scoped{&clock};
+    struct Case {
+        const wchar_t* written;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"比分2-1", L""},
+        {L"阅读3-4分钟", L""},
+        {L"2-1-2019", L"2019-01-02"},
+        {L"1/2/2019 10:30", L"2019-02-01 10:30:00"},
+        {L"3 小时前", L"2024-06-15 09:00:00"},
+        {L"05-28 10:30", L"05-28 10:30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CString(c.written).ToUtf8().GetString());
+        CString page = ArticlePage();
+        page.Replace(L"2023-05-28 10:30", c.written);
         ASSERT_EQ(Parse(page), 1);
         EXPECT_EQ(Block().strPubDate.ToUtf8(), CString(c.expected).ToUtf8());
     }

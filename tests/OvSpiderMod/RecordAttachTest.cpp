@@ -71,6 +71,12 @@ TEST_P(RecordAttachTest, NamesStayInsideTheirFolder) {
         {"climbing rule", L"http://h/p/pic.png", 1, L"../../@TITLE@", 0, true, R"(up\.png)", R"(@/up\.png)"},
         {"link only", L"http://h/p/pic.png", 0, L"", 2, true, R"(pic\.png)", R"(http://h/p/pic\.png)"},
         {"no folder set", L"http://h/p/pic.png", 0, L"", 0, false, R"(pic\.png)", "APP/spider/pic\\.png"},
+        {"query left out", L"http://h/p/photo.jpg?w=800&h=600", 0, L"", 0, true, R"(photo\.jpg)",
+         R"(@/photo\.jpg)"},
+        // A script's name is no file type: the download's content type gives it.
+        {"script's picture", L"http://h/p/image.php?id=3", 0, L"", 0, true, "image", "@/image"},
+        {"script's picture by a rule", L"http://h/p/image.php?id=3", 1, L"x", 0, true, "x", "@/x"},
+        {"script without a name", L"http://h/p/.php?id=3", 0, L"", 0, true, "index", "@/index"},
         // Escapes were read as UTF-8 whatever the page: a Big5 or GBK name came out as U+FFFD.
         {"UTF-8 escapes", L"http://h/p/%E6%8A%A5%E5%91%8A.pdf", 0, L"", 0, true,
          "\xE6\x8A\xA5\xE5\x91\x8A\\.pdf", "@/\xE6\x8A\xA5\xE5\x91\x8A\\.pdf"},
@@ -273,6 +279,54 @@ TEST_P(RecordAttachTest, AddressesInMarkupAreReadAsThePageMeansThem) {
     const CString stored = Scalar(L"SELECT BODY FROM NEWS WHERE TITLE='Escaped'");
     EXPECT_NE(stored.Find(L"id=1&amp;f=a.zip\""), -1) << stored.ToUtf8().GetString();
     EXPECT_EQ(stored.Find(L"id=1&f=a.zip"), -1) << stored.ToUtf8().GetString();
+}
+
+// Pictures whose address holds a query stay in the body and are gathered, each file named inside
+// its folder (a script's picture by its content type): they were dropped from the body.
+TEST_P(RecordAttachTest, PicturesWithQueriesStayInTheBody) {
+    pages.Handle("pic", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("picture bytes", "image/png");
+    });
+    struct Case {
+        const char* markup;
+        const char* address;  // the path and query asked for
+        const char* file;     // the file's name in the folder
+    };
+    const Case cases[] = {
+        {"<img src=\"/pic/photo.jpg?w=800&amp;h=600\">", "/pic/photo.jpg?w=800&h=600", "photo.jpg"},
+        {"<img src=\"/pic/image.php?id=3\">", "/pic/image.php?id=3", "image.png"},
+        {"<img src=\"/pic/show.aspx?f=..%2F..%2Fup.png\">", "/pic/show.aspx?f=..%2F..%2Fup.png", "show.png"},
+    };
+    std::string body;
+    for (const Case& one : cases)
+        body += std::string("<p>") + one.markup + "</p>";
+    pages.Pages("article", [body](const std::string&) {
+        return "<html><h1 class=\"title\">Pictures</h1><div class=\"body\">" + body + "</div></html>";
+    });
+    const std::string folder = (m_folder.path() / "pictures").string();
+    SiteRulePtr site = MakeSite(L"pictures1", pages.WUrl("/article/0"), 50,
+                                {{L"AttFileSaveMode", L"0"},
+                                 {L"AttFileSaveFolder", CString::FromUtf8(folder.c_str())},
+                                 {L"ExtractAttFileMethod", L"0"},
+                                 {L"ExtractAttFileParam", L"jpg;png;"}});
+    AddField(site.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+    ISpiderSiteField* kept = AddField(site.get(), L"BODY", L"<div class=\"body\">", L"</div>");
+    kept->SetExtractFieldAtt(1);
+    kept->SetKeepHtmlTag(1);
+    ASSERT_EQ(spider->SpiderWebPageRecord(pages.WUrl("/article/1"), L"pictures", site.get(), nullptr), 1);
+    ASSERT_TRUE(WaitScalar(L"SELECT COUNT(*) FROM NEWSATT WHERE DLFLAG='1'", L"3"))
+        << Scalar(L"SELECT GROUP_CONCAT(FURL, ' ') FROM NEWSATT").ToUtf8().GetString();
+    const CString stored = Scalar(L"SELECT BODY FROM NEWS WHERE TITLE='Pictures'");
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.markup);
+        EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWSATT WHERE FURL='" + pages.WUrl(one.address) + L"'"),
+                  L"1");
+        const std::string file = (std::filesystem::path(folder) / one.file).string();
+        EXPECT_EQ(TakeBytes(CString::FromUtf8(file.c_str())), "picture bytes");
+    }
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS WHERE TITLE='Pictures' AND BODY LIKE '%<img%<img%<img%'"),
+              L"1")
+        << stored.ToUtf8().GetString();
 }
 
 // One page outside a run: an empty body fails with the read-failure text; a record page stores

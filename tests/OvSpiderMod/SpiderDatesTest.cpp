@@ -45,7 +45,7 @@ TEST_F(SpiderDatesTest, PrepareDateTimeParse) {
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {L"三月二十一日", L"3-21"},
+        {L"三月二十一日", L"03-21"},
         {L"２０１２年３月５日", L"2012-3-5 "},
         {L"2012 / 03 / 05", L"2012-03-05 "},
         {L"二○一二年三月五日", L"2012-3-5 "},
@@ -59,7 +59,21 @@ TEST_F(SpiderDatesTest, PrepareDateTimeParse) {
         {L"10 ： 20", L"10:20"},
         {L"1 - 2 : 3\t-\r\n4 -: 5", L"1-2:3-4-:5"},
         {L"a  b -", L"a  b-"},
-        {L"十月一日", L"10-1"},
+        {L"十月一日", L"10-01"},
+        {L"3月5日上午", L"03-05上午"},
+        {L"2-1-2019 x", L"2019-2-1  x"},
+        {L"1/2/2019", L"2019-1-2 "},
+        {L"25/12/2019", L"2019-12-25 "},
+        {L"1.2.2019", L"2019-2-1 "},
+        {L"1.2.3.2019 555-12-2019", L"1.2.3.2019 555-12-2019"},
+        {L"3 小时前", L"2024-06-15 09:00:00 "},
+        {L"10分钟以前", L"2024-06-15 11:50:00 "},
+        {L"2 天前", L"2024-06-13 "},
+        {L"5 minutes ago", L"2024-06-15 11:55:00 "},
+        {L"1 hour ago, 2 days ago", L"2024-06-15 11:00:00 , 2024-06-13 "},
+        {L"昨天 10:30", L"2024-06-14  10:30"},
+        {L"今天天气 前天 8:05", L"今天天气 2024-06-13  8:05"},
+        {L"1.5 hours ago 3 hourly", L"1.5 hours ago 3 hourly"},
         {L"今天是2012-03-05 发布 2012-03-01", L" 发布 2012-03-01"},
         {L"2012-03-05 星期一 x", L"1 x"},
         {L"2012-03-05 周日", L"日"},
@@ -122,7 +136,7 @@ TEST_F(SpiderDatesTest, ExtractDateTimeValues) {
         {L"month and day 03-04", 1, {L"03-04"}},
         {L"leap day 2012-02-29", 1, {L"2012-02-29"}},
         {L"no such day 2011-02-30", 1, {}},
-        {L"not a leap year 2011-02-29, yet February 29 this year", 1, {L"02-29"}},
+        {L"not a leap year 2011-02-29, nor a day of this year", 1, {}},
         {L"no such month 2012-13-01", 1, {}},
         {L"no such hour 2012-03-05 24:10", 1, {}},
         {L"no such minute 2012-03-05 10:60", 1, {}},
@@ -130,12 +144,74 @@ TEST_F(SpiderDatesTest, ExtractDateTimeValues) {
         {L"two digits 23-05-01", 1, {L"23-05-01"}},
         {L"two digits 99-12-31", 1, {L"99-12-31"}},
         {L"two digits 45-01-02", 1, {}},
+        // Number pairs of prose are no month and day.
+        {L"a 2-1 win", 1, {}},
+        {L"takes 5-10 minutes", 1, {}},
+        {L"in 3-4 days", 1, {}},
+        {L"Table 6-1 lists", 1, {}},
+        {L"version 3.1-3.2", 1, {}},
+        {L"call 555-01-13", 1, {}},
+        {L"2-1-2019 year last", 1, {}},
+        {L"up 5-6%", 1, {}},
+        {L"需要3-4天", 1, {}},
+        {L"需要05-10分钟", 1, {}},
+        {L"更新 05-28", 1, {L"05-28"}},
+        {L"[06-01]", 1, {L"06-01"}},
+        {L"5-28 10:30 发布", 1, {L"5-28 10:30"}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(CString(row.text).ToUtf8());
         CStringArray dates;
         EXPECT_EQ(COvSpiderHelper::ExtractDateTimeValues(row.text, dates, row.mode),
                   row.expected.empty() ? 0 : 1);
+        EXPECT_EQ(Items(dates), row.expected);
+    }
+}
+
+// A month and day of two digits without a leading zero, late in the year.
+TEST_F(SpiderDatesTest, LateMonthPairs) {
+    ManualClock december{LocalTime(2024, 12, 20, 12, 0, 0)};
+    ScopedClock late{&december};
+    struct Case {
+        const wchar_t* text;
+        std::vector<CString> expected;
+    };
+    const Case cases[] = {
+        {L"新闻 10-12", {L"10-12"}},  {L"(11-30)", {L"11-30"}}, {L"see pages 10-12.", {}}, {L"pp. 11-12", {}},
+        {L"takes 10-15 minutes", {}}, {L"约10-15分钟", {}},     {L"9.10-11.12", {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(CString(row.text).ToUtf8());
+        CStringArray dates;
+        COvSpiderHelper::ExtractDateTimeValues(row.text, dates, 1);
+        EXPECT_EQ(Items(dates), row.expected);
+    }
+}
+
+// Every form pages write a date in, from the text as the page has it.
+TEST_F(SpiderDatesTest, DateFormsOfPages) {
+    struct Case {
+        const wchar_t* text;
+        std::vector<CString> expected;
+    };
+    const Case cases[] = {
+        {L"Posted 2019-02-01T10:00:00Z", {L"2019-02-01"}},
+        {L"Posted 2-1-2019 by", {L"2019-2-1"}},
+        {L"Posted 1/2/2019", {L"2019-1-2"}},
+        {L"Posted 25.12.2019", {L"2019-12-25"}},
+        {L"Posted 2019-2-1", {L"2019-2-1"}},
+        {L"Posted 2019/2/1 10:30", {L"2019-2-1  10:30"}},
+        {L"发布于 2019年2月1日", {L"2019-2-1"}},
+        {L"发布于 2月1日", {L"02-01"}},
+        {L"发布于 3 小时前", {L"2024-06-15 09:00:00"}},
+        {L"Updated 5 minutes ago", {L"2024-06-15 11:55:00"}},
+        {L"昨天 10:30", {L"2024-06-14  10:30"}},
+        {L"Arsenal won 2-1 in 3-4 days, v1.2.3, 555-01-13", {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(CString(row.text).ToUtf8());
+        CStringArray dates;
+        COvSpiderHelper::GetStringAllDateTime(row.text, dates, L"");
         EXPECT_EQ(Items(dates), row.expected);
     }
 }

@@ -273,6 +273,9 @@ TEST_F(SpiderHelperTest, RecordAttachmentNeedGather) {
         {"extension not in the text", L"0", L"jpg;gif;", L"http://a/x.doc", 0},
         {"no extension", L"0", L"jpg;gif;", L"http://a/dir/", 0},
         {"other method", L"2", L"jpg", L"http://a/p.jpg", 0},
+        {"query after the extension", L"0", L"jpg;gif;", L"http://a/p.jpg?w=800&h=600", 1},
+        {"extension in the query", L"0", L"jpg;png;", L"http://a/get?id=3&f=c.png", 1},
+        {"a script's page", L"0", L"jpg;gif;", L"http://a/image.php?id=3", 0},
     };
     EXPECT_EQ(COvSpiderHelper::IsRecordAttNeedGather(nullptr, L"http://a/p.jpg"), 0);
     for (const Row& row : rows) {
@@ -282,6 +285,36 @@ TEST_F(SpiderHelperTest, RecordAttachmentNeedGather) {
             ::Row({{L"ExtractAttFileMethod", row.method}, {L"ExtractAttFileParam", row.extensions}});
         site->InitProps(&settings);
         EXPECT_EQ(COvSpiderHelper::IsRecordAttNeedGather(site.get(), row.url), row.gather);
+    }
+}
+
+// A picture (an img's address) is gathered as the site gathers pictures, also where its address
+// names a script or no file type.
+TEST_F(SpiderHelperTest, RecordPictureNeedGather) {
+    struct Row {
+        const char* name;
+        const wchar_t* method;
+        const wchar_t* extensions;
+        const wchar_t* url;
+        int gather;
+    } rows[] = {
+        {"query after the extension", L"0", L"jpg;gif;", L"http://a/p.JPG?w=800&h=600", 1},
+        {"a script's picture", L"0", L"jpg;gif;", L"http://a/image.php?id=3", 1},
+        {"no file name", L"0", L"png;", L"http://a/img/123", 1},
+        {"another file type", L"0", L"jpg;gif;", L"http://a/p.webp?x=1", 0},
+        {"the site gathers no pictures", L"0", L"zip;", L"http://a/image.php?id=3", 0},
+        {"markers naming a picture type", L"1", L".jpg;/files/", L"http://a/image.aspx?id=3", 1},
+        {"markers naming none", L"1", L"/files/", L"http://a/image.aspx?id=3", 0},
+        {"other method", L"2", L"jpg", L"http://a/image.php?id=3", 0},
+    };
+    EXPECT_EQ(COvSpiderHelper::IsRecordPictureNeedGather(nullptr, L"http://a/image.php?id=3"), 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto site = Make<IOXSpiderSite>(6001);
+        COXObject settings =
+            ::Row({{L"ExtractAttFileMethod", row.method}, {L"ExtractAttFileParam", row.extensions}});
+        site->InitProps(&settings);
+        EXPECT_EQ(COvSpiderHelper::IsRecordPictureNeedGather(site.get(), row.url), row.gather);
     }
 }
 

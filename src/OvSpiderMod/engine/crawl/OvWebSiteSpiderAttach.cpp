@@ -22,6 +22,7 @@
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/crawl/SiteAccess.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
@@ -181,7 +182,12 @@ int COvWebSiteSpider::DoRenameSpiderAttachment(IOXSpiderSite* site, COXExtractCo
             int query = address.Find(L'?');
             CString name = LastPart(query < 0 ? address : address.Left(query));
             CString ext = COXAppUtility::GetFileExtFromFilePath(name);
-            if (!COvWebDownloader::IsUsableExtension(ext))
+            // A script's name ("image.php?id=3") is no file type: the download's content type
+            // gives the extension.
+            const bool script = COvSpiderHelper::IsScriptPageExt(ext) != 0;
+            if (script)
+                name.Truncate(name.GetLength() - ext.GetLength() - 1);
+            if (script || !COvWebDownloader::IsUsableExtension(ext))
                 ext.Empty();
             if (site->GetAttFileSaveMode() != 2 && site->GetRenameAttFile()) {
                 const int sequence = COXStringHelper::MakeDateTimeSequenceID();
@@ -203,7 +209,7 @@ int COvWebSiteSpider::DoRenameSpiderAttachment(IOXSpiderSite* site, COXExtractCo
                 attachment->SetFileName(fileName);
                 if (attachment->GetAttName().IsEmpty())
                     attachment->SetAttName(fileName);
-            } else if (!ext.IsEmpty() || IsRefusedName(name)) {
+            } else if (!ext.IsEmpty() || script || IsRefusedName(name)) {
                 attachment->SetFileName(ConfineFileName(name, ext));
             } else if (!attachment->GetFileName().IsEmpty()) {
                 attachment->SetFileName(ConfineFileName(attachment->GetFileName(), CString()));

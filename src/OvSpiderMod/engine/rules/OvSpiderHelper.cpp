@@ -532,10 +532,59 @@ int COvSpiderHelper::IsRecordAttNeedGather(IOXSpiderSite* site, const wchar_t* u
                     return 1;
             return 0;
         case 0: {
-            CString extension = GetFileExtFromURL(address);
-            if (extension.IsEmpty())
-                return 0;
-            return site->GetExtractAttFileParam().Find(extension) >= 0 ? 1 : 0;
+            // The address's last extension ("get?f=c.png"), else its path's ("photo.jpg?w=800").
+            const CString param = site->GetExtractAttFileParam();
+            for (const CString& extension : {GetFileExtFromURL(address), GetPathFileExt(address)})
+                if (!extension.IsEmpty() && param.Find(extension) >= 0)
+                    return 1;
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+CString COvSpiderHelper::GetPathFileExt(const wchar_t* url) {
+    CString address(url ? url : L"");
+    const int end = address.FindOneOf(L"?#");
+    if (end >= 0)
+        address.Truncate(end);
+    return GetFileExtFromURL(address);
+}
+
+int COvSpiderHelper::IsScriptPageExt(const wchar_t* extension) {
+    CString name(extension ? extension : L"");
+    for (const wchar_t* page :
+         {L"php", L"asp", L"aspx", L"ashx", L"axd", L"jsp", L"cgi", L"do", L"action", L"cfm"})
+        if (name.CompareNoCase(page) == 0)
+            return 1;
+    return 0;
+}
+
+int COvSpiderHelper::IsRecordPictureNeedGather(IOXSpiderSite* site, const wchar_t* url) {
+    if (IsRecordAttNeedGather(site, url))
+        return 1;
+    const CString extension = GetPathFileExt(url);
+    if (!site || (!extension.IsEmpty() && !IsScriptPageExt(extension)))
+        return 0;
+    // A picture a script serves ("image.php?id=3") or an address without a file name: gathered
+    // where the site gathers pictures.
+    static const wchar_t* const kPictures[] = {L"jpg", L"jpeg", L"png", L"gif", L"bmp"};
+    switch (site->GetExtractAttFileMethod()) {
+        case 1:
+            for (CString entry : site->GetAttFileExtList()) {
+                entry.Trim();
+                entry.TrimLeft(L'.');
+                if (IsPictureFile(entry))
+                    return 1;
+            }
+            return 0;
+        case 0: {
+            const CString param = COXStringHelper::MakeLower(site->GetExtractAttFileParam());
+            for (const wchar_t* picture : kPictures)
+                if (param.Find(picture) >= 0)
+                    return 1;
+            return 0;
         }
         default:
             return 0;

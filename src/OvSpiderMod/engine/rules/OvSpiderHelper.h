@@ -130,9 +130,18 @@ public:
     // one of its groups; 0 for a null filter or empty text.
     static int CheckIsHasFilterKeyword(const wchar_t* text, ISpiderURLFilter* filter);
     // Whether an attachment address is gathered, by the site's ExtractAttFileMethod (1: an entry
-    // of the extension list occurs in the address; 0: the address's extension occurs in
-    // ExtractAttFileParam; else 0).
+    // of the extension list occurs in the address; 0: the address's extension, or its path's
+    // without the query, occurs in ExtractAttFileParam; else 0).
     static int IsRecordAttNeedGather(IOXSpiderSite* site, const wchar_t* url);
+    // Whether a picture's address (an img's src) is gathered: as IsRecordAttNeedGather, and a
+    // picture a script page serves or an address without an extension where the site's list
+    // names a picture type.
+    static int IsRecordPictureNeedGather(IOXSpiderSite* site, const wchar_t* url);
+    // The extension of the address's path, its query and fragment left out: "jpg" of
+    // "http://a/photo.jpg?w=800".
+    static CString GetPathFileExt(const wchar_t* url);
+    // 1 for the extensions of pages a server script makes (php, asp, aspx, jsp ...), any case.
+    static int IsScriptPageExt(const wchar_t* extension);
     // 1 for jpg, jpeg, bmp, png and gif in any case.
     static int IsPictureFile(const wchar_t* extension);
     // Sets name = value (both trimmed) for each ';' piece holding '='; 1 when the text held a

@@ -93,15 +93,87 @@ int CountGroups(const CString& pattern) {
     return groups;
 }
 
-// Appends the accepted outer captures of pattern; true when mode 0 found its date.
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+bool IsLatinLetter(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+}
+
+bool IsNumberMark(wchar_t c) {
+    return c == L'-' || c == L'.' || c == L'/' || c == L':' || c == L',';
+}
+
+// Characters of a count after a number range ("3-4天", "10-15分钟", "5-10人").
+bool IsCountWord(wchar_t c) {
+    static const wchar_t kWords[] = L"天日号分秒小时周月年岁个次人元倍场页米名件位家项度集章万千百亿斤公克里";
+    return wcschr(kWords, c) != nullptr;
+}
+
+// A month and day without a year is a date only where the page writes it as one: with a time
+// after it, or as "MM-DD" on its own. A pair cut from a longer number run ("2011-02-29", "2-1-2019",
+// "3.10-3.12", "555-12-34") or a pair that prose puts beside a word ("a 2-1 win", "10-15
+// minutes", "pages 12-15", "3-4天") is none. start: the pair's position in text.
+bool StandsAsMonthDay(const CString& text, int start, const CString& value) {
+    const int n = text.GetLength();
+    int end = start;
+    int digits[2] = {0, 0};
+    bool zero = false;
+    for (int side = 0; side < 2; ++side) {
+        if (end < n && text[end] == L'0')
+            zero = true;
+        while (end < n && IsDigit(text[end])) {
+            ++end;
+            ++digits[side];
+        }
+        if (side == 0)
+            ++end;  // the "-"
+    }
+    const wchar_t before = start > 0 ? text[start - 1] : L' ';
+    if (IsLatinLetter(before) || (IsNumberMark(before) && start > 1 && IsDigit(text[start - 2])))
+        return false;
+    if (end < n) {
+        const wchar_t after = text[end];
+        if (IsDigit(after) || IsLatinLetter(after) || after == L'%' ||
+            (IsNumberMark(after) && end + 1 < n && IsDigit(text[end + 1])))
+            return false;
+    }
+    // A time after the pair ("05-28 10:30", "6-1 8:00").
+    if (value.Find(L':') > 0)
+        return true;
+    if (digits[0] != 2 || digits[1] != 2)
+        return false;
+    int next = end;
+    while (next < n && IsBlank(text[next]))
+        ++next;
+    if (next < n && (IsLatinLetter(text[next]) || IsCountWord(text[next])))
+        return false;
+    if (zero)
+        return true;
+    // "12-15" without a leading zero: not after a word ("pages 12-15", "pp. 12-15").
+    int previous = start - 1;
+    while (previous >= 0 && IsBlank(text[previous]))
+        --previous;
+    if (previous >= 0 && text[previous] == L'.')
+        --previous;
+    return previous < 0 || !IsLatinLetter(text[previous]);
+}
+
+// Appends the accepted outer captures of pattern; true when mode 0 found its date. monthDay:
+// the pattern's dates have no year, and each must stand as a date where it is.
 bool CollectDates(const CString& text, const CString& pattern, int outerGroup, int groups,
-                  CStringArray& dates, int mode, long long now, int& added) {
+                  CStringArray& dates, int mode, long long now, int& added, bool monthDay = false) {
     CStringArray values;
-    if (!COXRegExpression::ExtractMatchValue(text, pattern, values))
+    CUIntArray positions;
+    if (!COXRegExpression::ExtractMatchValue(text, pattern, values, monthDay ? &positions : nullptr))
         return false;
     for (INT_PTR i = outerGroup; i < values.GetSize(); i += groups) {
         long long time = 0;
         if (!COvSpiderHelper::ParseDateTimeText(values[i], &time, now) || time > now)
+            continue;
+        if (monthDay && !StandsAsMonthDay(text, static_cast<int>(positions[i]), values[i]))
             continue;
         dates.Add(values[i]);
         ++added;
@@ -109,6 +181,183 @@ bool CollectDates(const CString& text, const CString& pattern, int outerGroup, i
             return true;
     }
     return false;
+}
+
+// Reads the digits at position (any count); -1 when there is none.
+int ReadDigits(const CString& text, int& position, int* count) {
+    int value = 0;
+    *count = 0;
+    while (position < text.GetLength() && IsDigit(text[position])) {
+        if (*count < 9)
+            value = value * 10 + (text[position] - L'0');
+        ++position;
+        ++*count;
+    }
+    return *count ? value : -1;
+}
+
+// Dates written with the year last, "2-1-2019", "1/2/2019", "25.12.2019", as "2019-2-1 ": the
+// day first after dots or where the first number is above 12, the month first otherwise. A run
+// of more numbers ("1.2.3.2019", "555-12-2019") stays.
+void RewriteYearLast(CString& text) {
+    const int n = text.GetLength();
+    CString out;
+    int copied = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!IsDigit(text[i]) || (i > 0 && IsDigit(text[i - 1])) ||
+            (i > 1 && IsNumberMark(text[i - 1]) && IsDigit(text[i - 2])))
+            continue;
+        int k = i;
+        int count[3];
+        const int first = ReadDigits(text, k, &count[0]);
+        if (count[0] > 2 || k >= n || (text[k] != L'-' && text[k] != L'/' && text[k] != L'.'))
+            continue;
+        const wchar_t mark = text[k++];
+        const int second = ReadDigits(text, k, &count[1]);
+        if (second < 0 || count[1] > 2 || k >= n || text[k] != mark)
+            continue;
+        ++k;
+        const int year = ReadDigits(text, k, &count[2]);
+        if (count[2] != 4 || (k < n && IsNumberMark(text[k]) && k + 1 < n && IsDigit(text[k + 1])))
+            continue;
+        const bool dayFirst = mark == L'.' || first > 12;
+        CString date;
+        date.Format(L"%d-%d-%d ", year, dayFirst ? second : first, dayFirst ? first : second);
+        out.Append(text.GetString() + copied, i - copied);
+        out += date;
+        copied = k;
+        i = k - 1;
+    }
+    if (copied == 0)
+        return;
+    out.Append(text.GetString() + copied, n - copied);
+    text = out;
+}
+
+// "3月21日" as "03-21": the month and day in two digits each, as a list of dates writes them.
+void RewriteMonthDay(CString& text) {
+    CStringArray matches;
+    CUIntArray positions;
+    const wchar_t* const kPattern = LR"re((\d{1,2})[\s]*月[\s]*(\d{1,2})[\s]*日)re";
+    if (!COXRegExpression::ExtractMatchExpress(text, kPattern, matches, &positions))
+        return;
+    CString out;
+    int copied = 0;
+    for (INT_PTR i = 0; i < matches.GetSize(); ++i) {
+        CStringArray values;
+        COXRegExpression::ExtractMatchValue(matches[i], kPattern, values);
+        if (values.GetSize() < 2)
+            continue;
+        CString date;
+        date.Format(L"%02d-%02d", COXStringHelper::ParseINT(values[0]), COXStringHelper::ParseINT(values[1]));
+        const int start = static_cast<int>(positions[i]);
+        out.Append(text.GetString() + copied, start - copied);
+        out += date;
+        copied = start + matches[i].GetLength();
+    }
+    out.Append(text.GetString() + copied, text.GetLength() - copied);
+    text = out;
+}
+
+// Whether text at position starts with word, Latin letters compared without case.
+bool StartsWith(const CString& text, int position, const wchar_t* word) {
+    for (int k = 0; word[k]; ++k) {
+        if (position + k >= text.GetLength())
+            return false;
+        wchar_t c = text[position + k];
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != word[k])
+            return false;
+    }
+    return true;
+}
+
+// Whether a time "h:mm" follows position after blanks.
+bool TimeFollows(const CString& text, int position) {
+    while (position < text.GetLength() && IsBlank(text[position]))
+        ++position;
+    int count = 0;
+    return ReadDigits(text, position, &count) >= 0 && count <= 2 && position + 2 < text.GetLength() &&
+           text[position] == L':' && IsDigit(text[position + 1]) && IsDigit(text[position + 2]);
+}
+
+// Dates written as the time since ("3 小时前", "5 minutes ago", "昨天 10:30") as the dates they
+// name, "YYYY-MM-DD HH:MM:SS " (a day as "YYYY-MM-DD ", its time left after it), counted from now.
+void RewriteRelative(CString& text, long long now) {
+    struct Unit {
+        const wchar_t* word;
+        long long seconds;
+        bool english;
+    };
+    static const Unit kUnits[] = {
+        {L"秒钟", 1, false},      {L"秒", 1, false},      {L"分钟", 60, false},     {L"小时", 3600, false},
+        {L"个小时", 3600, false}, {L"天", 86400, false},  {L"周", 604800, false},   {L"seconds", 1, true},
+        {L"second", 1, true},     {L"minutes", 60, true}, {L"minute", 60, true},    {L"mins", 60, true},
+        {L"min", 60, true},       {L"hours", 3600, true}, {L"hour", 3600, true},    {L"hrs", 3600, true},
+        {L"days", 86400, true},   {L"day", 86400, true},  {L"weeks", 604800, true}, {L"week", 604800, true},
+    };
+    static const struct {
+        const wchar_t* word;
+        int days;
+    } kDays[] = {{L"今天", 0}, {L"昨天", 1}, {L"前天", 2}};
+    const int n = text.GetLength();
+    CString out;
+    int copied = 0;
+    auto replace = [&](int start, int end, long long seconds, bool day) {
+        out.Append(text.GetString() + copied, start - copied);
+        out += FormatLocal(now - seconds, day ? L"%Y-%m-%d " : L"%Y-%m-%d %H:%M:%S ");
+        copied = end;
+    };
+    for (int i = 0; i < n; ++i) {
+        bool done = false;
+        for (const auto& day : kDays) {
+            // Only with a time after it: "今天" alone is a word of prose, "今天是" the server's day.
+            if (StartsWith(text, i, day.word) && TimeFollows(text, i + 2)) {
+                replace(i, i + 2, day.days * 86400LL, true);
+                i += 1;
+                done = true;
+                break;
+            }
+        }
+        if (done || !IsDigit(text[i]) || (i > 0 && (IsDigit(text[i - 1]) || IsNumberMark(text[i - 1]))))
+            continue;
+        int k = i;
+        int count = 0;
+        const int value = ReadDigits(text, k, &count);
+        if (count > 3)
+            continue;
+        int w = k;
+        while (w < n && IsBlank(text[w]))
+            ++w;
+        for (const Unit& unit : kUnits) {
+            if (!StartsWith(text, w, unit.word))
+                continue;
+            int e = w + static_cast<int>(wcslen(unit.word));
+            if (unit.english) {
+                if (e < n && IsLatinLetter(text[e]))
+                    continue;
+                while (e < n && IsBlank(text[e]))
+                    ++e;
+                if (!StartsWith(text, e, L"ago") || (e + 3 < n && IsLatinLetter(text[e + 3])))
+                    continue;
+                e += 3;
+            } else {
+                while (e < n && IsBlank(text[e]))
+                    ++e;
+                if (e >= n || (text[e] != L'前' && !StartsWith(text, e, L"以前")))
+                    continue;
+                e += text[e] == L'前' ? 1 : 2;
+            }
+            replace(i, e, value * unit.seconds, unit.seconds >= 86400);
+            i = e - 1;
+            break;
+        }
+    }
+    if (copied == 0)
+        return;
+    out.Append(text.GetString() + copied, n - copied);
+    text = out;
 }
 
 // Texts of the calling thread's last date search, kept so that their storage serves the next.
@@ -308,10 +557,13 @@ int COvSpiderHelper::PrepareDateTimeParse(CString& text) {
                 text.Replace(kDigits[i], CString(wchar_t(L'1' + i)));
         }
         DropBlanksAroundSeparators(text);
+        RewriteRelative(text, NowSeconds());
+        RewriteYearLast(text);
 
+        COXRegExpression::ReplaceString(
+            text, LR"re((\d{4})[\s]*年[\s]*(\d{1,2})[\s]*月[\s]*(\d{1,2})[\s]*日)re", L"$1-$2-$3 ");
+        RewriteMonthDay(text);
         static const wchar_t* const kRewrites[][2] = {
-            {LR"re((\d{4})[\s]*年[\s]*(\d{1,2})[\s]*月[\s]*(\d{1,2})[\s]*日)re", L"$1-$2-$3 "},
-            {LR"re((\d{1,2})[\s]*月[\s]*(\d{1,2})[\s]*日)re", L"$1-$2"},
             {LR"re((\d{4})[\s]*[/|\\|\.]{1}[\s]*(\d{1,2})[\s]*[/|\\||\.]{1}[\s]*(\d{1,2}))re", L"$1-$2-$3 "},
             {LR"re((\d{1,2})[\s]*时[\s]*(\d{1,2})[\s]*分[\s]*(\d{1,2})[\s]*秒)re", L"$1:$2:$3 "},
             {LR"re(今天是[\W\s]*\d{4}-\d{1,2}-\d{1,2})re", L""},
@@ -394,7 +646,7 @@ int COvSpiderHelper::ExtractDateTimeValues(const CString& text, CStringArray& da
         padded.str().append(text.str());
         int added = 0;
         for (int p = 0; p < 3; ++p) {
-            if (CollectDates(padded, L"\\D" + DatePattern(p), 0, 2, dates, mode, now, added))
+            if (CollectDates(padded, L"\\D" + DatePattern(p), 0, 2, dates, mode, now, added, p == 2))
                 return 1;
             if (added)
                 return 1;

@@ -74,9 +74,12 @@ CString AttributeAddress(COXHtmlParser* parser, const CString& value) {
     return address;
 }
 
-// The new attachment when the list does not hold the address and the site gathers it.
-ISpiderAttachment* AddIfGathered(IOXSpiderSite* site, CSysAttachmentArray* list, const CString& address) {
-    if (list->HasAttachment(address) || !COvSpiderHelper::IsRecordAttNeedGather(site, address))
+// The new attachment when the list does not hold the address and the site gathers it (a picture:
+// also one a script serves).
+ISpiderAttachment* AddIfGathered(IOXSpiderSite* site, CSysAttachmentArray* list, const CString& address,
+                                 bool picture = false) {
+    if (list->HasAttachment(address) || !(picture ? COvSpiderHelper::IsRecordPictureNeedGather(site, address)
+                                                  : COvSpiderHelper::IsRecordAttNeedGather(site, address)))
         return nullptr;
     return list->AddAttachment(address);
 }
@@ -98,7 +101,7 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                     attachment->SetAttName(element->GetElementValue());
                     attachment->SetInnerField(innerField);
                     attachment->SetAttType(
-                        COvSpiderHelper::IsPictureFile(COvSpiderHelper::GetFileExtFromURL(address)) ? 1 : 0);
+                        COvSpiderHelper::IsPictureFile(COvSpiderHelper::GetPathFileExt(address)) ? 1 : 0);
                 }
                 href->SetValue(COXMarkup::EscapeText(address.GetString()));
             }
@@ -112,9 +115,9 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
             src.Trim();
             const CString address = AttributeAddress(parser, src);
             skip = skip || src.IsEmpty() ||
-                   (pictureLayout && COvSpiderHelper::GetFileExtFromURL(address).CompareNoCase(L"gif") == 0);
+                   (pictureLayout && COvSpiderHelper::GetPathFileExt(address).CompareNoCase(L"gif") == 0);
             if (!skip) {
-                if (ISpiderAttachment* attachment = AddIfGathered(site, list, address)) {
+                if (ISpiderAttachment* attachment = AddIfGathered(site, list, address, true)) {
                     attachment->SetSavePath(address);
                     attachment->SetAttName(element->AttributeValue(L"alt"));
                     attachment->SetInnerField(innerField);
