@@ -690,7 +690,8 @@ TEST(OXHtmlParserTest, TakenTextBodyOfAPageHandedOverIsWrittenInThePage) {
         tight += L"w" + std::to_wstring(i) + L"<br>";
     std::wstring mixed;  // copied texts (references, links) among the page's own
     for (int i = 0; i < 100; ++i)
-        mixed += L"<p>one &amp; two " + std::to_wstring(i) + L" of the words in a paragraph</p>"
+        mixed += L"<p>one &amp; two " + std::to_wstring(i) +
+                 L" of the words in a paragraph</p>"
                  L"<div>three and more words, <a href=/>link</a> four and more words</div>"
                  L"<table><tr><td>a cell of words</td><td>and another</td></tr></table>"
                  L"<ul><li>an item of a list<li>and the next item</ul>";

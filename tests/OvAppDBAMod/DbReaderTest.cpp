@@ -293,9 +293,9 @@ TEST_P(DbReaderTest, ASetReadAgainHasTheColumnsOfTheLastRead) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         records.RemoveAll();
-        ASSERT_EQ(m_db->ReadQueryRecords(CString(L"SELECT ") + row.columns + L" FROM " + m_table +
-                                             L" WHERE ID <= 2 ORDER BY ID",
-                                         &records, nullptr),
+        ASSERT_EQ(m_db->ReadQueryRecords(
+                      CString(L"SELECT ") + row.columns + L" FROM " + m_table + L" WHERE ID <= 2 ORDER BY ID",
+                      &records, nullptr),
                   1);
         ASSERT_EQ(records.GetFieldsCount(), static_cast<int>(row.expected.size()));
         for (int i = 0; i < records.GetFieldsCount(); ++i) {

@@ -381,7 +381,8 @@ TEST_F(SpiderFieldsTest, AFieldScriptGivesTheValueOrLeavesTheRulesValue) {
          L"function ParseFieldValue(u, v, h)\n  return '[' .. v .. '] ' .. u\nend",
          L"[Ann Lee] http://example.test/news/a.html"},
         {"the page when the rules find nothing", true, L"<nope>",
-         L"function ParseFieldValue(u, v, h)\n  if v == '' then return string.match(h, 'Posted ([%d-]+)') end\n"
+         L"function ParseFieldValue(u, v, h)\n  if v == '' then return string.match(h, 'Posted ([%d-]+)') "
+         L"end\n"
          L"  return v\nend",
          L"2024-03-05"},
         {"wide text both ways", true, L"Author:</b>",

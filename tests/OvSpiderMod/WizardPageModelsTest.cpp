@@ -882,7 +882,8 @@ TEST_P(WizardPageModelsTest, AFieldScriptShowsItsFunction) {
     model.SelectKindItem(4);
     model.text = L"function ParseFieldValue(strURL,strValue,strHtml)\r\n\treturn 'x'\r\nend";
     model.SelectKindItem(0);
-    EXPECT_EQ(title->GetExtractScript(), L"function ParseFieldValue(strURL,strValue,strHtml)\r\n\treturn 'x'\r\nend");
+    EXPECT_EQ(title->GetExtractScript(),
+              L"function ParseFieldValue(strURL,strValue,strHtml)\r\n\treturn 'x'\r\nend");
     model.SelectKindItem(4);
     EXPECT_EQ(model.text, title->GetExtractScript());
 }

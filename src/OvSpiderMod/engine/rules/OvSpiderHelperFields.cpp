@@ -219,15 +219,16 @@ void ScanValueAttachments(IOXSpiderSite* site, COXExtractContext* context, CStri
 
 // The field's own script, on a site that runs scripts: ParseFieldValue(url, value, page) answers
 // the field's value. A script that fails leaves the rules' value and says why in the log.
-void RunFieldScript(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context, CString& value) {
+void RunFieldScript(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context,
+                    CString& value) {
     if (!site->GetNeedScript())
         return;
     CString script = field->GetExtractScript();
     if (script.Trim().IsEmpty())
         return;
     SpiderKParser::COvScriptParser parser;
-    const CString answer = parser.RunScript(script, L"ParseFieldValue", context->m_pURLItem->m_strURL, value,
-                                            *context->m_pHtml);
+    const CString answer =
+        parser.RunScript(script, L"ParseFieldValue", context->m_pURLItem->m_strURL, value, *context->m_pHtml);
     COXXMLReturnError judged(answer);
     if (!judged.IsSuccessed()) {
         g_AppLogger.LogWarn(L"The script of field %s failed on %s, the value of its rules is kept: %s",
