@@ -585,16 +585,8 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                 const int attId = COXStringHelper::ParseINT(row->GetValue(L"ATTID"));
                 if (attId <= 0)
                     continue;
-                FILETRANSINFO item;
-                item.ResID = attachments->GetSYSRESID();
-                item.ResInstID = attId;
-                item.SQLExePos = 1;
-                item.ResAtPos = 0;
-                item.BlobDataField = blobColumn;
-                item.SavePathField = L"SAVEPATH";
-                item.FileNameField = L"FILENAME";
-                item.SaveModeField = L"SAVEMODE";
-                item.CompactFlagField = L"CompactFLAG";
+                FILETRANSINFO item =
+                    FILETRANSINFO::OfAttachment(attachments->GetSYSRESID(), attId, blobColumn);
                 if (!files->OpenDatabaseFile(&item, FromFsPath(work.Fetch()), &error)) {
                     if (!StoredFileIsMissing(item))
                         return ErrorDoc(error);

@@ -18,4 +18,17 @@ struct FILETRANSINFO {
     int CompactFlag = 0;  // nonzero: the stored file is a zip archive of the user's file
     CString LocalPath;    // the file on this machine
     CString FileName;     // its name without folder
+
+    // The file of an attachment row (the columns of SYSATTACHMENT) of template resId.
+    static FILETRANSINFO OfAttachment(int resId, int attId, const CString& blobField) {
+        FILETRANSINFO item;
+        item.ResID = resId;
+        item.ResInstID = attId;
+        item.BlobDataField = blobField;
+        item.SavePathField = L"SAVEPATH";
+        item.FileNameField = L"FILENAME";
+        item.SaveModeField = L"SAVEMODE";
+        item.CompactFlagField = L"COMPACTFLAG";
+        return item;
+    }
 };

@@ -161,16 +161,7 @@ bool CHtmlReadTemplate::Lookup::StoredFile(int attId, CString& path) {
     std::filesystem::create_directories(folder, code);
     if (code)
         return false;
-    FILETRANSINFO item;
-    item.ResID = attachments->GetSYSRESID();
-    item.ResInstID = attId;
-    item.SQLExePos = 1;
-    item.ResAtPos = 0;
-    item.BlobDataField = blob;
-    item.SavePathField = L"SAVEPATH";
-    item.FileNameField = L"FILENAME";
-    item.SaveModeField = L"SAVEMODE";
-    item.CompactFlagField = L"COMPACTFLAG";
+    FILETRANSINFO item = FILETRANSINFO::OfAttachment(attachments->GetSYSRESID(), attId, blob);
     CString error;
     if (!files->OpenDatabaseFile(&item, FromFsPath(folder), &error) || item.LocalPath.IsEmpty()) {
         g_AppLogger.LogWarn(L"Html read view: the stored file of attachment %d cannot be fetched:%s", attId,
