@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -310,6 +311,35 @@ TEST_P(FileTransClientTest, RemoteOpenNeedsOnlyTheRecordKeys) {
     CString error;
     EXPECT_EQ(remote->OpenDatabaseFile(&kept, folder, &error), 0);
     EXPECT_EQ(error, L"附件文件不在数据库中");
+}
+
+// With the server away, 打开文件 and the delete of an attachment failed with an empty reason, so
+// the message box said nothing of why. Each record action now says the server did not answer.
+TEST_P(FileTransClientTest, RecordActionsTheServerDoesNotAnswerSaySo) {
+    SetRemoteSessionToken(Token(L"alice", L"pw1"));
+    auto remote = Client(1);
+    app.RegisterInterface(L"GUID_OVICECOMCLIENT", nullptr);
+    ResetServiceCaches();
+    const CString folder = PathCombine(GetAppFolder(), L"opened");
+    struct Case {
+        const char* name;
+        std::function<int(FILETRANSINFO&, CString&)> run;
+    };
+    const Case cases[] = {
+        {"open", [&](FILETRANSINFO& item,
+                     CString& error) { return remote->OpenDatabaseFile(&item, folder, &error); }},
+        {"load", [&](FILETRANSINFO& item,
+                     CString& error) { return remote->LoadFileFromDatabase(&item, &error, 0, nullptr); }},
+        {"delete",
+         [&](FILETRANSINFO& item, CString& error) { return remote->DeleteFileFromDatabase(&item, &error); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        FILETRANSINFO item = Item(1, 1, 0, L"", L"");
+        CString error;
+        EXPECT_EQ(row.run(item, error), 0);
+        EXPECT_EQ(error, L"通信服务器没有应答");
+    }
 }
 
 TEST_P(FileTransClientTest, ZipRoundTripAndClimbingEntries) {

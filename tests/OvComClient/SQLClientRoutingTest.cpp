@@ -229,8 +229,10 @@ struct FailureCase {
 const FailureCase kFailures[] = {
     {"an error answer", true, nullptr, L"no such table: t",
      L"ERROR\tExecuteSQL:DELETE FROM t Error:no such table: t"},
-    {"no response", true, L"", L"", L"ERROR\tExecuteSQL:DELETE FROM t but no response"},
-    {"no transport registered", false, L"", L"", L"ERROR\tExecuteSQL:DELETE FROM t but no response"},
+    {"no response", true, L"", L"通信服务器没有应答: connection refused",
+     L"ERROR\tExecuteSQL:DELETE FROM t but no response"},
+    {"no transport registered", false, L"", L"通信服务器没有应答",
+     L"ERROR\tExecuteSQL:DELETE FROM t but no response"},
     {"a malformed answer", true, L"<ROOT><PAM_RESULT>1</PAM_RESULT>", L"无效的返回数据",
      L"ERROR\tExecuteSQL:DELETE FROM t Error:无效的返回数据"},
 };
@@ -243,6 +245,7 @@ TEST_F(SQLClientTest, FailedRemoteStatements) {
         app.RegisterInterface(L"GUID_OVICECOMCLIENT", row.transport ? &transport : nullptr);
         COXXMLReturnError failure(0, L"no such table: t");
         transport.answers[L"ExecuteSQL"] = row.answer ? CString(row.answer) : failure.GetDoc();
+        transport.lastError = L"connection refused";
         AppLogCapture log(3);
         COXSQLClient client;
         CString error;

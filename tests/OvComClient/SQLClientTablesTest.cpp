@@ -211,7 +211,7 @@ TEST_F(SQLClientTablesTest, RemoteAnswersThatAreNotUsableFailWithAText) {
         const wchar_t* error;
     };
     const Case cases[] = {
-        {"no response", L"", L""},
+        {"no response", L"", L"通信服务器没有应答"},
         {"not a document", L"<ROOT><PAM_RESULT>1</PAM_RES", L"无效的返回数据"},
         {"error document",
          L"<ERROR><ERRORCODE>0</ERRORCODE><ERRORSTRING>no such table</ERRORSTRING>"

@@ -49,8 +49,12 @@ public:
         return count;
     }
 
+    CString GetLastErrorText() override { return lastError; }
+
     // Action -> answer document.
     std::map<CString, CString> answers;
+    // The reason of the last failed call.
+    CString lastError;
 
 private:
     mutable std::mutex m_lock;

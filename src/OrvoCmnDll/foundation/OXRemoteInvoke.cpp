@@ -8,6 +8,7 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 #include "OvComClient/services/IIceComClient.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 namespace {
 
@@ -66,4 +67,13 @@ CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wcha
                              action ? action : L"");
         return CString();
     }
+}
+
+CString OXRemoteNoAnswerText() {
+    CString text = GetLanguageText(L"ID_REMOTE_NOSERVERANSWER", L"通信服务器没有应答", L"APPCOMCLIENT");
+    IIceComClient* transport = GetICEClient();
+    CString reason = transport ? transport->GetLastErrorText() : CString();
+    if (!reason.IsEmpty())
+        text += L": " + reason;
+    return text;
 }

@@ -14,6 +14,10 @@
 CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wchar_t* params,
                        bool* answered = nullptr);
 
+// What a caller tells of a call the server did not answer: "通信服务器没有应答" (language text
+// "ID_REMOTE_NOSERVERANSWER", section "APPCOMCLIENT") and the transport's last reason when it has one.
+CString OXRemoteNoAnswerText();
+
 // The session token of the process (empty: none). Never logged.
 void SetRemoteSessionToken(const wchar_t* token);
 CString GetRemoteSessionToken();

@@ -117,7 +117,15 @@ void COXGridContainer::UpdateMiniToolContextData(COXObject* values) {
                     values->GetValue(L"PAGECOUNT").GetString(), values->GetValue(L"RECORDCOUNT").GetString());
     else
         text = values->GetValue(L"RECORDCOUNT");
-    m_text->SetLabel(ToWx(m_caption.IsEmpty() ? text : m_caption + L" " + text));
+    // One line in the bar (a transport's reason may hold line breaks), given its room again: the
+    // text before it (a page count) left the label its own width.
+    text.Replace(L"\r\n", L" ");
+    text.Replace(L"\n", L" ");
+    text.Replace(L"\r", L" ");
+    const wxString label = ToWx(m_caption.IsEmpty() ? text : m_caption + L" " + text);
+    m_text->SetLabel(label);
+    if (m_bar)
+        m_bar->Layout();
 }
 
 void COXGridContainer::OnPageButton(wxCommandEvent& event) {

@@ -13,6 +13,7 @@
 #include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/ISysDBGrid.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 
 namespace GridListCtrl {
@@ -130,7 +131,7 @@ void COXListHandler::RunRead(ReadJob& job, ReadResult& result) {
         result.error = CurrentExceptionText();
     }
     if (!result.ok && result.error.IsEmpty())
-        result.error = L"The records could not be read";
+        result.error = GetLanguageText(L"ID_DBLIST_READFAILED", L"记录读取失败", L"APPGUIDBLIST");
 }
 
 void COXListHandler::ApplyReadResult(ReadResult& result) {

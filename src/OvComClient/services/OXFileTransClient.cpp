@@ -68,6 +68,14 @@ int ReadAnswer(const CString& answer, COXXMLParam& reply, CString* error) {
     return 1;
 }
 
+// The record action's answer judged as ReadAnswer does; a call the server did not answer says so.
+int CallRecordAction(const wchar_t* action, const COXXMLParam& params, COXXMLParam& reply, CString* error) {
+    CString answer = OXRemoteInvoke(kService, action, params.GetXML());
+    if (answer.IsEmpty())
+        return SetError(error, OXRemoteNoAnswerText());
+    return ReadAnswer(answer, reply, error);
+}
+
 }  // namespace
 
 // One remote transfer: made on the calling thread's stack, run on its own worker thread.
@@ -344,8 +352,7 @@ int COXFileTransClient::SaveFileToDatabase(FILETRANSINFO* item, CString* error, 
                 params.SetStringParam(L"PAM_SAVEMODEFIELD", stored.SaveModeField);
                 params.SetStringParam(L"PAM_BLOBFILEPATH", serverPath);
                 COXXMLParam reply;
-                if (ReadAnswer(OXRemoteInvoke(kService, L"SaveFileToDatabase", params.GetXML()), reply,
-                               error))
+                if (CallRecordAction(L"SaveFileToDatabase", params, reply, error))
                     result = reply.GetIntParam(L"PAM_RESULT") ? 1 : 0;
             }
         }
@@ -383,7 +390,7 @@ int COXFileTransClient::LoadFileFromDatabase(FILETRANSINFO* item, CString* error
         params.SetStringParam(L"PAM_COMPACTFLAGFIELD", item->CompactFlagField);
         params.SetStringParam(L"PAM_SAVEMODEFIELD", item->SaveModeField);
         COXXMLParam reply;
-        if (!ReadAnswer(OXRemoteInvoke(kService, L"LoadFileFromDatabase", params.GetXML()), reply, error))
+        if (!CallRecordAction(L"LoadFileFromDatabase", params, reply, error))
             return 0;
         // A server that tells the record's file facts fills them as the service does in process.
         if (!reply.GetStringParam(L"PAM_FILESAVEMODE").IsEmpty()) {
@@ -421,7 +428,7 @@ int COXFileTransClient::DeleteFileFromDatabase(FILETRANSINFO* item, CString* err
         params.SetStringParam(L"PAM_FILENAMEFIELD", item->FileNameField);
         params.SetStringParam(L"PAM_SAVEMODEFIELD", item->SaveModeField);
         COXXMLParam reply;
-        if (!ReadAnswer(OXRemoteInvoke(kService, L"DeleteFileFromDatabase", params.GetXML()), reply, error))
+        if (!CallRecordAction(L"DeleteFileFromDatabase", params, reply, error))
             return 0;
         return reply.GetIntParam(L"PAM_RESULT") ? 1 : 0;
     } catch (...) {

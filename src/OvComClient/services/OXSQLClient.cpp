@@ -128,6 +128,8 @@ int COXSQLClient::CallRemote(const wchar_t* action, const CString& params, COXXM
     if (answer.IsEmpty()) {
         // The transport reports the outage itself; one line here until a call is answered again.
         const bool first = !m_unanswered.exchange(true);
+        if (error)
+            *error = OXRemoteNoAnswerText();
         if (!log.noResponse.IsEmpty()) {
             if (first)
                 g_AppLogger.LogError(L"%s", log.noResponse);

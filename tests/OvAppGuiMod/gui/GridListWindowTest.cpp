@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -127,6 +128,52 @@ TEST_F(GridListWindowTest, PageBarAndThemes) {
     std::string shot = source ? std::string(source) + "/docs/screenshots/grid-list.png"
                               : (m_folder.path() / "grid-list.png").string();
     EXPECT_TRUE(SaveWindowPng(frame, CString::FromUtf8(shot.c_str())));
+}
+
+// A page that could not be read (a remote client's server gone) put its reason into the one-line
+// page bar as the transport wrote it, line breaks and all, in the room the page count had left:
+// the user saw "通信服务" of it. The bar shows the reason on one line, whole, after a page count.
+TEST_F(GridListWindowTest, ThePageBarShowsAReadFailureOnOneLineWhole) {
+    AddArticles(5);
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><ShowAsPage>1</"
+            "ShowAsPage><PageSize>2</PageSize><ShowMiniToolBar>1</ShowMiniToolBar><OrderByFields>ID</"
+            "OrderByFields>",
+            {{"TITLE", ""}, {"ID", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    frame->Layout();
+    auto* text = dynamic_cast<wxStaticText*>(container->FindWindow(kPageTextId));
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return text->GetLabel() == "1/3 (5)"; })) << text->GetLabel();
+    PumpPending();
+    const int oneLine = text->GetSize().y;
+
+    // The table gone, the next page fails with the service's reason.
+    Sql(appDb, "ALTER TABLE ARTICLE RENAME TO ARTICLE_GONE");
+    auto* next = dynamic_cast<wxButton*>(container->FindWindow(kPageNextId));
+    ASSERT_NE(next, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, kPageNextId);
+    click.SetEventObject(next);
+    next->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return container->GetMiniToolValues().GetValue(L"READERROR") == L"1"; }));
+    PumpPending();
+    EXPECT_NE(text->GetLabel().Find("ARTICLE"), wxNOT_FOUND) << text->GetLabel();
+
+    // A reason with a line break, as the transport words a refused connection.
+    COXObject values = container->GetMiniToolValues();
+    values.SetAt(L"READERRORTEXT",
+                 L"通信服务器没有应答: ::Ice::ConnectionRefusedException:\nconnection refused: 拒绝连接");
+    container->UpdateMiniToolContextData(&values);
+    PumpPending();
+    const wxString shown = text->GetLabel();
+    EXPECT_EQ(shown,
+              wxString::FromUTF8(
+                  "通信服务器没有应答: ::Ice::ConnectionRefusedException: connection refused: 拒绝连接"));
+    EXPECT_LT(text->GetSize().y, oneLine * 3 / 2) << "one line";
+    EXPECT_GE(text->GetSize().x, text->GetTextExtent(shown).x) << shown.utf8_str().data();
 }
 
 // A wheel turn over a paged grid turned the page at once: the page's rows below the window could
