@@ -251,8 +251,10 @@ int COXMainFrameHandler::ShowPopupMessage(const wchar_t* text) {
     message.nAutoCloseSecond = sysInt(L"AUTOCLOSESECOND", L"5");
     message.nImageLegendID = sysInt(L"ImageLegendID", L"0");
     message.strMessageText = text ? text : L"";
-    message.strMessageURL = sys(L"ShowMessageURL", L"Click Here to ...");
     message.strClickActInsIDs = sys(L"ClickActInsIDs", L"");
+    // A link only where a click does something.
+    if (!message.strClickActInsIDs.IsEmpty())
+        message.strMessageURL = sys(L"ShowMessageURL", L"Click Here to ...");
     return ShowPopupMessage(message);
 }
 

@@ -30,11 +30,17 @@ bool ParseProps(const CString& text, COXObject& bag) {
     return text.IsEmpty() || COXStringHelper::ParseProperty(text, &bag, 1);
 }
 
-// The field's position as the dictionary row's "TABLEORDER".
-int WriteTableOrder(ISQLClient& sql, int fieldRegId, ISysTableField* field, int position, CString& error) {
-    COXObject values;
-    values.SetAt(L"TABLEORDER", COXStringHelper::toString(position));
-    return sql.UpdateResTableRecord(fieldRegId, field->GetFieldID(), &values, 1, 0, &error, nullptr);
+// Each field's place in the list as its dictionary row's "TABLEORDER"; stops at the first write
+// that fails.
+bool WriteTableOrders(ISQLClient& sql, int fieldRegId, CArray<ISysTableField*>& list, CString& error) {
+    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+        COXObject values;
+        values.SetAt(L"TABLEORDER", COXStringHelper::toString(static_cast<int>(i)));
+        if (!sql.UpdateResTableRecord(fieldRegId, list.GetAt(i)->GetFieldID(), &values, 1, 0, &error,
+                                      nullptr))
+            return false;
+    }
+    return true;
 }
 
 // Sets each pair of values on the shared descriptor through its locked setter: the crawler reads
@@ -212,8 +218,9 @@ CString CSpiderClientExp::CallMoveSpiderSheetFieldOrder(const wchar_t* paramsXml
         list.SetAt(at, neighbour);
         list.SetAt(other, field);
 
-        // The new order is stored, so that it outlives the metadata cache; a failed write puts
-        // the list and the rows back as they were.
+        // The new order is stored, so that it outlives the metadata cache. Every field is written
+        // at its place: stored orders can have gaps (a field removed), where two swapped places
+        // would tie with a third field. A failed write puts the list and the rows back.
         auto undo = [&] {
             list.SetAt(at, field);
             list.SetAt(other, neighbour);
@@ -227,14 +234,10 @@ CString CSpiderClientExp::CallMoveSpiderSheetFieldOrder(const wchar_t* paramsXml
         }
         int regId = fieldReg->GetSYSRESID();
         CString error;
-        if (!WriteTableOrder(*sql, regId, field, other, error)) {
-            undo();
-            return ErrorDoc(error);
-        }
-        if (neighbour && !WriteTableOrder(*sql, regId, neighbour, at, error)) {
+        if (!WriteTableOrders(*sql, regId, list, error)) {
             undo();
             CString ignored;
-            WriteTableOrder(*sql, regId, field, at, ignored);
+            WriteTableOrders(*sql, regId, list, ignored);
             return ErrorDoc(error);
         }
         MarkSheetGridModified(sheetId);

@@ -518,6 +518,25 @@ TEST_F(SheetActionsTest, MovedFieldKeepsItsPlaceAfterARestart) {
     EXPECT_EQ(FieldOrder(10), "RECID,AUTHOR,SOURCE,TITLE");
 }
 
+TEST_F(SheetActionsTest, AMoveAfterARemovedFieldStoresThePlacesTheListShows) {
+    // Place 1 was a field since removed: the stored places have a gap.
+    AddSheetRow(10, "T10", "表单十");
+    AddFieldRow(
+        {.id = 11, .sheet = 10, .order = 0, .name = "RECID", .title = "编号", .type = 2, .sysFlag = 1});
+    AddFieldRow({.id = 12, .sheet = 10, .order = 2, .name = "TITLE", .title = "标题"});
+    AddFieldRow({.id = 13, .sheet = 10, .order = 3, .name = "AUTHOR", .title = "作者"});
+    AddFieldRow({.id = 14, .sheet = 10, .order = 4, .name = "SOURCE", .title = "来源"});
+    StartSheets();
+    EXPECT_EQ(Call(L"CallMoveSpiderSheetFieldOrder",
+                   {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"14"}, {L"PAM_MOVETOWARD", L"0"}}),
+              L"");
+    EXPECT_EQ(FieldOrder(10), "RECID,TITLE,SOURCE,AUTHOR");
+    EXPECT_EQ(Rows("SELECT FIELDNAME, TABLEORDER FROM SYSFIELDINFO ORDER BY TABLEORDER, FIELDID"),
+              "RECID|0;TITLE|1;SOURCE|2;AUTHOR|3");
+    Restart();
+    EXPECT_EQ(FieldOrder(10), "RECID,TITLE,SOURCE,AUTHOR");
+}
+
 TEST_F(SheetActionsTest, FailedOrderWriteUndoesTheMove) {
     AddNewsLikeSheet();
     Sql(m_appDb,

@@ -8,6 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/hyperlink.h>
 #include <wx/textctrl.h>
 
 #include <functional>
@@ -901,6 +902,10 @@ TEST_F(SystemPagesWindowTest, DueSitesFromTheGatherMenuSayWhenNoSiteIsDue) {
     EXPECT_TRUE(PumpUntil([&] { return popupText() == "没有到期需要采集的站点"; }))
         << "popup: " << popupText() << "\n"
         << LogTail();
+    // No click action is set: no link that leads nowhere ("Click Here to ...").
+    auto* popup = dynamic_cast<COXPopupWindow*>(main->GetLastPopup());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(FindWindow<wxHyperlinkCtrl>(popup), nullptr);
 }
 
 // 工具 → 文本工具: 加密 encrypted the empty 密文 box and 解密 put its answer nowhere, and 比较 said
