@@ -334,7 +334,8 @@ TEST_P(DbReaderTest, AnEmptiedSetsRowsAreRefilledByTheNextRead) {
     // The pairs of a row, sorted, as "KEY=value;".
     auto pairs = [](const COXObject& row) {
         std::vector<CString> all;
-        row.ForEach([&all](const CString& key, const CString& value) { all.push_back(key + L"=" + value + L";"); });
+        row.ForEach(
+            [&all](const CString& key, const CString& value) { all.push_back(key + L"=" + value + L";"); });
         std::sort(all.begin(), all.end());
         CString joined;
         for (const CString& pair : all)
@@ -342,10 +343,11 @@ TEST_P(DbReaderTest, AnEmptiedSetsRowsAreRefilledByTheNextRead) {
         return joined;
     };
     COXRecordSet records;
-    ASSERT_EQ(m_db->ReadQueryRecords(L"SELECT ID, NAME, NOTE, 'a longer text than the others' AS LONGNOTE FROM " +
-                                         m_table + L" WHERE ID IN (10, 12) ORDER BY ID",
-                                     &records, nullptr),
-              1);
+    ASSERT_EQ(
+        m_db->ReadQueryRecords(L"SELECT ID, NAME, NOTE, 'a longer text than the others' AS LONGNOTE FROM " +
+                                   m_table + L" WHERE ID IN (10, 12) ORDER BY ID",
+                               &records, nullptr),
+        1);
     const struct {
         const char* name;
         const wchar_t* columns;
@@ -353,12 +355,21 @@ TEST_P(DbReaderTest, AnEmptiedSetsRowsAreRefilledByTheNextRead) {
         bool callerAdds;  // the caller adds a pair to each row before the set is emptied
         std::vector<CString> expected;
     } cases[] = {
-        {"the same columns, shorter values", L"ID, NAME, NOTE, '' AS LONGNOTE", L"1, 2", false,
+        {"the same columns, shorter values",
+         L"ID, NAME, NOTE, '' AS LONGNOTE",
+         L"1, 2",
+         false,
          {L"ID=1;LONGNOTE=;NAME=n1;NOTE=;", L"ID=2;LONGNOTE=;NAME=n2;NOTE=even;"}},
-        {"after the caller added a pair", L"ID, NAME, NOTE", L"3, 4", true,
+        {"after the caller added a pair",
+         L"ID, NAME, NOTE",
+         L"3, 4",
+         true,
          {L"ID=3;NAME=n3;NOTE=;", L"ID=4;NAME=n4;NOTE=even;"}},
         {"fewer", L"NOTE", L"5, 6", false, {L"NOTE=;", L"NOTE=even;"}},
-        {"more, in another order", L"NOTE, NAME, ID", L"7, 8, 9", false,
+        {"more, in another order",
+         L"NOTE, NAME, ID",
+         L"7, 8, 9",
+         false,
          {L"ID=7;NAME=n7;NOTE=;", L"ID=8;NAME=n8;NOTE=even;", L"ID=9;NAME=n9;NOTE=;"}},
         {"a name twice", L"NAME, NOTE AS NAME", L"10, 11", false, {L"NAME=even;", L"NAME=;"}},
         {"Chinese", L"ID, '中文' AS NAME", L"12", false, {L"ID=12;NAME=中文;"}},
