@@ -11,8 +11,8 @@
 
 namespace {
 
-// The decimal text of an integer, as SQLite gives it.
-CString IntegerText(long long value) {
+// The decimal text of an integer, as SQLite gives it, written into out.
+void IntegerText(long long value, CString& out) {
     wchar_t digits[24];
     wchar_t* const end = digits + std::size(digits);
     wchar_t* p = end;
@@ -24,7 +24,7 @@ CString IntegerText(long long value) {
     } while (rest != 0);
     if (value < 0)
         *--p = L'-';
-    return CString(std::wstring_view(p, static_cast<size_t>(end - p)));
+    out.str().assign(p, static_cast<size_t>(end - p));
 }
 
 class SQLiteBackend : public COXDBRecordReader::Backend {
@@ -63,17 +63,30 @@ public:
     }
 
     CString FieldValue(int index) override {
-        if (m_query.AtEnd())
-            return CString();
+        CString value;
+        ReadFieldValue(index, value);
+        return value;
+    }
+
+    void ReadFieldValue(int index, CString& out) override {
+        if (m_query.AtEnd()) {
+            out.Empty();
+            return;
+        }
         // An integer's digits are made here, where SQLite would print them and the text be decoded;
         // only the columns declared as integers are asked for the type, text columns are not.
         if (!m_typesRead)
             ReadDeclaredTypes();
         if (static_cast<size_t>(index) < m_integers.size() && m_integers[static_cast<size_t>(index)] &&
-            m_query.ColumnType(index) == SQLITE_INTEGER)
-            return IntegerText(m_query.ColumnInt64(index));
+            m_query.ColumnType(index) == SQLITE_INTEGER) {
+            IntegerText(m_query.ColumnInt64(index), out);
+            return;
+        }
         const char* text = m_query.ColumnText(index);
-        return text ? DBText::FromEngine(std::string_view(text, m_query.ColumnBytes(index))) : CString();
+        if (text)
+            DBText::FromEngine(std::string_view(text, m_query.ColumnBytes(index)), out);
+        else
+            out.Empty();
     }
 
     // A name the result lacks raises the wrapper's "Invalid field name requested".

@@ -13,6 +13,13 @@ CString FromEngine(std::string_view bytes) {
     return text;
 }
 
+void FromEngine(std::string_view bytes, CString& out) {
+    bool wellFormed = true;
+    Utf8ToWide(bytes, out.str(), &wellFormed);
+    if (!wellFormed)
+        out = CString::FromAnsi(bytes);
+}
+
 CString FromEngine(const char* text) {
     return text ? FromEngine(std::string_view(text)) : CString();
 }

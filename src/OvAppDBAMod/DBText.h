@@ -14,6 +14,8 @@ namespace DBText {
 CString FromEngine(std::string_view bytes);
 // A zero-terminated engine text; null gives empty text.
 CString FromEngine(const char* text);
+// The same into out, whose room is kept.
+void FromEngine(std::string_view bytes, CString& out);
 
 // Long text values are stored as UTF-16LE bytes, two per UTF-16 unit, a character above U+FFFF
 // as its surrogate pair.

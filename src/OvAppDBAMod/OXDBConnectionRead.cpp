@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXRowSpares.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoPlatform/core/Number.h"
 #include "OvAppDBAMod/DBStatementCache.h"
@@ -56,13 +57,40 @@ void FillRecordSet(IDataReader& reader, COXRecordSet& out, int cap) {
             out.GetFields()->Add(field);
         }
     }
+    // A row given up before (a page emptied for the next) is refilled: its pairs of these keys
+    // take the new values in their room, and the pairs the read does not write go.
+    size_t distinct = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+        distinct += std::find(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i), keys[i]) ==
+                            keys.begin() + static_cast<std::ptrdiff_t>(i)
+                        ? 1
+                        : 0;
+    std::vector<const CString*> written(keys.size());
+    std::vector<const CString*> others;
     // Each value is read once, so a reader that holds its rows hands them over instead of copies.
     auto* own = dynamic_cast<COXDBRecordReader*>(&reader);
     for (int rows = 0; (cap < 0 || rows < cap) && reader.MoveNext(); ++rows) {
-        auto record = std::make_unique<COXObject>();
+        std::unique_ptr<COXObject> record = OXRowSpares::Take();
+        if (!record)
+            record = std::make_unique<COXObject>();
         CMapStringToString& bag = *record;
-        for (int i = 0; i < count; ++i)
-            bag[keys[i]] = own ? own->TakeFieldValue(i) : reader.GetFieldValue(i);
+        for (int i = 0; i < count; ++i) {
+            CString& value = bag[keys[i]];
+            written[static_cast<size_t>(i)] = &value;
+            if (own)
+                own->ReadFieldValue(i, value);
+            else
+                value = reader.GetFieldValue(i);
+        }
+        if (static_cast<size_t>(bag.GetCount()) > distinct) {
+            others.clear();
+            bag.ForEach([&](const CString& key, const CString& value) {
+                if (std::find(written.begin(), written.end(), &value) == written.end())
+                    others.push_back(&key);
+            });
+            for (const CString* key : others)
+                bag.RemoveKey(*key);
+        }
         out.Add(record.get());
         record.release();
     }

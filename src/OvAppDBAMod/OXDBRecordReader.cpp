@@ -40,6 +40,13 @@ CString COXDBRecordReader::TakeFieldValue(int index) {
     return m_current && InRange(index) ? m_backend->TakeFieldValue(index) : CString();
 }
 
+void COXDBRecordReader::ReadFieldValue(int index, CString& out) {
+    if (m_current && InRange(index))
+        m_backend->ReadFieldValue(index, out);
+    else
+        out.Empty();
+}
+
 CString COXDBRecordReader::GetFieldValue(const wchar_t* name) {
     return m_current ? m_backend->FieldValue(name) : CString();
 }

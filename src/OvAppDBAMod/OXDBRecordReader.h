@@ -26,6 +26,9 @@ public:
         virtual CString FieldValue(const wchar_t* name) = 0;
         // The value at index, which the back end may give up: a later read of it may be empty.
         virtual CString TakeFieldValue(int index) { return FieldValue(index); }
+        // The value at index written into out (its room kept where the back end can); the same
+        // giving up as TakeFieldValue.
+        virtual void ReadFieldValue(int index, CString& out) { out = TakeFieldValue(index); }
     };
 
     explicit COXDBRecordReader(std::unique_ptr<Backend> backend);
@@ -39,6 +42,8 @@ public:
     // The current row's value at index, moved out where the back end holds it: for a reader
     // that reads each value once.
     CString TakeFieldValue(int index);
+    // The same into out, for a reader that refills the bags of rows it read before.
+    void ReadFieldValue(int index, CString& out);
     int GetRecordCount() override;
     int GetFieldCount() override;
     CString GetFieldName(int index) override;

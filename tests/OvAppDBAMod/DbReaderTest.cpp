@@ -2,13 +2,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "DbTestSupport.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "common/AppLogCapture.h"
+
+// The program's allocations on each thread, counted to see what a read makes anew.
+thread_local long t_allocations = 0;
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    ++t_allocations;
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+    std::free(block);
+}
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
 
 namespace {
 
@@ -307,6 +325,84 @@ TEST_P(DbReaderTest, ASetReadAgainHasTheColumnsOfTheLastRead) {
         if (row.typeTheFirst)
             records.GetFields()->GetAt(0).SetFieldType(3);
     }
+}
+
+// The rows of an emptied set are refilled by the next read on its thread: each holds that read's
+// pairs alone, whatever it held before or the caller added, and a page of the same columns makes
+// fewer blocks than its rows hold pairs.
+TEST_P(DbReaderTest, AnEmptiedSetsRowsAreRefilledByTheNextRead) {
+    // The pairs of a row, sorted, as "KEY=value;".
+    auto pairs = [](const COXObject& row) {
+        std::vector<CString> all;
+        row.ForEach(
+            [&all](const CString& key, const CString& value) { all.push_back(key + L"=" + value + L";"); });
+        std::sort(all.begin(), all.end());
+        CString joined;
+        for (const CString& pair : all)
+            joined += pair;
+        return joined;
+    };
+    COXRecordSet records;
+    ASSERT_EQ(
+        m_db->ReadQueryRecords(L"SELECT ID, NAME, NOTE, 'a longer text than the others' AS LONGNOTE FROM " +
+                                   m_table + L" WHERE ID IN (10, 12) ORDER BY ID",
+                               &records, nullptr),
+        1);
+    const struct {
+        const char* name;
+        const wchar_t* columns;
+        const wchar_t* ids;
+        bool callerAdds;  // the caller adds a pair to each row before the set is emptied
+        std::vector<CString> expected;
+    } cases[] = {
+        {"the same columns, shorter values",
+         L"ID, NAME, NOTE, '' AS LONGNOTE",
+         L"1, 2",
+         false,
+         {L"ID=1;LONGNOTE=;NAME=n1;NOTE=;", L"ID=2;LONGNOTE=;NAME=n2;NOTE=even;"}},
+        {"after the caller added a pair",
+         L"ID, NAME, NOTE",
+         L"3, 4",
+         true,
+         {L"ID=3;NAME=n3;NOTE=;", L"ID=4;NAME=n4;NOTE=even;"}},
+        {"fewer", L"NOTE", L"5, 6", false, {L"NOTE=;", L"NOTE=even;"}},
+        {"more, in another order",
+         L"NOTE, NAME, ID",
+         L"7, 8, 9",
+         false,
+         {L"ID=7;NAME=n7;NOTE=;", L"ID=8;NAME=n8;NOTE=even;", L"ID=9;NAME=n9;NOTE=;"}},
+        {"a name twice", L"NAME, NOTE AS NAME", L"10, 11", false, {L"NAME=even;", L"NAME=;"}},
+        {"Chinese", L"ID, '中文' AS NAME", L"12", false, {L"ID=12;NAME=中文;"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.callerAdds)
+            for (int i = 0; i < records.GetCount(); ++i)
+                records.GetAt(i)->SetAt(L"ADDED", L"by the caller, long enough to take a block");
+        records.RemoveAll();
+        ASSERT_EQ(m_db->ReadQueryRecords(CString(L"SELECT ") + row.columns + L" FROM " + m_table +
+                                             L" WHERE ID IN (" + row.ids + L") ORDER BY ID",
+                                         &records, nullptr),
+                  1);
+        ASSERT_EQ(records.GetCount(), static_cast<int>(row.expected.size()));
+        for (int i = 0; i < records.GetCount(); ++i)
+            EXPECT_EQ(pairs(*records.GetAt(i)), row.expected[static_cast<size_t>(i)]) << i;
+    }
+    // Pages of the same columns: what the rows after the first two make, against their pairs.
+    const CString page = L"SELECT ID, NAME, 'a note of some length' AS NOTE FROM " + m_table + L" WHERE ID ";
+    records.RemoveAll();
+    ASSERT_EQ(m_db->ReadQueryRecords(page + L"BETWEEN 1 AND 20", &records, nullptr), 1);
+    records.RemoveAll();
+    long before = t_allocations;
+    ASSERT_EQ(m_db->ReadQueryRecords(page + L"BETWEEN 21 AND 22", &records, nullptr), 1);
+    const long two = t_allocations - before;
+    records.RemoveAll();
+    before = t_allocations;
+    ASSERT_EQ(m_db->ReadQueryRecords(page + L"BETWEEN 23 AND 42", &records, nullptr), 1);
+    const long twenty = t_allocations - before;
+    ASSERT_EQ(records.GetCount(), 20);
+    EXPECT_EQ(records.GetAt(19)->GetValue(L"ID"), L"42");
+    EXPECT_LT(twenty - two, 18 * 3) << "two rows " << two << ", twenty " << twenty;
 }
 
 TEST_P(DbReaderTest, QueryRecordCount) {

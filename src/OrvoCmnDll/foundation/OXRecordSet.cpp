@@ -1,5 +1,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 
+#include "OrvoCmnDll/foundation/OXRowSpares.h"
+
 using RowArray = CArray<COXObject*, COXObject*>;
 
 COXRecordSet::COXRecordSet() = default;
@@ -23,7 +25,7 @@ COXObject* COXRecordSet::GetAt(int index) const {
 void COXRecordSet::RemoveAll() {
     for (COXObject* row : *this) {
         try {
-            delete row;
+            OXRowSpares::Give(row);  // kept for the next read on this thread, or deleted
         } catch (...) {
             // A row that fails to go away must not keep the others alive.
         }

@@ -407,12 +407,18 @@ std::wstring Utf8ToWide(std::string_view bytes) {
 }
 
 std::wstring Utf8ToWide(std::string_view bytes, bool* wellFormed) {
+    std::wstring out;
+    Utf8ToWide(bytes, out, wellFormed);
+    return out;
+}
+
+void Utf8ToWide(std::string_view bytes, std::wstring& out, bool* wellFormed) {
     // Well-formed sequences as the Unicode standard tables them: the lead byte fixes the length
     // and the range of the second byte; later bytes are 80..BF. A sequence that breaks off gives
     // one U+FFFD for its maximal subpart (the lead and the fitting bytes read so far), and the
     // byte that broke it off starts anew. No byte gives more than one character, so the room of
     // one character a byte is written in place and cut at the end.
-    std::wstring out(bytes.size(), L'\0');
+    out.resize(bytes.size());
     bool replaced = false;
     wchar_t* const begin = out.data();
     wchar_t* o = begin;
@@ -482,7 +488,6 @@ std::wstring Utf8ToWide(std::string_view bytes, bool* wellFormed) {
     }
     out.resize(static_cast<size_t>(o - begin));
     *wellFormed = !replaced;
-    return out;
 }
 
 bool IsKnownCharset(const char* converterName) {

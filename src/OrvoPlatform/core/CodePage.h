@@ -33,6 +33,8 @@ std::wstring Utf8ToWide(std::string_view bytes);
 // The same; *wellFormed tells whether the bytes were all well-formed (no U+FFFD written for an
 // ill-formed sequence), so a caller need not look for one in the text.
 std::wstring Utf8ToWide(std::string_view bytes, bool* wellFormed);
+// The same into out, replacing what it held (its room is kept).
+void Utf8ToWide(std::string_view bytes, std::wstring& out, bool* wellFormed);
 
 // Wide text to UTF-16 units, characters above U+FFFF as surrogate pairs.
 std::u16string WideToUtf16(std::wstring_view text);
