@@ -194,9 +194,10 @@ int COXAppBase::ShowAppLogonDialog() {
     // A host that answers the logon itself (headless, or the wx host's dialog) hands the act its
     // name and password; a refused logon asks again, a few times, while the host answers.
     constexpr int kLogonAttempts = 3;
+    // The name typed stays for the next ask after a refusal.
+    CString logonName;
     for (int attempt = 1;; ++attempt) {
         COXObject args;
-        CString logonName;
         CString password;
         bool answered = GetGuiHost()->AnswerLogon(logonName, password) != 0;
         if (!answered && attempt > 1)

@@ -1,11 +1,17 @@
 // The communication server's application object.
 #include "OrvoComSvr/OrvoComSvrApp.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "OrvoAppLib/OXFirstStartPassword.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Path.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysAct.h"
 #include "OvComClient/metadata/ISysActInst.h"
@@ -19,6 +25,28 @@ namespace {
 constexpr const wchar_t* kServerModules[] = {L"OvAppDBAMod", L"OvComClient", L"OvComServer", L"OvSpiderSvr",
                                              L"OvIceComMod"};
 
+// A log over this size at a start moves aside; the moved ones kept besides the current one.
+constexpr std::uintmax_t kLogRotateBytes = 8u << 20;
+constexpr int kLogsKept = 4;
+
+// "<file>.1" takes the file when it is over the bound, the older ones move one up and the last
+// goes.
+void RotateIfOver(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size < kLogRotateBytes)
+        return;
+    auto numbered = [&file](int n) {
+        std::filesystem::path moved = file;
+        moved += "." + std::to_string(n);
+        return moved;
+    };
+    std::filesystem::remove(numbered(kLogsKept), error);
+    for (int n = kLogsKept - 1; n >= 1; --n)
+        std::filesystem::rename(numbered(n), numbered(n + 1), error);
+    std::filesystem::rename(file, numbered(1), error);
+}
+
 }  // namespace
 
 COrvoComSvrApp::COrvoComSvrApp() {
@@ -26,6 +54,23 @@ COrvoComSvrApp::COrvoComSvrApp() {
     m_storeParamsInUse = false;
     for (const wchar_t* name : kServerModules)
         GetModuleList().Add(name);
+}
+
+int COrvoComSvrApp::StartAppAmLogFile() {
+    // Earlier runs' lines stay (a killed server's last lines above all): the logs are appended to,
+    // and one grown over the bound moves aside at the start.
+    const CString folder = PathCombine(m_strAppPath, L"applog");
+    for (const wchar_t* extension : {L".log", L".sql"})
+        RotateIfOver(ToFsPath(PathCombine(folder, m_strAppName + extension)));
+    g_AppLogger.SetLogFilePath(folder);
+    g_AppLogger.SetLogFileName(m_strAppName);
+    g_AppLogger.SetLogFileExt(L".log");
+    g_AppLogger.SetLogLevel(2);
+    g_SQLLogger.SetLogFilePath(folder);
+    g_SQLLogger.SetLogFileName(m_strAppName);
+    g_SQLLogger.SetLogFileExt(L".sql");
+    g_SQLLogger.SetLogLevel(2);
+    return 1;
 }
 
 int COrvoComSvrApp::LoadAppConfigParam() {

@@ -22,6 +22,9 @@ public:
     // Stops the transport's server (it waits for running calls).
     void StopServer();
 
+    // The logs keep earlier runs' lines; one over 8 MiB at a start becomes "<name>.log.1" (four
+    // such kept).
+    int StartAppAmLogFile() override;
     int LoadAppConfigParam() override;
     int ShowAppLogonDialog() override { return 1; }
     int ShowAppSplashWnd() override { return 1; }

@@ -34,6 +34,7 @@ public:
     }
     // The logon: the next of logons (name, password) while there is one, then cancelled.
     int AnswerLogon(CString& logonName, CString& password) override {
+        offered.push_back(logonName);
         if (logonsAsked >= logons.size())
             return 0;
         logonName = logons[logonsAsked].first;
@@ -45,6 +46,8 @@ public:
     CString askedFor;
     std::vector<std::pair<CString, CString>> logons;
     size_t logonsAsked = 0;
+    // The name handed in at each ask.
+    std::vector<CString> offered;
 };
 
 class FirstStartLogonTest : public StartupTest {
@@ -205,7 +208,8 @@ TEST_F(FirstStartLogonTest, ASecondUserRunsTheLogonActWithTheHostsAnswer) {
 }
 
 // A host that answers the logon itself is asked again after a refused logon, with the refusal in
-// an error box, until it cancels or the attempts are used up; start-up then stops.
+// an error box and the name typed offered again, until it cancels or the attempts are used up;
+// start-up then stops.
 TEST_F(FirstStartLogonTest, ARefusedLogonAsksAgainWhileTheHostAnswers) {
     Sql("INSERT INTO SYSUSER(USERID, UNITID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG) "
         "VALUES(100000, 1, 'ann', '" +
@@ -220,17 +224,21 @@ TEST_F(FirstStartLogonTest, ARefusedLogonAsksAgainWhileTheHostAnswers) {
         size_t logons;   // logons the host would answer before it cancels
         size_t actRuns;  // one per answered logon, at most three
         size_t boxes;    // refusals followed by another ask
-    } cases[] = {{"cancelled after one refusal", 1, 1, 1}, {"three refusals", 5, 3, 2}};
+        std::vector<CString> offered;
+    } cases[] = {{"cancelled after one refusal", 1, 1, 1, {L"", L"ann"}},
+                 {"three refusals", 5, 3, 2, {L"", L"ann", L"ann"}}};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         asker.logons.assign(row.logons, {L"ann", L"bad password"});
         asker.logonsAsked = 0;
+        asker.offered.clear();
         size_t boxes = asker.Boxes().size();
         EXPECT_EQ(StartWith(false), 0);
         EXPECT_EQ(service.Functions(), std::vector<CString>(row.actRuns, L"Act5"));
         EXPECT_EQ(asker.logonsAsked, row.actRuns);
         EXPECT_EQ(asker.Boxes().size() - boxes, row.boxes);
         EXPECT_EQ(LastBox(), "wrong password");
+        EXPECT_EQ(asker.offered, row.offered);
     }
 }
 

@@ -177,4 +177,27 @@ TEST_F(NewPasswordDialogTest, LogonDialogCancelAnswersZero) {
     EXPECT_TRUE(name.IsEmpty());
 }
 
+// After a refused logon the dialog offers the name again: only the password is typed anew.
+TEST_F(NewPasswordDialogTest, LogonDialogOffersTheNameGiven) {
+    CString shown;
+    DriveDialog drive({
+        [&](wxDialog& dialog) {
+            auto* nameField = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(COXLogonDialog::kNameField));
+            auto* passwordField =
+                dynamic_cast<wxTextCtrl*>(dialog.FindWindow(COXLogonDialog::kPasswordField));
+            ASSERT_NE(nameField, nullptr);
+            ASSERT_NE(passwordField, nullptr);
+            shown = FromWx(nameField->GetValue());
+            passwordField->SetValue(L"second try");
+            dialog.EndModal(wxID_OK);
+        },
+    });
+    CString name = L"张三";
+    CString password;
+    EXPECT_EQ(host.AnswerLogon(name, password), 1);
+    EXPECT_EQ(shown, L"张三");
+    EXPECT_EQ(name, L"张三");
+    EXPECT_EQ(password, L"second try");
+}
+
 }  // namespace

@@ -234,6 +234,46 @@ TEST_F(GridListHandlerTest, PageMovesReadTheirPage) {
     EXPECT_EQ(handler->GetGridRowDataColl().GetSize(), view.model.GetRowCount());
 }
 
+// A page read that fails (the server down) keeps the page the list stood on: once the reads work
+// again the page moves go on from it, not from page 1.
+TEST_F(GridListHandlerTest, AFailedPageReadKeepsThePageStoodOn) {
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
+            "<OrderByFields>ID</OrderByFields>",
+            {{"TITLE", ""}});
+    AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    TestListView view;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101);
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        int page;
+        const wchar_t* titles;
+    };
+    const Case cases[] = {
+        {"next", [&] { handler->ShowGridListNextPage(); }, 3, L"t5"},
+        {"previous", [&] { handler->ShowGridListPrevPage(); }, 1, L"t1,t2"},
+        {"by the wheel", [&] { handler->HandlerOnMouseWheel(0, -120, CPoint()); }, 3, L"t5"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        handler->ShowGridListPageNo(2);
+        ASSERT_EQ(Column(view.model, 0), L"t3,t4");
+        Sql(appDb, "ALTER TABLE ARTICLE RENAME TO ARTICLE_AWAY");
+        row.move();
+        EXPECT_EQ(view.model.GetRowCount(), 0);
+        EXPECT_EQ(view.container.last.GetValue(L"READERROR"), L"1");
+        EXPECT_EQ(handler->GetPageNo(), 2);
+        EXPECT_EQ(handler->GetPageCount(), 3);
+        Sql(appDb, "ALTER TABLE ARTICLE_AWAY RENAME TO ARTICLE");
+        row.move();
+        EXPECT_EQ(view.container.last.GetValue(L"READERROR"), L"0");
+        EXPECT_EQ(handler->GetPageNo(), row.page);
+        EXPECT_EQ(Column(view.model, 0), row.titles);
+    }
+}
+
 TEST_F(GridListHandlerTest, LoadDoneActsGetTheCounters) {
     AddGrid(1,
             "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"

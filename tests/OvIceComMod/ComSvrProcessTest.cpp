@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "IceWorld.h"
@@ -176,6 +178,51 @@ TEST_F(ComSvrProcessTest, FailedStartsNameTheirCause) {
         EXPECT_EQ(process.Output().find("listening on"), std::string::npos);
     }
     close(busy);
+}
+
+// The server's log keeps the lines of earlier runs, a killed run's too; a log grown over 8 MiB
+// moves to "OrvoComSvr.log.1" at the next start (the one there to ".2").
+TEST_F(ComSvrProcessTest, TheLogKeepsEarlierRunsAndRotates) {
+    const std::filesystem::path log = appFolder / "applog" / "OrvoComSvr.log";
+    auto read = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    auto count = [](const std::string& text, const std::string& part) {
+        int found = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++found;
+        return found;
+    };
+    const std::string stopping = "OrvoComSvr: signal 15, stopping";
+    StartServer({{"RMTSERVERPORT", "0"}});
+    EXPECT_EQ(server->Stop(SIGKILL), -1);
+    StartServer({{"RMTSERVERPORT", "0"}});
+    EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Output();
+    StartServer({{"RMTSERVERPORT", "0"}});
+    EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Output();
+    EXPECT_EQ(count(read(log), " Ver "), 3) << "one start line a run";
+    EXPECT_EQ(count(read(log), stopping), 2);
+
+    const std::string filler(8u << 20, 'x');
+    for (int rotation = 1; rotation <= 2; ++rotation) {
+        SCOPED_TRACE(rotation);
+        {
+            std::ofstream grow(log, std::ios::binary | std::ios::app);
+            grow << filler << "\r\n";
+        }
+        const std::string before = read(log);
+        StartServer({{"RMTSERVERPORT", "0"}});
+        EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Output();
+        EXPECT_EQ(read(appFolder / "applog" / "OrvoComSvr.log.1"), before);
+        const std::string now = read(log);
+        EXPECT_EQ(count(now, " Ver "), 1);
+        EXPECT_EQ(count(now, stopping), 1);
+        EXPECT_LT(now.size(), filler.size());
+    }
+    EXPECT_EQ(count(read(appFolder / "applog" / "OrvoComSvr.log.2"), stopping), 2);
 }
 
 }  // namespace

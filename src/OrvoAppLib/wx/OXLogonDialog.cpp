@@ -18,12 +18,12 @@ CString Text(const wchar_t* id, const wchar_t* defaultText) {
 
 }  // namespace
 
-COXLogonDialog::COXLogonDialog(wxWindow* parent)
+COXLogonDialog::COXLogonDialog(wxWindow* parent, const CString& logonName)
     : wxDialog(parent, wxID_ANY, ToWx(Text(L"ID_LOGONDLG_TITLE", L"登录"))) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* fields = new wxFlexGridSizer(2, 8, 8);
     fields->AddGrowableCol(1);
-    m_name = new wxTextCtrl(this, kNameField);
+    m_name = new wxTextCtrl(this, kNameField, ToWx(logonName));
     m_password =
         new wxTextCtrl(this, kPasswordField, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
     fields->Add(new wxStaticText(this, wxID_ANY, ToWx(Text(L"ID_LOGONDLG_NAME", L"登录账号："))), 0,
@@ -41,7 +41,10 @@ COXLogonDialog::COXLogonDialog(wxWindow* parent)
     SetMinSize(wxSize(GetSize().GetWidth() + 120, GetSize().GetHeight()));
     Fit();
     CentreOnScreen();
-    m_name->SetFocus();
+    if (logonName.IsEmpty())
+        m_name->SetFocus();
+    else
+        m_password->SetFocus();
     Bind(wxEVT_BUTTON, &COXLogonDialog::OnOK, this, wxID_OK);
 }
 

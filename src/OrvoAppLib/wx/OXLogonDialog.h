@@ -17,7 +17,8 @@ public:
     // Control ids, for the window tests.
     enum { kNameField = wxID_HIGHEST + 421, kPasswordField, kReasonText };
 
-    explicit COXLogonDialog(wxWindow* parent);
+    // A name given fills the name field, and the password field takes the focus.
+    explicit COXLogonDialog(wxWindow* parent, const CString& logonName = CString());
 
     // The name and password typed; valid once the dialog ended with wxID_OK.
     CString GetLogonName() const;

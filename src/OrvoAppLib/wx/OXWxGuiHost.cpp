@@ -315,7 +315,7 @@ int COXWxGuiHost::AnswerLogon(CString& logonName, CString& password) {
     RunOnGuiThreadAndWait([&] {
         if (GuiWaitCancelled(nullptr))
             return;
-        COXLogonDialog dialog(GetHandleWindow(m_mainWindow.load()));
+        COXLogonDialog dialog(GetHandleWindow(m_mainWindow.load()), logonName);
         if (ShowModalCancellable(dialog, nullptr) == wxID_OK) {
             logonName = dialog.GetLogonName();
             password = dialog.GetPassword();

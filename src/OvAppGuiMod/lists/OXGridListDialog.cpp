@@ -1,5 +1,7 @@
 #include "OvAppGuiMod/lists/OXGridListDialog.h"
 
+#include <algorithm>
+
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -30,6 +32,11 @@ bool COXGridListDialog::Create(wxWindow* parent, const CString& contextXml) {
     ISysDBGrid* grid = handler ? handler->GetSysDBGrid() : nullptr;
     if (grid && !grid->GetGridName().IsEmpty())
         SetTitle(ToWx(GridTitleText(grid)));
+    // Room for the rows: two thirds of the window it opens over, never below the first size.
+    if (parent) {
+        const wxSize room = parent->GetSize() * 2 / 3;
+        SetSize(wxSize(std::max(room.x, GetSize().x), std::max(room.y, GetSize().y)));
+    }
     CentreOnParent();
     return true;
 }

@@ -185,7 +185,7 @@ int COXListHandler::InitializeListCtrl(int useWorker, int rebuild) {
         return 0;
     if (rebuild)
         LoadDBGridUserSettings();
-    m_pageNo = m_pageCount = m_recordCount = 0;
+    m_pageNo = m_pageCount = m_recordCount = m_pageShown = 0;
     if (rebuild) {
         m_orderBy.Empty();
         m_currentFilter = CBoundSql();

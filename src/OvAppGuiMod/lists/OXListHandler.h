@@ -319,6 +319,8 @@ private:
     int m_pageRead = 0;
     int m_pageNo = 0;
     int m_pageCount = 0;
+    // The page the rows shown were read from; a failed page read goes back to it.
+    int m_pageShown = 0;
     int m_recordCount = 0;
     std::atomic<bool> m_busy{false};
     std::unordered_map<int, int> m_headerImageMap;

@@ -142,7 +142,7 @@ CString COXListHandler::CallAdvanceSearchRecordDlg(const wchar_t* xml) {
     if (runner && runner(CString(xml ? xml : L""), filter) == 1) {
         if (!filter.IsEmpty()) {
             m_currentFilter = filter;
-            m_pageNo = m_pageCount = m_recordCount = 0;
+            m_pageNo = m_pageCount = m_recordCount = m_pageShown = 0;
             ReadingAskedRecords(1, 0);
         }
         return CString();

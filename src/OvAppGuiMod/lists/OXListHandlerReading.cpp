@@ -169,10 +169,15 @@ void COXListHandler::ApplyReadResult(ReadResult& result) {
         g_AppLogger.LogError(L"Read grid %d records failed:%s", m_grid ? m_grid->GetDBGridID() : 0,
                              result.error.GetString());
         m_recordCount = 0;
-        if (!result.paged)
+        if (!result.paged) {
             m_pageRead = m_pageNo = m_pageCount = 0;
-        else
-            m_pageRead = 1, m_pageNo = m_pageCount = 0;
+        } else {
+            // The page stood on stays, so the next move goes on from it.
+            m_pageRead = 1;
+            m_pageNo = m_pageShown;
+            if (m_pageShown == 0)
+                m_pageCount = 0;
+        }
         if (m_view && m_view->GetRecordListSink())
             m_view->GetRecordListSink()->OnRowsAdded();
         return;
@@ -185,6 +190,7 @@ void COXListHandler::ApplyReadResult(ReadResult& result) {
         m_recordCount = result.recordCount;
         if (m_pageNo == 1 && result.rows->GetCount() == 0)
             m_pageNo = m_pageCount = 0;
+        m_pageShown = m_pageNo;
     } else {
         m_recordCount = result.recordCount;
         m_pageRead = m_pageCount = m_pageNo = 0;

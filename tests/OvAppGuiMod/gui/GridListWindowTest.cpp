@@ -17,6 +17,7 @@
 #include "OvAppGuiMod/lists/GridListTable.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXGridListCtrl.h"
+#include "OvAppGuiMod/lists/OXGridListDialog.h"
 #include "OvComClient/services/IPowerClient.h"
 #include "WxTestSupport.h"
 
@@ -77,6 +78,34 @@ TEST_F(GridListWindowTest, GridInPlaceShowsTheRows) {
     EXPECT_TRUE(grid->IsInSelection(3, 0));
     app->RegisterInterface(L"GUID_SYSPOWERCLIENT", real);
     ResetServiceCaches();
+}
+
+// A list opened on its own (the 系统 pages) came as a 560 by 320 dialog whatever the window under
+// it, showing a few rows of a long list: it takes two thirds of the main window now.
+TEST_F(GridListWindowTest, AListOpenedOnItsOwnTakesRoomOverTheMainWindow) {
+    AddArticles(5);
+    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle>", {{"TITLE", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    struct Case {
+        wxSize main;
+        wxSize shown;
+    } cases[] = {{wxSize(1200, 840), wxSize(800, 560)}, {wxSize(600, 300), wxSize(560, 320)}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.main.x);
+        frame->SetSize(row.main);
+        PumpPending();
+        app->ActInvoke(101, ContextOf(101));
+        PumpPending();
+        GridListCtrl::COXGridListDialog* dialog = nullptr;
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* list = dynamic_cast<GridListCtrl::COXGridListDialog*>(top); list && list->IsShown())
+                dialog = list;
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetSize(), row.shown);
+        dialog->Destroy();
+        PumpPending();
+    }
 }
 
 TEST_F(GridListWindowTest, PageBarAndThemes) {
