@@ -300,10 +300,10 @@ void RecogniseAll(const Corpus& corpus, Recognised& out) {
             html.Parse(corpus.pages[i], corpus.urls[i], L"Content-Type: text/html");
             hint = html.GetHtmlTitle();
         }
-        const int found = g_handed ? parser.ParseArticle(CString(corpus.pages[i]), hint, corpus.urls[i],
-                                                         L"Content-Type: text/html")
-                                   : parser.ParseArticle(corpus.pages[i], hint, corpus.urls[i],
-                                                         L"Content-Type: text/html");
+        const int found =
+            g_handed ? parser.ParseArticle(CString(corpus.pages[i]), hint, corpus.urls[i],
+                                           L"Content-Type: text/html")
+                     : parser.ParseArticle(corpus.pages[i], hint, corpus.urls[i], L"Content-Type: text/html");
         if (found) {
             out.bodies[i] = parser.GetTextBlock().strBodyText;
             out.titles[i] = parser.GetTextBlock().strTitle;

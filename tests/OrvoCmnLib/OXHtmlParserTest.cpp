@@ -776,9 +776,10 @@ TEST(OXHtmlParserTest, TextOverTheElementLimitIsRefused) {
             parser.SetMaxElements(row.limit);
             const CString page(row.page.data(), static_cast<int>(row.page.size()));
             CString handed = page;
-            const int parsed = way[0] == 'p'   ? parser.Parse(row.page.c_str(), L"http://example.com/", L"")
-                               : way[0] == 'C' ? parser.Parse(page, L"http://example.com/", L"")
-                                               : parser.ParseTaken(std::move(handed), L"http://example.com/", L"");
+            const int parsed = way[0] == 'p' ? parser.Parse(row.page.c_str(), L"http://example.com/", L"")
+                               : way[0] == 'C'
+                                   ? parser.Parse(page, L"http://example.com/", L"")
+                                   : parser.ParseTaken(std::move(handed), L"http://example.com/", L"");
             EXPECT_EQ(parsed, row.refused ? 0 : 1);
             if (way[0] == 'h') {
                 EXPECT_EQ(handed.str(), row.refused ? page.str() : std::wstring());

@@ -514,9 +514,10 @@ TEST(ArticleHandedOver, RecognisesAlikeAndViewsThePage) {
         EXPECT_EQ(handed.ParseArticle(std::move(page), row.hint, row.url, L""), found);
         const _tagTextBlock& a = lent.GetTextBlock();
         const _tagTextBlock& b = handed.GetTextBlock();
-        for (const auto field : {&_tagTextBlock::strTitle, &_tagTextBlock::strBodyText, &_tagTextBlock::strBodyHtml,
-                                 &_tagTextBlock::strAuthor, &_tagTextBlock::strSource, &_tagTextBlock::strPubDate,
-                                 &_tagTextBlock::strKeywords, &_tagTextBlock::strDescription})
+        for (const auto field :
+             {&_tagTextBlock::strTitle, &_tagTextBlock::strBodyText, &_tagTextBlock::strBodyHtml,
+              &_tagTextBlock::strAuthor, &_tagTextBlock::strSource, &_tagTextBlock::strPubDate,
+              &_tagTextBlock::strKeywords, &_tagTextBlock::strDescription})
             EXPECT_EQ((b.*field).str(), (a.*field).str());
         EXPECT_EQ(ViewsRoom(handed.Root(), room, row.page.GetLength()), row.viewed);
     }
