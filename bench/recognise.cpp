@@ -10,7 +10,7 @@
 // a word glued or split where the source has a tag boundary (bench/TextJoins.h; 0 is right), then
 // pages/s and the corpus's ratio. "ratio: X" comes last: the peer's time over ours, both corpora.
 //   bench_recognise [corpus folder ...|-] [rounds] [--no-peer] [--joins] [--hint] [--site]
-//   [--pages] [--dump folder]
+//   [--handed] [--pages] [--dump folder]
 // Without folders (or with "-") both ../shared/corpus/articles-en and
 // ../shared/corpus/readability-pages; 5 rounds. With --dump it runs ours once, writes each page's
 // title, date, author, body text and body HTML, the HTML parser's text, the page text and the
@@ -21,7 +21,8 @@
 // serves only where the own steps fall short). --site recognises each corpus as one site's pages
 // are gathered: one memory that the first eleven pages teach, shared in the corpus's order, and the
 // title hints. --pages prints per corpus the pages with the lowest ratio of the peer's time over
-// ours (each side's median of its rounds, page by page), with their size and markup.
+// ours (each side's median of its rounds, page by page), with their size and markup. --handed
+// hands the recogniser a copy of each page, as the gathering does (its parse views the copy).
 #include <json/json.h>
 #include <unicode/uchar.h>
 
@@ -264,6 +265,8 @@ bool g_titleHint = false;
 // --site: the pages of a corpus are one site's, as gathered from one list page: one memory that
 // learns from its first eleven pages, shared in the corpus's order, each page with its title hint.
 bool g_oneSite = false;
+// --handed: a copy of each page handed over, as the gathering makes it.
+bool g_handed = false;
 
 struct Recognised {
     std::vector<CString> bodies, titles, html, dates, authors;
@@ -297,7 +300,11 @@ void RecogniseAll(const Corpus& corpus, Recognised& out) {
             html.Parse(corpus.pages[i], corpus.urls[i], L"Content-Type: text/html");
             hint = html.GetHtmlTitle();
         }
-        if (parser.ParseArticle(corpus.pages[i], hint, corpus.urls[i], L"Content-Type: text/html")) {
+        const int found =
+            g_handed ? parser.ParseArticle(CString(corpus.pages[i]), hint, corpus.urls[i],
+                                           L"Content-Type: text/html")
+                     : parser.ParseArticle(corpus.pages[i], hint, corpus.urls[i], L"Content-Type: text/html");
+        if (found) {
             out.bodies[i] = parser.GetTextBlock().strBodyText;
             out.titles[i] = parser.GetTextBlock().strTitle;
             out.html[i] = parser.GetTextBlock().strBodyHtml;
@@ -592,6 +599,8 @@ int main(int argc, char** argv) {
             g_titleHint = true;
         else if (arg == "--site")
             g_oneSite = true;
+        else if (arg == "--handed")
+            g_handed = true;
         else if (arg == "--pages")
             g_pageTimes = true;
         else if (arg == "--dump" && i + 1 < argc)

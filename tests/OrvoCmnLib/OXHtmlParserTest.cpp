@@ -769,15 +769,21 @@ TEST(OXHtmlParserTest, TextOverTheElementLimitIsRefused) {
         const int over = row.refused && row.page.find(L"x x") == std::wstring::npos ? 1 : 0;
         EXPECT_EQ(COXParser::IsTextOverElementLimit(row.page.c_str(), row.limit), over);
         EXPECT_EQ(COXParser::IsTextOverElementLimit(row.page.c_str(), row.limit, row.page.size()), over);
-        // The text as a pointer and as a CString, whose length the check takes as known.
-        for (const bool whole : {false, true}) {
-            SCOPED_TRACE(whole ? "CString" : "pointer");
+        // The text as a pointer, as a CString, whose length the check takes as known, and handed
+        // over, which a refusal gives back whole.
+        for (const char* way : {"pointer", "CString", "handed over"}) {
+            SCOPED_TRACE(way);
             parser.SetMaxElements(row.limit);
-            const int parsed = whole
-                                   ? parser.Parse(CString(row.page.data(), static_cast<int>(row.page.size())),
-                                                  L"http://example.com/", L"")
-                                   : parser.Parse(row.page.c_str(), L"http://example.com/", L"");
+            const CString page(row.page.data(), static_cast<int>(row.page.size()));
+            CString handed = page;
+            const int parsed = way[0] == 'p' ? parser.Parse(row.page.c_str(), L"http://example.com/", L"")
+                               : way[0] == 'C'
+                                   ? parser.Parse(page, L"http://example.com/", L"")
+                                   : parser.ParseTaken(std::move(handed), L"http://example.com/", L"");
             EXPECT_EQ(parsed, row.refused ? 0 : 1);
+            if (way[0] == 'h') {
+                EXPECT_EQ(handed.str(), row.refused ? page.str() : std::wstring());
+            }
             EXPECT_EQ(parser.IsOverElementLimit(), row.refused ? 1 : 0);
             if (row.refused) {
                 EXPECT_EQ(parser.Root()->NumObjects(), 0);

@@ -2,7 +2,9 @@
 // writing, learning, hostile pages, and the recognition glue with the real recogniser.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoNetLib/URLItem.h"
@@ -450,5 +452,73 @@ TEST_F(ArticleTest, AMenusStoryPicturesBeforeTheTitleStayOutOfTheBody) {
         EXPECT_NE(html.Find(L"flood.jpg"), -1) << html.ToUtf8();
         EXPECT_EQ(html.Find(L"tile"), -1) << html.ToUtf8();
         EXPECT_NE(Block().strBodyText.Find(L"Rivers across the valley"), -1);
+    }
+}
+
+namespace {
+
+// Whether a text of the tree under element is read in place in [room, room + length).
+bool ViewsRoom(const COXParserElement* element, const wchar_t* room, int length) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (const COXParserElement* inner = node->AsElement()) {
+            if (ViewsRoom(inner, room, length))
+                return true;
+        } else if (node->IsTextViewed()) {
+            const wchar_t* at = node->GetTextView().data();
+            if (!std::less<const wchar_t*>()(at, room) && std::less<const wchar_t*>()(at, room + length))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// A page handed over is recognised as a page lent: the same block, the tree viewing the page
+// instead of copies of its texts; a page the parse refuses or does not parse changes nothing.
+TEST(ArticleHandedOver, RecognisesAlikeAndViewsThePage) {
+    std::wstring many;
+    for (int i = 0; i < 40; ++i)
+        many += L"<div><span>段落</span></div>";
+    const struct {
+        const char* name;
+        CString page;
+        const wchar_t* hint;
+        const wchar_t* url;
+        int maxElements;
+        bool viewed;
+    } rows[] = {
+        {"article with a hint", ArticlePage(), kHint, L"http://news.example.com/a/1.html", 0, true},
+        {"article without a hint", ArticlePage(), L"", L"http://news.example.com/a/1.html", 0, true},
+        {"a page with references and line breaks",
+         ArticlePage(L"<p>甲&amp;乙\r\n丙丁戊己庚辛壬癸，子丑寅卯辰巳午未申酉戌亥。</p>"), kHint,
+         L"http://news.example.com/a/1.html", 0, true},
+        {"a page over the element limit", ArticlePage(CString(many.c_str())), kHint,
+         L"http://news.example.com/a/1.html", 20, false},
+        {"a plain-text page", ArticlePage(), kHint, L"http://news.example.com/a/1.txt", 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXTextParser lent, handed;
+        COXParserMemory lentMemory, handedMemory;
+        lent.SetParserMemory(&lentMemory, 0);
+        handed.SetParserMemory(&handedMemory, 0);
+        if (row.maxElements) {
+            lent.SetMaxElements(row.maxElements);
+            handed.SetMaxElements(row.maxElements);
+        }
+        const int found = lent.ParseArticle(row.page, row.hint, row.url, L"");
+        CString page = row.page;
+        const wchar_t* room = page.GetString();
+        EXPECT_EQ(handed.ParseArticle(std::move(page), row.hint, row.url, L""), found);
+        const _tagTextBlock& a = lent.GetTextBlock();
+        const _tagTextBlock& b = handed.GetTextBlock();
+        for (const auto field :
+             {&_tagTextBlock::strTitle, &_tagTextBlock::strBodyText, &_tagTextBlock::strBodyHtml,
+              &_tagTextBlock::strAuthor, &_tagTextBlock::strSource, &_tagTextBlock::strPubDate,
+              &_tagTextBlock::strKeywords, &_tagTextBlock::strDescription})
+            EXPECT_EQ((b.*field).str(), (a.*field).str());
+        EXPECT_EQ(ViewsRoom(handed.Root(), room, row.page.GetLength()), row.viewed);
     }
 }

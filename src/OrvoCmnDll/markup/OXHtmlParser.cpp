@@ -314,7 +314,7 @@ int COXHtmlParser::ParseTaken(CString&& text, const wchar_t* url, const wchar_t*
         parsed = Parse(m_keptPage, url, headers);
     }
     if (!parsed)
-        m_keptPage.Empty();  // the tree was cleared
+        text = std::move(m_keptPage);  // the tree was cleared
     return parsed;
 }
 

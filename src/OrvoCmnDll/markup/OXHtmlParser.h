@@ -115,7 +115,7 @@ public:
     int Parse(const CString& text, const wchar_t* url, const wchar_t* headers);
     // The same for a page the caller hands over: the parser keeps it as long as the tree (until
     // the next Clear or parse), and the tree's short texts view it where they stand instead of
-    // being copied. For a caller that would hold the page only as long as the tree.
+    // being copied. For a caller that holds the page only as long as the tree; refused, given back.
     int ParseTaken(CString&& text, const wchar_t* url, const wchar_t* headers);
 
     // The link trimmed and made absolute against the page URL, in place; 1 on success. A

@@ -1,5 +1,6 @@
 // Records taken from list pages without fetching each record page: the items of a feed (RSS, RDF or Atom) and
 // the links of a link-only site's list page; then the site's update check.
+#include <utility>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -218,7 +219,7 @@ int COvWebSiteSpider::DoParseRssHtmlPage(IOXSpiderSite* site, CURLItem& item, CS
             COvSpiderHelper::ExtractSpecialUrlAddr(site, item.m_strURL, pageText, links);
         {
             COXURLParser parser;
-            parser.Parse(pageText, item.m_strURL, responseHeaders);
+            parser.ParseTaken(std::move(pageText), item.m_strURL, responseHeaders);  // the tree views it
             parser.GetHtmlUrlLink(links);
         }
         for (INT_PTR i = 0; i < links.GetSize(); ++i) {

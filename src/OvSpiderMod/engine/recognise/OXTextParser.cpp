@@ -926,16 +926,25 @@ void COXTextParser::ResetState() {
     m_root.SetData(0);
 }
 
+int COXTextParser::ParseArticle(CString&& page, const CString& titleHint, const CString& url,
+                                const CString& headers) {
+    m_handedPage = std::move(page);
+    const int result = ParseArticle(m_handedPage, titleHint, url, headers);
+    std::wstring().swap(m_handedPage.str());
+    return result;
+}
+
 int COXTextParser::ParseArticle(const CString& page, const CString& titleHint, const CString& url,
                                 const CString& headers) {
     try {
-        int result = ParseArticleBody(page, titleHint, url, headers);
+        const CString* read = &page;
+        int result = ParseArticleBody(page, titleHint, url, headers, read);
         if (!m_Learned.empty())
             KeepLearnedTexts();
         if (!result)
             m_TextBlock.Reset();
         if (!IsPlainTextPage(url, headers))
-            result = CompleteArticle(page, url, headers, result, titleHint.GetLength() > 3 && !result);
+            result = CompleteArticle(*read, url, headers, result, titleHint.GetLength() > 3 && !result);
         if (!result) {
             // The page's date outlives a missing body.
             const CString date = m_TextBlock.strPubDate;
@@ -950,7 +959,7 @@ int COXTextParser::ParseArticle(const CString& page, const CString& titleHint, c
 }
 
 int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHint, const CString& url,
-                                    const CString& headers) {
+                                    const CString& headers, const CString*& read) {
     ResetState();
     if (titleHint.GetLength() > 3) {
         m_strTitleHint = titleHint;
@@ -962,8 +971,15 @@ int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHin
         m_TextBlock.strBodyText = page;
         return 1;
     }
-    if (!Parse(page, url, headers))
+    if (&page == &m_handedPage) {
+        // Kept by the parse; a page it refuses comes back.
+        const int parsed = ParseTaken(std::move(m_handedPage), url, headers);
+        if (!parsed)
+            return 0;
+        read = &m_keptPage;
+    } else if (!Parse(page, url, headers)) {
         return 0;
+    }
     if (m_pEarlierTitle && m_nEarlierCount > m_nParagraphCount) {
         m_pTitle = m_pEarlierTitle;
         m_pFirstParagraph = m_pEarlierFirst;

@@ -73,6 +73,9 @@ public:
     // until the next call; on 0 they are empty but for the page's date. Never throws.
     virtual int ParseArticle(const CString& page, const CString& titleHint, const CString& url,
                              const CString& headers);
+    // The same for a page the caller no longer needs: the parse keeps it (ParseTaken) and the
+    // tree views its texts instead of copying them. It goes through the call above.
+    int ParseArticle(CString&& page, const CString& titleHint, const CString& url, const CString& headers);
     const _tagTextBlock& GetTextBlock() const { return m_TextBlock; }
 
     // Character helpers of author and source recognition.
@@ -127,12 +130,15 @@ protected:
     _tagTextBlock m_TextBlock;
 
 private:
+    // A page handed over to ParseArticle, on its way to the parse.
+    CString m_handedPage;
     struct Counters {
         int nParagraphs = 0;
         int nJumps = 0;
     };
+    // read: the page as it stands after the parse (the parser's own when handed over).
     int ParseArticleBody(const CString& page, const CString& titleHint, const CString& url,
-                         const CString& headers);
+                         const CString& headers, const CString*& read);
     // After the steps above (found: their result): what the page states about itself, a body
     // chosen by content scoring where those steps found none or a poor one (not when a caller's
     // title hint named no title of the page: hintUnmatched), and the article's date in its order

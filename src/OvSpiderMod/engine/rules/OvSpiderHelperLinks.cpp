@@ -274,7 +274,7 @@ int COvSpiderHelper::GetHtmlNextPageURL(IOXSpiderSite* site, CString pageUrl, CS
             return 0;
         if (method == 0) {
             COXURLParser parser;
-            parser.Parse(page, pageUrl, headers);
+            parser.ParseTaken(std::move(page), pageUrl, headers);  // the tree views it
             return parser.GetHtmlNextPageURL(kind, urls);
         }
 

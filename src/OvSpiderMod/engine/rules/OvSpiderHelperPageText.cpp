@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
@@ -286,7 +287,8 @@ int COvSpiderHelper::DoParseHtmlTextFromHtml(IOXSpiderSite* site, COXExtractCont
         !context->m_pParserMemory)
         return 0;
     try {
-        const CString html = context->m_pHtml ? *context->m_pHtml : CString();
+        static const CString none;
+        const CString& html = context->m_pHtml ? *context->m_pHtml : none;
         const CString headers = context->m_pResponseHeaders ? *context->m_pResponseHeaders : CString();
         if (html.IsEmpty())
             return 0;
@@ -295,11 +297,13 @@ int COvSpiderHelper::DoParseHtmlTextFromHtml(IOXSpiderSite* site, COXExtractCont
         if (!parser)
             return 0;
         parser->SetParserMemory(context->m_pParserMemory, flag);
-        int found = parser->ParseArticle(html, item->m_strTitle, item->m_strURL, headers);
+        // The page stays the caller's: the parser keeps a copy of its own (made here as it always
+        // was), which its tree views instead of copying its texts.
+        int found = parser->ParseArticle(CString(html), item->m_strTitle, item->m_strURL, headers);
         // A link text unlike every title of the page ("Read the full story", a list's own
         // wording): the page's TITLE serves as the hint instead.
         if (!found && item->m_strTitle.GetLength() > 3)
-            found = parser->ParseArticle(html, CString(), item->m_strURL, headers);
+            found = parser->ParseArticle(CString(html), CString(), item->m_strURL, headers);
         const SpiderKParser::_tagTextBlock first = parser->GetTextBlock();
         CString author = first.strAuthor;
         CString source = first.strSource;
