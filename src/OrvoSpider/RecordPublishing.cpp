@@ -616,8 +616,13 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                 // Only the copy fetched for this export goes: a file kept on disk stays.
                 if (IsInside(fetched, work.Root()))
                     std::filesystem::remove(fetched, code);
-                content = ReplaceNoCase(content, row->GetValue(L"FILEURL"),
-                                        L"SYSIMAGEPATHFLAGCOLLECTION/resource/" + name);
+                const CString address = row->GetValue(L"FILEURL");
+                const CString packed = L"SYSIMAGEPATHFLAGCOLLECTION/resource/" + name;
+                content = ReplaceNoCase(content, address, packed);
+                // A page writes "&" in an attribute as "&amp;".
+                CString written = address;
+                if (written.Replace(L"&", L"&amp;") > 0)
+                    content = ReplaceNoCase(content, written, packed);
             }
             record.SetAt(L"NEWSCONTENT", content);
             channels.Fill(record);

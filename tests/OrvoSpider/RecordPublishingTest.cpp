@@ -395,12 +395,13 @@ protected:
             "ALTER TABLE SYSATTACHMENT ADD COLUMN SAVEMODE INT;"
             "ALTER TABLE SYSATTACHMENT ADD COLUMN COMPACTFLAG INT;"
             "ALTER TABLE SYSATTACHMENT ADD COLUMN ATTBLOB BLOB;"
-            "UPDATE NEWSPUB SET NEWSCONTENT='<img src=\"HTTP://X/A.JPG?V=1.2\"><img src=\"http://x/b.png\">"
-            "<img src=\"http://x/a.jpg?v=1.2\">' WHERE RECID=1;"
+            "UPDATE NEWSPUB SET NEWSCONTENT='<img src=\"HTTP://X/A.JPG?V=1.2\"><img "
+            "src=\"http://x/b.png?s=1+2&amp;t=3\">"
+            "<img src=\"http://x/a.jpg?v=1.2\"><a href=\"http://x/b.png?s=1+2&t=3\">b</a>' WHERE RECID=1;"
             "UPDATE NEWSPUB SET NEWSCONTENT='<p>2</p><img src=\"c.gif\">' WHERE RECID=2;"
             "UPDATE NEWSPUB SET NEWSCONTENT='a]]>b' || char(1) || 'c', NEWSAUTHOR='x<y' WHERE RECID=3;"
             "INSERT INTO SYSATTACHMENT (ATTID, SHEETID, RECORDID, FILEURL, FILENAME, SAVEMODE) VALUES"
-            "(11,60,1,'http://x/a.jpg?v=1.2','a.jpg',1),(12,60,1,'http://x/b.png','b.png',1),"
+            "(11,60,1,'http://x/a.jpg?v=1.2','a.jpg',1),(12,60,1,'http://x/b.png?s=1+2&t=3','b.png',1),"
             "(0,60,1,'http://x/none.png','none.png',1),"
             "(21,60,2,'','d.jpg',1),(22,60,2,'','gone.jpg',1),(23,60,2,'c.gif','c.gif',1),"
             "(24,60,2,'','never.jpg',1),"
@@ -519,8 +520,10 @@ TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
     EXPECT_EQ(contents[0],
               L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg\">"
               L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_2.png\">"
-              L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg\">")
-        << "the address with \"?\" and \".\" is replaced as text, in any case";
+              L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg\">"
+              L"<a href=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_2.png\">b</a>")
+        << "the address with \"?\", \"+\" and \".\" is replaced as text, in any case, also as the page "
+           "wrote it (\"&amp;\")";
     EXPECT_EQ(contents[1], L"<p>2</p><img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/2_2.gif\">");
     EXPECT_EQ(contents[2], L"a]]>bc") << "a content holding \"]]>\" still parses";
 }

@@ -28,6 +28,7 @@
 
 #include "AppWindowWorld.h"
 #include "OrvoAppLib/wx/OXNewPasswordDialog.h"
+#include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
@@ -501,6 +502,65 @@ TEST_F(EnglishWindowTest, InEnglishTheDialogsShowNoChinese) {
     }
     for (const std::string& text : boxes.texts)
         Check("message box", wxString::FromUTF8(text));
+    EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
+}
+
+// 工具 → 文本工具 had no button to close it and showed its texts and its popup in Chinese in every
+// language, as did 清除窗口布局's popup.
+TEST_F(EnglishWindowTest, InEnglishTheTextToolAndTheToolPopupsShowEnglishAndTheToolCloses) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    PumpSettled();
+    ReadUserData();
+    auto lastPopup = [main] {
+        auto* popup = dynamic_cast<COXPopupWindow*>(main->GetLastPopup());
+        wxString text = popup ? popup->GetMessageText() : wxString();
+        // The popup wraps long lines.
+        text.Replace("\n", " ");
+        while (text.Replace("  ", " "))
+            ;
+        return std::string(text.utf8_str());
+    };
+    std::string same;
+    bool closed = false;
+    BoxAnswers boxes;
+    DriveDialog card(
+        [](wxDialog* dialog) {
+            return FindButton(dialog, "Encrypt") || FindButton(dialog, wxString::FromUTF8("加密"));
+        },
+        [&](wxDialog* dialog) {
+            PumpPending();
+            CheckWindows(dialog);
+            std::vector<wxTextCtrl*> edits;
+            Walk(dialog, [&](wxWindow* window) {
+                if (auto* edit = dynamic_cast<wxTextCtrl*>(window))
+                    edits.push_back(edit);
+            });
+            ASSERT_EQ(edits.size(), 3u);
+            Retype(edits[0], "text");
+            Retype(edits[1], "text");
+            Click(FindButton(dialog, "Compare"));
+            PumpUntil([&] { return !(same = lastPopup()).empty(); });
+            Retype(edits[1], "other");
+            Click(FindButton(dialog, "Compare"));
+            wxButton* close = FindButton(dialog, "Close");
+            ASSERT_NE(close, nullptr) << "no Close button";
+            Click(close);
+            PumpPending();
+            closed = !dialog->IsModal();
+        });
+    RunMenu(main, "Tools", "Text Tool");
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    EXPECT_TRUE(closed) << "Close left the text tool open";
+    EXPECT_EQ(same, "The two texts are the same");
+    for (const std::string& text : boxes.texts)
+        Check("message box", wxString::FromUTF8(text));
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    RunMenu(main, "Tools", "Reset Window Layouts");
+    std::string cleared;
+    EXPECT_TRUE(PumpUntil([&] { return (cleared = lastPopup()) != same; })) << LogTail();
+    EXPECT_EQ(cleared, "The window layout is cleared; the program starts with the default layout next time");
     EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
 }
 

@@ -327,6 +327,111 @@ TEST_F(RecordPagesWindowTest, TheReadViewFollowsTheGridAndTheCardSavesItsRecord)
     EXPECT_EQ(StoredTitle(2), "春季农产品价格平稳");
 }
 
+// Every column of a record as stored, byte for byte: name, type and bytes.
+std::vector<std::string> StoredRow(const fs::path& file, int recordId) {
+    std::vector<std::string> row;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return row;
+    }
+    sqlite3_stmt* read = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT * FROM NEWS WHERE RECID = ?", -1, &read, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int(read, 1, recordId);
+        if (sqlite3_step(read) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(read); ++c) {
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(read, c));
+                row.push_back(std::string(sqlite3_column_name(read, c)) + " " +
+                              std::to_string(sqlite3_column_type(read, c)) + " " +
+                              std::string(bytes ? bytes : "", sqlite3_column_bytes(read, c)));
+            }
+    }
+    sqlite3_finalize(read);
+    sqlite3_close(db);
+    return row;
+}
+
+// A record saved from its card keeps every other column as it was stored: the long body with its
+// line breaks, emoji and markup, the fields the card does not show and those it shows unedited.
+// (A column left NULL is stored as 0.)
+TEST_F(RecordPagesWindowTest, ACardsSaveKeepsEveryOtherColumnOfTheRecord) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    std::string body = "第一段 😀 <b>粗体</b> & \"引号\"\r\n第二段\tTab\n";
+    while (body.size() < 200000)
+        body += "长正文 line 🌏 ";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* update = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "UPDATE NEWS SET NEWSCONTENT = ?, NEWSAUTHOR = ?, NEWSSOURCE = ?, "
+                                     "PUBDATETIME = ? WHERE RECID = 3",
+                                     -1, &update, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(update, 1, body.c_str(), static_cast<int>(body.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 2, "  记者 😀 Anne ", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 3, "本地新闻网 ", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 4, "2026-12-03 08:00:07", -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+        sqlite3_finalize(update);
+        // Every other text column given a value of its own.
+        sqlite3_stmt* columns = nullptr;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info('NEWS')", -1, &columns, nullptr),
+            SQLITE_OK);
+        std::vector<std::string> texts, numbers;
+        while (sqlite3_step(columns) == SQLITE_ROW) {
+            const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
+            std::string type = reinterpret_cast<const char*>(sqlite3_column_text(columns, 1));
+            std::transform(type.begin(), type.end(), type.begin(), ::toupper);
+            if ((type.find("CHAR") != std::string::npos || type.find("TEXT") != std::string::npos) &&
+                name != "NEWSTITLE" && name != "NEWSCONTENT" && name != "NEWSAUTHOR" &&
+                name != "NEWSSOURCE" && name != "PUBDATETIME" && name != "URLADDR" && name != "ADDDATETIME")
+                texts.push_back(name);
+            else if (type.find("INT") != std::string::npos && name != "RECID" && name != "SHEETID")
+                numbers.push_back(name);
+        }
+        sqlite3_finalize(columns);
+        for (const std::string& name : texts)
+            Exec(db, "UPDATE NEWS SET \"" + name + "\" = '" + name + " 值 😀' WHERE RECID = 3");
+        for (const std::string& name : numbers)
+            Exec(db, "UPDATE NEWS SET \"" + name + "\" = 7 WHERE RECID = 3");
+        sqlite3_close(db);
+    }
+    const std::vector<std::string> before = StoredRow(AppDbPath(), 3);
+    ASSERT_FALSE(before.empty());
+
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    DoubleClickRow(grid, 0);
+    wxTextCtrl* title = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        title = FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间"));
+        return title != nullptr;
+    }));
+    wxWindow* card = wxGetTopLevelParent(title);
+    bool closed = false;
+    card->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == card)
+            closed = true;
+        event.Skip();
+    });
+    Retype(title, wxString::FromUTF8("图书馆周末全天开放 🌙"));
+    Click(FindButton(card, wxString::FromUTF8("保存")));
+    ASSERT_TRUE(PumpUntil([&] { return closed; })) << LogTail();
+    EXPECT_EQ(StoredTitle(3), "图书馆周末全天开放 🌙");
+    std::vector<std::string> after = StoredRow(AppDbPath(), 3);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t c = 0; c < before.size(); ++c) {
+        if (before[c].rfind("NEWSTITLE ", 0) == 0)
+            continue;
+        EXPECT_EQ(after[c].substr(0, 400), before[c].substr(0, 400));
+        EXPECT_TRUE(after[c] == before[c]) << before[c].substr(0, before[c].find(' ')) << " changed";
+    }
+}
+
 // The read view shows the pictures the gathering saved, not the site's: a picture downloaded into
 // a folder shows its local file, with the address in the record's body as the page wrote it
 // ("&amp;") and as an older row stored it; a picture whose file is gone, or not yet downloaded,
