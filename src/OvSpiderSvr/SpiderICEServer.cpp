@@ -147,11 +147,6 @@ CString CheckRights(const wchar_t* function, COXXMLParam& params, int userId, BO
                                                    params.GetIntParam(L"PAM_RESPOSITION"), nullptr);
         return !sheet || power->CheckResPower(sheet, userId, 0, 2, nullptr) ? CString() : NoPowerDoc();
     }
-    if (*rights->acts && !MayRunAct(*power, userId, rights->acts))
-        return NoPowerDoc();
-    IResObject* sites = metadata->GetResObjectByCode(L"RES_SYSSPIDERSITE", 0, nullptr);
-    if (!sites)
-        return CString();  // the operation says so itself
     int type = rights->sitePower;
     if (CString(rights->function) == L"SaveSpiderSiteInfo" && params.GetIntParam(L"PAM_SITEID") <= 0)
         type = 2;
@@ -161,16 +156,23 @@ CString CheckRights(const wchar_t* function, COXXMLParam& params, int userId, BO
         if (COXStringHelper::ParseINT(values.GetValue(L"DONEDELETE")) != 0)
             type = 4;
     }
+    CUIntArray each;
+    if (*rights->acts) {
+        // The site list as the operation reads it; a bad one it refuses before anything changes.
+        CString parsed;
+        if (!OvSpiderSvr::ParseIdList(params.GetStringParam(L"SPIDERSITEIDS"), parsed))
+            return CString();
+        COXStringHelper::Split(parsed, L",", each);
+    } else if (type != 2) {
+        each.Add(static_cast<UINT>(params.GetIntParam(L"PAM_SITEID")));
+    }
+    if (*rights->acts && !MayRunAct(*power, userId, rights->acts))
+        return NoPowerDoc();
+    IResObject* sites = metadata->GetResObjectByCode(L"RES_SYSSPIDERSITE", 0, nullptr);
+    if (!sites)
+        return CString();  // the operation says so itself
     if (type == 2)
         return power->CheckResPower(sites, userId, 0, 2, nullptr) ? CString() : NoPowerDoc();
-    CString ids = params.GetStringParam(L"SPIDERSITEIDS");
-    if (ids.IsEmpty())
-        ids = params.GetStringParam(L"PAM_SITEID");
-    CString parsed;
-    if (!OvSpiderSvr::ParseIdList(ids, parsed))
-        return CString();  // a bad list is refused by the operation, before anything changes
-    CUIntArray each;
-    COXStringHelper::Split(parsed, L",", each);
     for (INT_PTR i = 0; i < each.GetSize(); ++i)
         if (!power->CheckResPower(sites, userId, static_cast<int>(each[i]), type, nullptr))
             return NoPowerDoc();
