@@ -145,9 +145,9 @@ CString CheckStatement(const CString& sql, const RemoteCaller& caller) {
 }
 
 BOOL MayWriteGrants(const wchar_t* action, const wchar_t* paramsXml) {
-    static const wchar_t* const kWrites[] = {L"ExecuteSQL",           L"ExecuteBatchSQL",      L"SetDBBlob",
-                                             L"AddNewResTableRecord", L"UpdateResTableRecord", L"DeleteResTableRecord",
-                                             L"DropDBTable",          L"RenameTableName"};
+    static const wchar_t* const kWrites[] = {
+        L"ExecuteSQL",           L"ExecuteBatchSQL",      L"SetDBBlob",   L"AddNewResTableRecord",
+        L"UpdateResTableRecord", L"DeleteResTableRecord", L"DropDBTable", L"RenameTableName"};
     const CString name = action ? action : L"";
     bool writes = false;
     for (const wchar_t* each : kWrites)

@@ -57,16 +57,15 @@ struct Rights {
     const wchar_t* acts;
 };
 
-const Rights kRights[] = {
-    {L"ReadSpiderSiteInfo", 1, L""},
-    {L"SaveSpiderSiteInfo", 3, L""},
-    {L"SetSiteSpiderOnceDone", 3, L""},
-    {L"DeleteSpiderWebSite", 4, L"CallDeleteSpiderSite,CallDeleteBBSForumTempl"},
-    {L"ClearSpiderSiteLog", 3, L"CallClearSpiderSite"},
-    {L"ResetSpiderWebSite", 3, L"CallResetSpiderSite"},
-    {L"EnableSpiderWebSite", 3, L"CallEnableSpiderSite"},
-    {L"SetSiteSpiderStatus", 3, L""},
-    {L"AddNewSpiderRecord", 0, L""}};
+const Rights kRights[] = {{L"ReadSpiderSiteInfo", 1, L""},
+                          {L"SaveSpiderSiteInfo", 3, L""},
+                          {L"SetSiteSpiderOnceDone", 3, L""},
+                          {L"DeleteSpiderWebSite", 4, L"CallDeleteSpiderSite,CallDeleteBBSForumTempl"},
+                          {L"ClearSpiderSiteLog", 3, L"CallClearSpiderSite"},
+                          {L"ResetSpiderWebSite", 3, L"CallResetSpiderSite"},
+                          {L"EnableSpiderWebSite", 3, L"CallEnableSpiderSite"},
+                          {L"SetSiteSpiderStatus", 3, L""},
+                          {L"AddNewSpiderRecord", 0, L""}};
 
 // The application database's power of a configuration power: its copy (PEERID), else the power
 // of its code there; 0 without one.
@@ -74,7 +73,8 @@ int AppPowerOf(ISQLClient& sql, int configPower) {
     CStringArray key;
     key.Add(COXStringHelper::toString(configPower));
     COXObject row;
-    if (!sql.ReadQueryRecord(L"SELECT PEERID, POWERCODE FROM SYSPOWER WHERE POWERID=?", key, &row, 0, nullptr))
+    if (!sql.ReadQueryRecord(L"SELECT PEERID, POWERCODE FROM SYSPOWER WHERE POWERID=?", key, &row, 0,
+                             nullptr))
         return 0;
     const int peer = COXStringHelper::ParseINT(row.GetValue(L"PEERID"));
     if (peer > 0)
@@ -103,9 +103,10 @@ bool MayRunAct(IPowerServer& power, int userId, const wchar_t* functions) {
     for (INT_PTR n = 0; n < names.GetSize(); ++n) {
         CStringArray bound;
         bound.Add(names[n]);
-        if (!sql->ReadQueryRecords(L"SELECT i.POWERID FROM SYSACTINST i, SYSACT a WHERE i.SYSACTID=a.SYSACTID "
-                                   L"AND a.FUNNAME=? AND a.INTERFACENAME='GUID_OVSPIDERMODULE'",
-                                   bound, &rows, 0, &error)) {
+        if (!sql->ReadQueryRecords(
+                L"SELECT i.POWERID FROM SYSACTINST i, SYSACT a WHERE i.SYSACTID=a.SYSACTID "
+                L"AND a.FUNNAME=? AND a.INTERFACENAME='GUID_OVSPIDERMODULE'",
+                bound, &rows, 0, &error)) {
             g_AppLogger.LogError(L"The acts of %s cannot be read: %s", names[n], error);
             return false;
         }
@@ -271,7 +272,8 @@ CString CSpiderICEServer::ActInvoke(const wchar_t* function, const wchar_t* para
             return ErrorDoc(L"no gathering server");
         CString refusal = CheckRights(function, params, userId, admin);
         if (!refusal.IsEmpty()) {
-            g_AppLogger.LogInfo(L"Spider remote function %s refused to user %d: no right", CString(function), userId);
+            g_AppLogger.LogInfo(L"Spider remote function %s refused to user %d: no right", CString(function),
+                                userId);
             return refusal;
         }
         return (this->*m_handlers[entry])(params, userId);

@@ -110,16 +110,18 @@ protected:
     }
 
     std::string Stored(int siteId) {
-        return db.Scalar("SELECT CONCAT(ENABLEFLAG,'/',PAGESCANED,'/',SPIDERSTATUS) FROM SYSSPIDERSITE WHERE SITEID=" +
-                         std::to_string(siteId));
+        return db.Scalar(
+            "SELECT CONCAT(ENABLEFLAG,'/',PAGESCANED,'/',SPIDERSTATUS) FROM SYSSPIDERSITE WHERE SITEID=" +
+            std::to_string(siteId));
     }
 
     // The server's configuration changed while it is stopped, then started again.
     void RestartWith(const std::string& statements) {
         ASSERT_EQ(server->Stop(SIGTERM), 0) << server->Output();
         sqlite3* config = nullptr;
-        ASSERT_EQ(sqlite3_open((folder.path() / "server" / "config" / "OrvoComSvr.dll").string().c_str(), &config),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_open((folder.path() / "server" / "config" / "OrvoComSvr.dll").string().c_str(), &config),
+            SQLITE_OK);
         char* message = nullptr;
         const int status = sqlite3_exec(config, statements.c_str(), nullptr, nullptr, &message);
         std::string text = message ? message : "";
@@ -139,8 +141,9 @@ TEST_F(SharedRightsTest, ARightTheAdministratorTakesAwayIsRefusedAtTheUsersNextA
 
     // The shipped site acts ask for the power "POW_SITES" (4); its copy in the application
     // database is 10900, the user holds it, and the sites template asks for it too.
-    ASSERT_TRUE(db.Run("INSERT INTO SYSPOWER(POWERID, POWERCODE, POWERNAME, POWERTYPE) VALUES(10900, 'POW_SITES', "
-                       "'site work', 3)"));
+    ASSERT_TRUE(
+        db.Run("INSERT INTO SYSPOWER(POWERID, POWERCODE, POWERNAME, POWERTYPE) VALUES(10900, 'POW_SITES', "
+               "'site work', 3)"));
     ASSERT_TRUE(db.Run("INSERT INTO SYSUSER2POWER(RECORDID, USERID, POWERID, AVAILABLE) VALUES(10900, " +
                        std::to_string(clerkId) + ", 10900, 1)"));
     RestartWith(
