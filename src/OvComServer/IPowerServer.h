@@ -110,4 +110,13 @@ public:
     // The application database was connected anew (maybe another one): the grants read from the
     // one before and its online users are forgotten.
     virtual void ForgetAppDatabase() {}
+    // 1 when the user holds the power of the application database (the grant's expression over
+    // values), 0 when not; a power id below 1 is no power: 1. Unlike CheckResPower it checks with
+    // the permission checks switched off too, as the client checks an act's power.
+    virtual int CheckUserPower(int userId, int powerId, COXObject* values) {
+        (void)userId, (void)powerId, (void)values;
+        return 0;
+    }
+    // The permission tables were written: every cached grant is read again at its next check.
+    virtual void ForgetGrants() {}
 };

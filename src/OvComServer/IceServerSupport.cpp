@@ -144,6 +144,31 @@ CString CheckStatement(const CString& sql, const RemoteCaller& caller) {
     return COXXMLReturnError(0, NeedAdminText()).GetDoc();
 }
 
+BOOL MayWriteGrants(const wchar_t* action, const wchar_t* paramsXml) {
+    static const wchar_t* const kWrites[] = {
+        L"ExecuteSQL",           L"ExecuteBatchSQL",      L"SetDBBlob",   L"AddNewResTableRecord",
+        L"UpdateResTableRecord", L"DeleteResTableRecord", L"DropDBTable", L"RenameTableName"};
+    const CString name = action ? action : L"";
+    bool writes = false;
+    for (const wchar_t* each : kWrites)
+        writes = writes || name.CompareNoCase(each) == 0;
+    if (!writes || !paramsXml)
+        return FALSE;
+    CString text = paramsXml;
+    text.MakeUpper();
+    // A mention is enough: a cache dropped once too often only costs a read.
+    for (const wchar_t* table : {L"SYSUSER", L"SYSROLE", L"SYSPOWER", L"SYSRES2POWER"})
+        if (text.Find(table) >= 0)
+            return TRUE;
+    if (name.Find(L"ResTableRecord") < 0)
+        return FALSE;
+    COXXMLParam params;
+    return params.InitFromXML(paramsXml) &&
+                   IsGuardedResource(params.GetIntParam(L"PAM_RESID"), params.GetIntParam(L"PAM_RESPOSITION"))
+               ? TRUE
+               : FALSE;
+}
+
 int ActionTable::Find(const wchar_t* name) const {
     if (!name || !*name)
         return -1;

@@ -53,6 +53,10 @@ BOOL IsGuardedTable(const CString& table);
 // else the refusal's error document.
 CString CheckStatement(const CString& sql, const RemoteCaller& caller);
 
+// TRUE when the SQL action may write a table the grants are read from: a write action whose
+// document names a permission table, or a record action on a template of one.
+BOOL MayWriteGrants(const wchar_t* action, const wchar_t* paramsXml);
+
 // The name table: each name to its index.
 class ActionTable {
 public:

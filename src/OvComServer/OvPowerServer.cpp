@@ -397,9 +397,23 @@ int COvPowerServer::CheckResPower(IResObject* res, int userId, int recordId, int
                           : powerType == 1 ? res->GetBrowsePowerID()
                                            : 0;
         }
-        if (powerId < 1)
-            return 1;
+        return CheckUserPower(userId, powerId, record);
+    } catch (...) {
+        g_AppLogger.LogError(L"CheckResPower take place unknown error.");
+        return 0;
+    }
+}
 
+void COvPowerServer::ForgetGrants() {
+    _OX_MUTX_GUARD guard(m_grantLock);
+    m_grants.clear();
+}
+
+int COvPowerServer::CheckUserPower(int userId, int powerId, COXObject* record) {
+    if (powerId < 1 || userId < 1)
+        return 1;
+    try {
+        ISQLServer* sql = GetSQLServer();
         COXObject grant;
         {
             _OX_MUTX_GUARD guard(m_grantLock);
@@ -441,7 +455,7 @@ int COvPowerServer::CheckResPower(IResObject* res, int userId, int recordId, int
             return 0;
         return COXStringHelper::ParseBOOL(row.GetValue(L"PAM_POWERENABLE")) ? 1 : 0;
     } catch (...) {
-        g_AppLogger.LogError(L"CheckResPower take place unknown error.");
+        g_AppLogger.LogError(L"CheckUserPower take place unknown error.");
         return 0;
     }
 }

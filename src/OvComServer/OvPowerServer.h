@@ -53,6 +53,9 @@ public:
     CString GetResInstName(IResObject* res, int recordId) override;
     // Empties the grant cache and the online-user table.
     void ForgetAppDatabase() override;
+    int CheckUserPower(int userId, int powerId, COXObject* values) override;
+    // Empties the grant cache.
+    void ForgetGrants() override;
 
     // "LOGONPSWD" as stored: the text upper-cased when it is 32 hexadecimal digits, else its MD5
     // text.

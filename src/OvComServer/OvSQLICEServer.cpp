@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComServer/IPowerServer.h"
 #include "OvComServer/ISQLServer.h"
 #include "OvComServer/OvComServer.h"
 #include "OvComServer/OvServerSupport.h"
@@ -167,7 +168,12 @@ void COvSQLICEServer::GetActionNames(CStringArray& names) {
 }
 
 CString COvSQLICEServer::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
-    return m_actions.Invoke(*this, L"COvSQLICEServer", function, paramsXml);
+    CString answer = m_actions.Invoke(*this, L"COvSQLICEServer", function, paramsXml);
+    // Grants another session holds are read again once the permission tables may have changed.
+    if (OvServer::MayWriteGrants(function, paramsXml))
+        if (IPowerServer* power = GetPowerServer())
+            power->ForgetGrants();
+    return answer;
 }
 
 CString COvSQLICEServer::GetConnDatabaseType(COXXMLParam&, const RemoteCaller&) {

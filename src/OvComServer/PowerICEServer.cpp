@@ -48,7 +48,13 @@ void CPowerICEServer::GetActionNames(CStringArray& names) {
 }
 
 CString CPowerICEServer::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
-    return m_actions.Invoke(*this, L"CPowerICEServer", function, paramsXml);
+    CString answer = m_actions.Invoke(*this, L"CPowerICEServer", function, paramsXml);
+    // An upload of the permission tables changes the grants sessions hold.
+    const CString name = function ? function : L"";
+    if (name.CompareNoCase(L"UpgradeAppDBPowerConfig") == 0)
+        if (IPowerServer* service = GetPowerServer())
+            service->ForgetGrants();
+    return answer;
 }
 
 BOOL CPowerICEServer::IsRemoteAdmin(const CString& logonName) {

@@ -1,6 +1,7 @@
 // The remote functions of the gathering server.
 #include "OvSpiderSvr/SpiderICEServer.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "OrvoAppLib/IOXWinApp.h"
@@ -13,6 +14,10 @@
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/Path.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComServer/IPowerServer.h"
 #include "OvComServer/IRemoteSessionTable.h"
 #include "OvSpiderSvr/ISpiderServer.h"
 #include "OvSpiderSvr/OvSpiderServer.h"
@@ -34,14 +39,145 @@ CString Answer(int ok, const CString& err) {
 }
 
 // The session's user of the document's token; false without an open session.
-bool FindCaller(COXXMLParam& params, int& userId) {
+bool FindCaller(COXXMLParam& params, int& userId, BOOL& admin) {
     IOXWinApp* app = GetAppInterface();
     if (!app)
         return false;
     auto* sessions = dynamic_cast<IRemoteSessionTable*>(app->QueryInterface(L"GUID_REMOTESESSIONTABLE"));
     CString token = params.GetStringParam(L"PAM_SESSIONTOKEN");
-    BOOL admin = FALSE;
     return sessions && !token.IsEmpty() && sessions->FindSession(token, &userId, &admin);
+}
+
+// What a remote function needs of the session's user, as the program in process checks it: the
+// right on each site (1 browse, 2 add, 3 modify, 4 delete; 0 none) and the acts of the gathering
+// module that lead to it ("," list; empty: none).
+struct Rights {
+    const wchar_t* function;
+    int sitePower;
+    const wchar_t* acts;
+};
+
+const Rights kRights[] = {{L"ReadSpiderSiteInfo", 1, L""},
+                          {L"SaveSpiderSiteInfo", 3, L""},
+                          {L"SetSiteSpiderOnceDone", 3, L""},
+                          {L"DeleteSpiderWebSite", 4, L"CallDeleteSpiderSite,CallDeleteBBSForumTempl"},
+                          {L"ClearSpiderSiteLog", 3, L"CallClearSpiderSite"},
+                          {L"ResetSpiderWebSite", 3, L"CallResetSpiderSite"},
+                          {L"EnableSpiderWebSite", 3, L"CallEnableSpiderSite"},
+                          {L"SetSiteSpiderStatus", 3, L""},
+                          {L"AddNewSpiderRecord", 0, L""}};
+
+// The application database's power of a configuration power: its copy (PEERID), else the power
+// of its code there; 0 without one.
+int AppPowerOf(ISQLClient& sql, int configPower) {
+    CStringArray key;
+    key.Add(COXStringHelper::toString(configPower));
+    COXObject row;
+    if (!sql.ReadQueryRecord(L"SELECT PEERID, POWERCODE FROM SYSPOWER WHERE POWERID=?", key, &row, 0,
+                             nullptr))
+        return 0;
+    const int peer = COXStringHelper::ParseINT(row.GetValue(L"PEERID"));
+    if (peer > 0)
+        return peer;
+    CString code = row.GetValue(L"POWERCODE");
+    code.Trim();
+    if (code.IsEmpty())
+        return 0;
+    CStringArray bound;
+    bound.Add(code);
+    return std::max(0, sql.ReadIntegerField(L"SELECT POWERID FROM SYSPOWER WHERE POWERCODE=?", bound,
+                                            L"POWERID", 1, nullptr));
+}
+
+// True when the user may run one of the act instances of the gathering module's act functions:
+// an instance without a power, or one whose power the user holds; true when no instance leads
+// there.
+bool MayRunAct(IPowerServer& power, int userId, const wchar_t* functions) {
+    ISQLClient* sql = GetSQLClient();
+    if (!sql)
+        return false;
+    CStringArray names;
+    COXStringHelper::Split(CString(functions), L",", names);
+    COXRecordSet rows;
+    CString error;
+    for (INT_PTR n = 0; n < names.GetSize(); ++n) {
+        CStringArray bound;
+        bound.Add(names[n]);
+        if (!sql->ReadQueryRecords(
+                L"SELECT i.POWERID FROM SYSACTINST i, SYSACT a WHERE i.SYSACTID=a.SYSACTID "
+                L"AND a.FUNNAME=? AND a.INTERFACENAME='GUID_OVSPIDERMODULE'",
+                bound, &rows, 0, &error)) {
+            g_AppLogger.LogError(L"The acts of %s cannot be read: %s", names[n], error);
+            return false;
+        }
+    }
+    if (rows.GetCount() == 0)
+        return true;
+    for (int i = 0; i < rows.GetCount(); ++i) {
+        const int configPower = COXStringHelper::ParseINT(rows.GetAt(i)->GetValue(L"POWERID"));
+        if (configPower < 1)
+            return true;
+        const int appPower = AppPowerOf(*sql, configPower);
+        if (appPower > 0 && power.CheckUserPower(userId, appPower, nullptr))
+            return true;
+    }
+    return false;
+}
+
+CString NoPowerDoc() {
+    return ErrorDoc(SpiderServerText(L"ID_OVSPIDERSVR_NOPOWER", L"没有权限执行该站点操作"));
+}
+
+// The refusal of the function for the session's user, or empty text when it may run. An admin
+// session and a server without the permission service run everything.
+CString CheckRights(const wchar_t* function, COXXMLParam& params, int userId, BOOL admin) {
+    IPowerServer* power = GetPowerServer();
+    if (admin || !power)
+        return CString();
+    const Rights* rights = nullptr;
+    for (const Rights& each : kRights)
+        if (CString(function).CompareNoCase(each.function) == 0)
+            rights = &each;
+    if (!rights)
+        return CString();
+    IComClientObject* metadata = GetClientObject();
+    if (!metadata)
+        return NoPowerDoc();
+    if (CString(rights->function) == L"AddNewSpiderRecord") {
+        IResObject* sheet = metadata->GetResObject(params.GetIntParam(L"PAM_RESID"),
+                                                   params.GetIntParam(L"PAM_RESPOSITION"), nullptr);
+        return !sheet || power->CheckResPower(sheet, userId, 0, 2, nullptr) ? CString() : NoPowerDoc();
+    }
+    int type = rights->sitePower;
+    if (CString(rights->function) == L"SaveSpiderSiteInfo" && params.GetIntParam(L"PAM_SITEID") <= 0)
+        type = 2;
+    if (CString(rights->function) == L"SetSiteSpiderOnceDone") {
+        COXObject values;
+        COXStringHelper::ParseProperty(params.GetStringParam(L"PAM_RESINSTPROPS"), &values, 1);
+        if (COXStringHelper::ParseINT(values.GetValue(L"DONEDELETE")) != 0)
+            type = 4;
+    }
+    CUIntArray each;
+    if (*rights->acts) {
+        // The site list as the operation reads it; a bad one it refuses before anything changes.
+        CString parsed;
+        if (!OvSpiderSvr::ParseIdList(params.GetStringParam(L"SPIDERSITEIDS"), parsed))
+            return CString();
+        COXStringHelper::Split(parsed, L",", each);
+    } else if (type != 2) {
+        each.Add(static_cast<UINT>(params.GetIntParam(L"PAM_SITEID")));
+    }
+    if (*rights->acts && !MayRunAct(*power, userId, rights->acts))
+        return NoPowerDoc();
+    IResObject* sites = metadata->GetResObjectByCode(L"RES_SYSSPIDERSITE", 0, nullptr);
+    if (!sites)
+        return CString();  // the operation says so itself
+    if (type == 2)
+        return power->CheckResPower(sites, userId, 0, 2, nullptr) ? CString() : NoPowerDoc();
+    for (INT_PTR i = 0; i < each.GetSize(); ++i)
+        if (!power->CheckResPower(sites, userId, static_cast<int>(each[i]), type, nullptr))
+            return NoPowerDoc();
+    return CString();
 }
 
 std::filesystem::path Canonical(const CString& path) {
@@ -129,10 +265,17 @@ CString CSpiderICEServer::ActInvoke(const wchar_t* function, const wchar_t* para
         if (!paramsXml || !params.InitFromXML(paramsXml))
             return ErrorDoc(L"invalid parameter document");
         int userId = -1;
-        if (!FindCaller(params, userId))
+        BOOL admin = FALSE;
+        if (!FindCaller(params, userId, admin))
             return ErrorDoc(SpiderServerText(L"ID_ICESERVER_NOSESSION", L"会话无效，请重新登录"));
         if (!Server())
             return ErrorDoc(L"no gathering server");
+        CString refusal = CheckRights(function, params, userId, admin);
+        if (!refusal.IsEmpty()) {
+            g_AppLogger.LogInfo(L"Spider remote function %s refused to user %d: no right", CString(function),
+                                userId);
+            return refusal;
+        }
         return (this->*m_handlers[entry])(params, userId);
     } catch (...) {
         g_AppLogger.LogError(L"Spider remote function %s take place unknown error.", CString(function));

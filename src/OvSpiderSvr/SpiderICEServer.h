@@ -2,7 +2,9 @@
 // "GUID_SPIDERICESERVER". A function name (any case) maps to a handler; an unknown name answers
 // empty text. Every function first checks "PAM_SESSIONTOKEN" against the remote session table
 // ("GUID_REMOTESESSIONTABLE"); without a session it answers "ID_ICESERVER_NOSESSION" and calls
-// nothing. The session's user stands for any "PAM_USERID". "PutSpiderAttachment" stores only
+// nothing. The session's user stands for any "PAM_USERID", and a site function or a record add
+// runs only with the rights the program in process checks (else "ID_OVSPIDERSVR_NOPOWER"; an
+// admin session needs none). "PutSpiderAttachment" stores only
 // files inside the file-transfer storage folder; snapshot folders are taken inside the
 // application folder. Stateless apart from its tables; any thread.
 #pragma once

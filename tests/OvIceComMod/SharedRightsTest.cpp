@@ -1,0 +1,186 @@
+// An administrator and a user on one application database through OrvoComSvr as a process of its
+// own. The shipped site acts ask for the power of site work, which the user holds and the sites
+// template asks for too: the user runs the site actions. When the administrator takes the grant
+// away through the server, the user's next action is refused with the server's message and changes
+// nothing, while the administrator's session still runs it. Before, the server ran the site actions
+// for any session, and kept a grant it had read for the life of the process.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "OrvoCmnDll/markup/OXMarkup.h"
+#include "SharedServerWorld.h"
+
+namespace {
+
+constexpr int kNews = 3001;
+const std::string kNoRight = "没有权限执行该站点操作";
+
+class SharedRightsTest : public SharedServerWorld {
+protected:
+    CString Spider(const CString& token, const wchar_t* action, COXXMLParam& document) {
+        document.SetStringParam(L"PAM_SESSIONTOKEN", token);
+        return Call(L"GUID_SPIDERICESERVER", action, document);
+    }
+
+    // A new site saved by the administrator; its id.
+    int NewSite(const wchar_t* url) {
+        COXObject values;
+        values.SetAt(L"SiteName", L"Site");
+        values.SetAt(L"SiteURL", url);
+        values.SetAt(L"SYSRESID", COXStringHelper::toString(kNews));
+        values.SetAt(L"HASHCODE", CString(L"hash-") + url);
+        values.SetAt(L"EnableFlag", L"1");
+        COXMarkup rule;
+        rule.AddElem(L"ROOT");
+        rule.IntoElem();
+        rule.AddElem(L"SPIDERSITEINFO", COXStringHelper::toString(&values));
+        rule.OutOfElem();
+        values.SetAt(L"SITERULE", rule.TakeDoc());
+        COXXMLParam document;
+        document.SetIntParam(L"PAM_SITEID", 0);
+        document.SetIntParam(L"PAM_SQLEXEPOS", 1);
+        document.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(&values));
+        const CString answer = Spider(first, L"SaveSpiderSiteInfo", document);
+        COXXMLParam result;
+        EXPECT_TRUE(COXXMLReturnError(answer.GetString()).IsSuccessed() && result.InitFromXML(answer))
+            << answer.ToUtf8().GetString();
+        return result.GetIntParam(L"PAM_RESULT");
+    }
+
+    // The user "clerk", registered by the administrator; its id.
+    int RegisterClerk() {
+        COXObject user;
+        user.SetAt(L"LOGONNAME", L"clerk");
+        user.SetAt(L"LOGONPSWD", L"clerk-pass-1");
+        user.SetAt(L"USERNAME", L"Clerk");
+        user.SetAt(L"ENABLEFLAG", L"1");
+        COXXMLParam document;
+        document.SetStringParam(L"PAM_SESSIONTOKEN", first);
+        document.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(&user));
+        const CString answer = Call(L"GUID_POWERICESERVER", L"RegisterAppUser", document);
+        COXObject row;
+        EXPECT_TRUE(COXXMLReturnError(answer.GetString()).IsSuccessed() && row.FromXML(answer))
+            << answer.ToUtf8().GetString();
+        return COXStringHelper::ParseINT(row.GetValue(L"USERID"));
+    }
+
+    CString LogonClerk() {
+        COXObject info;
+        info.SetAt(L"PAM_LOGONNAME", L"clerk");
+        info.SetAt(L"PAM_LOGONPSWD", L"clerk-pass-1");
+        info.SetAt(L"PAM_MACHINENAME", L"desk2");
+        info.SetAt(L"PAM_CLIENTVER", L"1.0");
+        COXXMLParam document;
+        document.SetStringParam(L"PAM_LOGONINFO", COXStringHelper::toString(&info));
+        COXObject user;
+        user.FromXML(Call(L"GUID_POWERICESERVER", L"LogonAppServer", document));
+        EXPECT_EQ(user.GetValue(L"PAM_SESSIONADMIN"), L"0");
+        return user.GetValue(L"PAM_SESSIONTOKEN");
+    }
+
+    // The site actions a user runs on a site, as the client sends them.
+    struct Action {
+        const char* what;
+        const wchar_t* name;
+        bool list;  // the site goes as "SPIDERSITEIDS", else as "PAM_SITEID"
+        const wchar_t* flag;
+        const wchar_t* value;
+    };
+    static constexpr Action kActions[] = {
+        {"read", L"ReadSpiderSiteInfo", false, L"PAM_SITEATPOS", L"1"},
+        {"reset", L"ResetSpiderWebSite", true, nullptr, nullptr},
+        {"disable", L"EnableSpiderWebSite", true, L"ENABLESITE", L"0"},
+        {"clear the url log", L"ClearSpiderSiteLog", true, nullptr, nullptr},
+        {"status", L"SetSiteSpiderStatus", false, L"SPIDERSTATUS", L"0"},
+        {"delete", L"DeleteSpiderWebSite", true, L"PAM_SITEATPOS", L"1"},
+    };
+    // The action's answer: empty text when it ran, else its error text.
+    std::string Run(const CString& token, const Action& action, int siteId) {
+        COXXMLParam document;
+        if (action.list)
+            document.SetStringParam(L"SPIDERSITEIDS", COXStringHelper::toString(siteId));
+        else
+            document.SetIntParam(L"PAM_SITEID", siteId);
+        if (action.flag)
+            document.SetStringParam(action.flag, action.value);
+        COXXMLReturnError reply(Spider(token, action.name, document).GetString());
+        return reply.IsSuccessed() ? std::string() : CString(reply.GetErrorString()).ToUtf8().GetString();
+    }
+
+    std::string Stored(int siteId) {
+        return db.Scalar(
+            "SELECT CONCAT(ENABLEFLAG,'/',PAGESCANED,'/',SPIDERSTATUS) FROM SYSSPIDERSITE WHERE SITEID=" +
+            std::to_string(siteId));
+    }
+
+    // The server's configuration changed while it is stopped, then started again.
+    void RestartWith(const std::string& statements) {
+        ASSERT_EQ(server->Stop(SIGTERM), 0) << server->Output();
+        sqlite3* config = nullptr;
+        ASSERT_EQ(
+            sqlite3_open((folder.path() / "server" / "config" / "OrvoComSvr.dll").string().c_str(), &config),
+            SQLITE_OK);
+        char* message = nullptr;
+        const int status = sqlite3_exec(config, statements.c_str(), nullptr, nullptr, &message);
+        std::string text = message ? message : "";
+        sqlite3_free(message);
+        sqlite3_close(config);
+        ASSERT_EQ(status, SQLITE_OK) << text;
+        setenv("ORVO_ADMIN_PASSWORD", kSharedAdminPassword, 1);
+        const bool started = server->Start();
+        unsetenv("ORVO_ADMIN_PASSWORD");
+        ASSERT_TRUE(started) << server->Output();
+    }
+};
+
+TEST_F(SharedRightsTest, ARightTheAdministratorTakesAwayIsRefusedAtTheUsersNextActionAndChangesNothing) {
+    const int clerkId = RegisterClerk();
+    ASSERT_GT(clerkId, 0);
+
+    // The shipped site acts ask for the power "POW_SITES" (4); its copy in the application
+    // database is 10900, the user holds it, and the sites template asks for it too.
+    ASSERT_TRUE(
+        db.Run("INSERT INTO SYSPOWER(POWERID, POWERCODE, POWERNAME, POWERTYPE) VALUES(10900, 'POW_SITES', "
+               "'site work', 3)"));
+    ASSERT_TRUE(db.Run("INSERT INTO SYSUSER2POWER(RECORDID, USERID, POWERID, AVAILABLE) VALUES(10900, " +
+                       std::to_string(clerkId) + ", 10900, 1)"));
+    RestartWith(
+        "INSERT INTO SYSAPPPARAM VALUES(10901,'ENABLEPOWER','1',0,0,0,10901,0,'');"
+        "UPDATE SYSPOWER SET PEERID=10900 WHERE POWERID=4;"
+        "UPDATE SYSRESTEMPL SET RESPROP='<ROOT><BROWSEPOWERID>10900</BROWSEPOWERID><MODIFYPOWERID>10900"
+        "</MODIFYPOWERID><DELETEPOWERID>10900</DELETEPOWERID></ROOT>' WHERE SYSRESCODE='RES_SYSSPIDERSITE';");
+    ASSERT_FALSE(HasFatalFailure());
+    const CString clerk = LogonClerk();
+    ASSERT_FALSE(clerk.IsEmpty());
+
+    const int site = NewSite(L"http://127.0.0.1/kept");
+    ASSERT_GT(site, 0);
+    for (const Action& action : kActions) {
+        if (std::string(action.what) == "delete")
+            continue;  // the site stays for the refusals below
+        EXPECT_EQ(Run(clerk, action, site), "") << action.what;
+    }
+
+    // The administrator takes the grant away through the server.
+    SetRemoteSessionToken(first);
+    CString error;
+    ASSERT_EQ(sql.ExecuteSQL(L"DELETE FROM SYSUSER2POWER WHERE RECORDID=10900", 1, &error, nullptr), 1)
+        << error.ToUtf8().GetString();
+    SetRemoteSessionToken(L"");
+
+    ASSERT_TRUE(db.Run("UPDATE SYSSPIDERSITE SET ENABLEFLAG=1, PAGESCANED=1, SPIDERSTATUS=3 WHERE SITEID=" +
+                       std::to_string(site)));
+    for (const Action& action : kActions) {
+        EXPECT_EQ(Run(clerk, action, site), kNoRight) << action.what;
+        EXPECT_EQ(Stored(site), "1/1/3") << action.what;
+    }
+
+    // The administrator's session still runs them.
+    for (const Action& action : kActions)
+        EXPECT_EQ(Run(first, action, site), "") << action.what;
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITEID=" + std::to_string(site)), "0");
+}
+
+}  // namespace
