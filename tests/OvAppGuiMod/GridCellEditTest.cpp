@@ -335,3 +335,26 @@ TEST_F(GridCellEditTest, AReadAgainWaitsForTheEditsNotSavedYet) {
     EXPECT_EQ(titles().size(), 4u);
     EXPECT_FALSE(handler->HasHeldRefresh());
 }
+
+// A title the page wrote over several lines shows on one line (a cell of several lines showed its
+// middle line, a blank one); the row keeps the title as stored.
+TEST_F(GridCellEditTest, TextWithLineBreaksShowsOnOneLine) {
+    AddArticles(3);
+    Sql(appDb,
+        "UPDATE ARTICLE SET TITLE=char(13)||char(10)||'   Breaking'||char(10)||'   news  today'||char(10) "
+        "WHERE ID=1; UPDATE ARTICLE SET TITLE='a  b' WHERE ID=2");
+    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
+            {{"TITLE", "<AllowEdit>1</AllowEdit><InputType>112</InputType>"}});
+    AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    TestListView view;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101);
+    CRecordListModel& model = view.model;
+    model.RebuildDisplay();
+    ASSERT_EQ(model.GetRowCount(), 3);
+    EXPECT_EQ(Column(model, 0), L"Breaking news  today,a  b,t3");
+    EXPECT_EQ(model.GetRow(0)->data->GetValue(L"TITLE"), L"\r\n   Breaking\n   news  today\n");
+    EXPECT_TRUE(model.CommitCellText(1, 0, L"one\r\ntwo"));
+    EXPECT_EQ(model.GetCellText(1, 0), L"one two");
+    EXPECT_EQ(model.GetRow(1)->data->GetValue(L"TITLE"), L"one\r\ntwo");
+}

@@ -105,16 +105,18 @@ TEST_P(KeptMarkupGatherTest, KeptMarkupShowsThePagesText) {
         EXPECT_EQ(text.find(">beside"), std::string::npos) << text;
         EXPECT_NE(text.find("beside the river"), std::string::npos) << text;
         // The list items and the quote, their tags not kept, ran into one line ("second pointa quoted",
-        // or apart in the source only, which shows as one line): each ends its line with a BR, and
-        // the paragraph after them starts its own.
-        // (The recognised body keeps a lone line feed where the page had one.)
+        // or apart in the source only, which shows as one line): a BR parts them, and the paragraph
+        // after them starts its own. (The recognised body is the recogniser's markup, its own line
+        // breaks kept.)
         std::string lines = text;
         std::erase(lines, '\r');
-        EXPECT_NE(lines.find("first point<br>\nsecond point<br>\na quoted line\n<p>"), std::string::npos)
-            << text;
+        std::erase(lines, '\n');
+        EXPECT_NE(lines.find("first point<br>second point<br>a quoted line<p>"), std::string::npos) << text;
         if (rule.indent) {
-            // The indent became four blanks, which show as none.
-            EXPECT_NE(text.find("<p>\r\n&nbsp;&nbsp;&nbsp;&nbsp;Among the issues"), std::string::npos)
+            // The indent became four blanks, which show as none; the markup was laid out again.
+            EXPECT_NE(text.find("<p>&nbsp;&nbsp;&nbsp;&nbsp;Among the issues"), std::string::npos) << text;
+            EXPECT_NE(text.find("<img src=\"/p.jpg\" width=\"300\" height=\"200\"> beside"),
+                      std::string::npos)
                 << text;
         }
     }

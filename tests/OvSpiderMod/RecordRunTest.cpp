@@ -12,6 +12,7 @@
 #include "OvSpiderMod/SpiderRecordWorld.h"
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "common/AppLogCapture.h"
 #include "common/CorpusArticles.h"
 
 namespace {
@@ -300,5 +301,54 @@ TEST_P(RecordRunTest, RecognitionLearnsFromTheFirstElevenPages) {
 }
 
 }  // namespace
+
+// What the fields met on a page reaches the user: a field that found nothing is a WARN line naming
+// the site, the field and the page (a title whose marks no longer matched was stored empty without
+// a word); a field script that failed and a pattern that does not compile show in the run's log in
+// the user's words.
+TEST_P(RecordRunTest, FieldsThatFindNothingAndFailingRulesAreSaid) {
+    pages.Pages("list", [](const std::string&) {
+        return std::string("<html><body><a href='/article/1'>Article number 1</a></body></html>");
+    });
+    pages.Pages("article", [](const std::string&) {
+        return std::string(
+            "<html><body><h2>Renamed heading</h2><div class=\"body\">Body one.</div>"
+            "<p class=\"pic\">p.jpg</p></body></html>");
+    });
+    SiteRulePtr rule = MakeSite(L"ff", pages.WUrl("/list/1"), 50, {{L"UnmatchURLFilterAction", L"1"}});
+    ASSERT_NE(rule, nullptr);
+    rule->SetNeedScript(1);
+    AddURLFilter(rule.get(), L"0", L"article", L"2");
+    AddField(rule.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+    AddField(rule.get(), L"BODY", L"<div class=\"body\">", L"</div>")
+        ->SetExtractScript(L"function ParseFieldValue(u, v, h)\n  return foo(v)\nend");
+    AddRegexField(rule.get(), L"PICURL", L"<p class=\"pic\">(.*?</p>", 0);
+    const int id = Save(std::move(rule));
+    ASSERT_GT(id, 0);
+    AppLogCapture log;
+    ASSERT_TRUE(RunSites({UINT(id)}, 1));
+    const CString page = pages.WUrl("/article/1");
+    std::vector<CString> warnings;
+    for (const CString& line : log.WideLines())
+        if (line.Left(4) == L"WARN" && line.Find(L"没有提取到值") >= 0)
+            warnings.push_back(line);
+    auto warned = [&](const CString& field) {
+        return std::count_if(warnings.begin(), warnings.end(), [&](const CString& line) {
+            return line.Find(L"[" + field + L"]") >= 0 && line.Find(page) >= 0;
+        });
+    };
+    EXPECT_EQ(warned(L"TITLE"), 1);
+    EXPECT_EQ(warned(L"PICURL"), 1);
+    EXPECT_EQ(warned(L"BODY"), 0) << "the rules' value is kept";
+    std::vector<CString> texts;
+    for (const auto& [status, text] : LogRows(page))
+        texts.push_back(text);
+    auto shown = [&](const wchar_t* text) {
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const CString& row) { return row.Find(text) >= 0; });
+    };
+    EXPECT_TRUE(shown(L"字段[BODY]的脚本出错,保留规则提取的值:第2行:调用了不存在的函数foo"));
+    EXPECT_TRUE(shown(L"字段[PICURL]的正则表达式有误,无法使用:缺少右括号)"));
+}
 
 ORVO_SPIDER_APP_SUITE(RecordRunTest);

@@ -194,7 +194,7 @@ TEST_F(SpiderFieldsTest, ExtractRecordFieldByMethod) {
          {},
          L"Page T\n[[Ann]]Author: Ann Lee\nBody one end\nPosted 2024-03-05 10:20\nv1v2V1",
          true},
-        {"code 12", 5, L"12", L"", {}, L"2024-03-05 10:20", true},
+        {"code 12", 5, L"12", L"", {}, L"2024-03-05 10:20:00", true},
         {"code 16", 5, L"16", L"", {}, L"Param Author", true},
         {"code 17", 5, L"17", L"", {}, L"#SNASHFILEPATH#", true},
         {"code 18", 5, L"18", L"", {}, L"Page T", true},
@@ -516,36 +516,36 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
              f->SetKeepHtmlTag(1);
              f->SetHtmlTagKeep(L"p");
          },
-         L"<p>\r\n&lt;b&gt;\r\n</p>"},
+         L"<p>&lt;b&gt;</p>"},
         {"kept tags", L"<p>One&nbsp;<table><tr><td>two</td></tr></table></p>", 1,
          [](ISpiderSiteField* f) {
              f->SetKeepHtmlTag(1);
              f->SetHtmlTagKeep(L"p;td");
          },
-         L"<p>\r\nOne \r\n<td>\r\ntwo\r\n</td>\r\n</p>"},
-        // Kept markup shows the page's text: the blank after a picture was lost ("<img>b"), a line
-        // break after every end tag put a blank before punctuation ("Company</a>\r\n, Inc."),
-        // "&nbsp;" runs became blanks that show as one, and blocks whose tags went ran together.
+         L"<p>One&nbsp;<td>two</td></p>"},
+        // Kept markup is the page's markup as written: the blank after a picture was lost
+        // ("<img>b"), a line break after every end tag put a blank before punctuation
+        // ("Company</a>\r\n, Inc."), "&nbsp;" became blanks, and blocks whose tags went ran together.
         {"kept markup, the blank after a picture", L"<p>a <img src=\"p.jpg\"> b</p>", 1,
          [](ISpiderSiteField* f) {
              f->SetKeepHtmlTag(1);
              f->SetHtmlTagKeep(L"p;img");
          },
-         L"<p>\r\na <img src=\"p.jpg\"> b\r\n</p>"},
+         L"<p>a <img src=\"p.jpg\"> b</p>"},
         {"kept markup, no blank after a picture where the page has none", L"<p>a <img src=\"p.jpg\">b</p>", 1,
          [](ISpiderSiteField* f) {
              f->SetKeepHtmlTag(1);
              f->SetHtmlTagKeep(L"p;img");
          },
-         L"<p>\r\na <img src=\"p.jpg\">b\r\n</p>"},
+         L"<p>a <img src=\"p.jpg\">b</p>"},
         {"kept markup, punctuation after a link", L"<p>By <a href=\"/c\">Company</a>, Inc.</p>", 1,
-         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); },
-         L"<p>\r\nBy <a href=\"/c\">Company</a>, Inc.\r\n</p>"},
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"<p>By <a href=\"/c\">Company</a>, Inc.</p>"},
         {"kept markup, no-break space runs", L"<p>&nbsp;&nbsp;&#160;Indent &nbsp;x&nbsp;y</p>", 1,
-         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"<p>\r\n&nbsp;&nbsp;&nbsp;Indent  x y\r\n</p>"},
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); },
+         L"<p>&nbsp;&nbsp;&#160;Indent &nbsp;x&nbsp;y</p>"},
         {"kept markup, blocks without their tags",
          L"<ul><li>one</li><li>two</li></ul><blockquote>quote</blockquote>", 1,
-         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"one<br>\r\ntwo<br>\r\nquote"},
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"one<br>two<br>quote"},
         {"find/replace twice on markup", L"<i>a1</i>", 1, findReplace, L"abb#"},
         {"find/replace once without markup", L"a1", 0, findReplace, L"ab#"},
         {"ideographic space", L"x\x3000y", 0, {}, L"x  y"},
@@ -889,6 +889,151 @@ TEST_F(SpiderFieldsServerTest, TranslationNeedsSwitchAndHost) {
     EXPECT_EQ(m_counts["/translate_t"], 4);
     EXPECT_EQ(m_bodies["/translate_t"], "hl=zh-CN&ie=UTF-8&text=Ann+Lee&sl=en&tl=de&history_state0=");
     EXPECT_EQ(m_referers["/translate_t"], (Base() + L"/translate_t?hl=zh-CN").ToUtf8());
+}
+
+// Dates reach the sheet in one form whatever found them: the recogniser wrote "2026-03-09",
+// while the page's dates (a field's default, a value code) and a date field's rule wrote "2026-3-1".
+TEST_F(SpiderFieldsTest, DatesAreStoredInOneForm) {
+    html =
+        L"<html><body><h1>T</h1><p>发布时间：2026年3月1日 8:05</p><i>2026-3-5</i><u>2026/3/7</u>"
+        L"<s>soon</s></body></html>";
+    COXObject recognised;
+    context.m_pRegValues = &recognised;
+    struct Case {
+        const char* name;
+        int type;
+        int method;
+        const wchar_t* param1;
+        const wchar_t* param2;
+        const wchar_t* defaultCode;
+        const wchar_t* recognisedDate;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"the page's first date as the default", 0, 1, L"TEXTPUBDATE", L"", L"12", L"",
+         L"2026-03-01 08:05:00"},
+        {"the recognised date", 0, 1, L"TEXTPUBDATE", L"", L"12", L"2026-3-9", L"2026-03-09"},
+        {"the page's first date as the value", 0, 5, L"12", L"", L"", L"", L"2026-03-01 08:05:00"},
+        {"a date field's marks", 1, 2, L"<i>", L"</i>", L"", L"", L"2026-03-05"},
+        {"slashes", 1, 2, L"<u>", L"</u>", L"", L"", L"2026-03-07"},
+        {"as the page writes it", 1, 2, L"<p>发布时间：", L"</p>", L"", L"", L"2026-03-01 08:05:00"},
+        {"no date stays as it is", 1, 2, L"<s>", L"</s>", L"", L"", L"soon"},
+        {"a text field's text stays as it is", 0, 2, L"<i>", L"</i>", L"", L"", L"2026-3-5"},
+    };
+    SetSpiderModParam(L"PAM_SPIDER_HASAUTOREG", L"1");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        NewRecord();
+        recognised.RemoveAll();
+        if (*row.recognisedDate)
+            recognised.SetAt(L"TEXTPUBDATE", row.recognisedDate);
+        ISpiderSiteField* field =
+            Field(L"PUBDATE", row.method, row.param1, row.param2, [&](ISpiderSiteField* f) {
+                f->SetFieldType(row.type);
+                f->SetDefaultValue(row.defaultCode);
+            });
+        EXPECT_EQ(U(Extract(field)), U(row.expected));
+    }
+}
+
+// Kept markup is the page's markup as written: its references ("&nbsp;", "&#8217;") and its
+// blanks and lines stay, only the tags and attributes not kept go. It was laid out again (a
+// line break around every block tag) and lone "&nbsp;" became blanks, unlike the text's road.
+TEST_F(SpiderFieldsTest, KeptMarkupIsThePagesMarkupAsWritten) {
+    struct Case {
+        const char* name;
+        const wchar_t* value;
+        const wchar_t* tags;  // empty: the default list
+        const wchar_t* attributes;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"references as written", L"<p>a&nbsp;b &#8217;c&rsquo; &amp;amp; &lt;b&gt;</p>", L"", L"",
+         L"<p>a&nbsp;b &#8217;c&rsquo; &amp;amp; &lt;b&gt;</p>"},
+        {"blanks and lines as written", L"<div>\n  <p>One\n two</p>\n  <p>three</p>\n</div>", L"", L"",
+         L"<div>\n  <p>One\n two</p>\n  <p>three</p>\n</div>"},
+        {"attributes as written", L"<p ALIGN=center class=\"x\">a <img src='p.jpg' id=i width=3>b</p>", L"",
+         L"", L"<p ALIGN=center>a <img src='p.jpg' width=3>b</p>"},
+        {"tags not kept go with scripts and styles",
+         L"<section><h2>T</h2><script>x<y</script>"
+         L"<style>p{}</style><p>a<em>b</em></p></section>",
+         L"", L"", L"T<p>ab</p>"},
+        {"a link without an address kept is no link", L"<p><a name=\"n\">x</a> <a href=\"/y\">y</a></p>", L"",
+         L"", L"<p>x <a href=\"/y\">y</a></p>"},
+        {"list items without their tags", L"<ul><li>one</li><li>two</li></ul><p>three</p>", L"", L"",
+         L"one<br>two<p>three</p>"},
+        {"without a kept BR, a line", L"<ul><li>one</li><li>two</li></ul>", L"p", L"", L"one\r\ntwo"},
+        {"Chinese, Russian, emoji and right-to-left text",
+         L"<p dir=\"rtl\">שלום — مرحبا</p><p>中文 Привет 😀👍🏽</p>", L"p", L"dir",
+         L"<p dir=\"rtl\">שלום — مرحبا</p><p>中文 Привет 😀👍🏽</p>"},
+        {"comments go", L"<p>a<!-- <p>b</p> -->c</p>", L"", L"", L"<p>ac</p>"},
+        {"an empty element's end tag goes", L"<p>a<img src=\"p.jpg\"></img><br></br>b</p>", L"", L"",
+         L"<p>a<img src=\"p.jpg\"><br>b</p>"},
+        {"a lone < is text", L"<p>1 < 2</p>", L"", L"", L"<p>1 < 2</p>"},
+    };
+    int index = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString name = L"K";
+        name += CString(std::to_wstring(index++).c_str());
+        ISpiderSiteField* field = site->AddSiteField(name, 0, kSheet);
+        ASSERT_NE(field, nullptr);
+        field->SetKeepHtmlTag(1);
+        field->SetHtmlTagKeep(row.tags);
+        field->SetHtmlAttrKeep(row.attributes);
+        CString value = row.value;
+        COvSpiderHelper::DoDealWithFieldValue(site.get(), field, value, 1);
+        EXPECT_EQ(U(value), U(row.expected));
+    }
+}
+
+// A pattern's fault and a Lua script's error in the user's words (the built-in Chinese texts):
+// PCRE2's and Lua's English reached the wizard's boxes.
+TEST_F(SpiderFieldsTest, FaultsOfPatternsAndScriptsInTheUsersWords) {
+    struct PatternCase {
+        const wchar_t* pattern;
+        const wchar_t* expected;
+    };
+    const PatternCase patterns[] = {
+        {L"<b>(.*?</b>", L"缺少右括号)(在第11个字符处)"},
+        {L"a)b", L"多了一个右括号)(在第1个字符处)"},
+        {L"[a-", L"字符集缺少结尾的](在第3个字符处)"},
+        {L"*a", L"次数符号前面没有可重复的内容(在第0个字符处)"},
+        {L"<b>(.*?)</b>", L""},
+    };
+    for (const PatternCase& row : patterns) {
+        SCOPED_TRACE(CString(row.pattern).ToUtf8());
+        EXPECT_EQ(U(COvSpiderHelper::PatternFaultText(row.pattern)), U(row.expected));
+    }
+    struct ScriptCase {
+        const wchar_t* message;
+        const wchar_t* expected;
+    };
+    const ScriptCase scripts[] = {
+        {L"[string \"lua_tinker::dobuffer()\"]:2: attempt to call global 'foo' (a nil value)",
+         L"第2行:调用了不存在的函数foo"},
+        {L"[string \"lua_tinker::dobuffer()\"]:3: attempt to index local 'v' (a nil value)",
+         L"第3行:v的值是nil,不能取它的成员"},
+        {L"[string \"lua_tinker::dobuffer()\"]:4: 'end' expected (to close 'function' at line 1) near "
+         L"'<eof>'",
+         L"第4行:缺少end,function(第1行)没有结束(在<eof>附近)"},
+        {L"lua_tinker::call() attempt to call global `ParseFieldValue' (not a function)",
+         L"脚本中没有函数ParseFieldValue"},
+        {L"[string \"lua_tinker::dobuffer()\"]:2: 坏", L"第2行:坏"},
+    };
+    for (const ScriptCase& row : scripts) {
+        SCOPED_TRACE(CString(row.message).ToUtf8());
+        EXPECT_EQ(U(COvSpiderHelper::ScriptFaultText(row.message)), U(row.expected));
+    }
+    // A field's script that fails says so, in those words, to whoever asks next on the thread.
+    site->SetNeedScript(1);
+    ISpiderSiteField* field = Field(L"AUTHOR", 2, L"Author:</b>", L"<br>");
+    field->SetExtractScript(L"function ParseFieldValue(u, v, h)\n  return foo(v)\nend");
+    COvSpiderHelper::TakeFieldScriptFault();
+    EXPECT_EQ(U(Extract(field)), "Ann Lee");
+    EXPECT_EQ(U(COvSpiderHelper::TakeFieldScriptFault()),
+              U(L"字段[AUTHOR]的脚本出错,保留规则提取的值:第2行:调用了不存在的函数foo"));
+    EXPECT_EQ(COvSpiderHelper::TakeFieldScriptFault(), L"");
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST_P(WizardLinkAndTrimModelsTest, TrimmingTagsAttributesAndReplacements) {
     model.newFind = L"(\\s+";
     model.newRegExpr = 1;
     EXPECT_FALSE(model.AddFindReplace());
-    EXPECT_EQ(model.errorText, L"正则表达式有误,无法使用:missing closing parenthesis at character 4");
+    EXPECT_EQ(model.errorText, L"正则表达式有误,无法使用:缺少右括号)(在第4个字符处)");
     EXPECT_EQ(model.newFind, L"(\\s+");
     EXPECT_TRUE(model.items.empty());
     model.newFind = L"\\s+";

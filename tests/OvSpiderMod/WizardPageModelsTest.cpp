@@ -614,7 +614,7 @@ TEST_P(WizardPageModelsTest, FieldTestOfABrokenPatternSaysThePatternIsWrong) {
                                                 server.WUrl("/a/"), L"A"));
     author->SetExtractParam1(L"<span class=\"author\">((.*?)</span>");
     EXPECT_EQ(test.TestExtractField(site.get(), author, sheet).GetSize(), 0);
-    EXPECT_EQ(test.GetReason(), L"正则表达式有误,无法使用:missing closing parenthesis at character 34");
+    EXPECT_EQ(test.GetReason(), L"正则表达式有误,无法使用:缺少右括号)(在第34个字符处)");
     // Mended, the same rule finds the value.
     author->SetExtractParam1(L"<span class=\"author\">(.*?)</span>");
     const CStringArray values = test.TestExtractField(site.get(), author, sheet);
@@ -901,7 +901,7 @@ TEST_P(WizardPageModelsTest, AFieldPatternThatDoesNotCompileIsNamed) {
     EXPECT_EQ(CWebSiteFldExtrPageModel::PatternSyntaxError(site.get()), L"");
     title->SetExtractParam1(L"<h1>((.*?)</h1>");
     EXPECT_EQ(CWebSiteFldExtrPageModel::PatternSyntaxError(site.get()),
-              L"字段[TITLE]的正则表达式有误,请改正后再继续:\r\nmissing closing parenthesis at character 15");
+              L"字段[TITLE]的正则表达式有误,请改正后再继续:\r\n缺少右括号)(在第15个字符处)");
 }
 
 // A site script with a syntax error was taken by the wizard without a word and failed every run:

@@ -51,6 +51,8 @@ struct CompiledPattern {
     bool jit = false;
     uint32_t groups = 0;
     std::wstring error;
+    int errorCode = 0;
+    size_t errorOffset = 0;
 };
 using PatternPtr = std::shared_ptr<const CompiledPattern>;
 
@@ -86,6 +88,8 @@ PatternPtr Compile(const std::wstring& pattern) {
     compiled->tolerant = CompileCode(pattern, kCompileOptions, &error, &offset);
     if (!compiled->tolerant) {
         compiled->error = ErrorMessage(error) + L" at character " + std::to_wstring(offset);
+        compiled->errorCode = error;
+        compiled->errorOffset = offset;
         return compiled;
     }
     pcre2_pattern_info(compiled->tolerant.get(), PCRE2_INFO_CAPTURECOUNT, &compiled->groups);
@@ -487,6 +491,19 @@ CString COXRegExpression::ReadInitString(const CString& text, const CString& nam
 CString COXRegExpression::PatternError(const CString& pattern) {
     const PatternPtr compiled = Cache().Acquire(pattern.str());
     return compiled->tolerant ? CString() : CString(compiled->error);
+}
+
+int COXRegExpression::PatternErrorCode(const CString& pattern, int* offset) {
+    const PatternPtr compiled = Cache().Acquire(pattern.str());
+    if (compiled->tolerant)
+        return 0;
+    if (offset)
+        *offset = static_cast<int>(compiled->errorOffset);
+    return compiled->errorCode ? compiled->errorCode : -1;
+}
+
+CString COXRegExpression::PatternErrorMessage(int code) {
+    return CString(ErrorMessage(code));
 }
 
 void COXRegExpression::SetMatchLimit(uint32_t limit) {

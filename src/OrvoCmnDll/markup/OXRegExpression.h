@@ -69,6 +69,11 @@ public:
     // Empty text when the pattern compiles; otherwise PCRE2's message and the character where it
     // stopped, for telling a user why a rule finds nothing. Writes nothing to the log.
     static CString PatternError(const CString& pattern);
+    // PCRE2's error code (0 when the pattern compiles) and, through offset, the character where
+    // it stopped; for saying the fault in the user's words.
+    static int PatternErrorCode(const CString& pattern, int* offset = nullptr);
+    // PCRE2's words for an error code.
+    static CString PatternErrorMessage(int code);
 
     // Limits of one search (one PCRE2 match call); a search that exceeds one fails as described
     // above. PCRE2 restarts the match count at each start position of an unanchored search. The

@@ -1,6 +1,8 @@
 #include "OvAppGuiMod/lists/RecordListModel.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -24,6 +26,35 @@ CString WidthKey(const CString& fieldName) {
     CString key;
     key.Format(L"%s_WIDTH", fieldName.GetString());
     return key;
+}
+
+// A cell shows one line: a run of white space with a line break in it reads as one blank, as a
+// browser shows it (a grid cell of several lines shows the middle one, often blank).
+CString OneLine(const CString& text) {
+    const std::wstring_view view = text.view();
+    if (view.find_first_of(L"\r\n") == std::wstring_view::npos)
+        return text;
+    auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f'; };
+    std::wstring out;
+    out.reserve(view.size());
+    size_t i = 0;
+    while (i < view.size()) {
+        if (!blank(view[i])) {
+            out.push_back(view[i++]);
+            continue;
+        }
+        const size_t start = i;
+        bool lineBreak = false;
+        for (; i < view.size() && blank(view[i]); ++i)
+            lineBreak = lineBreak || view[i] == L'\r' || view[i] == L'\n';
+        if (!lineBreak)
+            out.append(view.substr(start, i - start));
+        else if (start > 0 && i < view.size())
+            out.push_back(L' ');
+    }
+    CString line;
+    line.str().swap(out);
+    return line;
 }
 
 }  // namespace
@@ -332,7 +363,7 @@ bool CRecordListModel::CommitCellText(int display, int column, const CString& te
     if (handler)
         handler->KeepRowAsRead(item.data);
     item.data->SetAt(m_columns[column].name, value);
-    item.cells[column] = shown;
+    item.cells[column] = OneLine(shown);
     // An edited row is saved by the list's save action.
     if (handler)
         handler->SetRecordModify(item.data);
@@ -523,8 +554,8 @@ CRecordListModel::Row CRecordListModel::MakeRow(COXObject* data, COXObject& reco
             ChoiceColumn& choice = ChoiceOf(static_cast<int>(i));
             row.cells.push_back(ChoiceLabelOf(choice.labels, choice.values, value));
         } else {
-            row.cells.push_back(handler ? handler->TranslateGridColumnRowValue(data, field, value, 0)
-                                        : value);
+            row.cells.push_back(
+                OneLine(handler ? handler->TranslateGridColumnRowValue(data, field, value, 0) : value));
         }
         if (handler && field->GetRowColHasImage())
             row.cellImages[i] = handler->GetGridRowColumnImage(field, &record, 0);

@@ -53,6 +53,7 @@ class IAttachmentSite;
 class IOXSpiderSite;
 class ISpiderAttachment;
 class ISpiderProxy;
+class ISpiderSiteField;
 class IOXWinApp;
 
 namespace SpiderObjects {
@@ -255,6 +256,9 @@ public:
     // page already handled).
     int DoParseWebPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
     // An ordinary record page: 1 when it had at least one extraction range.
+    // Says what the field met on the item's page: a failed field script or a pattern that does not
+    // compile as a row of the URL log, a value not found (empty) as a WARN line of the log.
+    void ReportFieldFaults(IOXSpiderSite* site, ISpiderSiteField* field, const CURLItem& item, bool empty);
     int DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
     // The record (or, with separable fields, records) of one range: 1 when a field had a value.
     // At most kMaxRangeRecords records per range (one WARN line past that).

@@ -324,6 +324,37 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, C
 
 // ---- The records of one range.
 
+void COvWebSiteSpider::ReportFieldFaults(IOXSpiderSite* site, ISpiderSiteField* field, const CURLItem& item,
+                                         bool empty) {
+    // A field script that failed and a pattern that does not compile show in the run's log; a
+    // field whose rule found nothing on the page is a WARN line, a title as any other field.
+    const CString scriptFault = COvSpiderHelper::TakeFieldScriptFault();
+    if (!scriptFault.IsEmpty())
+        PostURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2, scriptFault);
+    const int method = field->GetExtractFieldMethod();
+    CString patternFault;
+    if (method == 3)
+        patternFault = COvSpiderHelper::PatternFaultText(field->GetExtractParam1());
+    if (!patternFault.IsEmpty()) {
+        CString text;
+        text.Format(
+            SpiderLangText(L"ID_SPIDEHTTPCLIENT_FIELDBADREGEX", L"字段[%s]的正则表达式有误,无法使用:%s")
+                .GetString(),
+            field->GetFieldName().GetString(), patternFault.GetString());
+        PostURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2, text);
+    }
+    if (!empty || (method != 1 && method != 2 && method != 3 && method != 5))
+        return;
+    CString text;
+    text.Format(
+        SpiderLangText(L"ID_SPIDEHTTPCLIENT_FIELDFOUNDNOTHING", L"站点[%s]的字段[%s]在页面%s上没有提取到值")
+            .GetString(),
+        site->GetSiteName().GetString(), field->GetFieldName().GetString(), item.m_strURL.GetString());
+    if (!patternFault.IsEmpty())
+        text += L": " + patternFault;
+    g_AppLogger.LogWarn(L"%s", text);
+}
+
 int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext* context, CString pageText) {
     if (!site || !context || !context->m_pURLItem)
         return 0;
@@ -341,6 +372,7 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext
             if (!field)
                 continue;
             CString value = COvSpiderHelper::DoExtractRecordField(site, field, &local);
+            ReportFieldFaults(site, field, item, value.IsEmpty());
             if (value.IsEmpty())
                 continue;
             values.SetAt(field->GetFieldName(), value);

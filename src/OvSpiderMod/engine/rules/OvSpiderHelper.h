@@ -243,6 +243,21 @@ public:
     // Reads "Y-M-D[ H:M[:S]]" or "M-D[ H:M[:S]]" (current year); two-digit years as 20yy up to the
     // current year, 19yy for 90-99. Seconds since the epoch through *time; 0 for no date.
     static int ParseDateTimeText(const CString& text, long long* time, long long now);
+    // A date in the one form dates are stored in, as the recogniser writes them: "%Y-%m-%d
+    // %H:%M:%S", or "%Y-%m-%d" when no time of day is written ("2026-3-1" -> "2026-03-01", "2026/3/1
+    // 8:05" -> "2026-03-01 08:05:00", "2026年3月1日" -> "2026-03-01"); any other text unchanged.
+    static CString StoredDateText(const CString& value);
+
+    // ---- Faults of rules in the user's language (OvSpiderHelperFaults.cpp).
+
+    // Empty when the regular expression compiles; else what is wrong with it and where.
+    static CString PatternFaultText(const CString& pattern);
+    // A Lua error message ("[string ...]:3: attempt to call global 'f' (a nil value)") as the line
+    // and the reason in the user's words; a message it does not know keeps Lua's words.
+    static CString ScriptFaultText(const CString& message);
+    // The fault of the last field script that failed on this thread (in the user's words), taken:
+    // empty when none failed since the last call.
+    static CString TakeFieldScriptFault();
 
     // ---- Page text, recognition and record filters (OvSpiderHelperPageText.cpp).
 

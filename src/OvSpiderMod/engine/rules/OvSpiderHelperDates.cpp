@@ -433,7 +433,20 @@ bool PageDates(const CString& page, const CString& url, const CString& headers, 
 
 }  // namespace
 
-int COvSpiderHelper::ParseDateTimeText(const CString& source, long long* result, long long now) {
+namespace {
+
+struct DateParts {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    bool clock = false;  // a time of day was written
+};
+
+// Reads "Y-M-D[ H:M[:S]]" or "M-D[ H:M[:S]]" (current year) as COvSpiderHelper::ParseDateTimeText.
+bool ReadDateParts(const CString& source, long long now, DateParts& out) {
     CString text = source;
     text.Trim();
     int position = 0;
@@ -444,7 +457,7 @@ int COvSpiderHelper::ParseDateTimeText(const CString& source, long long* result,
     while (count < 3) {
         parts[count] = ReadNumber(text, position, 4, &digits);
         if (parts[count] < 0)
-            return 0;
+            return false;
         partDigits[count++] = digits;
         if (position >= text.GetLength() || text[position] != L'-')
             break;
@@ -463,40 +476,41 @@ int COvSpiderHelper::ParseDateTimeText(const CString& source, long long* result,
             else if (parts[0] >= 90)
                 year = 1900 + parts[0];
             else
-                return 0;
+                return false;
         } else {
-            return 0;
+            return false;
         }
         month = parts[1];
         day = parts[2];
         if (partDigits[1] > 2 || partDigits[2] > 2)
-            return 0;
+            return false;
     } else if (count == 2) {
         if (partDigits[0] > 2 || partDigits[1] > 2)
-            return 0;
+            return false;
         month = parts[0];
         day = parts[1];
     } else {
-        return 0;
+        return false;
     }
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
-        return 0;
+        return false;
 
     int hour = 0;
     int minute = 0;
     int second = 0;
-    if (position < text.GetLength()) {
+    const bool clock = position < text.GetLength();
+    if (clock) {
         if (!IsBlank(text[position]))
-            return 0;
+            return false;
         while (position < text.GetLength() && IsBlank(text[position]))
             ++position;
         hour = ReadNumber(text, position, 2);
         if (hour < 0 || position >= text.GetLength() || text[position] != L':')
-            return 0;
+            return false;
         ++position;
         minute = ReadNumber(text, position, 2);
         if (minute < 0)
-            return 0;
+            return false;
         if (position < text.GetLength() && text[position] == L':') {
             ++position;
             second = ReadNumber(text, position, 2);
@@ -504,22 +518,57 @@ int COvSpiderHelper::ParseDateTimeText(const CString& source, long long* result,
                 second = 0;
         }
         if (position != text.GetLength() || hour > 23 || minute > 59 || second > 59)
-            return 0;
+            return false;
     }
+    out = DateParts{year, month, day, hour, minute, second, clock};
+    return true;
+}
+
+}  // namespace
+
+int COvSpiderHelper::ParseDateTimeText(const CString& source, long long* result, long long now) {
+    DateParts parts;
+    if (!ReadDateParts(source, now, parts))
+        return 0;
     std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
+    local.tm_year = parts.year - 1900;
+    local.tm_mon = parts.month - 1;
+    local.tm_mday = parts.day;
+    local.tm_hour = parts.hour;
+    local.tm_min = parts.minute;
+    local.tm_sec = parts.second;
     local.tm_isdst = -1;
     const std::time_t time = mktime(&local);
-    if (time == static_cast<std::time_t>(-1) && !(year == 1969 || year == 1970))
+    if (time == static_cast<std::time_t>(-1) && !(parts.year == 1969 || parts.year == 1970))
         return 0;
     if (result)
         *result = static_cast<long long>(time);
     return 1;
+}
+
+CString COvSpiderHelper::StoredDateText(const CString& value) {
+    try {
+        const long long now = NowSeconds();
+        DateParts parts;
+        CString text = value;
+        text.Trim();
+        text.Replace(L'/', L'-');
+        if (!ReadDateParts(text, now, parts)) {
+            // Written as the page writes it ("2026年3月1日 8:05"): read as the date patterns read it.
+            PrepareDateTimeParse(text);
+            if (!ReadDateParts(text, now, parts))
+                return value;
+        }
+        CString stored;
+        if (parts.clock)
+            stored.Format(L"%04d-%02d-%02d %02d:%02d:%02d", parts.year, parts.month, parts.day, parts.hour,
+                          parts.minute, parts.second);
+        else
+            stored.Format(L"%04d-%02d-%02d", parts.year, parts.month, parts.day);
+        return stored;
+    } catch (...) {
+        return value;
+    }
 }
 
 int COvSpiderHelper::PrepareDateTimeParse(CString& text) {

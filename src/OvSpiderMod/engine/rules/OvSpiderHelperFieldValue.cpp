@@ -1,7 +1,10 @@
 // Field value processing: rule texts that name other fields, SQL and translation lookups, label
 // patterns, conversions, cleaning, trims and label-word marks.
+#include <algorithm>
+#include <cwctype>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -45,43 +48,285 @@ void WidenBlanks(CString& value) {
     value.Replace(L"\xE5E5", L"  ");
 }
 
-// The length of the no-break space reference at text[at], 0 when none starts there.
-size_t NoBreakSpaceAt(std::wstring_view text, size_t at) {
-    for (std::wstring_view reference : {std::wstring_view(L"&nbsp;"), std::wstring_view(L"&#160;")})
-        if (text.substr(at, reference.size()) == reference)
-            return reference.size();
-    return 0;
-}
-
-// A lone "&nbsp;" or "&#160;" becomes a blank; a run of them (an indent, a spacing the page
-// made) stays, as blanks would show as one. A run at the value's start or end goes with the trim.
-void LoneNoBreakSpacesToBlanks(CString& value) {
-    const std::wstring_view text = value.view();
-    if (text.find(L"&nbsp;") == std::wstring_view::npos && text.find(L"&#160;") == std::wstring_view::npos)
-        return;
-    std::wstring out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t length = NoBreakSpaceAt(text, i);
-        if (length == 0) {
-            out.push_back(text[i++]);
+// Lower-cased words of a kept list, split at any separator.
+std::vector<std::wstring> KeptWords(const CString& list) {
+    std::vector<std::wstring> words;
+    std::wstring word;
+    for (wchar_t c : list.str()) {
+        if (std::iswalnum(c) || c == L'-' || c == L'_' || c == L':') {
+            word.push_back(static_cast<wchar_t>(std::towlower(c)));
             continue;
         }
-        const size_t start = i;
-        int count = 0;
-        for (; length > 0; length = NoBreakSpaceAt(text, i)) {
-            i += length;
-            ++count;
-        }
-        const bool edge = start == 0 || i == text.size();
-        if (count == 1 || edge)
-            out.append(static_cast<size_t>(count), L' ');
-        else
-            out.append(text.substr(start, i - start));
+        if (!word.empty())
+            words.push_back(std::move(word));
+        word.clear();
     }
-    value.str().swap(out);
+    if (!word.empty())
+        words.push_back(std::move(word));
+    return words;
 }
+
+bool HasWord(const std::vector<std::wstring>& words, std::wstring_view name) {
+    return std::find(words.begin(), words.end(), name) != words.end();
+}
+
+bool IsNameChar(wchar_t c) {
+    return std::iswalnum(c) || c == L'-' || c == L'_' || c == L':';
+}
+
+bool IsSpaceChar(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f';
+}
+
+// Elements whose tags part the texts around them on the page.
+bool PartsTexts(const std::wstring& name) {
+    static const wchar_t* const kNames[] = {L"p",  L"div", L"table", L"thead", L"tbody", L"tfoot",
+                                            L"tr", L"td",  L"th",    L"br",    L"hr"};
+    for (const wchar_t* known : kNames)
+        if (name == known)
+            return true;
+    return COXHtmlParser::IsTextBlock(CString(name.c_str()));
+}
+
+// Elements that go with their content when their tag is not kept.
+bool DropsContent(const std::wstring& name) {
+    return name == L"script" || name == L"style" || name == L"head" || name == L"title" ||
+           name == L"template";
+}
+
+// Markup kept as the page wrote it: the kept tags with their kept attributes, each as written,
+// and the texts with their references as written. Other tags go (a script, a style, the head with
+// their content; a link's text with the link unless "a" is kept); where a tag that went parted
+// two texts, a BR (a line break without BR kept) still parts them.
+class KeptMarkupWriter {
+public:
+    KeptMarkupWriter(const CString& tags, const CString& attributes)
+        : m_tags(KeptWords(tags)), m_attributes(KeptWords(attributes)), m_keepBreak(HasWord(m_tags, L"br")) {}
+
+    std::wstring Write(std::wstring_view source) {
+        m_source = source;
+        size_t i = 0;
+        while (i < source.size()) {
+            const size_t next = source.find(L'<', i);
+            const size_t end = next == std::wstring_view::npos ? source.size() : next;
+            if (end > i)
+                Text(source.substr(i, end - i));
+            if (end == source.size())
+                break;
+            i = Markup(end);
+        }
+        return std::move(m_out);
+    }
+
+private:
+    struct Attribute {
+        std::wstring name;
+        size_t start;  // its text, the blanks before it included
+        size_t end;
+    };
+
+    void Text(std::wstring_view text) {
+        if (m_linkDepth > 0)
+            return;
+        bool shown = false;
+        for (wchar_t c : text)
+            shown = shown || !IsSpaceChar(c);
+        if (shown)
+            EndPartedLine();
+        m_out.append(text);
+        if (shown)
+            m_lineHasText = true;
+    }
+
+    // What a dropped tag that parted two texts leaves between them.
+    void EndPartedLine() {
+        if (!m_parted)
+            return;
+        m_parted = false;
+        if (m_keepBreak)
+            m_out += L"<br>";
+        else if (m_out.empty() || m_out.back() != L'\n')
+            m_out += L"\r\n";
+        m_lineHasText = false;
+    }
+
+    // Reads the markup at the "<" at at; answers where reading goes on.
+    size_t Markup(size_t at) {
+        const std::wstring_view s = m_source;
+        if (s.compare(at, 4, L"<!--") == 0) {
+            const size_t close = s.find(L"-->", at + 4);
+            return close == std::wstring_view::npos ? s.size() : close + 3;
+        }
+        if (at + 1 < s.size() && (s[at + 1] == L'!' || s[at + 1] == L'?')) {
+            const size_t close = s.find(L'>', at);
+            return close == std::wstring_view::npos ? s.size() : close + 1;
+        }
+        const bool closing = at + 1 < s.size() && s[at + 1] == L'/';
+        size_t p = at + (closing ? 2 : 1);
+        if (p >= s.size() || !std::iswalpha(s[p])) {
+            Text(s.substr(at, 1));  // a "<" of the text
+            return at + 1;
+        }
+        const size_t nameStart = p;
+        while (p < s.size() && IsNameChar(s[p]))
+            ++p;
+        std::wstring name(s.substr(nameStart, p - nameStart));
+        for (wchar_t& c : name)
+            c = static_cast<wchar_t>(std::towlower(c));
+        std::vector<Attribute> attributes;
+        bool selfClosing = false;
+        const size_t end = ReadAttributes(p, attributes, selfClosing);
+        if (closing)
+            EndTag(name, at, end);
+        else
+            StartTag(name, at, end, attributes, selfClosing);
+        if (!closing && !selfClosing && DropsContent(name) && !HasWord(m_tags, name))
+            return SkipContent(name, end);
+        return end;
+    }
+
+    // Reads the attributes from p to the tag's ">"; answers the position after it.
+    size_t ReadAttributes(size_t p, std::vector<Attribute>& attributes, bool& selfClosing) {
+        const std::wstring_view s = m_source;
+        while (p < s.size()) {
+            const size_t start = p;
+            while (p < s.size() && IsSpaceChar(s[p]))
+                ++p;
+            if (p >= s.size())
+                break;
+            if (s[p] == L'>')
+                return p + 1;
+            if (s[p] == L'/') {
+                selfClosing = p + 1 < s.size() && s[p + 1] == L'>';
+                ++p;
+                continue;
+            }
+            const size_t nameStart = p;
+            while (p < s.size() && !IsSpaceChar(s[p]) && s[p] != L'=' && s[p] != L'>' &&
+                   (s[p] != L'/' || p == nameStart))
+                ++p;
+            std::wstring name(s.substr(nameStart, p - nameStart));
+            for (wchar_t& c : name)
+                c = static_cast<wchar_t>(std::towlower(c));
+            size_t q = p;
+            while (q < s.size() && IsSpaceChar(s[q]))
+                ++q;
+            if (q < s.size() && s[q] == L'=') {
+                ++q;
+                while (q < s.size() && IsSpaceChar(s[q]))
+                    ++q;
+                if (q < s.size() && (s[q] == L'"' || s[q] == L'\'')) {
+                    const size_t close = s.find(s[q], q + 1);
+                    q = close == std::wstring_view::npos ? s.size() : close + 1;
+                } else {
+                    while (q < s.size() && !IsSpaceChar(s[q]) && s[q] != L'>')
+                        ++q;
+                }
+                p = q;
+            }
+            selfClosing = false;
+            attributes.push_back({std::move(name), start, p});
+        }
+        return s.size();
+    }
+
+    void StartTag(const std::wstring& name, size_t at, size_t end, const std::vector<Attribute>& attributes,
+                  bool selfClosing) {
+        const bool link = name == L"a";
+        bool kept = HasWord(m_tags, name);
+        std::wstring tag;
+        if (kept) {
+            bool all = true;
+            bool some = false;
+            for (const Attribute& attribute : attributes) {
+                const bool keep = HasWord(m_attributes, attribute.name);
+                all = all && keep;
+                some = some || keep;
+            }
+            // A link or a picture with no address left is no link or picture.
+            if ((link || name == L"img") && !some)
+                kept = false;
+            else if (all)
+                tag.assign(m_source.substr(at, end - at));
+            else {
+                const size_t nameEnd = at + 1 + name.size();
+                tag.assign(m_source.substr(at, nameEnd - at));
+                for (const Attribute& attribute : attributes)
+                    if (HasWord(m_attributes, attribute.name))
+                        tag.append(m_source.substr(attribute.start, attribute.end - attribute.start));
+                tag += selfClosing ? L"/>" : L">";
+            }
+        }
+        if (link && !selfClosing) {
+            m_links.push_back(kept);
+            if (!HasWord(m_tags, L"a"))
+                ++m_linkDepth;
+        }
+        Tag(name, kept, tag);
+    }
+
+    void EndTag(const std::wstring& name, size_t at, size_t end) {
+        // An element without content has no end tag ("<img ...></img>" of a feed's markup).
+        static const wchar_t* const kEmpty[] = {L"img",    L"br",    L"hr",   L"input", L"meta",
+                                                L"link",   L"area",  L"base", L"col",   L"embed",
+                                                L"source", L"track", L"wbr"};
+        for (const wchar_t* empty : kEmpty)
+            if (name == empty)
+                return;
+        bool kept = HasWord(m_tags, name);
+        if (name == L"a") {
+            if (m_links.empty())
+                return;
+            kept = m_links.back();
+            m_links.pop_back();
+            if (!HasWord(m_tags, L"a") && m_linkDepth > 0)
+                --m_linkDepth;
+        }
+        Tag(name, kept, std::wstring(m_source.substr(at, end - at)));
+    }
+
+    void Tag(const std::wstring& name, bool kept, const std::wstring& tag) {
+        const bool parts = PartsTexts(name);
+        if (!kept) {
+            if (parts && m_lineHasText)
+                m_parted = true;
+            return;
+        }
+        if (parts) {
+            m_parted = false;
+            m_lineHasText = false;
+        } else {
+            EndPartedLine();
+        }
+        m_out += tag;
+    }
+
+    // Passes over the content of an element that goes with it, to its end tag.
+    size_t SkipContent(const std::wstring& name, size_t from) {
+        const std::wstring_view s = m_source;
+        for (size_t p = s.find(L"</", from); p != std::wstring_view::npos; p = s.find(L"</", p + 2)) {
+            size_t k = 0;
+            while (k < name.size() && p + 2 + k < s.size() &&
+                   static_cast<wchar_t>(std::towlower(s[p + 2 + k])) == name[k])
+                ++k;
+            if (k == name.size() && (p + 2 + k >= s.size() || !IsNameChar(s[p + 2 + k]))) {
+                const size_t close = s.find(L'>', p);
+                return close == std::wstring_view::npos ? s.size() : close + 1;
+            }
+        }
+        return s.size();
+    }
+
+    std::vector<std::wstring> m_tags;
+    std::vector<std::wstring> m_attributes;
+    bool m_keepBreak;
+    std::wstring_view m_source;
+    std::wstring m_out;
+    std::vector<bool> m_links;  // whether each open link's start tag was written
+    int m_linkDepth = 0;        // open links whose text goes with them
+    bool m_lineHasText = false;
+    bool m_parted = false;
+};
 
 void ApplyFindReplace(ISpiderSiteField* field, CString& value) {
     CArray<SpiderObjects::_tagFindReplaceItem>& items = field->GetFindReplaceItems();
@@ -329,18 +574,18 @@ void COvSpiderHelper::DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField
         if (findReplace)
             ApplyFindReplace(field, value);
         if (markup) {
-            ValueParser parser;
-            parser.SetKeepWhiteSpace(markup == 2);
-            parser.Parse(value, L"", L"");
             if (field->GetKeepHtmlTag()) {
-                CString tags = field->GetHtmlTagKeep();
-                CString attributes = field->GetHtmlAttrKeep();
-                value = parser.GetHtmlBody(tags.IsEmpty() ? CString(kDefaultTagKeep) : tags, 1,
-                                           attributes.IsEmpty() ? CString(kDefaultAttrKeep) : attributes);
-                LoneNoBreakSpacesToBlanks(value);
+                const CString tags = field->GetHtmlTagKeep();
+                const CString attributes = field->GetHtmlAttrKeep();
+                KeptMarkupWriter writer(tags.IsEmpty() ? CString(kDefaultTagKeep) : tags,
+                                        attributes.IsEmpty() ? CString(kDefaultAttrKeep) : attributes);
+                value.str() = writer.Write(value.view());
                 WidenBlanks(value);
                 value.Trim();
             } else {
+                ValueParser parser;
+                parser.SetKeepWhiteSpace(markup == 2);
+                parser.Parse(value, L"", L"");
                 value = parser.GetTextBody(L"");
                 COXRegExpression::ReplaceString(value, L"<[^>]*>", L"");
                 // The parser wrote each text as the page shows it with "&", "<" and ">" escaped:

@@ -217,6 +217,9 @@ void ScanValueAttachments(IOXSpiderSite* site, COXExtractContext* context, CStri
     COvSpiderHelper::DoExtractFieldHtmlAtt(site, context, context->m_pAttachments, 1, 0);
 }
 
+// The fault of the last field script that failed on this thread.
+thread_local CString t_scriptFault;
+
 // The field's own script, on a site that runs scripts: ParseFieldValue(url, value, page) answers
 // the field's value. A script that fails leaves the rules' value and says why in the log.
 void RunFieldScript(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context,
@@ -231,11 +234,38 @@ void RunFieldScript(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCont
         parser.RunScript(script, L"ParseFieldValue", context->m_pURLItem->m_strURL, value, *context->m_pHtml);
     COXXMLReturnError judged(answer);
     if (!judged.IsSuccessed()) {
-        g_AppLogger.LogWarn(L"The script of field %s failed on %s, the value of its rules is kept: %s",
-                            field->GetFieldName(), context->m_pURLItem->m_strURL, judged.GetErrorString());
+        CString fault;
+        fault.Format(LookupLanguageText(L"ID_RULEFAULT_FIELDSCRIPTFAILED",
+                                        L"字段[%s]的脚本出错,保留规则提取的值:%s", L"SPIDERCLIENT_RULEFAULTS")
+                         .GetString(),
+                     field->GetFieldName().GetString(),
+                     COvSpiderHelper::ScriptFaultText(judged.GetErrorString()).GetString());
+        t_scriptFault = fault;
+        g_AppLogger.LogWarn(L"%s (%s)", fault, context->m_pURLItem->m_strURL);
         return;
     }
     value = answer;
+}
+
+// Whether the field's value is a date: a date-time field, the recognised publish date, or a
+// specific value that is a date (now, the page's modification time, one of the page's dates).
+bool HoldsDate(ISpiderSiteField* field) {
+    if (COvSpiderHelper::TakesDateDefault(field))
+        return true;
+    if (field->GetExtractFieldMethod() != 5)
+        return false;
+    switch (COXStringHelper::ParseINT(field->GetExtractParam1())) {
+        case 2:
+        case 4:
+        case 5:
+        case 12:
+        case 14:
+        case 15:
+        case 21:
+            return true;
+        default:
+            return false;
+    }
 }
 
 CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context) {
@@ -372,6 +402,8 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
     }
     if (value.IsEmpty()) {
         RunFieldScript(site, field, context, value);
+        if (HoldsDate(field) && !value.IsEmpty())
+            value = COvSpiderHelper::StoredDateText(value);
         context->m_pRecordValues->SetAt(name, value);
         return value;
     }
@@ -386,6 +418,9 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
     COvSpiderHelper::DoDealWithFieldValue(site, field, value, markup);
     COvSpiderHelper::DoLabelValueKeywords(site, field, value);
     RunFieldScript(site, field, context, value);
+    // Every road stores a date in one form, so that the sheet's dates sort as dates.
+    if (HoldsDate(field))
+        value = COvSpiderHelper::StoredDateText(value);
     if (!value.IsEmpty())
         context->m_pRecordValues->SetAt(name, value);
     return value;
@@ -424,13 +459,20 @@ void RequeryPage(IOXSpiderSite* site, COXExtractContext* context, CString url, c
 
 }  // namespace
 
+CString COvSpiderHelper::TakeFieldScriptFault() {
+    CString fault;
+    fault.str().swap(t_scriptFault.str());
+    return fault;
+}
+
 CString COvSpiderHelper::DoExtractRecordField(IOXSpiderSite* site, ISpiderSiteField* field,
                                               COXExtractContext* context) {
     CString value = DoExtractFieldValue(site, field, context);
     if (!value.IsEmpty() || !field)
         return value;
     try {
-        return TakesDateDefault(field) ? GetDateTimeFieldDefault(field, context) : field->GetDefaultValue();
+        return TakesDateDefault(field) ? StoredDateText(GetDateTimeFieldDefault(field, context))
+                                       : field->GetDefaultValue();
     } catch (...) {
         return CString();
     }

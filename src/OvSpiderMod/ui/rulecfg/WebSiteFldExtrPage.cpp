@@ -523,8 +523,8 @@ void CWebSiteFldExtrPage::TestExtractField() {
 void CWebSiteFldExtrPage::ShowTestResult(const CStringArray& values, const CString& reason) {
     m_caption->SetLabel(ToWx(CFieldTestModel::FormatCaption(m_model.extractAtt, m_test.attachments,
                                                             static_cast<int>(values.GetSize()))));
-    // Without a value the result area says why.
-    m_result->ChangeValue(ToWx(values.GetSize() ? CFieldTestModel::FormatResults(values) : reason));
+    // Without a value the result area says why; a script's fault shows after the value.
+    m_result->ChangeValue(ToWx(CFieldTestModel::ResultText(values, reason)));
     m_attachments->Clear();
     for (INT_PTR i = 0; i < m_test.attachmentURLs.GetSize(); ++i)
         m_attachments->Append(ToWx(m_test.attachmentURLs[i]));

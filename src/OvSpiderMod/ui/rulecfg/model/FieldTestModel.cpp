@@ -3,7 +3,6 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
-#include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -138,6 +137,7 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
     m_reason.Empty();
     if (m_page.html.IsEmpty() || !site || !rule)
         return values;
+    COvSpiderHelper::TakeFieldScriptFault();
     if (!COvSpiderHelper::GetTableField(sheet, rule->GetFieldName())) {
         m_reason.Format(FieldExtractText(L"NOTINSHEET", L"字段%s不在记录表中").GetString(),
                         rule->GetFieldName().GetString());
@@ -145,7 +145,7 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
     }
     // A pattern that does not compile finds nothing anywhere: say so, not that the page lacks it.
     if (rule->GetExtractFieldMethod() == 3 && !rule->GetExtractParam1().IsEmpty()) {
-        const CString error = COXRegExpression::PatternError(rule->GetExtractParam1());
+        const CString error = COvSpiderHelper::PatternFaultText(rule->GetExtractParam1());
         if (!error.IsEmpty()) {
             m_reason.Format(FieldExtractText(L"BADREGEX", L"正则表达式有误,无法使用:%s").GetString(),
                             error.GetString());
@@ -220,6 +220,10 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
             }
         }
     }
+    // A field script that failed says why, beside the rules' value it left.
+    const CString scriptFault = COvSpiderHelper::TakeFieldScriptFault();
+    if (!scriptFault.IsEmpty())
+        m_reason = scriptFault;
     if (values.GetSize() == 0 && m_reason.IsEmpty()) {
         bool blocks = false;
         for (INT_PTR r = 0; r < m_page.records.GetSize(); ++r)
@@ -244,6 +248,18 @@ CString CFieldTestModel::FormatResults(const CStringArray& values) {
         CString line;
         line.Format(L"%d %s\r\n", static_cast<int>(i), values[i].GetString());
         text += line;
+    }
+    return text;
+}
+
+CString CFieldTestModel::ResultText(const CStringArray& values, const CString& reason) {
+    if (values.GetSize() == 0)
+        return reason;
+    CString text = FormatResults(values);
+    if (!reason.IsEmpty()) {
+        if (!text.IsEmpty() && text.Right(2) != L"\r\n")
+            text += L"\r\n";
+        text += reason;
     }
     return text;
 }

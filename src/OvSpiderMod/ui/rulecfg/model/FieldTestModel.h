@@ -84,6 +84,9 @@ public:
 
     // "%d %s\r\n" lines, or the value alone, or empty.
     static CString FormatResults(const CStringArray& values);
+    // What the result area shows: the values, then the reason (a field script's fault beside the
+    // value it left); the reason alone without a value.
+    static CString ResultText(const CStringArray& values, const CString& reason);
     // "测试结果=>附件:%d,字段值:%d个" with attachments, else "测试结果=>字段值:%d个".
     static CString FormatCaption(BOOL extractAtt, int attachments, int values);
 

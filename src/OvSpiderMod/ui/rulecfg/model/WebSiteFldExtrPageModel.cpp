@@ -6,12 +6,12 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
-#include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 
@@ -584,7 +584,7 @@ CString CWebSiteFldExtrPageModel::PatternSyntaxError(IOXSpiderSite* site) {
         ISpiderSiteField* field = fields[i];
         if (!field || field->GetExtractFieldMethod() != 3 || field->GetExtractParam1().IsEmpty())
             continue;
-        const CString error = COXRegExpression::PatternError(field->GetExtractParam1());
+        const CString error = COvSpiderHelper::PatternFaultText(field->GetExtractParam1());
         if (error.IsEmpty())
             continue;
         CString text;

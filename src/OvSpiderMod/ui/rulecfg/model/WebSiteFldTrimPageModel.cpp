@@ -246,7 +246,7 @@ BOOL CWebSiteFldTrimPageModel::AddFindReplace() {
     }
     // A pattern that does not compile would replace nothing in any record: refused with why.
     if (newRegExpr) {
-        const CString error = COXRegExpression::PatternError(newFind);
+        const CString error = COvSpiderHelper::PatternFaultText(newFind);
         if (!error.IsEmpty()) {
             errorText.Format(SiteFieldTrimText(L"BADREGEX", L"正则表达式有误,无法使用:%s").GetString(),
                              error.GetString());
