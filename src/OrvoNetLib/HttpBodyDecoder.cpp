@@ -130,6 +130,35 @@ std::string WithoutScripts(std::string_view bytes) {
     return out;
 }
 
+// Double-byte characters GBK reads in its private area (user-defined rows AAA1-AFFE, F8A1-FEFE,
+// A140-A7A0): Chinese text holds none, Korean hanja beyond row F7 and kana rows land there.
+int GbkPrivateCharacters(std::string_view bytes) {
+    int count = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x81 || lead == 0xFF || i + 1 >= bytes.size()) {
+            ++i;
+            continue;
+        }
+        const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+        if (trail >= 0x30 && trail <= 0x39) {
+            i += 4;  // a four-byte GB18030 sequence
+            continue;
+        }
+        const bool privateRow = (lead >= 0xAA && lead <= 0xAF) || lead >= 0xF8;
+        if (privateRow ? trail >= 0xA1 : (lead >= 0xA1 && lead <= 0xA7 && trail < 0xA1))
+            ++count;
+        i += 2;
+    }
+    return count;
+}
+
+// Korean bytes ICU's detector guessed weakly, as GB18030 or as EUC-JP (a page much of hanja):
+// bytes windows-949 reads, with characters GBK reads only in its private rows.
+bool IsKoreanText(std::string_view bytes) {
+    return GbkPrivateCharacters(bytes) > 0 && IsValidInCharset(bytes, "windows-949");
+}
+
 bool IsOneByteCharset(std::string_view name) {
     return name.starts_with("ISO-8859") || name.starts_with("windows-") || name == "KOI8-R";
 }
@@ -155,6 +184,7 @@ CString GuessCharset(std::string_view page) {
         return CString();
     std::string_view best;
     int bestConfidence = 0, westernConfidence = 0;
+    bool refused = false;
     for (int32_t i = 0; i < count; ++i) {
         const std::string_view name = ucsdet_getName(matches[i], &status);
         const int confidence = ucsdet_getConfidence(matches[i], &status);
@@ -162,13 +192,17 @@ CString GuessCharset(std::string_view page) {
             return CString();
         if (name == "ISO-8859-1" || name == "windows-1252")
             westernConfidence = std::max(westernConfidence, confidence);
-        if (name.starts_with("UTF-") || name.starts_with("IBM") || !best.empty())
+        if (name.starts_with("UTF-") || name.starts_with("IBM") || !best.empty() || refused)
             continue;
         if (name == "GB18030" || confidence < kGuessConfidence)
-            return CString();
-        best = name;
+            refused = true;
+        else
+            best = name;
         bestConfidence = confidence;
     }
+    // Korean with hanja: GBK read it as other characters.
+    if ((refused || best == "EUC-JP") && IsKoreanText(bytes))
+        return L"EUC-KR";
     if (best.empty())
         return CString();
     if ((best == "ISO-8859-2" || best == "windows-1250") &&

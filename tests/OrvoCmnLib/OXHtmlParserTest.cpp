@@ -989,6 +989,14 @@ TEST(OXHtmlParserTest, ALazyPictureHoldsTheAddressTheBrowserLoads) {
         {"data: candidates skipped", L"<img data-src=\"data:image/gif;base64,R0==\" srcset=\"/r.png 2x\">",
          L"/r.png"},
         {"a plain image unchanged", L"<img src=\"/plain.png\" alt=\"x\">", L"/plain.png"},
+        // A JSON object in a lazy attribute or in src was taken as the address.
+        {"JSON in data-src", L"<img src=\"/pix.gif\" data-src='{\"url\":\"\\/img\\/j.jpg\",\"width\":800}'>",
+         L"/img/j.jpg"},
+        {"JSON in src, the largest named",
+         L"<img src=\"{&quot;src&quot;:&quot;/s.png&quot;,&quot;large&quot;:&quot;/l.png&quot;}\">",
+         L"/l.png"},
+        {"JSON without an address keeps src", L"<img src=\"/pix.gif\" data-src='{\"w\":800}'>", L"/pix.gif"},
+        {"a forum's file attribute", L"<img src=\"/none.gif\" file=\"/att/f.jpg\">", L"/att/f.jpg"},
         {"a source of an earlier picture not taken",
          L"<picture><source srcset=\"/one.png\"><img src=\"/one-fallback.png\"></picture><img "
          L"src=\"/two.png\">",

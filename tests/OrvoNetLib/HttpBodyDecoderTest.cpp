@@ -350,6 +350,62 @@ TEST(HttpBodyDecoder, UndeclaredCharsetGuessedFromTheBytes) {
               (article("ja.html") + L"\uFFFD").str());
 }
 
+// An undeclared Korean page of much hanja was read as GBK (ICU guessed it GB18030 or weakly), and
+// the Hong Kong characters of a Big5 page came out as private-use marks or were lost, declared or
+// guessed. A Chinese page whose bytes EUC-KR reads too stays in the ANSI code page.
+TEST(HttpBodyDecoder, KoreanHanjaAndHongKongBig5ReadRight) {
+    auto header = [](const std::string& charset) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=" + charset + "\r\n\r\n";
+    };
+    const CString classics = Wide(
+        "<html><head><title>漢文 原典 講讀</title></head><body><h1>論語 學而篇</h1><p>子曰 學而時習之 "
+        "不亦說乎 有朋自遠方來 不亦樂乎 人不知而不怒 不亦君子乎</p><p>有子曰 其爲人也孝弟 而好犯上者 鮮矣 "
+        "不好犯上 而好作亂者 未之有也 君子務本 本立而道生 孝弟也者 其爲仁之本與</p><p>論語의 첫 章</p>"
+        "</body></html>");
+    const CString hanjaOnly = Wide(
+        "<html><body><h1>三國史記 卷第一</h1><p>始祖 姓朴氏 諱赫居世 前漢孝宣帝五鳳元年甲子 四月丙辰 卽位 "
+        "號居西干 時年十三 國號徐那伐 先是 朝鮮遺民 分居山谷之間 爲六村</p></body></html>");
+    const CString hongKong = Wide(
+        "<html><head><title>香港新聞</title></head><body><p>香港特別行政區政府今日公布新措施，市民可以在"
+        "𡃁仔、嘅、咗、啲、冇、嚟等粵語字詞中看到香港增補字符集的用處。</p><p>這是一段繁體中文文字，用來"
+        "測試大五碼網頁的讀取。我哋今日去咗旺角食嘢，啲嘢好好食。記者在現場看到很多市民排隊。</p></body></"
+        "html>");
+    const CString chinese = Wide(
+        "<html><head><title>新闻中心</title></head><body><p>今日要闻 国内 国际 财经 体育 "
+        "娱乐</p></body></html>");
+    struct Row {
+        const char* name;
+        std::string headers;
+        CString page;
+        const char* encoding;
+        const wchar_t* readIn;
+        CString text;  // empty: the page itself
+    } rows[] = {
+        {"Korean classics guessed GB18030", kHtml, classics, "EUC-KR", L"EUC-KR", L""},
+        {"Korean hanja without a syllable", kHtml, hanjaOnly, "EUC-KR", L"EUC-KR", L""},
+        {"Big5 with Hong Kong characters in the header", header("big5"), hongKong, "Big5-HKSCS", L"big5",
+         L""},
+        {"undeclared Big5 with Hong Kong characters", kHtml, hongKong, "Big5-HKSCS", L"Big5", L""},
+        {"a Chinese page EUC-KR reads too", kHtml, chinese, "GBK", L"", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string bytes = Encoded(row.page, row.encoding);
+        ASSERT_FALSE(bytes.empty());
+        CString charset = L"before";
+        const CString text = CHttpBodyDecoder::DecodePage(HttpBodyFormat::FromHeaders(Wide(row.headers)),
+                                                          bytes, &charset, CString());
+        EXPECT_EQ(text.str(), (row.text.IsEmpty() ? row.page : row.text).str());
+        EXPECT_EQ(charset.str(), row.readIn);
+    }
+    // A Big5 site converts its pages to simplified Chinese with the Hong Kong characters kept.
+    EXPECT_EQ(
+        COXStringEncoder::Big5ToGB(
+            COXStringEncoder::mbcsToCString(CStringA(Encoded(Wide("我哋去咗旺角"), "Big5-HKSCS")), CString()))
+            .str(),
+        Wide("我哋去咗旺角").str());
+}
+
 TEST(HttpBodyDecoder, UnpackBound) {
     HttpBodyFormat gzip = HttpBodyFormat::FromHeaders(L"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n");
     std::string body = GzipBytes(std::string(100000, 'a'));

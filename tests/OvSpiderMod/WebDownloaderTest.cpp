@@ -465,6 +465,23 @@ TEST_F(WebDownloaderTest, ContentDispositionNames) {
          L"passwd.txt"},
         {"none", L"HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n", L""},
         {"only dots", L"Content-Disposition: attachment; filename=\"..\"\r\n", L""},
+        // A language tag, quotes around the extended form, a Big5 name and escaped UTF-8 in the
+        // plain form were not read: no name, or the ANSI code page's reading of the bytes.
+        {"GBK with a language tag",
+         L"Content-Disposition: attachment; filename*=GBK'zh-cn'%C4%EA%B6%C8.xlsx\r\n", L"年度.xlsx"},
+        {"quoted extended form", L"Content-Disposition: attachment; filename*=\"UTF-8''%E6%8A%A5.zip\"\r\n",
+         L"报.zip"},
+        {"Big5 extended form", L"Content-Disposition: attachment; filename*=Big5''%B3%F8%A7i.pdf\r\n",
+         L"報告.pdf"},
+        {"escaped UTF-8 in the plain form",
+         L"Content-Disposition: attachment; filename=\"%E5%B9%B4%E6%8A%A5.pdf\"\r\n", L"年报.pdf"},
+        {"extended form before further header lines",
+         L"HTTP/1.1 200 OK\r\nContent-Disposition: attachment; "
+         L"filename*=UTF-8''%E6%8A%A5.zip\r\nContent-Length: "
+         L"6\r\n",
+         L"报.zip"},
+        {"escaped climb in the extended form",
+         L"Content-Disposition: attachment; filename*=UTF-8''..%2F..%2Fx.pdf\r\n", L"x.pdf"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -501,6 +518,34 @@ TEST_F(WebDownloaderTest, ContentTypeTable) {
         EXPECT_TRUE(COvWebDownloader::IsUsableExtension(usable)) << CString(usable).ToUtf8();
     for (const wchar_t* unusable : {L"", L"abcdef", L"jp-g", L"php?x"})
         EXPECT_FALSE(COvWebDownloader::IsUsableExtension(unusable)) << CString(unusable).ToUtf8();
+}
+
+// A picture whose address names no file type ("/pic.img?h=200") kept that extension whatever it
+// was: its content type names it. An address's known type stays, and so does an unknown one when
+// the content type says nothing.
+TEST_F(WebDownloaderTest, UntypedAddressesTakeTheContentTypesExtension) {
+    struct Row {
+        const char* name;
+        const wchar_t* path;
+        const wchar_t* url;
+        const wchar_t* type;
+        const wchar_t* expected;
+    } rows[] = {
+        {"named before the download", L"/save/pic", L"http://h/pic.img?h=200", L"image/jpeg",
+         L"/save/pic.jpg"},
+        {"named by the address", L"/save/", L"http://h/pic.img", L"image/png", L"/save/pic.png"},
+        {"a number", L"/save/77", L"http://h/photo/77", L"image/gif", L"/save/77.gif"},
+        {"a vector picture", L"/save/logo", L"http://h/logo.pic", L"image/svg+xml", L"/save/logo.svg"},
+        {"a known type stays", L"/save/logo", L"http://h/logo.png", L"image/jpeg", L"/save/logo.png"},
+        {"no type said", L"/save/data", L"http://h/data.img", L"application/octet-stream", L"/save/data.img"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString path = row.path, name;
+        bool changed = false;
+        ASSERT_TRUE(COvWebDownloader::SettleFileName(path, row.url, row.type, name, changed));
+        EXPECT_EQ(path, CString(row.expected));
+    }
 }
 
 // A name from the address that would lead out of the folder stays inside it.

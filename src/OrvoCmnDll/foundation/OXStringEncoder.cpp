@@ -23,7 +23,48 @@ std::string_view UpToZero(std::string_view bytes) {
     return bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
 }
 
+constexpr UINT kBig5CodePage = 950;
+
+bool IsUnread(wchar_t c) {
+    return c == 0xFFFD || c == 0x1A || (c >= 0xE000 && c <= 0xF8FF);
+}
+
+// Big5 as windows-950 reads it, with the characters it lacks or puts in its private area (the
+// Hong Kong rows 0x87-0xA0, 0xC6A1-0xC8FE, 0xF9FE-0xFEFE) read as Big5-HKSCS has them.
+std::wstring DecodeBig5(std::string_view bytes) {
+    std::wstring text = CharsetToWide(bytes, "windows-950");
+    if (std::none_of(text.begin(), text.end(), IsUnread))
+        return text;
+    std::wstring out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        size_t run = i;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x81)
+            ++run;
+        if (run > i) {
+            out += CharsetToWide(bytes.substr(i, run - i), "windows-950");
+            i = run;
+            continue;
+        }
+        const size_t width = lead >= 0x81 && lead <= 0xFE && i + 1 < bytes.size() ? 2 : 1;
+        const std::string_view one = bytes.substr(i, width);
+        std::wstring read = CharsetToWide(one, "windows-950");
+        if (read.empty() || std::any_of(read.begin(), read.end(), IsUnread)) {
+            const std::wstring hongKong = CharsetToWide(one, "Big5-HKSCS");
+            if (!hongKong.empty() && std::none_of(hongKong.begin(), hongKong.end(), IsUnread))
+                read = hongKong;
+        }
+        out += read.empty() ? std::wstring(1, L'\uFFFD') : read;
+        i += width;
+    }
+    return out;
+}
+
 std::wstring DecodeCodePage(std::string_view bytes, UINT codePage) {
+    if (codePage == kBig5CodePage)
+        return DecodeBig5(bytes);
     if (codePage == kAnsiCodePage)
         return AnsiToWide(bytes);
     if (codePage == kUtf8CodePage)

@@ -62,7 +62,10 @@ CString Recode(const CString& text, UINT from, UINT to) {
     CStringA bytes = COXStringEncoder::CStringToMbcs(text, CString());
     if (bytes.IsEmpty())
         return CString();
-    std::wstring decoded = CharsetToWide(bytes.view(), Converter(from));
+    // Big5 through the encoder, which reads the Hong Kong characters too.
+    std::wstring decoded = from == kBig5
+                               ? std::wstring(COXStringEncoder::mbcsToCString(bytes, L"big5").view())
+                               : CharsetToWide(bytes.view(), Converter(from));
     if (decoded.empty())
         return CString();
     CStringA recoded(WideToCharset(decoded, Converter(to)));

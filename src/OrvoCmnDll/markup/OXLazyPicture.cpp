@@ -2,7 +2,10 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <utility>
+#include <vector>
 
+#include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 
 namespace OXLazyPicture {
@@ -20,6 +23,76 @@ bool IsDataAddress(const CString& address) {
 CString Trimmed(CString text) {
     text.Trim();
     return text;
+}
+
+// The string values of a JSON text, each with the key it stands under (empty in an array), in
+// order; escapes read ("\/" is "/").
+std::vector<std::pair<CString, CString>> JsonStrings(std::wstring_view text) {
+    std::vector<std::pair<CString, CString>> out;
+    CString key;
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] != L'"') {
+            ++at;
+            continue;
+        }
+        std::wstring value;
+        for (++at; at < text.size() && text[at] != L'"'; ++at) {
+            wchar_t c = text[at];
+            if (c == L'\\' && at + 1 < text.size()) {
+                c = text[++at];
+                if (c == L'u' && at + 4 < text.size()) {
+                    c = static_cast<wchar_t>(
+                        std::wcstoul(std::wstring(text.substr(at + 1, 4)).c_str(), nullptr, 16));
+                    at += 4;
+                } else if (c == L'n' || c == L'r' || c == L't') {
+                    c = L' ';
+                }
+            }
+            value.push_back(c);
+        }
+        ++at;
+        size_t next = at;
+        while (next < text.size() && IsBlank(text[next]))
+            ++next;
+        if (next < text.size() && text[next] == L':') {
+            key = CString(value.c_str());
+            at = next + 1;
+        } else {
+            out.emplace_back(key, Trimmed(CString(value.c_str())));
+            key.Empty();
+        }
+    }
+    return out;
+}
+
+bool LooksLikeAddress(const CString& value) {
+    if (value.IsEmpty() || IsDataAddress(value) || value.FindOneOf(L" \t\r\n<>") >= 0)
+        return false;
+    if (value[0] == L'/' || value.Left(7).CompareNoCase(L"http://") == 0 ||
+        value.Left(8).CompareNoCase(L"https://") == 0 || value.Left(2) == L"./" || value.Left(3) == L"../")
+        return true;
+    const int dot = value.ReverseFind(L'.');
+    return dot > 0 && dot > value.ReverseFind(L'/') && value.GetLength() - dot <= 5;
+}
+
+// The address a value names: the value itself, or in a JSON object or array
+// ({"src":"/a.jpg","w":800}) the value of its address key (the largest named first), else its
+// first value that reads as an address; empty when there is none.
+CString AddressOf(const CString& raw) {
+    CString value = Trimmed(raw);
+    if (value.IsEmpty() || (value[0] != L'{' && value[0] != L'['))
+        return value;
+    value = COXMarkup::UnescapeText(value.GetString(), value.GetLength());
+    const auto strings = JsonStrings(value.view());
+    for (const wchar_t* name : {L"original", L"large", L"full", L"src", L"url", L"href", L"image", L"img"})
+        for (const auto& [key, text] : strings)
+            if (key.CompareNoCase(name) == 0 && LooksLikeAddress(text))
+                return text;
+    for (const auto& entry : strings)
+        if (LooksLikeAddress(entry.second))
+            return entry.second;
+    return CString();
 }
 
 }  // namespace
@@ -76,11 +149,14 @@ CString LargestCandidate(std::wstring_view srcset) {
 }
 
 CString ShownSource(const COXParserElement& image, const CString& sourceCandidate) {
-    const CString src = Trimmed(image.AttributeValue(L"src"));
+    const CString written = Trimmed(image.AttributeValue(L"src"));
+    // A src of a JSON object is what a script reads the address from.
+    const CString src = AddressOf(written);
     CString shown;
     for (const wchar_t* name :
-         {L"data-src", L"data-original", L"data-lazy-src", L"data-actualsrc", L"data-url"}) {
-        shown = Trimmed(image.AttributeValue(name));
+         {L"data-src", L"data-original", L"data-lazy-src", L"data-actualsrc", L"data-url", L"data-lazy",
+          L"data-lazyload", L"data-echo", L"data-ks-lazyload", L"zoomfile", L"file"}) {
+        shown = AddressOf(image.AttributeValue(name));
         if (!shown.IsEmpty() && !IsDataAddress(shown))
             break;
         shown.Empty();
@@ -93,7 +169,9 @@ CString ShownSource(const COXParserElement& image, const CString& sourceCandidat
             break;
         shown = LargestCandidate(image.AttributeValue(name).view());
     }
-    return shown == src ? CString() : shown;
+    if (shown.IsEmpty())
+        shown = src;
+    return shown == written ? CString() : shown;
 }
 
 }  // namespace OXLazyPicture

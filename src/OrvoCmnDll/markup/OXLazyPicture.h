@@ -17,9 +17,12 @@ namespace OXLazyPicture {
 CString LargestCandidate(std::wstring_view srcset);
 
 // The address the IMG shows: a lazy attribute (data-src, data-original, data-lazy-src,
-// data-actualsrc, data-url), else the picture source before it (sourceCandidate, the largest
-// candidate of the first <source> srcset), else the largest candidate of its own srcset
-// (data-srcset, data-lazy-srcset, srcset), else src.
+// data-actualsrc, data-url, data-lazy, data-lazyload, data-echo, data-ks-lazyload, zoomfile,
+// file), else the picture source before it (sourceCandidate, the largest candidate of the first
+// <source> srcset), else the largest candidate of its own srcset (data-srcset, data-lazy-srcset,
+// srcset), else src. A lazy attribute or src holding a JSON object ({"src":"/a.jpg","w":800})
+// names the address its key "original", "large", "full", "src", "url", "href", "image" or "img"
+// holds, else its first value that reads as an address.
 // Empty when src is already that address or nothing better is named.
 CString ShownSource(const COXParserElement& image, const CString& sourceCandidate);
 

@@ -54,6 +54,15 @@ CString DecodeNameEscapes(const CString& address, const CString& pageCharset) {
     }
     if (IsValidInCharset(utf8, "UTF-8"))
         return CString(Utf8ToWide(utf8));
+    // Escapes that are no UTF-8 on a UTF-8 page (a GBK name a server script wrote): the ANSI
+    // code page's where they read in it without a fault.
+    const CString page8 = COXStringEncoder::PageCharset(pageCharset);
+    const bool utf8Page = !page8.IsEmpty() && COXStringEncoder::CharsetToCodePage(page8) == 65001;
+    if (utf8Page || (!page8.IsEmpty() && !IsValidInCharset(page, page8.ToUtf8().GetString()))) {
+        const std::string ansi = GetAnsiCodePage();
+        if (IsValidInCharset(page, ansi.c_str()))
+            return COXStringEncoder::mbcsToCString(CStringA(page), CString());
+    }
     return COXStringEncoder::mbcsToCString(CStringA(page), pageCharset);
 }
 
@@ -182,12 +191,14 @@ int COvWebSiteSpider::DoRenameSpiderAttachment(IOXSpiderSite* site, COXExtractCo
             int query = address.Find(L'?');
             CString name = LastPart(query < 0 ? address : address.Left(query));
             CString ext = COXAppUtility::GetFileExtFromFilePath(name);
-            // A script's name ("image.php?id=3") is no file type: the download's content type
-            // gives the extension.
+            // A script's name ("image.php?id=3") is no file type, nor is a picture's extension
+            // that names none ("pic.img?h=200"): the download's content type gives the extension.
             const bool script = COvSpiderHelper::IsScriptPageExt(ext) != 0;
-            if (script)
+            const bool untyped = !script && !ext.IsEmpty() && attachment->GetAttType() == 1 &&
+                                 COvSpiderHelper::IsUntypedExt(ext);
+            if (script || untyped)
                 name.Truncate(name.GetLength() - ext.GetLength() - 1);
-            if (script || !COvWebDownloader::IsUsableExtension(ext))
+            if (script || untyped || !COvWebDownloader::IsUsableExtension(ext))
                 ext.Empty();
             if (site->GetAttFileSaveMode() != 2 && site->GetRenameAttFile()) {
                 const int sequence = COXStringHelper::MakeDateTimeSequenceID();
@@ -209,10 +220,13 @@ int COvWebSiteSpider::DoRenameSpiderAttachment(IOXSpiderSite* site, COXExtractCo
                 attachment->SetFileName(fileName);
                 if (attachment->GetAttName().IsEmpty())
                     attachment->SetAttName(fileName);
-            } else if (!ext.IsEmpty() || script || IsRefusedName(name)) {
+            } else if (!ext.IsEmpty() || script || untyped || IsRefusedName(name)) {
                 attachment->SetFileName(ConfineFileName(name, ext));
             } else if (!attachment->GetFileName().IsEmpty()) {
                 attachment->SetFileName(ConfineFileName(attachment->GetFileName(), CString()));
+            } else {
+                // "77" of "/photo/77": the content type gives its extension.
+                attachment->SetFileName(ConfineFileName(name, ext));
             }
         }
         return 1;

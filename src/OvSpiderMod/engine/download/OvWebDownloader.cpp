@@ -16,8 +16,10 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/MessageTarget.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
@@ -67,6 +69,34 @@ CString NameFromAddress(const CString& url) {
 
 CString Extension(const CString& name) {
     return COXAppUtility::GetFileExtFromFilePath(name);
+}
+
+// "%XY" escapes read as bytes in the charset (the ANSI code page when it names none known); empty
+// when the bytes are not text of that charset.
+CString DecodeEscapes(const CString& text, const CString& charset) {
+    std::string bytes;
+    const std::wstring_view in = text.view();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == L'%' && i + 2 < in.size() && HexDigitValue(in[i + 1]) >= 0 &&
+            HexDigitValue(in[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexDigitValue(in[i + 1]) * 16 + HexDigitValue(in[i + 2]));
+            i += 2;
+        } else {
+            bytes += CString(std::wstring(1, in[i])).ToUtf8().view();
+        }
+    }
+    const CString read = COXStringEncoder::PageCharset(charset);
+    const std::string converter = read.IsEmpty() ? GetAnsiCodePage() : std::string(read.ToUtf8().GetString());
+    if (!IsValidInCharset(bytes, converter.c_str()))
+        return CString();
+    return COXStringEncoder::mbcsToCString(CStringA(bytes), read);
+}
+
+// An address's extension that names no file type ("img" of "/pic.img?h=200") where the content
+// type names one: the content type's is the file's.
+bool TypedByContent(const CString& extension, const CString& contentType) {
+    return !extension.IsEmpty() && COvSpiderHelper::IsUntypedExt(extension) &&
+           COvWebDownloader::ExtensionOfContentType(contentType) != L"bin";
 }
 
 // name with its trailing dots replaced by "." + extension.
@@ -633,6 +663,10 @@ CString COvWebDownloader::ExtensionOfContentType(const CString& contentType) {
                   {L"/gif", L"gif"},
                   {L"/webp", L"webp"},
                   {L"/bmp", L"bmp"},
+                  {L"/svg", L"svg"},
+                  {L"/avif", L"avif"},
+                  {L"/tiff", L"tif"},
+                  {L"icon", L"ico"},
                   {L"application/pdf", L"pdf"},
                   {L"application/zip", L"zip"},
                   {L"x-rar", L"rar"},
@@ -674,23 +708,32 @@ bool COvWebDownloader::IsRedirectedToPage(const CString& address, bool redirecte
 }
 
 CString COvWebDownloader::ContentDispositionName(const CString& headers) {
-    const CString line =
-        COXRegExpression::GetFirstMatchValue(headers, L"(?im)^content-disposition[ \\t]*:(.*)$");
+    CString line = COXRegExpression::GetFirstMatchValue(headers, L"(?im)^content-disposition[ \\t]*:(.*)$");
+    // The header's own line only: the pattern's dot also takes the lines after it.
+    const int lineEnd = line.FindOneOf(L"\r\n");
+    if (lineEnd >= 0)
+        line.Truncate(lineEnd);
     if (line.IsEmpty())
         return CString();
     CString name;
-    const CString extended =
-        COXRegExpression::GetFirstMatchValue(line, L"(?i)\\bfilename\\*\\s*=\\s*([^;\\s]+)");
-    const int quote = extended.Find(L"''");
-    if (quote > 0) {
-        const CString charset = extended.Left(quote);
-        const CString encoded = extended.Mid(quote + 2);
-        name = charset.CompareNoCase(L"utf-8") == 0 ? COXStringEncoder::UTF8URLDecode(encoded)
-                                                    : COXStringEncoder::URLDecode(encoded);
-    }
-    if (name.IsEmpty())
+    // charset'language'escaped bytes, quoted by some servers.
+    CString extended = COXRegExpression::GetFirstMatchValue(line, L"(?i)\\bfilename\\*\\s*=\\s*([^;]+)");
+    extended.Trim();
+    extended.Trim(L'"');
+    const int first = extended.Find(L'\'');
+    const int second = first < 0 ? -1 : extended.Find(L'\'', first + 1);
+    if (first > 0 && second > first)
+        name = DecodeEscapes(extended.Mid(second + 1), extended.Left(first));
+    if (name.IsEmpty()) {
         name = COXRegExpression::GetFirstMatchValue(line,
                                                     L"(?i)\\bfilename\\s*=\\s*(?:\"([^\"]*)\"|([^;\\s]+))");
+        // A name sent as escaped UTF-8 bytes ("%E5%B9%B4.xlsx"), as browsers read it.
+        if (name.Find(L'%') >= 0) {
+            const CString decoded = DecodeEscapes(name, L"UTF-8");
+            if (!decoded.IsEmpty())
+                name = decoded;
+        }
+    }
     name.Trim();
     const int slash = std::max(name.ReverseFind(L'/'), name.ReverseFind(L'\\'));
     if (slash >= 0)
@@ -724,14 +767,20 @@ int COvWebDownloader::SettleFileName(CString& path, const CString& url, const CS
         if (name.IsEmpty())
             return 0;
         changed = true;
-        if (!IsUsableExtension(Extension(name)))
+        if (TypedByContent(Extension(name), contentType)) {
+            name.Truncate(name.GetLength() - Extension(name).GetLength() - 1);
             name = WithExtension(name, ExtensionOfContentType(contentType));
+        } else if (!IsUsableExtension(Extension(name))) {
+            name = WithExtension(name, ExtensionOfContentType(contentType));
+        }
     } else {
         extension = Extension(name);
         bool fromAddress = false;
         if (extension.IsEmpty()) {
             extension = Extension(NameFromAddress(url));
             fromAddress = true;
+            if (TypedByContent(extension, contentType))
+                extension.Empty();
         }
         if (!IsUsableExtension(extension)) {
             name = WithExtension(name, ExtensionOfContentType(contentType));

@@ -561,14 +561,29 @@ int COvSpiderHelper::IsScriptPageExt(const wchar_t* extension) {
     return 0;
 }
 
+int COvSpiderHelper::IsUntypedExt(const wchar_t* extension) {
+    const CString name = COXStringHelper::MakeLower(extension ? extension : L"");
+    if (name.IsEmpty() || IsScriptPageExt(name))
+        return 1;
+    static const wchar_t* const kKnown[] = {
+        L"jpg",  L"jpeg", L"png", L"gif",  L"bmp",   L"webp",  L"svg",  L"ico",  L"tif",
+        L"tiff", L"avif", L"htm", L"html", L"shtml", L"xhtml", L"xml",  L"json", L"txt",
+        L"css",  L"js",   L"pdf", L"doc",  L"docx",  L"xls",   L"xlsx", L"ppt",  L"pptx",
+        L"rtf",  L"odt",  L"ods", L"csv",  L"zip",   L"rar",   L"7z",   L"gz",   L"tar",
+        L"mp3",  L"mp4",  L"avi", L"wmv",  L"flv",   L"swf",   L"wav",  L"mov",  L"exe"};
+    for (const wchar_t* known : kKnown)
+        if (name == known)
+            return 0;
+    return 1;
+}
+
 int COvSpiderHelper::IsRecordPictureNeedGather(IOXSpiderSite* site, const wchar_t* url) {
     if (IsRecordAttNeedGather(site, url))
         return 1;
-    const CString extension = GetPathFileExt(url);
-    if (!site || (!extension.IsEmpty() && !IsScriptPageExt(extension)))
+    if (!site || !IsUntypedExt(GetPathFileExt(url)))
         return 0;
-    // A picture a script serves ("image.php?id=3") or an address without a file name: gathered
-    // where the site gathers pictures.
+    // A picture a script serves ("image.php?id=3"), an address without a file name or with an
+    // extension of no file type ("pic.img?h=200"): gathered where the site gathers pictures.
     static const wchar_t* const kPictures[] = {L"jpg", L"jpeg", L"png", L"gif", L"bmp"};
     switch (site->GetExtractAttFileMethod()) {
         case 1:
@@ -593,7 +608,7 @@ int COvSpiderHelper::IsRecordPictureNeedGather(IOXSpiderSite* site, const wchar_
 
 int COvSpiderHelper::IsPictureFile(const wchar_t* extension) {
     CString name(extension ? extension : L"");
-    for (const wchar_t* picture : {L"jpg", L"jpeg", L"bmp", L"png", L"gif"})
+    for (const wchar_t* picture : {L"jpg", L"jpeg", L"bmp", L"png", L"gif", L"webp"})
         if (name.CompareNoCase(picture) == 0)
             return 1;
     return 0;

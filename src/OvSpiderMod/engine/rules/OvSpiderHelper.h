@@ -134,15 +134,19 @@ public:
     // without the query, occurs in ExtractAttFileParam; else 0).
     static int IsRecordAttNeedGather(IOXSpiderSite* site, const wchar_t* url);
     // Whether a picture's address (an img's src) is gathered: as IsRecordAttNeedGather, and a
-    // picture a script page serves or an address without an extension where the site's list
-    // names a picture type.
+    // picture whose address names no file type (a script page's, none, or one no file type is
+    // known by: "/image?id=3", "/pic.img?h=200") where the site's list names a picture type; the
+    // download's content type then names it.
     static int IsRecordPictureNeedGather(IOXSpiderSite* site, const wchar_t* url);
+    // 1 when the extension names no file type: empty, a script page's, or none of the known
+    // picture, page, document, archive and media types ("img" of "/pic.img").
+    static int IsUntypedExt(const wchar_t* extension);
     // The extension of the address's path, its query and fragment left out: "jpg" of
     // "http://a/photo.jpg?w=800".
     static CString GetPathFileExt(const wchar_t* url);
     // 1 for the extensions of pages a server script makes (php, asp, aspx, jsp ...), any case.
     static int IsScriptPageExt(const wchar_t* extension);
-    // 1 for jpg, jpeg, bmp, png and gif in any case.
+    // 1 for jpg, jpeg, bmp, png, gif and webp in any case.
     static int IsPictureFile(const wchar_t* extension);
     // Sets name = value (both trimmed) for each ';' piece holding '='; 1 when the text held a
     // piece, 0 otherwise or for a null bag.

@@ -114,7 +114,8 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
             CString src = srcAttribute->GetStringValue();
             src.Trim();
             const CString address = AttributeAddress(parser, src);
-            skip = skip || src.IsEmpty() ||
+            // A JSON object no address was read from is no picture.
+            skip = skip || src.IsEmpty() || src[0] == L'{' || src[0] == L'[' ||
                    (pictureLayout && COvSpiderHelper::GetPathFileExt(address).CompareNoCase(L"gif") == 0);
             if (!skip) {
                 if (ISpiderAttachment* attachment = AddIfGathered(site, list, address, true)) {
