@@ -369,8 +369,12 @@ int COvSpiderServer::SetSiteSpiderOnceDone(int siteId, COXObject* values, int us
             return 0;
         CStringArray bound;
         bound.Add(COXStringHelper::toString(siteId));
-        sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERCOUNT=COALESCE(SPIDERCOUNT,0)+1 WHERE SITEID=?",
-                        bound, 1, nullptr, nullptr);
+        // A run the user stopped is not counted.
+        const bool counted = COXStringHelper::ParseINT(values->GetValue(L"PAM_SPIDERRUN_UNCOUNTED")) == 0;
+        values->RemoveKey(L"PAM_SPIDERRUN_UNCOUNTED");
+        if (counted)
+            sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERCOUNT=COALESCE(SPIDERCOUNT,0)+1 WHERE SITEID=?",
+                            bound, 1, nullptr, nullptr);
         IResObject* sites = SitesTemplate(nullptr);
         if (!sites)
             return 0;

@@ -143,7 +143,7 @@ protected:
         auto* spider = dynamic_cast<ISpiderClient*>(m_app.QueryInterface(L"GUID_OVSPIDERCLIENT"));
         return spider && spider->GetSpiderRunStatus() == 3;
     }
-    // The next end line of a run in the program's log (the status texts "采集已完成..." and
+    // The next end line of a run in the program's log (the status texts "采集已完成...", "采集已结束..." and
     // "采集站点未到更新时间"), waited for (bounded) after the ones read before.
     std::string NextEndLine() {
         for (int i = 0; i < 200; ++i) {
@@ -152,7 +152,8 @@ protected:
             for (std::string line; std::getline(log, line);) {
                 if (!line.empty() && line.back() == '\r')
                     line.pop_back();
-                for (const char* start : {"INFO\t采集已完成", "INFO\t采集站点未到更新时间"})
+                for (const char* start :
+                     {"INFO\t采集已完成", "INFO\t采集已结束", "INFO\t采集站点未到更新时间"})
                     if (const auto at = line.find(start); at != std::string::npos)
                         ends.push_back(line.substr(at + 5));
             }
@@ -454,7 +455,7 @@ TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
          "采集已完成,共采集到8条记录,失败0个页面"},
         {"a page that is always sent to the form", L"3", 1000, true, 1000,
          "Article 1|Article 3|Article 4|Article 5|Article 6|Article 7|Article 8", 3,
-         "采集已完成,共采集到7条记录,失败1个页面"},
+         "采集已结束(有页面失败),共采集到7条记录,失败1个页面"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

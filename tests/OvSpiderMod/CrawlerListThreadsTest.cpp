@@ -4,7 +4,9 @@
 // held the whole site.
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 
 #include "OvSpiderMod/SpiderRecordWorld.h"
@@ -65,6 +67,19 @@ TEST_P(CrawlerListThreadsTest, ArticlesOfALaterListPageAreSharedOutToTheCrawlThr
 
     EXPECT_EQ(pages.Count("/list/2"), 1);
     EXPECT_EQ(NewsCount(), kArticles);
+    // Each crawl thread of the run has a number of its own: the threads started again took the
+    // numbers of those still running or ended, and their lines read as one thread's.
+    std::map<std::string, int> exits;
+    const std::regex exitLine("采集线程:(\\d+) 已退出。");
+    for (const ReceivedMessage& m : tasks.Messages(WM_SPIDER_STATUSTEXT)) {
+        std::smatch found;
+        const std::string text = m.text.ToUtf8().GetString();
+        if (std::regex_match(text, found, exitLine))
+            ++exits[found[1]];
+    }
+    EXPECT_GE(exits.size(), 4u) << "threads were started again";
+    for (const auto& [number, count] : exits)
+        EXPECT_EQ(count, 1) << "thread " << number;
     std::lock_guard<std::mutex> hold(m_lock);
     EXPECT_FALSE(m_gaveUp) << "the articles of the second list page were fetched one at a time";
     EXPECT_GE(m_mostInFlight, 2);

@@ -1,6 +1,11 @@
 // The crawler's run control: the site queue, runs, the due test, stop and the restart rule.
 #include "OvSpiderMod/CrawlerWorld.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 class CrawlerRunTest : public CrawlerWorld {};
@@ -190,6 +195,48 @@ TEST_P(CrawlerRunTest, StopEndsTheSiteDelay) {
     delay.join();
     EXPECT_TRUE(waited.load());
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(60));
+}
+
+// Pages whose server has gone (nothing listens on its port): the run ends saying it ended with
+// failed pages and how many, the site is left cut short (5, taken up at the next run whatever its
+// cycle) and the pages stay out of the site's URL log, so every later run fetches them again. The
+// run ended "采集已完成" and the site 完成, and after two such runs the pages were never fetched again.
+TEST_P(CrawlerRunTest, PagesOfAServerThatWentAwayAreTakenUpAgain) {
+    // A port taken and let go again: nothing listens there.
+    int deadPort = 0;
+    {
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(probe, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        deadPort = ntohs(address.sin_port);
+        close(probe);
+    }
+    ASSERT_GT(deadPort, 0);
+    const std::string gone = "http://127.0.0.1:" + std::to_string(deadPort);
+    const std::vector<std::string> articles = {gone + "/article/1", gone + "/article/2"};
+    SetLinks("/list/8", articles);
+    int site = AddListSite(L"gone1", "/list/8", {{L"SpiderOtherSite", L"1"}});
+    ASSERT_GT(site, 0);
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(Start({UINT(site)}), 1);
+        ASSERT_TRUE(HookRecorder::Get().WaitRuns(run));
+        spider->WaitForSpiderThreads();
+        ASSERT_EQ(RunStatuses(2 * run).size(), 2u * run);
+        for (const std::string& article : articles) {
+            int rows = 0;
+            for (const ReceivedMessage& m : urlLog.Messages(WM_SPIDER_URLLOG))
+                rows += m.row.strURL == CString::FromUtf8(article.c_str()) && !m.row.nSuccess ? 1 : 0;
+            EXPECT_EQ(rows, run) << article;
+        }
+        EXPECT_EQ(SiteColumn(site, L"SPIDERSTATUS"), 5);
+        EXPECT_EQ(RunEndLine(), L"采集已结束(有页面失败),共采集到0条记录,失败2个页面");
+    }
 }
 
 ORVO_SPIDER_APP_SUITE(CrawlerRunTest);

@@ -90,7 +90,7 @@ TEST_P(CrawlerSiteTest, StartAndEndOfOneSite) {
          1,
          1,
          L"",
-         1},
+         0},  // a stopped run is not counted
     };
     int run = 0;
     int number = 0;
@@ -131,14 +131,28 @@ TEST_P(CrawlerSiteTest, StartAndEndOfOneSite) {
     }
 }
 
-// A site that has reached its MaxSpiderCount passes is stored disabled.
+// MaxSpiderCount 3 allows three runs: the run that makes SPIDERCOUNT 3 stores the site disabled
+// (it took a fourth), and one before it leaves the site enabled.
 TEST_P(CrawlerSiteTest, LastAllowedPassDisablesTheSite) {
-    int site = AddSite(L"mx", "/start", {{L"MaxSpiderCount", L"3"}, {L"SpiderCount", L"3"}});
-    ASSERT_EQ(Start({UINT(site)}), 1);
-    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
-    spider->WaitForSpiderThreads();
-    EXPECT_EQ(SiteColumn(site, L"ENABLEFLAG"), 0);
-    EXPECT_EQ(SiteColumn(site, L"SPIDERSTATUS"), 3);
+    struct Row {
+        int countBefore;
+        int enabledAfter;
+    };
+    int runs = 0;
+    for (const Row row : {Row{1, 1}, Row{2, 0}}) {
+        SCOPED_TRACE(row.countBefore);
+        const std::wstring code = L"mx" + std::to_wstring(row.countBefore);
+        int site = AddSite(code.c_str(), "/start?mx=" + std::to_string(row.countBefore),
+                           {{L"MaxSpiderCount", L"3"}});
+        Exec(CString(
+            FormatText(L"UPDATE SYSSPIDERSITE SET SPIDERCOUNT=%d WHERE SITEID=%d", row.countBefore, site)));
+        ASSERT_EQ(Start({UINT(site)}), 1);
+        ASSERT_TRUE(HookRecorder::Get().WaitRuns(++runs));
+        spider->WaitForSpiderThreads();
+        EXPECT_EQ(SiteColumn(site, L"SPIDERCOUNT"), row.countBefore + 1);
+        EXPECT_EQ(SiteColumn(site, L"ENABLEFLAG"), row.enabledAfter);
+        EXPECT_EQ(SiteColumn(site, L"SPIDERSTATUS"), 3);
+    }
 }
 
 ORVO_SPIDER_APP_SUITE(CrawlerSiteTest);

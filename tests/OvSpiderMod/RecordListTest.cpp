@@ -5,10 +5,12 @@
 #include <iterator>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "OvSpiderMod/SpiderRecordWorld.h"
+#include "OvSpiderMod/siterule/ISpiderSitePage.h"
 #include "common/ScopedTimeZone.h"
 
 namespace {
@@ -393,6 +395,62 @@ TEST_P(RecordListTest, LinkRecordsAreKeyedWithTheirPostData) {
 
     ASSERT_TRUE(RunSites({UINT(site)}, 2));
     EXPECT_EQ(NewsCount(), 2);
+}
+
+// A paged list whose page model makes its own start address again ("/list/{1,3,1}" from
+// "/list/1"), each page holding two records: every page's records are taken once, the start page
+// fetched once. Page 1's records were lost: the start page was marked done, then the model's copy
+// of it was dropped as seen.
+TEST_P(RecordListTest, PageModelThatNamesTheStartPageTakesItsRecordsOnce) {
+    pages.Pages("list", [](const std::string& path) {
+        const std::string n = path.substr(6);
+        return "<html><body><ul><li class=\"item\"><a href=\"/x/" + n + "_1\">T " + n +
+               "-1</a></li><li class=\"item\"><a href=\"/x/" + n + "_2\">T " + n +
+               "-2</a></li></ul></body></html>";
+    });
+    struct Row {
+        const char* name;
+        const wchar_t* extractStart;  // ExtractSiteURL
+    };
+    const Row rows[] = {{"the start page read by its model", L"0"},
+                        {"the start page extracted as the site asks too", L"1"}};
+    int runs = 0, number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::lock_guard<std::mutex> lock(SeenRecords::Get().mutex);
+            SeenRecords::Get().bags.clear();
+        }
+        Exec(L"DELETE FROM NEWS");
+        const int firstBefore = pages.Count("/list/1"), lastBefore = pages.Count("/list/3");
+        const std::wstring code = L"pm" + std::to_wstring(++number);
+        const std::string query = "?r=" + std::to_string(number);
+        SiteRulePtr rule = MakeSite(code.c_str(), pages.WUrl("/list/1" + query), 50,
+                                    {{L"EnableSitePage", L"1"},
+                                     {L"ScanSitePageOnce", L"0"},
+                                     {L"UnmatchURLFilterAction", L"0"},
+                                     {L"ExtractSiteURL", row.extractStart},
+                                     {L"RecordSeprater", L"</li>"}});
+        ASSERT_NE(rule, nullptr);
+        AddField(rule.get(), L"TITLE", L"\">", L"</a>");
+        auto* model = dynamic_cast<ISpiderSitePage*>(app.CreateRuntimeObj(6004));
+        ASSERT_NE(model, nullptr);
+        COXObject bag;
+        bag.SetValue(L"PageURL", pages.WUrl("/list/{1,3,1}" + query));
+        bag.SetValue(L"SpiderAction", L"2");
+        model->InitProps(&bag);
+        rule->GetSitePages().Add(model);
+        const int site = Save(std::move(rule));
+        ASSERT_TRUE(RunSites({UINT(site)}, ++runs));
+
+        std::multiset<std::string> titles;
+        for (const COXObject& record : SeenRecords::Get().Bags())
+            titles.insert(record.GetValue(L"TITLE").ToUtf8().GetString());
+        EXPECT_EQ(titles, (std::multiset<std::string>{"T 1-1", "T 1-2", "T 2-1", "T 2-2", "T 3-1", "T 3-2"}));
+        EXPECT_EQ(NewsCount(), 6);
+        EXPECT_EQ(pages.Count("/list/1") - firstBefore, 1);
+        EXPECT_EQ(pages.Count("/list/3") - lastBefore, 1);
+    }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST_F(RunProgressWindowTest, ARunShowsItsCountsWhileItGoesOnAndItsEndLine) {
     EXPECT_GT(gauge->gauge->GetValue(), 0);
 
     site.Release();
-    const std::string end = "采集已完成,共采集到3条记录,失败1个页面";
+    const std::string end = "采集已结束(有页面失败),共采集到3条记录,失败1个页面";
     EXPECT_TRUE(PumpUntil([&] { return paneText() == end; })) << "text pane: " << paneText();
     EXPECT_EQ(rows.GetCell(rows.GetRowCount() - 1, 5), L"3");
     EXPECT_EQ(gauge->gauge->GetValue(), gauge->gauge->GetRange());

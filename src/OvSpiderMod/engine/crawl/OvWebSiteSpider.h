@@ -474,6 +474,9 @@ protected:
     // Pages reported failed in the URL log, of the site and of the run.
     std::atomic<int> m_nSiteFailCount{0};
     std::atomic<int> m_nRunFailCount{0};
+    // The site's pages whose server gave no answer: kept out of its URL log, and the site ends cut
+    // short, so the next run takes them up whatever its update cycle.
+    std::atomic<int> m_nSiteUnanswered{0};
     std::atomic<int> m_nRunStatus{kRunIdle};
     int m_bStopAll GUARDED_BY(m_csRun) = 1;
     // Queue entries a stop-all drains; entries queued after it wait for a new run.
@@ -483,6 +486,8 @@ protected:
     CCriticalSection m_csThreadCount;
     int m_nMaxSpiderThreads = 3;
     int m_nActiveSpiderThreads = 0;
+    // The last crawl-thread number of the run: a thread started again takes a new one.
+    int m_nLastThreadNumber = 0;
 
     // ---- The current site.
     std::atomic<IOXSpiderSite*> m_pCurrentSite{nullptr};

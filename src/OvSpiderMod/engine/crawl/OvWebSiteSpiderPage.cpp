@@ -61,10 +61,17 @@ void COvWebSiteSpider::HandleFetchedPage(CURLItem& item, CString html, CString h
             if (site->GetSiteType() == 3) {
                 DoParseMicroBlogSiteHtml(site, item, html, headers);
             } else {
-                // The page is handed on, not copied, unless it is read again below.
+                // The page is handed on, not copied, unless it may be read again below: as the
+                // site asks, or as a page model that makes the start address again (mode 2).
                 const bool extractSiteURL = site->GetExtractSiteURL() != 0;
-                DoParseWebSiteHtml(site, item, extractSiteURL ? CString(html) : std::move(html), headers);
-                if (extractSiteURL) {
+                const bool mayExtract = extractSiteURL || site->GetEnableSitePage() != 0;
+                const int askedMode = item.m_nMode;
+                item.m_nMode = 0;
+                DoParseWebSiteHtml(site, item, mayExtract ? CString(html) : std::move(html), headers);
+                // A list site has taken the start page's records already.
+                const bool modelPage = item.m_nMode == 2 && !site->GetGatherURLOnly();
+                item.m_nMode = askedMode;
+                if (extractSiteURL || modelPage) {
                     item.m_nMode = 2;
                     DoParseWebPageHtml(site, item, html, headers);
                 }

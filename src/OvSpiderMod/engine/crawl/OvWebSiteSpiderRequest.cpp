@@ -229,8 +229,11 @@ void COvWebSiteSpider::OnDownloadHtmlFail(CURLItem& item, CString headers, CStri
 
 void COvWebSiteSpider::HandleFailedPage(CURLItem& item, const CString& headers, const CString& error) {
     SpiderWorkScope work(*this);
-    (void)headers;
     const bool crawlPage = item.m_nItemType == 0 || item.m_nItemType == 3;
+    // No answer at all (the server went away, refused or timed out) or the user's stop: not the
+    // page's failure, so the site's URL log does not keep it and a later run fetches it again.
+    const bool stopped = m_nRunStatus.load() == kRunStopped;
+    const bool unanswered = !stopped && headers.IsEmpty() && error.Left(5).CompareNoCase(L"HTTP/") != 0;
     bool stepped = false;
     try {
         IOXSpiderSite* site = GetCurrentSpiderSite();
@@ -252,7 +255,9 @@ void COvWebSiteSpider::HandleFailedPage(CURLItem& item, const CString& headers, 
         }
         DelaySpiderRequest(item.m_nTaskID);
         if (crawlPage) {
-            if (item.m_nMode == 2)
+            if (unanswered)
+                ++m_nSiteUnanswered;
+            else if (item.m_nMode == 2 && !stopped)
                 m_URLLog.SetURLItemSpiderFlag(item.m_strURLHash, item.m_strURL, item.m_strTitle,
                                               item.m_nLevel, 1);
             stepped = true;

@@ -168,6 +168,10 @@ void COvWebSiteSpider::OnSpiderRunStarted() {
             m_nDrainLeft = 0;
             m_nRunStatus.store(kRunRunning);
         }
+        {
+            ScopedLock<CCriticalSection> guard(m_csThreadCount);
+            m_nLastThreadNumber = 0;
+        }
         m_evtRunDone.Reset();
         m_nSiteRunTable.store(-1);
         SetRunStatus(kRunRunning);
@@ -198,16 +202,20 @@ void COvWebSiteSpider::OnSpiderRunFinished() {
         m_evtRunDone.Set();
         // The end line: the records stored, the pages that failed and the sites whose log-on
         // failed; a run the user stopped says so; or that no site was due.
+        const int failed = m_nRunFailCount.load();
         const CString endFormat =
             stopped ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERSTOPCOUNT", L"采集已停止,共采集到%d条记录")
-                    : SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERTOTALCOUNT", L"采集已完成,共采集到%d条记录");
+            : failed > 0
+                ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERFAILEDEND",
+                                 L"采集已结束(有页面失败),共采集到%d条记录")
+                : SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERTOTALCOUNT", L"采集已完成,共采集到%d条记录");
         const CString endText =
             nothingDue && !stopped
                 ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_UNREACHTIME", L"采集站点未到更新时间")
                 : CString(FormatText(endFormat.GetString(), total)) +
                       CString(FormatText(
                           SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERFAILCOUNT", L",失败%d个页面").GetString(),
-                          m_nRunFailCount.load())) +
+                          failed)) +
                       logonFailures;
         ShowSpiderStatusText(endText);
         ReportSpiderThreadCount();
@@ -291,6 +299,7 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                 ScopedLock<CCriticalSection> guard(m_csRun);
                 m_nSiteRecordCount = 0;
                 m_nSiteFailCount.store(0);
+                m_nSiteUnanswered.store(0);
                 if (m_arrSiteQueue.GetSize() == 0)
                     return 0;
                 if (m_nRunStatus.load() == kRunStopped && m_bStopAll) {

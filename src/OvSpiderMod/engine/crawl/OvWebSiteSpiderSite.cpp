@@ -211,8 +211,9 @@ int COvWebSiteSpider::OnAfterSpiderWebSite(IOXSpiderSite* site) {
             ScopedLock<CCriticalSection> guard(m_csSiteError);
             error = m_strSiteError;
         }
-        // Stopped: cut short (5), and the next run takes it whatever its update cycle.
-        int status = stopped ? 5 : (result == 1 ? 3 : 4);
+        // Stopped, or pages left without an answer: cut short (5), and the next run takes it
+        // whatever its update cycle.
+        int status = stopped || (result == 1 && m_nSiteUnanswered.load() > 0) ? 5 : (result == 1 ? 3 : 4);
         ISpiderObject* facade = SpiderFacade();
         WriteSiteState(siteId, status, true);
 
@@ -264,7 +265,10 @@ int COvWebSiteSpider::OnAfterSpiderWebSite(IOXSpiderSite* site) {
             update.SetAt(L"PAGESCANED", L"1");
         if (site->GetDoneDelete() && !stopped)
             update.SetAt(L"DONEDELETE", L"1");
-        if (site->GetMaxSpiderCount() > 0 && site->GetSpiderCount() >= site->GetMaxSpiderCount())
+        // A stopped run is not counted; the run that makes the count reach MaxSpiderCount is the last.
+        if (stopped)
+            update.SetAt(L"PAM_SPIDERRUN_UNCOUNTED", L"1");
+        else if (site->GetMaxSpiderCount() > 0 && site->GetSpiderCount() + 1 >= site->GetMaxSpiderCount())
             update.SetAt(L"ENABLEFLAG", L"0");
         {
             ScopedLock<CCriticalSection> guard(m_csThreadCount);

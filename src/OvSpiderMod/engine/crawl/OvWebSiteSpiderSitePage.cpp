@@ -66,7 +66,7 @@ void COvWebSiteSpider::StartSpiderThreads() {
         while (m_nActiveSpiderThreads < m_nMaxSpiderThreads) {
             // Counted before the job starts: its first step may end it at once.
             ++m_nActiveSpiderThreads;
-            if (!StartSpiderJob(m_nActiveSpiderThreads, kJobSpiderStep)) {
+            if (!StartSpiderJob(++m_nLastThreadNumber, kJobSpiderStep)) {
                 --m_nActiveSpiderThreads;
                 break;
             }

@@ -427,10 +427,17 @@ public:
     // action as mode. 1.
     static int DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t* headers, const wchar_t* post,
                                         int action, SpiderObjects::COXSpiderURLLog& queue, int level = 1);
+    // The same, but a page with startHash (when not empty) is left out; startNamed is set when
+    // one was left out with the action 2.
+    static void QueueGeneratedPageURLs(const wchar_t* url, const wchar_t* headers, const wchar_t* post,
+                                       int action, SpiderObjects::COXSpiderURLLog& queue, int level,
+                                       const CString& startHash, bool& startNamed);
     // Queues the site's page URLs after its start page was fetched: those the site script's
     // "ReadSitePages" returns, else those of the page models with the page count and page
     // parameters of the start request filled in (a model naming a parameter found empty is
-    // skipped), each at the start page's level. 1 when the script queued a page or a model was
+    // skipped), each at the start page's level. A model's page with the start's own hash
+    // (m_strURLHash, when set) is not queued: with the action "采集并提取" the start gets mode 2,
+    // and the caller extracts the page it holds. 1 when the script queued a page or a model was
     // generated, else 0.
     static int DoGeneraterSpiderSitePageURL(IOXSpiderSite* site, CURLItem& start, const wchar_t* page,
                                             SpiderObjects::COXSpiderURLLog& queue);

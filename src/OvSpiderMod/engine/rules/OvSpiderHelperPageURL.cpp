@@ -444,6 +444,14 @@ int COvSpiderHelper::DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t*
 
 int COvSpiderHelper::DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t* headers, const wchar_t* post,
                                               int action, SpiderObjects::COXSpiderURLLog& queue, int level) {
+    bool startNamed = false;
+    QueueGeneratedPageURLs(url, headers, post, action, queue, level, CString(), startNamed);
+    return 1;
+}
+
+void COvSpiderHelper::QueueGeneratedPageURLs(const wchar_t* url, const wchar_t* headers, const wchar_t* post,
+                                             int action, SpiderObjects::COXSpiderURLLog& queue, int level,
+                                             const CString& startHash, bool& startNamed) {
     COXURLArray urls;
     DoGeneraterSpiderPageURL(url, headers, post, action, urls);
     for (INT_PTR i = 0; i < urls.GetSize(); ++i) {
@@ -457,9 +465,13 @@ int COvSpiderHelper::DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t*
         item.m_nLevel = level;
         item.m_nMode = action;
         item.m_nFlag = 0;
+        // The start page, fetched already: the caller extracts it, no second request.
+        if (!startHash.IsEmpty() && MakeURLHash(item) == startHash) {
+            startNamed = startNamed || action == 2;
+            continue;
+        }
         queue.AddSiteSpiderURLItem(item, 1, 0);
     }
-    return 1;
 }
 
 int COvSpiderHelper::DoGeneraterSpiderSitePageURL(IOXSpiderSite* site, CURLItem& start, const wchar_t* page,
@@ -475,6 +487,7 @@ int COvSpiderHelper::DoGeneraterSpiderSitePageURL(IOXSpiderSite* site, CURLItem&
         COXObject values;
         ReadPageValues(site, start, pageText, values);
         int generated = 0;
+        bool startNamed = false;
         CArray<ISpiderSitePage*>& models = site->GetSitePages();
         for (INT_PTR i = 0; i < models.GetSize(); ++i) {
             ISpiderSitePage* model = models[i];
@@ -499,9 +512,12 @@ int COvSpiderHelper::DoGeneraterSpiderSitePageURL(IOXSpiderSite* site, CURLItem&
                 ReplaceStringBySearchParam(site, headers);
                 ReplaceStringBySearchParam(site, post);
             }
-            DoGeneraterSpiderPageURL(address, headers, post, model->GetSpiderAction(), queue, start.m_nLevel);
+            QueueGeneratedPageURLs(address, headers, post, model->GetSpiderAction(), queue, start.m_nLevel,
+                                   start.m_strURLHash, startNamed);
             ++generated;
         }
+        if (startNamed)
+            start.m_nMode = 2;
         return generated > 0 ? 1 : 0;
     } catch (const std::exception& error) {
         g_AppLogger.LogError(L"Generate the page URLs of site %s failed: %S", site->GetSiteName(),
