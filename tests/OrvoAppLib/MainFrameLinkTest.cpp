@@ -74,9 +74,16 @@ TEST_F(MainFrameLinkTest, PopupFromAWorkerReachesTheViewWhenDispatched) {
     EXPECT_EQ(popup.nAutoClose, 1);
     EXPECT_EQ(popup.nAutoCloseSecond, 9);
     EXPECT_EQ(popup.nImageLegendID, 0);
-    EXPECT_EQ(popup.strMessageURL, L"Click Here to ...");
+    EXPECT_EQ(popup.strMessageURL, L"") << "no link where a click does nothing";
     EXPECT_EQ(popup.strClickActInsIDs, L"");
     EXPECT_EQ(frame.DispatchFrameMessages(), 0);
+    // With a click action the link shows, by default "Click Here to ...".
+    app->GetAppSysParams()->SetAt(L"ClickActInsIDs", L"12");
+    app->ShowPopupMesage(L"linked");
+    EXPECT_EQ(frame.DispatchFrameMessages(), 1);
+    ASSERT_EQ(view.popups.size(), 2u);
+    EXPECT_EQ(view.popups[1].strMessageURL, L"Click Here to ...");
+    EXPECT_EQ(view.popups[1].strClickActInsIDs, L"12");
     // A popup still queued when the frame goes is freed with it.
     app->ShowPopupMesage(L"left");
     app->AttachMainFrame(nullptr);
