@@ -12,9 +12,22 @@
 #include "OvAppDBAMod/IDataReader.h"
 #include "common/AppLogCapture.h"
 
-// The program's allocations on each thread, counted to see what a read makes anew.
+// The program's allocations on each thread, counted to see what a read makes anew. Not under the
+// address sanitizer, whose own operator new the libraries keep calling.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVO_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVO_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef ORVO_COUNTS_ALLOCATIONS
+#define ORVO_COUNTS_ALLOCATIONS 1
+#endif
+
 thread_local long t_allocations = 0;
 
+#if ORVO_COUNTS_ALLOCATIONS
 [[gnu::noinline]] void* operator new(std::size_t size) {
     ++t_allocations;
     if (void* block = std::malloc(size ? size : 1))
@@ -27,6 +40,7 @@ thread_local long t_allocations = 0;
 [[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
     std::free(block);
 }
+#endif
 
 namespace {
 
@@ -402,7 +416,9 @@ TEST_P(DbReaderTest, AnEmptiedSetsRowsAreRefilledByTheNextRead) {
     const long twenty = t_allocations - before;
     ASSERT_EQ(records.GetCount(), 20);
     EXPECT_EQ(records.GetAt(19)->GetValue(L"ID"), L"42");
-    EXPECT_LT(twenty - two, 18 * 3) << "two rows " << two << ", twenty " << twenty;
+    if (ORVO_COUNTS_ALLOCATIONS) {
+        EXPECT_LT(twenty - two, 18 * 3) << "two rows " << two << ", twenty " << twenty;
+    }
 }
 
 TEST_P(DbReaderTest, QueryRecordCount) {
