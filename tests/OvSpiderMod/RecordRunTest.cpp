@@ -185,7 +185,15 @@ TEST_P(RecordRunTest, GatheringRunStoresEachGoodArticleOnceAndRetriesOnlyTheFail
     const int site = Save(std::move(rule));
     ASSERT_GT(site, 0);
 
+    AppLogCapture log;
     ASSERT_TRUE(RunSites({UINT(site)}, 1));
+
+    // The article the sheet refused is said in the log with the page, not in a debug line only.
+    const CString refusedPage = pages.WUrl("/article/refused");
+    const std::vector<CString> lines = log.WideLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const CString& line) {
+        return line.Left(4) == L"WARN" && line.Find(L"保存记录失败") >= 0 && line.Find(refusedPage) >= 0;
+    }));
 
     // One row per good article, exact title, body as the truth, address, distinct hash.
     ASSERT_EQ(NewsCount(), 12);

@@ -68,6 +68,13 @@ protected:
             row->SetAt(L"FieldName", name);
             row->SetAt(L"FieldType", L"0");
         }
+        // Columns of a double, an integer and a date.
+        for (const auto& [name, type] : {std::pair{L"PRICE", L"3"}, {L"COUNT", L"2"}, {L"WHEN", L"1"}}) {
+            COXObject* row = rows.GetAt(rows.AddRecord(L""));
+            row->SetAt(L"FieldID", CString(std::to_wstring(id++).c_str()));
+            row->SetAt(L"FieldName", name);
+            row->SetAt(L"FieldType", type);
+        }
         ASSERT_EQ(resource.LoadTableFields(&rows), 1);
         item.m_strURL = L"http://example.test/news/a.html";
         item.m_strTitle = L"Link &amp; title";
@@ -376,6 +383,7 @@ TEST_F(SpiderFieldsTest, AFieldScriptGivesTheValueOrLeavesTheRulesValue) {
         const wchar_t* prefix;  // of the field's marks, the suffix being "<br>"
         const wchar_t* script;
         const wchar_t* expected;
+        int method = 2;  // marks; 3 a pattern (prefix), 5 a specific value (prefix its code)
     } cases[] = {
         {"the answer is the value", true, L"Author:</b>",
          L"function ParseFieldValue(u, v, h)\n  return '[' .. v .. '] ' .. u\nend",
@@ -395,15 +403,65 @@ TEST_F(SpiderFieldsTest, AFieldScriptGivesTheValueOrLeavesTheRulesValue) {
          L"function ParseFieldValue(u, v, h)\n  while true do end\nend", L"Ann Lee"},
         {"a site without scripts runs none", false, L"Author:</b>",
          L"function ParseFieldValue(u, v, h)\n  return 'x'\nend", L"Ann Lee"},
+        // A field left without marks, pattern or value code, only a script, stored nothing.
+        {"no marks, the script alone", true, L"",
+         L"function ParseFieldValue(u, v, h)\n  return 'from ' .. string.match(u, 'news/(%a+)')\nend",
+         L"from a"},
+        {"no pattern, the script alone", true, L"",
+         L"function ParseFieldValue(u, v, h)\n  return '\u5173\u952e ' .. string.match(h, 'Posted "
+         L"([%d-]+)')\nend",
+         L"\u5173\u952e 2024-03-05", 3},
+        {"no value code, the script alone", true, L"",
+         L"function ParseFieldValue(u, v, h)\n  return 'k'\nend", L"k", 5},
+        {"no marks, no scripts", false, L"", L"function ParseFieldValue(u, v, h)\n  return 'x'\nend", L""},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         NewRecord();
         site->SetNeedScript(row.siteScripts ? 1 : 0);
-        ISpiderSiteField* field = Field(L"AUTHOR", 2, row.prefix, L"<br>");
+        ISpiderSiteField* field = Field(L"AUTHOR", row.method, row.prefix, row.method == 2 ? L"<br>" : L"");
         field->SetExtractScript(row.script);
         EXPECT_EQ(U(Extract(field)), U(row.expected));
         EXPECT_EQ(U(records.GetValue(L"AUTHOR")), U(row.expected));
+    }
+}
+
+// A price gathered into a number column ("￥10.50") refused the whole record at the store, said
+// in a debug line only: a number column takes the number the text writes, a date column the
+// date; a value that holds none leaves the field empty and says so.
+TEST_F(SpiderFieldsTest, NumberAndDateColumnsTakeWhatTheTextWrites) {
+    struct Case {
+        const char* name;
+        const wchar_t* column;
+        const wchar_t* text;
+        const wchar_t* expected;
+        bool said;
+    } cases[] = {
+        {"a price with its sign", L"PRICE", L"\uffe510.50", L"10.50", false},
+        {"thousands and a unit", L"PRICE", L"\u7ea6 1,280.5 \u5143", L"1280.5", false},
+        {"full-width digits", L"PRICE", L"\uff13\uff15\uff0e\uff15", L"35.5", false},
+        {"a minus sign", L"PRICE", L"\u8dcc -3.2%", L"-3.2", false},
+        {"a number as written stays", L"PRICE", L"1e3", L"1e3", false},
+        {"an integer keeps its whole part", L"COUNT", L"\u5171 12.0 \u9875", L"12", false},
+        {"a comma before four digits parts two numbers", L"COUNT", L"1,2345", L"1", false},
+        {"no number", L"PRICE", L"\u9762\u8bae", L"", true},
+        {"an integer out of range", L"COUNT", L"99999999999", L"", true},
+        {"a date written loosely", L"WHEN", L"2026\u5e743\u67081\u65e5 8:05", L"2026-03-01 08:05:00", false},
+        {"no date", L"WHEN", L"\u672a\u77e5", L"", true},
+        {"a text column keeps the text", L"OTHER", L"\uffe510.50", L"\uffe510.50", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        NewRecord();
+        html = CString(L"<i>") + row.text + L"</i>";
+        ISpiderSiteField* field = Field(row.column, 2, L"<i>", L"</i>");
+        EXPECT_EQ(U(Extract(field)), U(row.expected));
+        EXPECT_EQ(U(records.GetValue(row.column)), U(row.expected));
+        const CString said = COvSpiderHelper::TakeFieldScriptFault();
+        EXPECT_EQ(!said.IsEmpty(), row.said) << U(said);
+        if (row.said) {
+            EXPECT_NE(said.Find(row.text), -1) << U(said);
+        }
     }
 }
 

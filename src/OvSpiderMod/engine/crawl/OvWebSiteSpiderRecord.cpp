@@ -619,6 +619,11 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
                 CountRefused();
                 return 0;
             }
+            // A record the store refused is a page lost for this run: the log says why.
+            g_AppLogger.LogWarn(
+                L"%s: %s (%s)",
+                SpiderLangText(L"ID_SPIDEHTTPCLIENT_SAVERECORDFAIL", L"保存记录失败").GetString(),
+                error.GetString(), item.m_strURL.GetString());
             AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, error);
             CountFailed();
             return 0;

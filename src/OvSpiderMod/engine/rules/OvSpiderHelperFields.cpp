@@ -1,4 +1,8 @@
 // Field extraction: the value of one field of a record page, its following pages and second page.
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cwchar>
 #include <utility>
 #include <vector>
 
@@ -14,6 +18,8 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/OleDateTime.h"
+#include "OvComClient/metadata/ISysTableField.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/engine/script/OvScriptParser.h"
@@ -217,8 +223,15 @@ void ScanValueAttachments(IOXSpiderSite* site, COXExtractContext* context, CStri
     COvSpiderHelper::DoExtractFieldHtmlAtt(site, context, context->m_pAttachments, 1, 0);
 }
 
-// The fault of the last field script that failed on this thread.
+// What the field road of this thread had to say: scripts that failed, values no column holds.
 thread_local CString t_scriptFault;
+
+// A fault said by the field's road, for the run's log rows.
+void SayFieldFault(const CString& fault) {
+    if (!t_scriptFault.IsEmpty())
+        t_scriptFault += L"; ";
+    t_scriptFault += fault;
+}
 
 // The field's own script, on a site that runs scripts: ParseFieldValue(url, value, page) answers
 // the field's value. A script that fails leaves the rules' value and says why in the log.
@@ -240,11 +253,114 @@ void RunFieldScript(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCont
                          .GetString(),
                      field->GetFieldName().GetString(),
                      COvSpiderHelper::ScriptFaultText(judged.GetErrorString()).GetString());
-        t_scriptFault = fault;
+        SayFieldFault(fault);
         g_AppLogger.LogWarn(L"%s (%s)", fault, context->m_pURLItem->m_strURL);
         return;
     }
     value = answer;
+}
+
+// The number a text writes ("￥1,280.50", "共 12 页", "３５"), as the store reads numbers; an
+// integer keeps its whole part. Empty when it writes none.
+CString NumberText(const CString& value, bool integer) {
+    CString text = value;
+    text.Trim();
+    const std::wstring_view plain = text.view();
+    if (!plain.empty()) {
+        errno = 0;
+        wchar_t* end = nullptr;
+        if (integer) {
+            const long long number = std::wcstoll(text.GetString(), &end, 10);
+            if (errno == 0 && end && *end == 0 && number >= INT_MIN && number <= INT_MAX)
+                return text;
+        } else {
+            const double number = std::wcstod(text.GetString(), &end);
+            if (errno == 0 && end && *end == 0 && std::isfinite(number))
+                return text;
+        }
+    }
+    std::wstring narrow;
+    narrow.reserve(plain.size());
+    for (wchar_t c : plain) {
+        if (c >= 0xFF10 && c <= 0xFF19)
+            c = static_cast<wchar_t>(L'0' + (c - 0xFF10));
+        else if (c == 0xFF0E)
+            c = L'.';
+        else if (c == 0xFF0C)
+            c = L',';
+        else if (c == 0xFF0D || c == 0x2212)
+            c = L'-';
+        narrow.push_back(c);
+    }
+    const auto digit = [&](size_t i) { return i < narrow.size() && narrow[i] >= L'0' && narrow[i] <= L'9'; };
+    size_t i = 0;
+    while (i < narrow.size() && !digit(i))
+        ++i;
+    if (i == narrow.size())
+        return CString();
+    std::wstring number;
+    if (i > 0 && narrow[i - 1] == L'-')
+        number.push_back(L'-');
+    while (digit(i)) {
+        number.push_back(narrow[i++]);
+        // A thousands comma stands before three digits that no fourth follows.
+        if (i < narrow.size() && narrow[i] == L',' && digit(i + 1) && digit(i + 2) && digit(i + 3) &&
+            !digit(i + 4))
+            ++i;
+    }
+    if (i + 1 < narrow.size() && narrow[i] == L'.' && digit(i + 1)) {
+        if (!integer)
+            number.push_back(L'.');
+        ++i;
+        while (digit(i)) {
+            if (!integer)
+                number.push_back(narrow[i]);
+            ++i;
+        }
+    }
+    CString found(number.c_str());
+    if (integer) {
+        errno = 0;
+        const long long whole = std::wcstoll(found.GetString(), nullptr, 10);
+        if (errno != 0 || whole < INT_MIN || whole > INT_MAX)
+            return CString();
+    }
+    return found;
+}
+
+// A value a date or number column can hold: a date in the stored form, the number a text
+// writes. A value that holds none is left out and said, so that the record is still stored.
+void FitColumnType(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context, CString& value) {
+    if (value.IsEmpty())
+        return;
+    ISysTableField* column = COvSpiderHelper::GetTableField(context->m_pResObject, field->GetFieldName());
+    const int type = column ? column->GetFieldType() : field->GetFieldType();
+    if ((type != 1 && type != 2 && type != 3) || (column && column->GetLogicFlag()))
+        return;
+    CString fitted;
+    if (type == 1) {
+        fitted = COvSpiderHelper::StoredDateText(value);
+        COleDateTime parsed;
+        if (!parsed.ParseDateTime(fitted))
+            fitted.Empty();
+    } else {
+        fitted = NumberText(value, type == 2);
+    }
+    if (fitted.IsEmpty()) {
+        const CString kind =
+            type == 1 ? LookupLanguageText(L"ID_RULEFAULT_KINDDATE", L"日期", L"SPIDERCLIENT_RULEFAULTS")
+                      : LookupLanguageText(L"ID_RULEFAULT_KINDNUMBER", L"数字", L"SPIDERCLIENT_RULEFAULTS");
+        CString fault;
+        fault.Format(LookupLanguageText(L"ID_RULEFAULT_VALUENOTFIT", L"字段[%s]的值[%s]不是%s,该字段留空",
+                                        L"SPIDERCLIENT_RULEFAULTS")
+                         .GetString(),
+                     field->GetFieldName().GetString(),
+                     COXStringHelper::MidWordCount(value, 40, L"...").GetString(), kind.GetString());
+        SayFieldFault(fault);
+        g_AppLogger.LogWarn(L"%s: %s (%s)", site->GetSiteName().GetString(), fault.GetString(),
+                            context->m_pURLItem->m_strURL.GetString());
+    }
+    value = fitted;
 }
 
 // Whether the field's value is a date: a date-time field, the recognised publish date, or a
@@ -289,6 +405,18 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
     CString prefix;
     CString suffix;
     int code = 0;
+    // A rule with nothing to look for still leaves the field's script its say.
+    const auto scriptOnly = [&]() {
+        CString answer;
+        RunFieldScript(site, field, context, answer);
+        if (HoldsDate(field) && !answer.IsEmpty())
+            answer = COvSpiderHelper::StoredDateText(answer);
+        FitColumnType(site, field, context, answer);
+        if (answer.IsEmpty())
+            return answer;
+        context->m_pRecordValues->SetAt(name, answer);
+        return answer;
+    };
     if (method == 1) {
         markup = 0;
         if (GetSpiderModFlag(L"PAM_SPIDER_HASAUTOREG")) {
@@ -335,7 +463,7 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
             prefix = COvSpiderHelper::DoGetFieldExtrFixTag(site, context, field->GetExtractParam1());
             suffix = COvSpiderHelper::DoGetFieldExtrFixTag(site, context, field->GetExtractParam2());
             if (prefix.IsEmpty() || suffix.IsEmpty())
-                return CString();
+                return scriptOnly();
             value = COXExtractValue::ExtractValueByPreSubFix(page, prefix, suffix, field->GetIncludePreFix(),
                                                              field->GetIncludeSubFix());
             if (value.IsEmpty() && GetSpiderModFlag(L"PAM_SPIDER_HASBACKUPEXTRACT") &&
@@ -343,7 +471,7 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
                 prefix = COvSpiderHelper::DoGetFieldExtrFixTag(site, context, backupPrefix);
                 suffix = COvSpiderHelper::DoGetFieldExtrFixTag(site, context, backupSuffix);
                 if (prefix.IsEmpty() || suffix.IsEmpty())
-                    return CString();
+                    return scriptOnly();
                 value = COXExtractValue::ExtractValueByPreSubFix(
                     page, prefix, suffix, field->GetBackupIncludePreFix(), field->GetBackupIncludeSubFix());
             }
@@ -351,19 +479,19 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
     } else if (method == 3) {
         prefix = field->GetExtractParam1();
         if (prefix.IsEmpty())
-            return CString();
+            return scriptOnly();
         value = field->GetExtractOneOnly()
                     ? COXRegExpression::GetFirstMatchValue(*context->m_pHtml, prefix)
                     : COXExtractValue::ExtractValueByRegulator(*context->m_pHtml, prefix);
     } else if (method == 5) {
         const CString codeText = field->GetExtractParam1();
         if (codeText.IsEmpty())
-            return CString();
+            return scriptOnly();
         markup = 0;
         code = COXStringHelper::ParseINT(codeText);
         const CString argument = field->GetExtractParam2();
         if ((code == 6 || code == 7 || code == 8 || code == 13) && argument.IsEmpty())
-            return CString();
+            return scriptOnly();
         value = SpecificValue(site, field, context, code, argument);
     }
 
@@ -404,6 +532,7 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
         RunFieldScript(site, field, context, value);
         if (HoldsDate(field) && !value.IsEmpty())
             value = COvSpiderHelper::StoredDateText(value);
+        FitColumnType(site, field, context, value);
         context->m_pRecordValues->SetAt(name, value);
         return value;
     }
@@ -421,6 +550,7 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
     // Every road stores a date in one form, so that the sheet's dates sort as dates.
     if (HoldsDate(field))
         value = COvSpiderHelper::StoredDateText(value);
+    FitColumnType(site, field, context, value);
     if (!value.IsEmpty())
         context->m_pRecordValues->SetAt(name, value);
     return value;
