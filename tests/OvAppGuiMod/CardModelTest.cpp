@@ -414,17 +414,21 @@ TEST_F(CardModelTest, ACardOnAVanishedRecordSaysSoAndAddsNothing) {
 }
 
 TEST_F(CardModelTest, NumbersLeftEmptyStayNullWhenSaved) {
-    ConfigSQL(L"CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(80), N INTEGER, P REAL)");
+    ConfigSQL(L"CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(80), N INTEGER, P REAL, Q INTEGER NOT NULL)");
     COXSQLBuilder builder;
     app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);
     ConfigSQL(L"CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50) NULL, MAXRECDID INT)");
-    ConfigSQL(L"INSERT INTO ITEMS VALUES (7, 'stored', NULL, NULL)");
+    ConfigSQL(L"INSERT INTO ITEMS VALUES (7, 'stored', NULL, NULL, 5)");
     COXObject key = FieldRow(1, L"ID", 2);
     key.SetAt(L"PrimaryFlag", L"1");
-    metadata.AddTemplate(40, L"ITEMS", L"ITEMS", L"ID",
-                         {key, FieldRow(2, L"TITLE", 0, 80), FieldRow(3, L"N", 2), FieldRow(4, L"P", 3)});
+    // A column that may not be NULL still takes 0 for a number left empty.
+    COXObject required = FieldRow(5, L"Q", 2);
+    required.SetAt(L"IsNotNull", L"1");
+    metadata.AddTemplate(
+        40, L"ITEMS", L"ITEMS", L"ID",
+        {key, FieldRow(2, L"TITLE", 0, 80), FieldRow(3, L"N", 2), FieldRow(4, L"P", 3), required});
     CSysCard* card = AddCard(12, {Field(1, L"ID", 112), Field(2, L"TITLE", 112), Field(3, L"N", 112),
-                                  Field(4, L"P", 112)});
+                                  Field(4, L"P", 112), Field(5, L"Q", 112)});
     card->SetProp(L"SysResID", L"40");
     card->SetProp(L"SQLExePos", L"0");
     AddAct(70, L"CallCollectCardFieldsValue");
@@ -446,7 +450,7 @@ TEST_F(CardModelTest, NumbersLeftEmptyStayNullWhenSaved) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ConfigSQL(L"UPDATE ITEMS SET N = NULL, P = NULL WHERE ID = 7");
+        ConfigSQL(L"UPDATE ITEMS SET N = NULL, P = NULL, Q = 5 WHERE ID = 7");
         auto model = c.recordId ? Open(12, CString(), 0,
                                        {{L"PAM_CARDCREATEFLAG", L"4"},
                                         {L"PAM_RESID", L"40"},
@@ -454,6 +458,7 @@ TEST_F(CardModelTest, NumbersLeftEmptyStayNullWhenSaved) {
                                 : Open(12);
         (*model->FindControls(L"TITLE"))[0]->SetControlValue(L"saved");
         (*model->FindControls(L"N"))[0]->SetControlValue(c.typedN);
+        (*model->FindControls(L"Q"))[0]->SetControlValue(L"");
         ASSERT_TRUE(Run(*model, L"70,71"))
             << (model->messages.empty() ? std::string() : std::string(model->messages[0].ToUtf8().GetString()));
         const CString id = model->GetValues().GetValue(L"ID");
@@ -461,12 +466,13 @@ TEST_F(CardModelTest, NumbersLeftEmptyStayNullWhenSaved) {
         CString error;
         ASSERT_TRUE(sqlClient.ReadQueryRecord(
             L"SELECT TITLE, CASE WHEN N IS NULL THEN 'NULL' ELSE N END AS N, "
-            L"CASE WHEN P IS NULL THEN 'NULL' ELSE P END AS P FROM ITEMS WHERE ID = " + id,
+            L"CASE WHEN P IS NULL THEN 'NULL' ELSE P END AS P, Q FROM ITEMS WHERE ID = " + id,
             &row, 0, &error))
             << error.ToUtf8().GetString();
         EXPECT_EQ(row.GetValue(L"TITLE"), L"saved");
         EXPECT_EQ(row.GetValue(L"N"), CString(c.storedN));
         EXPECT_EQ(row.GetValue(L"P"), CString(c.storedP));
+        EXPECT_EQ(row.GetValue(L"Q"), L"0");
     }
 }
 

@@ -17,12 +17,12 @@
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
-#include "OvComClient/metadata/ResWritePlan.h"
 #include "OvComClient/metadata/ISysCard.h"
 #include "OvComClient/metadata/ISysCardField.h"
 #include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/metadata/ResWritePlan.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 
@@ -52,13 +52,13 @@ bool IsBlank(const CString& value) {
 
 // A number left empty is not written, since the builder writes an empty number as 0: a new
 // record's column takes its default, and a column read empty (NULL) stays as it was. A number
-// the user emptied (read with a value) is still written.
+// the user emptied (read with a value) and one of a column that may not be NULL are still written.
 void LeaveEmptyNumbersOut(IResObject* res, COXObject& record, const COXObject* read) {
     const std::shared_ptr<const CResWritePlan> plan = res->GetWritePlan();
     if (!plan)
         return;
     for (const CResWritePlan::Field& field : plan->fields) {
-        if ((field.type != 2 && field.type != 3) || field.primary)
+        if ((field.type != 2 && field.type != 3) || field.primary || field.notNull)
             continue;
         const CString* value = record.Find(field.name);
         if (!value || !IsBlank(*value))
