@@ -413,6 +413,69 @@ TEST_F(CardModelTest, ACardOnAVanishedRecordSaysSoAndAddsNothing) {
     EXPECT_EQ(fresh->messages[0], L"请输入 标题 不允许为空") << "a field without a caption takes its title";
 }
 
+TEST_F(CardModelTest, NumbersLeftEmptyStayNullWhenSaved) {
+    ConfigSQL(L"CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(80), N INTEGER, P REAL, Q INTEGER NOT NULL)");
+    COXSQLBuilder builder;
+    app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);
+    ConfigSQL(L"CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50) NULL, MAXRECDID INT)");
+    ConfigSQL(L"INSERT INTO ITEMS VALUES (7, 'stored', NULL, NULL, 5)");
+    COXObject key = FieldRow(1, L"ID", 2);
+    key.SetAt(L"PrimaryFlag", L"1");
+    // A column that may not be NULL still takes 0 for a number left empty.
+    COXObject required = FieldRow(5, L"Q", 2);
+    required.SetAt(L"IsNotNull", L"1");
+    metadata.AddTemplate(
+        40, L"ITEMS", L"ITEMS", L"ID",
+        {key, FieldRow(2, L"TITLE", 0, 80), FieldRow(3, L"N", 2), FieldRow(4, L"P", 3), required});
+    CSysCard* card = AddCard(12, {Field(1, L"ID", 112), Field(2, L"TITLE", 112), Field(3, L"N", 112),
+                                  Field(4, L"P", 112), Field(5, L"Q", 112)});
+    card->SetProp(L"SysResID", L"40");
+    card->SetProp(L"SQLExePos", L"0");
+    AddAct(70, L"CallCollectCardFieldsValue");
+    AddAct(71, L"CallSaveResRecord");
+
+    struct Case {
+        const char* what;
+        int recordId;  // 0: a new record
+        const wchar_t* typedN;
+        const wchar_t* storedN;  // "NULL" for a NULL column
+        const wchar_t* storedP;
+    };
+    const Case cases[] = {
+        {"a stored record's empty numbers stay NULL", 7, L"", L"NULL", L"NULL"},
+        {"blanks are no number", 7, L"  ", L"NULL", L"NULL"},
+        {"a number typed is written", 7, L"42", L"42", L"NULL"},
+        {"a new record's empty numbers are NULL", 0, L"", L"NULL", L"NULL"},
+        {"a new record's number typed is written", 0, L"-3", L"-3", L"NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigSQL(L"UPDATE ITEMS SET N = NULL, P = NULL, Q = 5 WHERE ID = 7");
+        auto model = c.recordId ? Open(12, CString(), 0,
+                                       {{L"PAM_CARDCREATEFLAG", L"4"},
+                                        {L"PAM_RESID", L"40"},
+                                        {L"PAM_RESINSTID", COXStringHelper::toString(c.recordId)}})
+                                : Open(12);
+        (*model->FindControls(L"TITLE"))[0]->SetControlValue(L"saved");
+        (*model->FindControls(L"N"))[0]->SetControlValue(c.typedN);
+        (*model->FindControls(L"Q"))[0]->SetControlValue(L"");
+        ASSERT_TRUE(Run(*model, L"70,71"))
+            << (model->messages.empty() ? std::string() : std::string(model->messages[0].ToUtf8().GetString()));
+        const CString id = model->GetValues().GetValue(L"ID");
+        COXObject row;
+        CString error;
+        ASSERT_TRUE(sqlClient.ReadQueryRecord(
+            L"SELECT TITLE, CASE WHEN N IS NULL THEN 'NULL' ELSE N END AS N, "
+            L"CASE WHEN P IS NULL THEN 'NULL' ELSE P END AS P, Q FROM ITEMS WHERE ID = " + id,
+            &row, 0, &error))
+            << error.ToUtf8().GetString();
+        EXPECT_EQ(row.GetValue(L"TITLE"), L"saved");
+        EXPECT_EQ(row.GetValue(L"N"), CString(c.storedN));
+        EXPECT_EQ(row.GetValue(L"P"), CString(c.storedP));
+        EXPECT_EQ(row.GetValue(L"Q"), L"0");
+    }
+}
+
 TEST_F(CardModelTest, ValuesDocumentsThatDoNotParseChangeNothing) {
     AddCard(9, {Field(1, L"A", 112)});
     auto model = Open(9, L"<A>one</A>");

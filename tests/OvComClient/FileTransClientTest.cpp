@@ -14,6 +14,7 @@
 
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/ZipFile.h"
+#include "OrvoPlatform/core/Format.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComClient/services/OXFileTransClient.h"
 #include "OvComServer/RemoteWorld.h"
@@ -252,11 +253,24 @@ TEST_P(FileTransClientTest, CompressedSaveKeepsTheUsersFileAndOpensUnpacked) {
 TEST_P(FileTransClientTest, OpenDatabaseFileCases) {
     auto client = Client(0);
     CString error;
-    // A web address stored by path stays as it is.
-    Exec(L"UPDATE DOCS SET FPATH='HTTP://example.org/a.pdf', FNAME='a.pdf', FMODE=0, FZIP=0 WHERE DOCID=1");
-    FILETRANSINFO web = Item(1, 0, 0, L"", L"");
-    ASSERT_EQ(client->OpenDatabaseFile(&web, GetAppFolder(), &error), 1) << Utf8(error);
-    EXPECT_EQ(web.LocalPath, L"HTTP://example.org/a.pdf");
+    // A web address stored by path, or kept as a link only, stays as it is: it is no file here.
+    struct Web {
+        const wchar_t* address;
+        int saveMode;
+    };
+    const Web webs[] = {{L"HTTP://example.org/a.pdf", 0},
+                        {L"https://example.org/b.jpg", 0},
+                        {L"https://example.org/c.jpg", 2},
+                        {L"ftp://example.org/d.zip", 2}};
+    for (const Web& row : webs) {
+        SCOPED_TRACE(Utf8(CString(row.address)));
+        Exec(FormatText(L"UPDATE DOCS SET FPATH='%s', FNAME='a.pdf', FMODE=%d, FZIP=0 WHERE DOCID=1", row.address,
+                        row.saveMode)
+                 .c_str());
+        FILETRANSINFO web = Item(1, row.saveMode, 0, L"", L"");
+        ASSERT_EQ(client->OpenDatabaseFile(&web, GetAppFolder(), &error), 1) << Utf8(error);
+        EXPECT_EQ(web.LocalPath, CString(row.address));
+    }
     // A stored archive that does not unpack: a failure, and the fetched archive goes.
     const CString plain = Local(L"plain.txt");
     PutBytesMakingFolders(plain, "not an archive");

@@ -22,6 +22,7 @@
 #include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/metadata/ResWritePlan.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 
@@ -41,6 +42,31 @@ CString ErrorDoc(const CString& text) {
 
 bool IsRadio(IOXWndControl* control) {
     return control->GetElementType() == 116;
+}
+
+bool IsBlank(const CString& value) {
+    CString trimmed = value;
+    trimmed.Trim();
+    return trimmed.IsEmpty();
+}
+
+// A number left empty is not written, since the builder writes an empty number as 0: a new
+// record's column takes its default, and a column read empty (NULL) stays as it was. A number
+// the user emptied (read with a value) and one of a column that may not be NULL are still written.
+void LeaveEmptyNumbersOut(IResObject* res, COXObject& record, const COXObject* read) {
+    const std::shared_ptr<const CResWritePlan> plan = res->GetWritePlan();
+    if (!plan)
+        return;
+    for (const CResWritePlan::Field& field : plan->fields) {
+        if ((field.type != 2 && field.type != 3) || field.primary || field.notNull)
+            continue;
+        const CString* value = record.Find(field.name);
+        if (!value || !IsBlank(*value))
+            continue;
+        const CString* before = read ? read->Find(field.name) : nullptr;
+        if (!read || (before && IsBlank(*before)))
+            record.RemoveKey(field.name);
+    }
 }
 
 }  // namespace
@@ -341,6 +367,7 @@ CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
         const int readId = COXStringHelper::ParseINT(m_readRecord.GetValue(keyField));
         if (!onlyUpdate && recordId < 1) {
             recordId = 0;
+            LeaveEmptyNumbersOut(res, record, nullptr);
             if (!sql->AddNewResTableRecord(resId, &recordId, &record, m_card->GetSQLExePos(), resPosition,
                                            &error, &code))
                 return refused(code);
@@ -357,8 +384,10 @@ CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
         }
         if (recordId <= 0)
             return ResultDoc(L"0");
-        if (readId == recordId)
+        if (readId == recordId) {
+            LeaveEmptyNumbersOut(res, record, &m_readRecord);
             record.SetAt(kReadValuesKey, m_readRecord.ToXML());
+        }
         if (!sql->UpdateResTableRecord(resId, recordId, &record, m_card->GetSQLExePos(), resPosition, &error,
                                        &code)) {
             if (code != kChangedSinceRead)

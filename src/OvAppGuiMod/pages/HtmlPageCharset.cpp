@@ -22,4 +22,18 @@ CString SetPageCharsetUtf8(const CString& html) {
     return CString(out);
 }
 
+CString FitPageToView(const CString& html) {
+    static const wchar_t kStyle[] =
+        L"<style type=\"text/css\">img{max-width:100%;height:auto}td,th{overflow-wrap:anywhere}</style>";
+    static const std::wregex head(LR"(<head\b[^>]*>)", std::regex::icase);
+    const std::wstring& text = html.str();
+    std::wsmatch found;
+    if (!std::regex_search(text, found, head))
+        return CString(kStyle) + html;
+    std::wstring out(text.cbegin(), found[0].second);
+    out += kStyle;
+    out.append(found[0].second, text.cend());
+    return CString(out);
+}
+
 }  // namespace HtmlReadView

@@ -84,7 +84,7 @@ int COXHtmlReadView::Navigate2ReadModel(const CString& url) {
 
 void COXHtmlReadView::ShowPage(const CString& html, const CString& baseUrl) {
     if (m_web)
-        m_web->SetPage(ToWx(SetPageCharsetUtf8(html)), ToWx(baseUrl));
+        m_web->SetPage(ToWx(FitPageToView(SetPageCharsetUtf8(html))), ToWx(baseUrl));
 }
 
 void COXHtmlReadView::LoadURL(const CString& url) {

@@ -488,7 +488,8 @@ int COXFileTransClient::OpenDatabaseFile(FILETRANSINFO* item, const wchar_t* fol
             item->LocalPath = destination;
             return 1;
         }
-        if (COXStringHelper::MakeLower(item->LocalPath).Find(L"http://") >= 0)
+        // An address (http, https, ftp: a link-only attachment) is no file to copy.
+        if (item->LocalPath.Find(L"://") >= 0)
             return 1;
         CString source = COXAppUtility::GetAbsoluteFilePath(item->LocalPath);
         if (source.CompareNoCase(destination) != 0) {

@@ -1,6 +1,7 @@
 // The HTML read view on WebKitGTK under Xvfb: scripts of the template and of the record never run,
-// a link followed inside the page is vetoed, a selection is copied to the clipboard. Every wait
-// is for the browser's load event or a count, bounded only against hangs.
+// a link followed inside the page is vetoed, a selection is copied to the clipboard, a table's caption
+// column keeps its width beside content wider than the view (measured on the screen). Every wait is
+// for the browser's load event, a count or a measure, bounded only against hangs.
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -13,6 +14,7 @@
 #include "GuiOwner.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
 #include "OvAppGuiMod/pages/OvAppGuiModExp.h"
+#include "OrvoPlatform/gui/WindowShot.h"
 #include "common/ScratchFolder.h"
 
 using HtmlReadView::COXHtmlReadView;
@@ -52,9 +54,9 @@ protected:
     }
 
     // Shows the record in the read model and waits for the page's load event.
-    bool ShowRecord(COXHtmlReadView* view, const wchar_t* recordXml) {
+    bool ShowRecord(COXHtmlReadView* view, const wchar_t* recordXml, const char* model = "read.html") {
         int loaded = view->GetLoadedCount();
-        CString path = CString::FromUtf8((folder.path() / "read.html").string());
+        CString path = CString::FromUtf8((folder.path() / model).string());
         view->GetHandler()->ActInvoke(
             L"CallLoadModelAndDispRecord",
             Context({{L"PAM_READMODELURL", path.GetString()}, {L"PAM_READRECORDPROP", recordXml}}));
@@ -121,6 +123,74 @@ TEST_F(HtmlReadViewWebTest, ScriptsOffLinksVetoedAndCopy) {
         },
         std::chrono::seconds(30)))
         << copied;
+    container->Destroy();
+    PumpPending();
+}
+
+// The widest run of pure red in the view as the screen shows it now, 0 when it cannot be read.
+int WidestRedRun(wxWindow* window, const std::filesystem::path& shot) {
+    PumpSettled();
+    window->Update();
+    if (!SaveWindowPng(window, CString::FromUtf8(shot.string()).GetString()))
+        return 0;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    if (!image.LoadFile(wxString::FromUTF8(shot.string()), wxBITMAP_TYPE_PNG))
+        return 0;
+    int widest = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const bool red = image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0;
+            run = red ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+    }
+    return widest;
+}
+
+TEST_F(HtmlReadViewWebTest, WideContentLeavesTheCaptionColumnItsWidth) {
+    // A sheet's read model: captions in a column of 150 pixels beside the values.
+    std::ofstream(folder.path() / "table.html", std::ios::binary)
+        << "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>"
+           "<body><TABLE width=95% border=1 cellPadding=1 cellSpacing=0 style=\"BORDER-COLLAPSE: collapse\">"
+           "<TR><TD width=\"150\" align=\"right\" style=\"background:#ff0000\"><strong>标题:</strong></TD>"
+           "<TD id=\"BODY\">&nbsp;</TD></TR></TABLE></body></html>";
+
+    COXHtmlReadViewContainer* container = COXHtmlReadViewContainer::Create(owner, wxID_ANY, Context({}));
+    ASSERT_NE(container, nullptr);
+    container->SetSize(owner->GetClientSize());
+    container->Layout();
+    COXHtmlReadView* view = container->GetView();
+    ASSERT_NE(view->GetWebView(), nullptr);
+    CString longAlt;
+    for (int i = 0; i < 3; ++i)
+        longAlt += L"In this photo dated Tuesday the rocket booster with the cargo ship is installed on a "
+                   L"launch pad, just minutes before the launch en route to the space station. ";
+    const CString longAddress = L"http://127.0.0.1/" + CString(std::wstring(400, L'a').c_str());
+    struct Case {
+        const char* what;
+        CString body;
+    };
+    const Case cases[] = {
+        // Its alternative text stands on one line in the frame of the picture.
+        {"a picture that is not there",
+         L"&lt;div&gt;&lt;p&gt;&lt;img src=\"missing.jpg\" alt=\"" + longAlt + L"\"&gt;&lt;/p&gt;&lt;/div&gt;"},
+        {"a long address", L"&lt;p&gt;" + longAddress + L"&lt;/p&gt;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ShowRecord(view, (L"<BODY>" + c.body + L"</BODY>").GetString(), "table.html"));
+        int widest = 0;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                widest = WidestRedRun(view->GetWebView(), folder.path() / "shot.png");
+                return widest >= 140;
+            },
+            std::chrono::seconds(30)))
+            << "the caption column is " << widest << " pixels wide";
+    }
     container->Destroy();
     PumpPending();
 }
