@@ -192,6 +192,15 @@ protected:
             response.set_header("Content-Disposition", "attachment; filename=\"\xB8\xBD\xBC\xFE.doc\"");
             response.set_content("doc bytes", "application/octet-stream");
         });
+        // Encoded words, in UTF-8 Base64 and in GBK quoted form.
+        m_server.Get("/dlwordb", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Disposition", "attachment; filename=\"=?UTF-8?B?5bm05oqlLnBkZg==?=\"");
+            response.set_content("%PDF-1.4 tiny", "application/octet-stream");
+        });
+        m_server.Get("/dlwordq", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Disposition", "attachment; filename=\"=?GBK?Q?=CB=B5=C3=F7.doc?=\"");
+            response.set_content("doc bytes", "application/octet-stream");
+        });
         m_server.Get("/blob", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("??", "application/x-unknown-kind");
         });
@@ -396,6 +405,8 @@ TEST_F(WebDownloaderTest, FileNamesFromContentTypes) {
         // "鎶ュ憡.pdf".
         {"the server's name in UTF-8 bytes", 18, "/dlutf8?id=9", L"q/", L"报告.pdf", L"0"},
         {"the server's name in GBK bytes", 19, "/dlgbk?id=10", L"q/", L"附件.doc", L"0"},
+        {"the server's name in encoded words, UTF-8", 20, "/dlwordb?id=11", L"q/", L"年报.pdf", L"0"},
+        {"the server's name in encoded words, GBK", 21, "/dlwordq?id=12", L"q/", L"说明.doc", L"0"},
     };
     for (const Row& row : rows)
         Add(row.attId, row.address, row.savePath);
@@ -482,6 +493,22 @@ TEST_F(WebDownloaderTest, ContentDispositionNames) {
          L"报.zip"},
         {"escaped climb in the extended form",
          L"Content-Disposition: attachment; filename*=UTF-8''..%2F..%2Fx.pdf\r\n", L"x.pdf"},
+        // Encoded words, as mail programs write a name, were kept as written.
+        {"encoded word, UTF-8 in Base64",
+         L"Content-Disposition: attachment; filename=\"=?UTF-8?B?5bm05bqm5oql5ZGKLnBkZg==?=\"\r\n",
+         L"年度报告.pdf"},
+        {"encoded word, GBK quoted, unquoted header value",
+         L"Content-Disposition: attachment; filename==?GBK?Q?=C4=EA=B6=C8_2026.xlsx?=\r\n", L"年度 2026.xlsx"},
+        {"two encoded words with a language tag, the space between dropped",
+         L"Content-Disposition: attachment; filename=\"=?utf-8*zh?B?5bm05bqm?= =?UTF-8?B?5oql5ZGKLnBkZg==?=\"\r\n",
+         L"年度报告.pdf"},
+        {"plain text around an encoded word",
+         L"Content-Disposition: attachment; filename=\"v2 =?UTF-8?Q?r=C3=A9sum=C3=A9?=.doc\"\r\n",
+         L"v2 résumé.doc"},
+        {"encoded climb", L"Content-Disposition: attachment; filename=\"=?UTF-8?Q?..=2F..=2Fx.pdf?=\"\r\n",
+         L"x.pdf"},
+        {"a per cent sign inside an encoded word stays",
+         L"Content-Disposition: attachment; filename=\"=?UTF-8?Q?100=2541.pdf?=\"\r\n", L"100%41.pdf"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1049,4 +1049,59 @@ TEST_F(SitePageWindowTest, AChannelsAutomaticGatheringIsSetFromTheTreeAndTheTime
     }
 }
 
+// A program started after its sites' times had passed gathered them only at the due-site timer's
+// first tick, "AUTOSPIDERINTERVAL" (30) minutes later. Half a minute after the start-up timer the
+// due sites are gathered, once however many of their times were missed, and the timer's first
+// tick passes over them while their cycle has not come round again.
+TEST_F(SitePageWindowTest, DueSitesAreGatheredOnceSoonAfterTheStart) {
+    SeedConfig("site-page-1", "UPDATE SYSAPPPARAM SET PARAMVALUE = '1' WHERE PARAMNAME = 'AUTOSPIDERTIMER'");
+    NewsFrontPage site;
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    COXTimerScheduler& timers = main->GetHandler()->GetTimerScheduler();
+    int64_t now = timers.Now();
+    timers.SetClock([&now] { return now; });
+    const int sites = ExpandSites(main);
+    ASSERT_NE(sites, 0);
+
+    // A news site in 新闻, never gathered: due since before the start.
+    m_tree->SelectItem(Child(m_tree, sites, L"新闻"));
+    PumpSettled();
+    COXTaskPanelContainer* pane = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (pane = FindWindow<COXTaskPanelContainer>(main)) != nullptr; }));
+    CardDriver newSite([&](wxDialog* card, CWebSiteURLItemDlg* panel) {
+        TypeAddress(panel, site.Url(), true);
+        Click(FindButton(card, wxString::FromUTF8("确定")));
+    });
+    Click(FindButton(pane, wxString::FromUTF8("网站新闻站点")));
+    ASSERT_TRUE(PumpUntil([&] { return newSite.done; })) << DescribeWindows();
+    const int fetchedByCard = site.FrontPageFetches();  // its 获取
+    auto records = [&] { return Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS"); };
+    auto settle = [&] {
+        PumpPending();
+        PumpUntil([] { return GetSpiderModExp()->GetRunningJobCount() == 0; });
+        PumpSettled();
+    };
+
+    const struct {
+        const char* when;
+        int64_t after;  // ms on the timers' clock since the last step
+        int fetches;    // of the front page by runs, since the card's
+        const char* records;
+    } steps[] = {
+        {"the start-up timer", 5000, 0, "0"},
+        {"half a minute later", 30000, 1, "2"},
+        {"the due-site timer's first tick", 30 * 60000 - 30000, 1, "2"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.when);
+        now += step.after;
+        EXPECT_GE(timers.FireDueTimers(), 1);
+        settle();
+        EXPECT_TRUE(PumpUntil([&] { return records() == step.records; })) << records() << LogTail();
+        settle();
+        EXPECT_EQ(site.FrontPageFetches() - fetchedByCard, step.fetches);
+    }
+}
+
 }  // namespace

@@ -92,6 +92,96 @@ CString DecodeEscapes(const CString& text, const CString& charset) {
     return COXStringEncoder::mbcsToCString(CStringA(bytes), read);
 }
 
+// The bytes of an encoded word's text ("B": Base64; "Q": "=XY" escapes and "_" for a space);
+// false when the text is not of that form.
+bool EncodedWordBytes(std::wstring_view text, wchar_t encoding, std::string& bytes) {
+    if (encoding == L'B' || encoding == L'b') {
+        unsigned int buffer = 0;
+        int bits = 0;
+        size_t end = text.size();
+        while (end > 0 && text[end - 1] == L'=')
+            --end;
+        for (size_t i = 0; i < end; ++i) {
+            const wchar_t c = text[i];
+            int value = -1;
+            if (c >= L'A' && c <= L'Z')
+                value = c - L'A';
+            else if (c >= L'a' && c <= L'z')
+                value = c - L'a' + 26;
+            else if (c >= L'0' && c <= L'9')
+                value = c - L'0' + 52;
+            else if (c == L'+')
+                value = 62;
+            else if (c == L'/')
+                value = 63;
+            if (value < 0)
+                return false;
+            buffer = ((buffer << 6) | static_cast<unsigned int>(value)) & 0xFFFFFF;
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                bytes += static_cast<char>((buffer >> bits) & 0xFF);
+            }
+        }
+        return true;
+    }
+    if (encoding != L'Q' && encoding != L'q')
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'_') {
+            bytes += ' ';
+        } else if (c == L'=') {
+            if (i + 2 >= text.size() || HexDigitValue(text[i + 1]) < 0 || HexDigitValue(text[i + 2]) < 0)
+                return false;
+            bytes += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
+            i += 2;
+        } else if (c > 0x20 && c < 0x7F) {
+            bytes += static_cast<char>(c);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A name written as encoded words ("=?UTF-8?B?...?=", "=?GBK?Q?...?="), as mail programs and
+// some servers send it: each word read in its charset ("charset*language" names the charset),
+// the white space between two words dropped, other text kept. The name as it came when a word
+// names a charset the table does not know or holds no text of it.
+CString DecodeEncodedWords(const CString& name) {
+    const std::wstring_view in = name.view();
+    CString out;
+    size_t at = 0;
+    bool afterWord = false;
+    for (;;) {
+        const size_t start = in.find(L"=?", at);
+        if (start == std::wstring_view::npos)
+            break;
+        const size_t question = in.find(L'?', start + 2);
+        if (question == std::wstring_view::npos || question + 2 >= in.size() || in[question + 2] != L'?')
+            break;
+        const size_t end = in.find(L"?=", question + 3);
+        if (end == std::wstring_view::npos)
+            break;
+        std::wstring_view charset = in.substr(start + 2, question - start - 2);
+        charset = charset.substr(0, charset.find(L'*'));
+        std::string bytes;
+        if (!EncodedWordBytes(in.substr(question + 3, end - question - 3), in[question + 1], bytes))
+            return name;
+        const CString read = COXStringEncoder::PageCharset(CString(std::wstring(charset)));
+        if (read.IsEmpty() || !IsValidInCharset(bytes, read.ToUtf8().GetString()))
+            return name;
+        const std::wstring_view between = in.substr(at, start - at);
+        if (!afterWord || between.find_first_not_of(L" \t") != std::wstring_view::npos)
+            out += CString(std::wstring(between));
+        out += COXStringEncoder::mbcsToCString(CStringA(bytes), read);
+        at = end + 2;
+        afterWord = true;
+    }
+    return afterWord ? out + CString(std::wstring(in.substr(at))) : name;
+}
+
 // An address's extension that names no file type ("img" of "/pic.img?h=200") where the content
 // type names one: the content type's is the file's.
 bool TypedByContent(const CString& extension, const CString& contentType) {
@@ -727,8 +817,12 @@ CString COvWebDownloader::ContentDispositionName(const CString& headers) {
     if (name.IsEmpty()) {
         name = COXRegExpression::GetFirstMatchValue(line,
                                                     L"(?i)\\bfilename\\s*=\\s*(?:\"([^\"]*)\"|([^;\\s]+))");
-        // A name sent as escaped UTF-8 bytes ("%E5%B9%B4.xlsx"), as browsers read it.
-        if (name.Find(L'%') >= 0) {
+        // Encoded words ("=?UTF-8?B?...?="), as mail programs write a name.
+        const CString words = name.Find(L"=?") >= 0 ? DecodeEncodedWords(name) : name;
+        if (words != name) {
+            name = words;
+        } else if (name.Find(L'%') >= 0) {
+            // A name sent as escaped UTF-8 bytes ("%E5%B9%B4.xlsx"), as browsers read it.
             const CString decoded = DecodeEscapes(name, L"UTF-8");
             if (!decoded.IsEmpty())
                 name = decoded;

@@ -170,7 +170,8 @@ public:
     // response's. An address that names a web page itself is taken as it answers.
     static bool IsRedirectedToPage(const CString& address, bool redirected, const CString& contentType);
     // The file name a response's Content-Disposition offers ("filename*=UTF-8''..." before
-    // "filename=..."), as a valid file name without folders; empty when it offers none.
+    // "filename=...", whose name may be escaped UTF-8 or encoded words "=?charset?B|Q?...?="), as
+    // a valid file name without folders; empty when it offers none.
     static CString ContentDispositionName(const CString& headers);
     // Settles the file name of a download: path (in/out) is the local path, url the address,
     // contentType the response's, offered the server's name (ContentDispositionName), taken when
