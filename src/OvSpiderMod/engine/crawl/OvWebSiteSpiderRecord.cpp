@@ -34,6 +34,20 @@ using SpiderObjects::CSysAttachmentArray;
 
 namespace {
 
+// An article a page took for its store, given back unless the store kept it (added cleared).
+struct ArticleTaken {
+    BasicLock<std::mutex>& lock;
+    std::unordered_map<std::wstring, std::pair<std::wstring, CString>>& articles;
+    const std::wstring& article;
+    bool added = false;
+    ~ArticleTaken() {
+        if (!added)
+            return;
+        ScopedLock hold(lock);
+        articles.erase(article);
+    }
+};
+
 // The hash of the address the page states as its own (its canonical link), else the page's own.
 std::wstring ArticleHash(const CURLItem& item, const CString& ownHash, const CString& page) {
     const CString canonical = COvSpiderHelper::PageCanonicalURL(page, item.m_strURL);
@@ -553,18 +567,23 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
 
         // An article is stored once: a page that states as its own address (its canonical link) one
         // another page of the run was stored under or stated, an edited story reached under a
-        // second address, is not stored again. Records of one page are that page's.
+        // second address, is not stored again. Records of one page are that page's. The article is
+        // taken before the store, so that pages stored at once are told apart, and given back when
+        // the page's store fails.
         CString ownHash = item.m_strURLHash;
         if (ownHash.IsEmpty())
             ownHash = COvSpiderHelper::MakeURLHash(item);
         const std::wstring article =
             ArticleHash(item, ownHash, context->m_pHtml ? *context->m_pHtml : CString());
+        ArticleTaken taken{m_mtxArticles, m_storedArticles, article};
         if (!article.empty()) {
             CString storedFrom;
             {
                 ScopedLock hold(m_mtxArticles);
-                const auto found = m_storedArticles.find(article);
-                if (found != m_storedArticles.end() && found->second.first != ownHash.str())
+                const auto [found, added] =
+                    m_storedArticles.emplace(article, std::make_pair(ownHash.str(), item.m_strURL));
+                taken.added = added;
+                if (!added && found->second.first != ownHash.str())
                     storedFrom = found->second.second;
             }
             if (!storedFrom.IsEmpty()) {
@@ -665,10 +684,7 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
             CountFailed();
             return 0;
         }
-        if (!article.empty()) {
-            ScopedLock hold(m_mtxArticles);
-            m_storedArticles.emplace(article, std::make_pair(ownHash.str(), item.m_strURL));
-        }
+        taken.added = false;
         if (context->m_pRecordValues)
             context->m_pRecordValues->Append(record);
         g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDTODBDONE",
