@@ -359,4 +359,63 @@ TEST_P(RecordRunTest, FieldsThatFindNothingAndFailingRulesAreSaid) {
     EXPECT_TRUE(shown(L"字段[PICURL]的正则表达式有误,无法使用:缺少右括号)"));
 }
 
+// An article is stored once: an edited story reached under a second address, whose page states
+// as its own address (its canonical link) the address a page of the run was stored under or
+// stated, was stored twice, its changed title passing the sheet's title check. A front page
+// stated by every page of a template and an address of another host name no article.
+TEST_P(RecordRunTest, AnArticleReachedUnderTwoAddressesIsStoredOnce) {
+    struct ArticlePage {
+        int n;
+        const char* canonical;  // empty: none
+        const char* title;
+        bool same;  // one article with the others marked so
+    };
+    static const ArticlePage kPages[] = {
+        {1, "/article/5", "Harbour bridge opens", true},
+        {2, "/article/5", "Harbour bridge opens to traffic", true},
+        {3, "/", "Council meets on Tuesday", false},
+        {4, "http://localhost:9/article/5", "Rail line closes for repairs", false},
+        {5, "/article/5", "Harbour bridge opens on Monday", true},
+        {6, "", "Library extends its hours", false},
+    };
+    pages.Pages("list", [](const std::string&) {
+        std::string html = "<html><body>";
+        for (const ArticlePage& page : kPages)
+            html += "<a href='/article/" + std::to_string(page.n) + "'>" + page.title + "</a> ";
+        return html + "</body></html>";
+    });
+    pages.Pages("article", [](const std::string& path) {
+        const int n = std::atoi(path.c_str() + 9);
+        const ArticlePage& page = kPages[n - 1];
+        std::string head = "<title>" + std::string(page.title) + "</title>";
+        if (*page.canonical)
+            head += std::string("<link href=\"") + page.canonical + "\" rel=\"canonical\">";
+        return "<html><head>" + head + "</head><body><h1 class=\"title\">" + page.title +
+               "</h1><div class=\"body\">The bridge across the harbour, edition " + std::to_string(n) +
+               ".</div></body></html>";
+    });
+    const int id = SaveArticleSite(L"ca");
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(RunSites({UINT(id)}, 1));
+    std::vector<CString> storedSame;
+    for (const ArticlePage& page : kPages) {
+        SCOPED_TRACE(page.n);
+        const CString url = pages.WUrl("/article/" + std::to_string(page.n));
+        const bool stored = Scalar(L"SELECT COUNT(*) FROM NEWS WHERE URLADDR='" + url + L"'") == L"1";
+        if (!page.same) {
+            EXPECT_TRUE(stored);
+            continue;
+        }
+        if (stored) {
+            storedSame.push_back(url);
+            continue;
+        }
+        bool said = false;
+        for (const auto& [status, text] : LogRows(url))
+            said = said || (status == 2 && text.Find(L"与已保存的页面") >= 0);
+        EXPECT_TRUE(said);
+    }
+    EXPECT_EQ(storedSame.size(), 1u);
+}
+
 ORVO_SPIDER_APP_SUITE(RecordRunTest);

@@ -1045,6 +1045,47 @@ TEST_F(SpiderFieldsTest, KeptMarkupIsThePagesMarkupAsWritten) {
     }
 }
 
+// A lazy picture in kept markup is the picture the browser loads: its placeholder src (a data:
+// address, a blank GIF, none) was stored and the address in its data attribute, srcset or
+// <picture> source went with the attributes not kept; a <noscript> copy of it stood beside it.
+TEST_F(SpiderFieldsTest, KeptMarkupKeepsThePictureTheBrowserLoads) {
+    struct Case {
+        const char* name;
+        const wchar_t* value;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"a data: placeholder",
+         L"<p>a <img src=\"data:image/gif;base64,R0lGOD\" data-src=\"/big.jpg\" alt=\"x\" width=3> b</p>",
+         L"<p>a <img src=\"/big.jpg\" alt=\"x\" width=3> b</p>"},
+        {"no src at all", L"<p><img data-lazy-src=\"/only.jpg\"></p>", L"<p><img src=\"/only.jpg\"></p>"},
+        {"its own srcset", L"<img src=\"/blank.gif\" data-srcset=\"/s.jpg 320w, /l.jpg 800w\">",
+         L"<img src=\"/l.jpg\">"},
+        {"its picture's source",
+         L"<picture><source srcset=\"/a.webp 1x, /b.webp 2x\"><img src=\"/ph.gif\" alt=\"p\"></picture>",
+         L"<img src=\"/b.webp\" alt=\"p\">"},
+        {"the address as written", L"<img src='/ph.gif' data-original='/a.jpg?w=1&amp;h=2'>",
+         L"<img src=\"/a.jpg?w=1&amp;h=2\">"},
+        {"the noscript copy goes",
+         L"<p><img src=\"/ph.gif\" data-src=\"/a.jpg\"><noscript><img src=\"/a.jpg\"></noscript></p>",
+         L"<p><img src=\"/a.jpg\"></p>"},
+        {"a loaded picture as written", L"<p><img src='/a.jpg' width=3></p>",
+         L"<p><img src='/a.jpg' width=3></p>"},
+    };
+    int index = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString name = L"L";
+        name += CString(std::to_wstring(index++).c_str());
+        ISpiderSiteField* field = site->AddSiteField(name, 0, kSheet);
+        ASSERT_NE(field, nullptr);
+        field->SetKeepHtmlTag(1);
+        CString value = row.value;
+        COvSpiderHelper::DoDealWithFieldValue(site.get(), field, value, 1);
+        EXPECT_EQ(U(value), U(row.expected));
+    }
+}
+
 // A pattern's fault and a Lua script's error in the user's words (the built-in Chinese texts):
 // PCRE2's and Lua's English reached the wizard's boxes.
 TEST_F(SpiderFieldsTest, FaultsOfPatternsAndScriptsInTheUsersWords) {

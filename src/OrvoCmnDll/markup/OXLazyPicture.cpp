@@ -149,14 +149,18 @@ CString LargestCandidate(std::wstring_view srcset) {
 }
 
 CString ShownSource(const COXParserElement& image, const CString& sourceCandidate) {
-    const CString written = Trimmed(image.AttributeValue(L"src"));
+    return ShownSource([&image](const wchar_t* name) { return image.AttributeValue(name); }, sourceCandidate);
+}
+
+CString ShownSource(const std::function<CString(const wchar_t*)>& attribute, const CString& sourceCandidate) {
+    const CString written = Trimmed(attribute(L"src"));
     // A src of a JSON object is what a script reads the address from.
     const CString src = AddressOf(written);
     CString shown;
     for (const wchar_t* name :
          {L"data-src", L"data-original", L"data-lazy-src", L"data-actualsrc", L"data-url", L"data-lazy",
           L"data-lazyload", L"data-echo", L"data-ks-lazyload", L"zoomfile", L"file"}) {
-        shown = AddressOf(image.AttributeValue(name));
+        shown = AddressOf(attribute(name));
         if (!shown.IsEmpty() && !IsDataAddress(shown))
             break;
         shown.Empty();
@@ -167,7 +171,7 @@ CString ShownSource(const COXParserElement& image, const CString& sourceCandidat
     for (const wchar_t* name : {L"data-srcset", L"data-lazy-srcset", L"srcset"}) {
         if (!shown.IsEmpty())
             break;
-        shown = LargestCandidate(image.AttributeValue(name).view());
+        shown = LargestCandidate(attribute(name).view());
     }
     if (shown.IsEmpty())
         shown = src;

@@ -3,6 +3,7 @@
 // a data attribute or a srcset, or in the srcset of a <picture>'s <source>.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "OrvoPlatform/core/String.h"
@@ -25,5 +26,9 @@ CString LargestCandidate(std::wstring_view srcset);
 // holds, else its first value that reads as an address.
 // Empty when src is already that address or nothing better is named.
 CString ShownSource(const COXParserElement& image, const CString& sourceCandidate);
+
+// The same for an IMG read elsewhere than the tree: attribute answers an attribute's value by
+// its name, as written (empty when it has none).
+CString ShownSource(const std::function<CString(const wchar_t*)>& attribute, const CString& sourceCandidate);
 
 }  // namespace OXLazyPicture

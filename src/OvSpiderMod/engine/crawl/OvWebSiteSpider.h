@@ -16,7 +16,7 @@
 // state, queue, map, record counters, the site's log-on counter), m_csThreadCount (crawl-thread
 // counts and the start of crawl threads), m_csStatusText (one status text), m_mtxSpiderStep (a
 // crawl step while it takes its address), m_csRecognition (the learning count), m_mtxPaging (the
-// list pages' places in their paging chains). No lock is held
+// list pages' places in their paging chains), m_mtxArticles (the articles stored in the run). No lock is held
 // across a database read, a message, a hook, a script, a request or a sleep. The run status is
 // an atomic read without a lock. No notification runs on a half-destroyed crawler: the destructor
 // stops and waits for every thread first (ShutdownHttpClient, WaitForSpiderThreads).
@@ -540,6 +540,13 @@ protected:
     // start page and any list found as a link are 0), by URL hash; emptied when a site starts.
     BasicLock<std::mutex> m_mtxPaging;
     std::unordered_map<std::wstring, int> m_pagingChain GUARDED_BY(m_mtxPaging);
+
+    // ---- Articles stored in the site's run, by the hash of the address each page states as its
+    // own (its canonical link, else its address): the hash and address of the page stored; emptied
+    // when a site starts.
+    BasicLock<std::mutex> m_mtxArticles;
+    std::unordered_map<std::wstring, std::pair<std::wstring, CString>> m_storedArticles
+        GUARDED_BY(m_mtxArticles);
 
     // ---- Pauses, read when a site starts.
     std::atomic<int> m_nPagePause{kDefaultPagePause};

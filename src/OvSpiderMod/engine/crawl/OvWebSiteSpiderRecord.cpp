@@ -34,6 +34,33 @@ using SpiderObjects::CSysAttachmentArray;
 
 namespace {
 
+// An article a page took for its store, given back unless the store kept it (added cleared).
+struct ArticleTaken {
+    BasicLock<std::mutex>& lock;
+    std::unordered_map<std::wstring, std::pair<std::wstring, CString>>& articles;
+    const std::wstring& article;
+    bool added = false;
+    ~ArticleTaken() {
+        if (!added)
+            return;
+        ScopedLock hold(lock);
+        articles.erase(article);
+    }
+};
+
+// The hash of the address the page states as its own (its canonical link), else the page's own.
+std::wstring ArticleHash(const CURLItem& item, const CString& ownHash, const CString& page) {
+    const CString canonical = COvSpiderHelper::PageCanonicalURL(page, item.m_strURL);
+    if (canonical.IsEmpty())
+        return ownHash.str();
+    CURLItem stated;
+    stated.m_strURL = canonical;
+    CURLItem plain;
+    plain.m_strURL = item.m_strURL;
+    const CString hash = COvSpiderHelper::MakeURLHash(stated);
+    return hash == COvSpiderHelper::MakeURLHash(plain) ? ownHash.str() : hash.str();
+}
+
 // Gives the downloader back the save paths named for a record's attachments when the record's
 // road ends.
 class NamedPathsRelease {
@@ -538,6 +565,40 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
             g_AppLogger.LogDebug(L"采集线程:%d 已完成对页面判断是否可以保存", item.m_nTaskID);
         }
 
+        // An article is stored once: a page that states as its own address (its canonical link) one
+        // another page of the run was stored under or stated, an edited story reached under a
+        // second address, is not stored again. Records of one page are that page's. The article is
+        // taken before the store, so that pages stored at once are told apart, and given back when
+        // the page's store fails.
+        CString ownHash = item.m_strURLHash;
+        if (ownHash.IsEmpty())
+            ownHash = COvSpiderHelper::MakeURLHash(item);
+        const std::wstring article =
+            ArticleHash(item, ownHash, context->m_pHtml ? *context->m_pHtml : CString());
+        ArticleTaken taken{m_mtxArticles, m_storedArticles, article};
+        if (!article.empty()) {
+            CString storedFrom;
+            {
+                ScopedLock hold(m_mtxArticles);
+                const auto [found, added] =
+                    m_storedArticles.emplace(article, std::make_pair(ownHash.str(), item.m_strURL));
+                taken.added = added;
+                if (!added && found->second.first != ownHash.str())
+                    storedFrom = found->second.second;
+            }
+            if (!storedFrom.IsEmpty()) {
+                CString text;
+                text.Format(SpiderLangText(L"ID_SPIDEHTTPCLIENT_SAMEARTICLE",
+                                           L"页面声明的文章地址与已保存的页面%s相同,不再保存")
+                                .GetString(),
+                            storedFrom.GetString());
+                g_AppLogger.LogInfo(L"采集线程:%d %s:%s", item.m_nTaskID, text, item.m_strURL);
+                AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2, text);
+                CountRefused();
+                return 0;
+            }
+        }
+
         CString snapshotPath, snapshotHtml;
         bool withSnapshot = false;
         if (site->GetSaveSnashHtml() ||
@@ -628,6 +689,7 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
             CountFailed();
             return 0;
         }
+        taken.added = false;
         if (context->m_pRecordValues)
             context->m_pRecordValues->Append(record);
         g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDTODBDONE",

@@ -105,6 +105,10 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
             ScopedLock hold(m_mtxPaging);
             m_pagingChain.clear();
         }
+        {
+            ScopedLock hold(m_mtxArticles);
+            m_storedArticles.clear();
+        }
         if (PFNSPIDERSITESTART hook = m_pfnSiteStart.load()) {
             if (!hook(site, HookApp()))
                 return 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwctype>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -394,6 +395,92 @@ CString COvSpiderHelper::MakeURLHash(const CURLItem& item) {
         hex[2 * i + 1] = kDigits[hash[i] & 15];
     }
     return CString(std::move(hex));
+}
+
+namespace {
+
+// The host of an absolute address, lower-cased, without "www."; empty when it has none.
+std::wstring HostOfAddress(const CString& address) {
+    const std::wstring_view s = address.view();
+    const size_t scheme = s.find(L"://");
+    if (scheme == std::wstring_view::npos)
+        return std::wstring();
+    const size_t start = scheme + 3;
+    const size_t end = s.find_first_of(L"/?#", start);
+    std::wstring host(
+        s.substr(start, end == std::wstring_view::npos ? std::wstring_view::npos : end - start));
+    for (wchar_t& c : host)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    if (host.rfind(L"www.", 0) == 0)
+        host.erase(0, 4);
+    return host;
+}
+
+// The value of the attribute of a start tag (its text lower-cased beside it), as written; empty
+// when it has none.
+std::wstring TagAttribute(std::wstring_view tag, std::wstring_view lower, std::wstring_view name) {
+    for (size_t at = lower.find(name); at != std::wstring_view::npos; at = lower.find(name, at + 1)) {
+        if (at == 0 || !std::iswspace(lower[at - 1]))
+            continue;
+        size_t p = at + name.size();
+        while (p < lower.size() && std::iswspace(lower[p]))
+            ++p;
+        if (p >= lower.size() || lower[p] != L'=')
+            continue;
+        ++p;
+        while (p < lower.size() && std::iswspace(lower[p]))
+            ++p;
+        if (p < tag.size() && (tag[p] == L'"' || tag[p] == L'\'')) {
+            const size_t close = tag.find(tag[p], p + 1);
+            return std::wstring(tag.substr(
+                p + 1, close == std::wstring_view::npos ? std::wstring_view::npos : close - p - 1));
+        }
+        size_t end = p;
+        while (end < tag.size() && !std::iswspace(tag[end]) && tag[end] != L'/')
+            ++end;
+        return std::wstring(tag.substr(p, end - p));
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+CString COvSpiderHelper::PageCanonicalURL(const CString& page, const CString& pageURL) {
+    const std::wstring_view s = page.view();
+    // The head is read: a canonical link stands there, before the body.
+    const size_t limit = std::min<size_t>(s.size(), 400000);
+    std::wstring lower(s.substr(0, limit));
+    for (wchar_t& c : lower)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    const size_t body = lower.find(L"<body");
+    for (size_t at = lower.find(L"<link"); at != std::wstring::npos && at < body;
+         at = lower.find(L"<link", at + 5)) {
+        const size_t end = lower.find(L'>', at);
+        if (end == std::wstring::npos)
+            break;
+        const std::wstring_view tagLower = std::wstring_view(lower).substr(at, end - at);
+        std::wstring rel = TagAttribute(s.substr(at, end - at), tagLower, L"rel");
+        if ((L" " + rel + L" ").find(L" canonical ") == std::wstring::npos)
+            continue;
+        CString href(TagAttribute(s.substr(at, end - at), tagLower, L"href").c_str());
+        href = ReplaceHtmlEntity(href);
+        href.Trim();
+        if (href.IsEmpty())
+            return CString();
+        const CString address = GetAbsoluteURL(href, pageURL);
+        const std::wstring host = HostOfAddress(address);
+        if (host.empty() || host != HostOfAddress(pageURL))
+            return CString();
+        // A front page stated by every page of a template names no article.
+        const size_t path = address.view().find(L'/', address.view().find(L"://") + 3);
+        if (path == std::wstring_view::npos ||
+            address.view().substr(path).find_first_not_of(L"/") == std::wstring_view::npos)
+            return CString();
+        return address;
+    }
+    return CString();
 }
 
 bool COvSpiderHelper::MakeURLHashBytes(const CString& url, const CString& postData,

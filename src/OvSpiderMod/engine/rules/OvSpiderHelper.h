@@ -114,6 +114,10 @@ public:
     // (GB18030) bytes of the address, lower-cased by ASCII, without "http://" and "https://",
     // trailing '/' and surrounding blanks, followed by the lower-cased post data.
     static CString MakeURLHash(const CURLItem& item);
+    // The address the page states as its own (its <link rel="canonical">), made absolute; empty
+    // when it states none, or one of another host or the site's front page, which every page of
+    // a template may state.
+    static CString PageCanonicalURL(const CString& page, const CString& pageURL);
     // The same key of an address and post data as its 20 bytes; false when the key is the empty
     // text (nothing left to hash).
     static bool MakeURLHashBytes(const CString& url, const CString& postData,

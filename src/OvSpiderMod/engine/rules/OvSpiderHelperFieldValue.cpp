@@ -13,6 +13,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXLazyPicture.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/URLItem.h"
@@ -91,13 +92,14 @@ bool PartsTexts(const std::wstring& name) {
 // Elements that go with their content when their tag is not kept.
 bool DropsContent(const std::wstring& name) {
     return name == L"script" || name == L"style" || name == L"head" || name == L"title" ||
-           name == L"template";
+           name == L"template" || name == L"noscript";
 }
 
 // Markup kept as the page wrote it: the kept tags with their kept attributes, each as written,
 // and the texts with their references as written. Other tags go (a script, a style, the head with
 // their content; a link's text with the link unless "a" is kept); where a tag that went parted
-// two texts, a BR (a line break without BR kept) still parts them.
+// two texts, a BR (a line break without BR kept) still parts them. A lazy picture keeps the
+// address the browser loads (a data attribute, a srcset, its <picture>'s source) as its src.
 class KeptMarkupWriter {
 public:
     KeptMarkupWriter(const CString& tags, const CString& attributes)
@@ -123,6 +125,8 @@ private:
         std::wstring name;
         size_t start;  // its text, the blanks before it included
         size_t end;
+        size_t valueStart = 0;  // its value as written, without quotes
+        size_t valueEnd = 0;
     };
 
     void Text(std::wstring_view text) {
@@ -211,49 +215,96 @@ private:
             size_t q = p;
             while (q < s.size() && IsSpaceChar(s[q]))
                 ++q;
+            size_t valueStart = p, valueEnd = p;
             if (q < s.size() && s[q] == L'=') {
                 ++q;
                 while (q < s.size() && IsSpaceChar(s[q]))
                     ++q;
                 if (q < s.size() && (s[q] == L'"' || s[q] == L'\'')) {
                     const size_t close = s.find(s[q], q + 1);
+                    valueStart = q + 1;
+                    valueEnd = close == std::wstring_view::npos ? s.size() : close;
                     q = close == std::wstring_view::npos ? s.size() : close + 1;
                 } else {
+                    valueStart = q;
                     while (q < s.size() && !IsSpaceChar(s[q]) && s[q] != L'>')
                         ++q;
+                    valueEnd = q;
                 }
                 p = q;
             }
             selfClosing = false;
-            attributes.push_back({std::move(name), start, p});
+            attributes.push_back({std::move(name), start, p, valueStart, valueEnd});
         }
         return s.size();
+    }
+
+    // An attribute's value as written; empty when the tag has none of that name.
+    CString ValueOf(const std::vector<Attribute>& attributes, const wchar_t* name) const {
+        for (const Attribute& attribute : attributes)
+            if (attribute.name == name)
+                return CString(std::wstring(m_source.substr(attribute.valueStart,
+                                                            attribute.valueEnd - attribute.valueStart))
+                                   .c_str());
+        return CString();
     }
 
     void StartTag(const std::wstring& name, size_t at, size_t end, const std::vector<Attribute>& attributes,
                   bool selfClosing) {
         const bool link = name == L"a";
+        const bool picture = name == L"img";
+        if (name == L"picture") {
+            m_pictureSource.Empty();
+        } else if (name == L"source" && m_pictureSource.IsEmpty()) {
+            m_pictureSource = OXLazyPicture::LargestCandidate(ValueOf(attributes, L"data-srcset").view());
+            if (m_pictureSource.IsEmpty())
+                m_pictureSource = OXLazyPicture::LargestCandidate(ValueOf(attributes, L"srcset").view());
+        }
+        // The picture the page shows once loaded, not its placeholder.
+        CString shown;
+        if (picture) {
+            shown = OXLazyPicture::ShownSource(
+                [&](const wchar_t* attribute) { return ValueOf(attributes, attribute); }, m_pictureSource);
+            m_pictureSource.Empty();
+            shown.Replace(L"\"", L"&quot;");
+        }
         bool kept = HasWord(m_tags, name);
         std::wstring tag;
         if (kept) {
-            bool all = true;
-            bool some = false;
+            const bool newSource = !shown.IsEmpty() && HasWord(m_attributes, L"src");
+            bool all = !newSource;
+            bool some = newSource;
             for (const Attribute& attribute : attributes) {
                 const bool keep = HasWord(m_attributes, attribute.name);
                 all = all && keep;
                 some = some || keep;
             }
             // A link or a picture with no address left is no link or picture.
-            if ((link || name == L"img") && !some)
+            if ((link || picture) && !some)
                 kept = false;
             else if (all)
                 tag.assign(m_source.substr(at, end - at));
             else {
                 const size_t nameEnd = at + 1 + name.size();
                 tag.assign(m_source.substr(at, nameEnd - at));
-                for (const Attribute& attribute : attributes)
-                    if (HasWord(m_attributes, attribute.name))
-                        tag.append(m_source.substr(attribute.start, attribute.end - attribute.start));
+                const std::wstring source = newSource ? L" src=\"" + shown.str() + L"\"" : std::wstring();
+                bool sourceWritten = !newSource;
+                if (!sourceWritten && std::none_of(attributes.begin(), attributes.end(),
+                                                   [](const Attribute& a) { return a.name == L"src"; })) {
+                    tag += source;
+                    sourceWritten = true;
+                }
+                for (const Attribute& attribute : attributes) {
+                    if (!HasWord(m_attributes, attribute.name))
+                        continue;
+                    if (attribute.name == L"src" && newSource) {
+                        if (!sourceWritten)
+                            tag += source;
+                        sourceWritten = true;
+                        continue;
+                    }
+                    tag.append(m_source.substr(attribute.start, attribute.end - attribute.start));
+                }
                 tag += selfClosing ? L"/>" : L">";
             }
         }
@@ -322,6 +373,7 @@ private:
     bool m_keepBreak;
     std::wstring_view m_source;
     std::wstring m_out;
+    CString m_pictureSource;    // the largest candidate of the open <picture>'s first source
     std::vector<bool> m_links;  // whether each open link's start tag was written
     int m_linkDepth = 0;        // open links whose text goes with them
     bool m_lineHasText = false;
