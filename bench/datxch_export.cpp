@@ -112,6 +112,11 @@ public:
         ++statements;
         return COvAppSQLServer::ReadQueryRecords(sql, values, out, position, error);
     }
+    int ReadQueryRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, int position,
+                      CString* error) override {
+        ++statements;
+        return COvAppSQLServer::ReadQueryRows(sql, values, sink, position, error);
+    }
     int ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* pageNo,
                              int pageSize, int* pageCount, int* recordCount, int position,
                              CString* error) override {

@@ -89,6 +89,24 @@ public:
             out.Empty();
     }
 
+    int RawValue(int index, DbRawValue& out) override {
+        if (m_query.AtEnd())
+            return 0;
+        if (!m_typesRead)
+            ReadDeclaredTypes();
+        if (static_cast<size_t>(index) < m_integers.size() && m_integers[static_cast<size_t>(index)] &&
+            m_query.ColumnType(index) == SQLITE_INTEGER) {
+            out.kind = 1;
+            out.integer = m_query.ColumnInt64(index);
+            return 1;
+        }
+        const char* text = m_query.ColumnText(index);
+        const int bytes = text ? m_query.ColumnBytes(index) : 0;
+        out.kind = bytes > 0 ? 2 : 0;
+        out.text = std::string_view(text ? text : "", static_cast<size_t>(bytes));
+        return 1;
+    }
+
     // A name the result lacks raises the wrapper's "Invalid field name requested".
     CString FieldValue(const wchar_t* name) override {
         if (m_query.AtEnd())

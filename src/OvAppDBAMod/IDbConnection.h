@@ -16,6 +16,7 @@
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 #include "OvAppDBAMod/DBConnInfo.h"
+#include "OvAppDBAMod/IDbRowSink.h"
 
 class COXField;
 class COXObject;
@@ -209,6 +210,15 @@ public:
     // The statement kept for its caller (IDbStatement), owned by the caller; null for an empty
     // statement. Nothing runs yet: a statement that cannot be prepared fails its runs.
     virtual IDbStatement* PrepareStatement(const wchar_t* sql) = 0;
+    // The rows of a bound read handed to sink one by one as the engine steps (IDbRowSink), with no
+    // record bag a row: 1 when the read ran (to its end or until sink ended it), 0 with the text in
+    // error; a failure of sink's own ends nothing else.
+    virtual int ReadRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, CString* error) {
+        (void)sql, (void)values, (void)sink;
+        if (error)
+            *error = L"streamed reads are not offered";
+        return 0;
+    }
 
     // SQLite in WAL mode: a commit that leaves the WAL at 1,000 frames or more checkpoints it
     // (passive), as SQLite does by itself. While deferred (defer nonzero) such a commit only marks

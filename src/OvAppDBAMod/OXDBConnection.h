@@ -140,6 +140,7 @@ public:
     int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
                     int pageSize, int* pageCount, int* recordCount, CString* error) override;
     IDbStatement* PrepareStatement(const wchar_t* sql) override;
+    int ReadRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, CString* error) override;
     void DeferCheckpoints(int defer) override;
     int CheckpointIfDue() override;
 

@@ -327,6 +327,55 @@ int COXDBConnection::ReadQueryRecords(const wchar_t* sql, const CStringArray& va
     return ReadAllRows([&] { return ExecuteBoundReader(sql, values, error); }, out, error);
 }
 
+namespace {
+
+// The current row of a reader, as a streamed read hands it over.
+class ReaderRow : public IDbRow {
+public:
+    ReaderRow(IDataReader& reader, int count)
+        : m_reader(reader), m_own(dynamic_cast<COXDBRecordReader*>(&reader)), m_count(count) {}
+    int Count() override { return m_count; }
+    int Raw(int index, DbRawValue& out) override { return m_own ? m_own->ReadRawValue(index, out) : 0; }
+    void Text(int index, CString& out) override {
+        if (m_own)
+            m_own->ReadFieldValue(index, out);
+        else
+            out = m_reader.GetFieldValue(index);
+    }
+
+private:
+    IDataReader& m_reader;
+    COXDBRecordReader* m_own;
+    int m_count;
+};
+
+}  // namespace
+
+int COXDBConnection::ReadRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink,
+                              CString* error) {
+    try {
+        ReaderPtr reader(ExecuteBoundReader(sql, values, error));
+        if (!reader)
+            return 0;
+        const int count = reader->GetFieldCount();
+        std::vector<CString> names;
+        names.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            names.push_back(reader->GetFieldName(i));
+        if (!sink.Columns(names))
+            return 1;
+        ReaderRow row(*reader, count);
+        while (reader->MoveNext())
+            if (!sink.Row(row))
+                break;
+        return 1;
+    } catch (...) {
+        if (error)
+            *error = ReaderFailureText(std::current_exception(), L"ReadRows Unknown Error");
+        return 0;
+    }
+}
+
 int COXDBConnection::ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize,
                                  int* pageCount, int* recordCount, CString* error) {
     if (!out)

@@ -47,6 +47,10 @@ void COXDBRecordReader::ReadFieldValue(int index, CString& out) {
         out.Empty();
 }
 
+int COXDBRecordReader::ReadRawValue(int index, DbRawValue& out) {
+    return m_current && InRange(index) ? m_backend->RawValue(index, out) : 0;
+}
+
 CString COXDBRecordReader::GetFieldValue(const wchar_t* name) {
     return m_current ? m_backend->FieldValue(name) : CString();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "OvAppDBAMod/IDataReader.h"
+#include "OvAppDBAMod/IDbRowSink.h"
 
 class COXDBRecordReader : public IDataReader {
 public:
@@ -29,6 +30,11 @@ public:
         // The value at index written into out (its room kept where the back end can); the same
         // giving up as TakeFieldValue.
         virtual void ReadFieldValue(int index, CString& out) { out = TakeFieldValue(index); }
+        // The value at index as the engine holds it (IDbRow::Raw); 0 where the back end hands none.
+        virtual int RawValue(int index, DbRawValue& out) {
+            (void)index, (void)out;
+            return 0;
+        }
     };
 
     explicit COXDBRecordReader(std::unique_ptr<Backend> backend);
@@ -44,6 +50,8 @@ public:
     CString TakeFieldValue(int index);
     // The same into out, for a reader that refills the bags of rows it read before.
     void ReadFieldValue(int index, CString& out);
+    // The current row's value at index as the engine holds it; 0 when the back end hands none.
+    int ReadRawValue(int index, DbRawValue& out);
     int GetRecordCount() override;
     int GetFieldCount() override;
     CString GetFieldName(int index) override;

@@ -255,6 +255,13 @@ public:
         (void)sql, (void)values, (void)out, (void)position, (void)error;
         return 0;
     }
+    // The rows handed to sink one by one as the connection reads them (IDbConnection::ReadRows): 1,
+    // 0 with the text in error, or -1 when this service does not offer streamed reads.
+    virtual int ReadQueryRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, int position,
+                              CString* error) {
+        (void)sql, (void)values, (void)sink, (void)position, (void)error;
+        return -1;
+    }
     // One page; *pageNo is written back as clamped.
     virtual int ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
                                      int* pageNo, int pageSize, int* pageCount, int* recordCount,

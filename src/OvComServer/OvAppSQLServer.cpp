@@ -885,6 +885,13 @@ int COvAppSQLServer::ReadQueryRecords(const wchar_t* sql, const CStringArray& va
     });
 }
 
+int COvAppSQLServer::ReadQueryRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, int,
+                                   CString* error) {
+    return OnConnection(L"ReadQueryRows", 0, [&](IDbConnection& connection) {
+        return connection.ReadRows(sql, values, sink, error);
+    });
+}
+
 int COvAppSQLServer::ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
                                           int* pageNo, int pageSize, int* pageCount, int* recordCount, int,
                                           CString* error) {

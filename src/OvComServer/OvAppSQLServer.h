@@ -132,6 +132,8 @@ public:
                    int* affected) override;
     int ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, int position,
                         CString* error) override;
+    int ReadQueryRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, int position,
+                      CString* error) override;
     int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int position,
                          CString* error) override;
     int ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* pageNo,

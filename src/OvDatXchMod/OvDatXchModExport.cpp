@@ -1,4 +1,7 @@
 // The Excel export: the action on the calling thread and the job on its own thread.
+#include <algorithm>
+#include <climits>
+#include <cwchar>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 #include "OvAppDBAMod/IDbConnection.h"
+#include "OvAppDBAMod/IDbRowSink.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -35,6 +39,8 @@ using namespace DATAEXCHANGE;
 namespace {
 
 constexpr int kPageSize = 20;
+// The rows of one statement when the rows after the first page are streamed to the workbook.
+constexpr int kStreamRows = 1000;
 
 // A statement batch that frees its items.
 struct ItemBatch {
@@ -86,6 +92,12 @@ private:
     void PlanTranslations();
     void Translate(COXObject& record);
     const CString& CachedLookup(Translation& translation, int value);
+    class RowStream;
+    // Streams the rows after the key in lastKey (pages from pageNo to pageCount's end) from the
+    // connection to the writer; see RowStream. 1 done, 2 stopped, 0 when the pages go on by record
+    // from *lastKeyText after *rows rows (failed, or the read cannot be streamed: -1 on return).
+    int StreamRows(const CString& query, int engine, CString lastKeyText, int cap, JobProgress& progress,
+                   int& rows, CString& endKeyText);
     // Writes one record with its follow-up acts; true when it was written.
     bool WriteRecord(COXObject& record, int recordId);
     // Each answers false when the run cannot go on (logged).
@@ -119,6 +131,174 @@ private:
     bool m_stopped = false;
     bool m_cancelled = false;
     std::vector<Translation> m_translations;
+    // The exported columns' names as the record bags store them, in the writer's order.
+    std::vector<CString> m_columnKeys;
+};
+
+// The rows of a keyed read handed from the connection to the writer as cells, with no record bag
+// a row: where each column's value would be in the bag (the result's last column of its key, or a
+// translated text) is settled once from the result's names, and each row's values go to the
+// writer as SQLite holds them (integers, UTF-8), the record bag's wide text made only where the
+// writer or a translation needs it.
+class ExportRun::RowStream : public IDbRowSink {
+public:
+    RowStream(ExportRun& run, JobProgress& progress, int cap)
+        : m_run(run), m_progress(progress), m_cap(cap) {}
+
+    int Columns(const std::vector<CString>& names) override {
+        std::vector<CString> keys;
+        keys.reserve(names.size());
+        for (const CString& name : names)
+            keys.push_back(COXObject::MakeKey(name));
+        auto place = [&](const CString& key) {
+            for (size_t i = keys.size(); i-- > 0;)
+                if (keys[i] == key)
+                    return static_cast<int>(i);
+            return -1;
+        };
+        m_keyIndex = place(m_run.m_keyKey);
+        if (m_keyIndex < 0) {
+            unusable = true;
+            return 0;
+        }
+        // A source: a column's index, -1 nothing, or -2 - t the text of translation t.
+        const std::vector<Translation>& translations = m_run.m_translations;
+        m_translationFrom.assign(translations.size(), -1);
+        for (size_t t = 0; t < translations.size(); ++t) {
+            m_translationFrom[t] = place(translations[t].key);
+            for (size_t u = 0; u < t; ++u)
+                if (translations[u].textKey == translations[t].key)
+                    m_translationFrom[t] = -2 - static_cast<int>(u);
+        }
+        const size_t columns = m_run.m_columnKeys.size();
+        m_cellFrom.assign(columns, -1);
+        m_shownColumn.assign(columns, false);
+        for (size_t c = 0; c < columns; ++c) {
+            const CString& key = m_run.m_columnKeys[c];
+            m_cellFrom[c] = place(key);
+            for (size_t t = 0; t < translations.size(); ++t)
+                if (translations[t].textKey == key)
+                    m_cellFrom[c] = -2 - static_cast<int>(t);
+            for (const CString& textKey : m_run.m_textKeys)
+                m_shownColumn[c] = m_shownColumn[c] || textKey == key;
+        }
+        m_texts.assign(translations.size(), nullptr);
+        m_cells.assign(columns, DATAEXCHANGE::ExportCell());
+        m_values.assign(columns, CString());
+        m_shown.assign(columns, CString());
+        return 1;
+    }
+
+    int Row(IDbRow& row) override {
+        if (rows >= m_cap)
+            return 0;
+        if (!m_run.Step(m_progress)) {
+            stopped = true;
+            return 0;
+        }
+        std::vector<Translation>& translations = m_run.m_translations;
+        for (size_t t = 0; t < translations.size(); ++t) {
+            const int from = m_translationFrom[t];
+            int code = 0;
+            if (from <= -2) {
+                code = COXStringHelper::ParseINT(*m_texts[static_cast<size_t>(-2 - from)]);
+            } else {
+                DbRawValue raw;
+                const bool held = from >= 0 && row.Raw(from, raw) != 0;
+                if (held && raw.kind == 1 && raw.integer >= INT_MIN && raw.integer <= INT_MAX) {
+                    code = static_cast<int>(raw.integer);
+                } else if (from < 0 || (held && raw.kind == 0)) {
+                    code = COXStringHelper::ParseINT(L"");
+                } else {
+                    row.Text(from, m_text);
+                    code = COXStringHelper::ParseINT(m_text);
+                }
+            }
+            m_texts[t] = &m_run.CachedLookup(translations[t], code);
+        }
+        for (size_t c = 0; c < m_cells.size(); ++c) {
+            DATAEXCHANGE::ExportCell& cell = m_cells[c];
+            cell = DATAEXCHANGE::ExportCell();
+            const int from = m_cellFrom[c];
+            if (from <= -2) {
+                cell.kind = 3;
+                cell.wide = m_texts[static_cast<size_t>(-2 - from)];
+                cell.kept = true;  // the translation's cache keeps it as it is
+            } else if (from >= 0) {
+                DbRawValue raw;
+                if (row.Raw(from, raw)) {
+                    cell.kind = raw.kind;
+                    cell.integer = raw.integer;
+                    cell.utf8 = raw.text;
+                    cell.row = &row;
+                    cell.index = from;
+                } else {
+                    row.Text(from, m_values[c]);
+                    cell.kind = 3;
+                    cell.wide = &m_values[c];
+                }
+            }
+            // A long text of page markup is written as the text it shows.
+            if (m_shownColumn[c] && (cell.kind == 2 || cell.kind == 3)) {
+                const bool tags = cell.kind == 3 || (cell.utf8.find('<') != std::string_view::npos &&
+                                                     cell.utf8.find('>') != std::string_view::npos);
+                if (tags) {
+                    if (cell.kind == 2)
+                        row.Text(from, m_values[c]);
+                    const CString& value = cell.kind == 2 ? m_values[c] : *cell.wide;
+                    if (ShownText(value, m_shown[c])) {
+                        cell.kind = 3;
+                        cell.wide = &m_shown[c];
+                        cell.kept = false;
+                    }
+                }
+            }
+        }
+        DbRawValue key;
+        if (row.Raw(m_keyIndex, key) && key.kind == 1) {
+            m_lastInteger = key.integer;
+            m_lastIsInteger = true;
+        } else {
+            m_lastIsInteger = false;
+            row.Text(m_keyIndex, m_lastText);
+        }
+        if (m_run.m_writer->WriteCells(m_cells.data()))
+            ++m_run.m_written;
+        else
+            ++m_run.m_failed;
+        ++rows;
+        return 1;
+    }
+
+    // The last row's key as the record bag holds it.
+    CString LastKeyText() const {
+        if (!m_lastIsInteger)
+            return m_lastText;
+        wchar_t digits[24];
+        std::swprintf(digits, 24, L"%lld", m_lastInteger);
+        return CString(digits);
+    }
+
+    int rows = 0;
+    bool stopped = false;
+    bool unusable = false;
+
+private:
+    ExportRun& m_run;
+    JobProgress& m_progress;
+    int m_cap;
+    int m_keyIndex = -1;
+    std::vector<int> m_translationFrom;
+    std::vector<int> m_cellFrom;
+    std::vector<bool> m_shownColumn;
+    std::vector<const CString*> m_texts;
+    std::vector<DATAEXCHANGE::ExportCell> m_cells;
+    std::vector<CString> m_values;
+    std::vector<CString> m_shown;
+    CString m_text;
+    CString m_lastText;
+    long long m_lastInteger = 0;
+    bool m_lastIsInteger = false;
 };
 
 COXObject ExportRun::RecordBag(COXObject& record) {
@@ -230,7 +410,7 @@ bool ExportRun::Step(JobProgress& progress) {
 // and the engine takes LIMIT (MySQL, SQLite): "SELECT * FROM (<query>) p WHERE p.<key> >
 // CAST(? AS <integer>) ORDER BY p.<key> LIMIT <page size>", the last key bound to its one
 // placeholder, so that the engine prepares it once for every page. Empty otherwise.
-CString KeyedPageStatement(const CString& query, const CString& keyField, int engine) {
+CString KeyedPageStatement(const CString& query, const CString& keyField, int engine, int rows = kPageSize) {
     if ((engine != 3 && engine != 4) || !COXStringHelper::IsSQLName(keyField) || keyField.Find(L'.') >= 0)
         return CString();
     CString upper = query;
@@ -251,7 +431,7 @@ CString KeyedPageStatement(const CString& query, const CString& keyField, int en
             CString statement;
             statement.Format(L"SELECT * FROM (%s) p WHERE p.%s > CAST(? AS %s) ORDER BY p.%s LIMIT %d",
                              inner.GetString(), keyField.GetString(), engine == 3 ? L"SIGNED" : L"INTEGER",
-                             keyField.GetString(), kPageSize);
+                             keyField.GetString(), rows);
             return statement;
         }
     }
@@ -273,17 +453,42 @@ bool ExportRun::RunMethodQuery(const CString& title) {
     JobProgress progress(title, recordCount);
     // Pages after the first are read by key when the query allows it, so that each page costs
     // the same however far the export has come; else by number.
-    CString keyed = KeyedPageStatement(query, m_keyField, sql->GetConnDatabaseType(1));
+    const int engine = sql->GetConnDatabaseType(1);
+    CString keyed = KeyedPageStatement(query, m_keyField, engine);
     CStringArray lastKey;
     lastKey.SetSize(1);
     bool firstPageRead = !keyed.IsEmpty();
+    // The rows after the first page go from the reader to the workbook without a bag each where no
+    // act is given the record; else, or once that fails, page by page.
+    bool stream = !keyed.IsEmpty() && m_writer->TakesCells() && m_before.IsEmpty() && m_after.IsEmpty();
+    for (const Translation& translation : m_translations)
+        stream = stream && translation.textKey != m_keyKey;
+    CString streamedKey;
+    bool streamed = false;
     for (int pageNo = 1; pageNo <= pageCount; ++pageNo) {
         if (pageNo > 1 || !firstPageRead) {
             const CString* last =
-                records.GetCount() > 0 ? records.GetAt(records.GetCount() - 1)->PLookup(m_keyKey) : nullptr;
+                streamed ? &streamedKey
+                         : (records.GetCount() > 0 ? records.GetAt(records.GetCount() - 1)->PLookup(m_keyKey)
+                                                   : nullptr);
             const bool byKey = !keyed.IsEmpty() && pageNo > 1 && last && !last->IsEmpty();
             if (byKey)
                 lastKey[0] = COXStringHelper::toString(COXStringHelper::ParseINT(*last));
+            if (byKey && stream) {
+                int rows = 0;
+                const int ran = StreamRows(query, engine, lastKey[0], (pageCount - pageNo + 1) * kPageSize,
+                                           progress, rows, streamedKey);
+                if (ran != 0)
+                    return true;
+                stream = false;
+                if (rows > 0) {
+                    // The pages go on by key after the last row streamed.
+                    streamed = true;
+                    pageNo += (rows - 1) / kPageSize;
+                    continue;
+                }
+            }
+            streamed = false;
             records.RemoveAll();
             error.Empty();
             int read = 0;
@@ -308,6 +513,39 @@ bool ExportRun::RunMethodQuery(const CString& title) {
         }
     }
     return true;
+}
+
+int ExportRun::StreamRows(const CString& query, int engine, CString lastKeyText, int cap,
+                          JobProgress& progress, int& rows, CString& endKeyText) {
+    ISQLClient* sql = GetSQLClient();
+    CStringArray values;
+    values.SetSize(1);
+    rows = 0;
+    while (rows < cap) {
+        const int asked = std::min(kStreamRows, cap - rows);
+        const CString statement = KeyedPageStatement(query, m_keyField, engine, asked);
+        values[0] = lastKeyText;
+        RowStream stream(*this, progress, asked);
+        CString error;
+        const int ran = sql ? sql->ReadQueryRows(statement, values, stream, 1, &error) : -1;
+        rows += stream.rows;
+        if (stream.rows > 0)
+            endKeyText = stream.LastKeyText();
+        if (stream.stopped)
+            return 2;
+        if (ran < 0 || stream.unusable)
+            return 0;
+        if (ran == 0) {
+            g_AppLogger.LogError(L"导出列表记录到EXCEL文件读取记录错误:%s", error.GetString());
+            return 0;
+        }
+        if (stream.rows < asked)
+            return 1;
+        if (endKeyText.IsEmpty())
+            return 0;
+        lastKeyText = COXStringHelper::toString(COXStringHelper::ParseINT(endKeyText));
+    }
+    return 1;
 }
 
 void ExportRun::RunMethodIds(const CString& title) {
@@ -399,6 +637,7 @@ int ExportRun::Run(const wchar_t* properties) {
         column.fieldType = field->GetFieldType();
         if (!field->GetRefType() && column.fieldType == 4)
             m_textKeys.push_back(COXObject::MakeKey(column.name));
+        m_columnKeys.push_back(COXObject::MakeKey(column.name));
         columns.push_back(column);
         m_names.Add(field->GetFieldName());
     }

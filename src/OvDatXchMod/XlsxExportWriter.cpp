@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
 #include <filesystem>
 #include <iterator>
@@ -21,6 +22,7 @@
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
+#include "OvAppDBAMod/IDbRowSink.h"
 
 namespace DATAEXCHANGE {
 
@@ -192,6 +194,7 @@ int CXlsxExportWriter::Begin(const CString& path, const std::vector<ExportColumn
     for (const ExportColumn& column : columns)
         m_keys.push_back(COXObject::MakeKey(column.name));
     m_warned.assign(columns.size(), false);
+    m_kept.assign(columns.size(), {});
     m_cut = 0;
     m_date = workbook_add_format(m_workbook);
     format_set_num_format(m_date, "yyyy-mm-dd");
@@ -214,35 +217,124 @@ int CXlsxExportWriter::WriteRecord(COXObject* record) {
         return 0;
     bool whole = true;
     for (size_t c = 0; c < m_columns.size(); ++c) {
-        auto column = static_cast<lxw_col_t>(c);
         const CString* stored = record->PLookup(m_keys[c]);
-        if (!stored || stored->IsEmpty())
-            continue;
-        std::wstring_view value = stored->view();
-        double number = 0;
-        lxw_error result;
-        if ((m_columns[c].fieldType == 2 || m_columns[c].fieldType == 3) && ReadsAsNumber(value, number)) {
-            result = worksheet_write_number(m_sheet, m_row, column, number, nullptr);
-        } else if (m_columns[c].fieldType == 1 && IsExcelDate(*stored, number)) {
-            const bool whole = number == std::floor(number);
-            result = worksheet_write_number(m_sheet, m_row, column, number, whole ? m_date : m_dateTime);
-        } else {
-            const bool cut = COXSheetText::ToCell(value, m_utf8);
-            m_cut += cut ? 1 : 0;
-            if (cut && !m_warned[c]) {
-                m_warned[c] = true;
-                g_AppLogger.LogWarn(L"Export to %s: values of the column %s are cut at %d characters.",
-                                    m_path.GetString(), m_columns[c].caption.GetString(), kMaxText);
-            }
-            result = worksheet_write_string(m_sheet, m_row, column, m_utf8.c_str(), nullptr);
-        }
-        if (result != LXW_NO_ERROR) {
-            g_AppLogger.LogError(L"Export to %s: row %u, column %s was not written: %S", m_path.GetString(),
-                                 m_row + 1, m_columns[c].caption.GetString(), lxw_strerror(result));
-            whole = false;
-        }
+        if (stored && !stored->IsEmpty())
+            whole = WriteValue(c, *stored) && whole;
     }
     // The row is the record's even when a cell failed, so the next record does not overwrite it.
+    ++m_row;
+    return whole ? 1 : 0;
+}
+
+void CXlsxExportWriter::MakeValue(size_t c, const CString& stored, Made& made) {
+    std::wstring_view value = stored.view();
+    made.number = true;
+    made.format = nullptr;
+    made.cut = false;
+    if ((m_columns[c].fieldType == 2 || m_columns[c].fieldType == 3) && ReadsAsNumber(value, made.value))
+        return;
+    if (m_columns[c].fieldType == 1 && IsExcelDate(stored, made.value)) {
+        made.format = made.value == std::floor(made.value) ? m_date : m_dateTime;
+        return;
+    }
+    made.number = false;
+    made.cut = COXSheetText::ToCell(value, made.utf8);
+}
+
+bool CXlsxExportWriter::WriteMade(size_t c, const Made& made) {
+    auto column = static_cast<lxw_col_t>(c);
+    if (made.number)
+        return Written(c, worksheet_write_number(m_sheet, m_row, column, made.value, made.format));
+    m_cut += made.cut ? 1 : 0;
+    if (made.cut && !m_warned[c]) {
+        m_warned[c] = true;
+        g_AppLogger.LogWarn(L"Export to %s: values of the column %s are cut at %d characters.",
+                            m_path.GetString(), m_columns[c].caption.GetString(), kMaxText);
+    }
+    return Written(c, worksheet_write_string(m_sheet, m_row, column, made.utf8.c_str(), nullptr));
+}
+
+bool CXlsxExportWriter::WriteValue(size_t c, const CString& stored) {
+    MakeValue(c, stored, m_made);
+    return WriteMade(c, m_made);
+}
+
+bool CXlsxExportWriter::WriteUtf8(size_t c, std::string_view utf8) {
+    m_utf8.assign(utf8);
+    return Written(
+        c, worksheet_write_string(m_sheet, m_row, static_cast<lxw_col_t>(c), m_utf8.c_str(), nullptr));
+}
+
+bool CXlsxExportWriter::Written(size_t c, int result) {
+    if (result == LXW_NO_ERROR)
+        return true;
+    g_AppLogger.LogError(L"Export to %s: row %u, column %s was not written: %S", m_path.GetString(),
+                         m_row + 1, m_columns[c].caption.GetString(),
+                         lxw_strerror(static_cast<lxw_error>(result)));
+    return false;
+}
+
+int CXlsxExportWriter::WriteCells(const ExportCell* cells) {
+    if (!m_sheet || !cells)
+        return 0;
+    bool whole = true;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const ExportCell& cell = cells[c];
+        const int type = m_columns[c].fieldType;
+        const bool numbers = type == 2 || type == 3;
+        if (cell.kind == 3) {
+            if (!cell.wide || cell.wide->IsEmpty())
+                continue;
+            if (!cell.kept) {
+                whole = WriteValue(c, *cell.wide) && whole;
+                continue;
+            }
+            auto [made, added] = m_kept[c].try_emplace(cell.wide);
+            if (added)
+                MakeValue(c, *cell.wide, made->second);
+            whole = WriteMade(c, made->second) && whole;
+        } else if (cell.kind == 1) {
+            // The bag's digits: a number of at most 15 digits in a number column, else text.
+            const long long v = cell.integer;
+            const bool fits = v > -1000000000000000LL && v < 1000000000000000LL;
+            if (numbers && fits) {
+                whole = Written(c, worksheet_write_number(m_sheet, m_row, static_cast<lxw_col_t>(c),
+                                                          static_cast<double>(v), nullptr)) &&
+                        whole;
+                continue;
+            }
+            char digits[24];
+            const int length = std::snprintf(digits, sizeof digits, "%lld", v);
+            if (type == 1) {
+                m_wide = CString::FromUtf8(std::string_view(digits, static_cast<size_t>(length)));
+                whole = WriteValue(c, m_wide) && whole;
+            } else {
+                whole = WriteUtf8(c, std::string_view(digits, static_cast<size_t>(length))) && whole;
+            }
+        } else if (cell.kind == 2 && !cell.utf8.empty()) {
+            const std::string_view text = cell.utf8;
+            const bool ascii = std::all_of(text.begin(), text.end(),
+                                           [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+            double number = 0;
+            if (numbers && ascii) {
+                m_ascii.assign(text.begin(), text.end());
+                if (ReadsAsNumber(m_ascii, number)) {
+                    whole = Written(c, worksheet_write_number(m_sheet, m_row, static_cast<lxw_col_t>(c),
+                                                              number, nullptr)) &&
+                            whole;
+                    continue;
+                }
+            }
+            if ((ascii || !numbers) && type != 1 && COXSheetText::FitsCellAsIs(text)) {
+                whole = WriteUtf8(c, text) && whole;
+            } else if (cell.row) {
+                // The bag's text decides: a number, a date or a text that ToCell changes.
+                cell.row->Text(cell.index, m_wide);
+                if (!m_wide.IsEmpty())
+                    whole = WriteValue(c, m_wide) && whole;
+            }
+        }
+    }
     ++m_row;
     return whole ? 1 : 0;
 }

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXSheetText.h"
@@ -34,10 +35,27 @@ public:
 
     int Begin(const CString& path, const std::vector<ExportColumn>& columns) override;
     int WriteRecord(COXObject* record) override;
+    bool TakesCells() const override { return true; }
+    int WriteCells(const ExportCell* cells) override;
     int End() override;
     int CutValues() const override { return m_cut; }
 
 private:
+    // A cell as made from a value: a number in a format, or UTF-8 text (cut to the cell's limit).
+    struct Made {
+        bool number = false;
+        double value = 0;
+        lxw_format* format = nullptr;
+        std::string utf8;
+        bool cut = false;
+    };
+    void MakeValue(size_t c, const CString& stored, Made& made);
+    bool WriteMade(size_t c, const Made& made);
+    // A value of column c as the record bag holds it; false when it was not written.
+    bool WriteValue(size_t c, const CString& stored);
+    // The cell c takes the UTF-8 text as it is (COXSheetText::FitsCellAsIs).
+    bool WriteUtf8(size_t c, std::string_view utf8);
+    bool Written(size_t c, int result);
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     lxw_format* m_date = nullptr;
@@ -47,6 +65,12 @@ private:
     std::vector<CString> m_keys;
     // A cell's text as UTF-8; keeps its room from cell to cell.
     std::string m_utf8;
+    // A value of a row handed over as cells, as wide text where the bag's form is needed.
+    CString m_wide;
+    std::wstring m_ascii;
+    Made m_made;
+    // The cells of kept texts (ExportCell::kept), a map a column.
+    std::vector<std::unordered_map<const CString*, Made>> m_kept;
     std::vector<bool> m_warned;
     int m_cut = 0;
     unsigned int m_row = 0;

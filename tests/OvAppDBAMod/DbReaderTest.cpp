@@ -6,9 +6,12 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "DbTestSupport.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "common/AppLogCapture.h"
 
@@ -465,6 +468,90 @@ TEST_P(DbReaderTest, AFailedCountFailsTheRead) {
     EXPECT_EQ(records.GetCount(), 45);
 }
 
+// A streamed read hands each row as the record readers fill a row's bag: Text is the bag's value,
+// and a value handed as the engine holds it (SQLite: an integer of a column declared as one, else
+// SQLite's UTF-8) reads as that same text; a sink that ends the read leaves the connection usable,
+// and a statement that fails says why.
+TEST_P(DbReaderTest, AStreamedReadHandsEachRowAsTheRecordsHoldIt) {
+    struct Collect : IDbRowSink {
+        int Columns(const std::vector<CString>& given) override {
+            names = given;
+            return 1;
+        }
+        int Row(IDbRow& row) override {
+            std::vector<CString> texts, raws;
+            for (int i = 0; i < row.Count(); ++i) {
+                CString text;
+                row.Text(i, text);
+                texts.push_back(text);
+                DbRawValue raw;
+                if (!row.Raw(i, raw)) {
+                    raws.push_back(L"(none)");
+                } else if (raw.kind == 1) {
+                    ++integers;
+                    raws.push_back(COXStringHelper::toString(static_cast<LONGLONG>(raw.integer)));
+                } else {
+                    raws.push_back(raw.kind == 2 ? CString::FromUtf8(std::string(raw.text)) : CString());
+                }
+            }
+            rows.push_back(texts);
+            raw.push_back(raws);
+            return stopAfter < 0 || static_cast<int>(rows.size()) < stopAfter ? 1 : 0;
+        }
+        std::vector<CString> names;
+        std::vector<std::vector<CString>> rows, raw;
+        int integers = 0;
+        int stopAfter = -1;
+    };
+    // The SQLite ODBC driver mangles a literal beyond ASCII in the statement's text.
+    const CString cjk = GetParam() == Engine::SQLiteOdbc ? L"'plain'" : L"'中文 \U0001F600'";
+    const CString query = L"SELECT ID, NAME, NOTE, " + cjk +
+                          L" AS CJK, ID * 2 AS TWICE, ID + 0.5 AS HALF FROM " + m_table +
+                          L" WHERE ID > ? ORDER BY ID";
+    CStringArray values;
+    values.Add(L"40");
+    COXRecordSet records;
+    CString error;
+    ASSERT_EQ(m_db->ReadQueryRecords(query, values, &records, &error), 1) << error.ToUtf8().GetString();
+    ASSERT_EQ(records.GetCount(), 5);
+    Collect all;
+    ASSERT_EQ(m_db->ReadRows(query, values, all, &error), 1) << error.ToUtf8().GetString();
+    ASSERT_EQ(all.names.size(), 6u);
+    EXPECT_EQ(all.names[3], L"CJK");
+    ASSERT_EQ(all.rows.size(), 5u);
+    for (int r = 0; r < 5; ++r) {
+        SCOPED_TRACE(r);
+        for (size_t c = 0; c < all.names.size(); ++c) {
+            const CString expected = records.GetAt(r)->GetValue(COXObject::MakeKey(all.names[c]));
+            EXPECT_EQ(all.rows[r][c], expected) << all.names[c].ToUtf8().GetString();
+            if (all.raw[r][c] != L"(none)") {
+                EXPECT_EQ(all.raw[r][c], expected) << all.names[c].ToUtf8().GetString();
+            }
+        }
+    }
+    if (GetParam() == Engine::SQLite) {
+        // Every value is handed as SQLite holds it; only the declared integer as an integer.
+        for (const auto& row : all.raw)
+            EXPECT_EQ(std::count(row.begin(), row.end(), CString(L"(none)")), 0);
+        EXPECT_EQ(all.integers, 5);
+    }
+
+    Collect first;
+    first.stopAfter = 2;
+    ASSERT_EQ(m_db->ReadRows(query, values, first, &error), 1);
+    EXPECT_EQ(first.rows.size(), 2u);
+    Collect again;
+    ASSERT_EQ(m_db->ReadRows(query, values, again, &error), 1);
+    EXPECT_EQ(again.rows.size(), 5u);
+
+    Collect none;
+    error.Empty();
+    EXPECT_EQ(m_db->ReadRows(L"SELECT NOSUCHCOLUMN FROM " + m_table + L" WHERE ID > ?", values, none, &error),
+              0);
+    EXPECT_FALSE(error.IsEmpty());
+    EXPECT_TRUE(none.rows.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbReaderTest, AllEngines(), EngineName);
 
 // Bytes that are not UTF-8 reach only the native clients as they are.
@@ -618,13 +705,13 @@ TEST_P(DbReaderSQLiteTest, PagedCountsFollowAnAttachedDatabase) {
         SCOPED_TRACE(step.name);
         CString error;
         if (step.change) {
-            ASSERT_EQ(other.ExecuteSQL(step.change, &error, nullptr), 1) << Utf8(error);
+            ASSERT_EQ(other.ExecuteSQL(step.change, &error, nullptr), 1) << error.ToUtf8().GetString();
         }
         for (int read = 0; read < 2; ++read) {
             COXRecordSet records;
             int page = 1, recordCount = -1;
             ASSERT_EQ(m_db->ReadRecords(sql, &records, &page, 10, nullptr, &recordCount, &error), 1)
-                << Utf8(error);
+                << error.ToUtf8().GetString();
             EXPECT_EQ(recordCount, step.count);
             EXPECT_EQ(records.GetCount(), step.count);
         }

@@ -9,6 +9,8 @@
 // says why the server is missing.
 #pragma once
 
+#include <atomic>
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -63,7 +65,20 @@ public:
         return COvAppSQLServer::AlterTableField(table, oldField, newField, fieldType, fieldLen, position,
                                                 error);
     }
+    using COvAppSQLServer::ReadQueryRecords;
+    // The reads with bound values, of records and of streamed rows.
+    int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int position,
+                         CString* error) override {
+        ++boundReads;
+        return COvAppSQLServer::ReadQueryRecords(sql, values, out, position, error);
+    }
+    int ReadQueryRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, int position,
+                      CString* error) override {
+        ++boundReads;
+        return COvAppSQLServer::ReadQueryRows(sql, values, sink, position, error);
+    }
     std::vector<CString> altered;
+    std::atomic<int> boundReads{0};
 };
 
 // Runs each body on a thread of its own and waits for all of them up to the limit. A thread still

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "DatXchWorld.h"
+#include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OvDatXchMod/OvDatXchMod.h"
 #include "OvDatXchMod/XlsxExportWriter.h"
 #include "SofficeRunner.h"
@@ -379,14 +380,23 @@ TEST_P(ExcelExportPagingTest, EveryQueryShapeExportsEachRecordOnceInOrder) {
     };
     int file = 0;
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        const std::string name = "shape" + std::to_string(++file) + ".xlsx";
-        host.savePath = Out(name.c_str());
-        Export(ExportParams({{L"PAM_EXPORTSQLQUERY", row.query}}));
-        auto rows = ReadSheet(OutPath(name.c_str()));
-        ASSERT_EQ(rows.size(), 46u);
-        for (int i = 1; i <= 45; ++i)
-            EXPECT_EQ(rows[i][0], COXStringHelper::toString(row.descending ? 46 - i : i)) << "row " << i;
+        // Without acts the rows after the first page are streamed where the query is read by key.
+        for (const bool withActs : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (withActs ? ", acts" : ", no acts"));
+            const std::string name = "shape" + std::to_string(++file) + ".xlsx";
+            host.savePath = Out(name.c_str());
+            Params params = ExportParams({{L"PAM_EXPORTSQLQUERY", row.query}});
+            if (!withActs)
+                params.insert(params.end(),
+                              {{L"PAM_BEFOREEXPORTACTINSIDS", L""}, {L"PAM_AFTEREXPORTACTINSIDS", L""}});
+            Export(params);
+            auto rows = ReadSheet(OutPath(name.c_str()));
+            ASSERT_EQ(rows.size(), 46u);
+            for (int i = 1; i <= 45; ++i) {
+                EXPECT_EQ(rows[i][0], COXStringHelper::toString(row.descending ? 46 - i : i)) << "row " << i;
+                EXPECT_EQ(rows[i][2], i % 2 ? L"closed" : L"open") << "row " << i;
+            }
+        }
     }
 }
 
@@ -515,6 +525,66 @@ TEST_P(ExcelExportTest, XlsxCellsReadBackAsTheRecordsHoldThem) {
         }
     }
     EXPECT_NE(csv.find(Utf8(cases[6].expected.c_str())), std::string::npos);
+}
+
+// Without acts that take the records, the rows after the first page go from the database's reader
+// to the workbook without a record bag each, many rows a statement; the workbook holds the same
+// sheet, byte for byte, as the export that hands each record to its acts: numbers, translations of
+// known, unknown and missing codes, texts the cell form escapes, cuts or drops, bytes that are not
+// UTF-8, and a key past the statements' limit of rows.
+TEST_P(ExcelExportTest, AnExportWithoutActsStreamsItsRowsIntoTheSameSheet) {
+    Exec(L"INSERT INTO OWNERS VALUES (1, 'O''Neil')");
+    Exec(L"INSERT INTO OWNERS VALUES (2, '李四')");
+    const wchar_t* const names[] = {L"'item'",
+                                    L"'中文 \U0001F600'",
+                                    L"'_x0041_ escaped'",
+                                    L"'a<b>c'",
+                                    L"''",
+                                    L"NULL",
+                                    L"'=1+1'",
+                                    L"' 12 '",
+                                    L"'bad\uFFFEchar'",
+                                    L"CAST(X'41FF42' AS TEXT)",
+                                    L"'123456789012345678'",
+                                    L"'-0.5'"};
+    const int count = 2100;
+    Exec(L"BEGIN");
+    for (int i = 1; i <= count; ++i) {
+        const wchar_t* status[] = {L"1", L"2", L"3", L"NULL"};
+        const wchar_t* owner[] = {L"1", L"2", L"99", L"NULL", L"1"};
+        CString sql;
+        sql.Format(L"INSERT INTO ITEMS VALUES (%d, %s, %s, %s, %s)", i * 3, names[i % std::size(names)],
+                   status[i % 4], owner[i % 5], i % 3 ? L"'1,2'" : L"NULL");
+        Exec(sql);
+    }
+    Exec(L"COMMIT");
+    service.boundReads = 0;
+    host.savePath = Out("acts.xlsx");
+    EXPECT_EQ(Export(ExportParams()), L"");
+    EXPECT_EQ(acts.Calls(L"Before").size(), static_cast<size_t>(count));
+    EXPECT_GE(service.boundReads.exchange(0), (count - 20) / 20);  // a read a page
+    host.savePath = Out("streamed.xlsx");
+    EXPECT_EQ(Export(ExportParams({{L"PAM_BEFOREEXPORTACTINSIDS", L""}, {L"PAM_AFTEREXPORTACTINSIDS", L""}})),
+              L"");
+    EXPECT_EQ(acts.Calls(L"Before").size(), static_cast<size_t>(count));
+    EXPECT_LE(service.boundReads.exchange(0), 3);  // 2,080 rows in statements of 1,000
+
+    std::string sheets[2];
+    const char* files[] = {"acts.xlsx", "streamed.xlsx"};
+    for (int f = 0; f < 2; ++f) {
+        CZipReader package;
+        ASSERT_TRUE(package.Open(Out(files[f])));
+        ASSERT_TRUE(package.ReadEntry("xl/worksheets/sheet1.xml", sheets[f]));
+    }
+    EXPECT_GT(sheets[0].size(), 100000u);
+    EXPECT_TRUE(sheets[0] == sheets[1])
+        << "the sheets differ first at byte "
+        << std::mismatch(sheets[0].begin(), sheets[0].end(), sheets[1].begin(), sheets[1].end()).first -
+               sheets[0].begin();
+    auto rows = ReadSheet(OutPath("streamed.xlsx"));
+    ASSERT_EQ(rows.size(), static_cast<size_t>(count + 1));
+    EXPECT_EQ(rows[count][0], COXStringHelper::toString(count * 3));
+    EXPECT_EQ(rows[1][1], L"中文 \U0001F600");
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExcelExportTest, ::testing::Values(Engine::SQLite), EngineName);

@@ -19,6 +19,7 @@
 class COXField;
 class COXObject;
 class COXRecordSet;
+class IDbRowSink;
 struct EXESQLITEM;
 
 // A record save's read values and the refusal when the stored row changed since they were read.
@@ -144,6 +145,14 @@ public:
     // Appends the rows to records.
     virtual int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records,
                                  int position, CString* error) = 0;
+    // The rows handed to sink one by one as the service's connection reads them, with no record bag
+    // a row (IDbConnection::ReadRows): 1, 0 with the text in error, or -1 on a route that does not
+    // stream (the accessors, the remote service), where the caller reads records instead.
+    virtual int ReadQueryRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, int position,
+                              CString* error) {
+        (void)sql, (void)values, (void)sink, (void)position, (void)error;
+        return -1;
+    }
     // One page; *pageNo is written back as clamped; pageCount and recordCount may be null.
     virtual int ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records,
                                      int position, int* pageNo, int pageSize, int* pageCount,

@@ -107,6 +107,8 @@ public:
                          CString* error) override;
     CString ReadStringField(const wchar_t* sql, const CStringArray& values, const wchar_t* field,
                             int position, CString* error) override;
+    int ReadQueryRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, int position,
+                      CString* error) override;
     int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records, int position,
                          CString* error) override;
     int ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records,

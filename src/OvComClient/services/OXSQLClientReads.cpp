@@ -383,6 +383,16 @@ int COXSQLClient::ReadQueryRecords(const wchar_t* sql, const CStringArray& value
         });
 }
 
+int COXSQLClient::ReadQueryRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink,
+                                int position, CString* error) {
+    return Guarded(L"ReadQueryRows", 0, [&] {
+        if (RouteOf(position) != Route::Service)
+            return -1;
+        ISQLServer* service = GetSQLServer();
+        return service ? service->ReadQueryRows(sql, values, sink, GetCurrentUserID(), error) : -1;
+    });
+}
+
 int COXSQLClient::ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records,
                                        int position, int* pageNo, int pageSize, int* pageCount,
                                        int* recordCount, CString* error) {
