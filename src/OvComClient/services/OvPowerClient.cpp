@@ -11,6 +11,7 @@
 #include "OrvoAppLib/OXFirstStartPassword.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXPowerKey.h"
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
@@ -494,12 +495,14 @@ ISysPower* COvPowerClient::GetPower(int powerId) {
         COXObject local;
         if (!client->ReadQueryRecord(sql, &local, 0, nullptr))
             return nullptr;
-        int peer = COXStringHelper::ParseINT(local.GetValue(L"PEERID"));
         CString code = local.GetValue(L"POWERCODE");
         code.Trim();
         const int method = GetConnMethod();
-        // A remote client whose tables were never uploaded (only server administrators upload)
-        // names the power by its code; the server finds its key.
+        // In process the power is found in the application database; a remote client whose tables
+        // were never uploaded (only server administrators upload) names the power by its code, and
+        // the server finds it by the same rule.
+        const int peer = method == 0 ? OXPowerKey::AppPowerOfRow(*client, local)
+                                     : COXStringHelper::ParseINT(local.GetValue(L"PEERID"));
         if (peer < 1 && (method != 1 || code.IsEmpty()))
             return nullptr;
         CSysPower* power = nullptr;
