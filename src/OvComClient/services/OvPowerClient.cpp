@@ -145,6 +145,14 @@ void COvPowerClient::ClearCache() {
     m_cache.clear();
 }
 
+void COvPowerClient::ForgetPowers() {
+    ClearCache();
+    // In process the service's grants of record checks are read again too.
+    if (GetConnMethod() == 0)
+        if (IPowerServer* service = GetPowerServer())
+            service->ForgetGrants();
+}
+
 void COvPowerClient::DropUser() {
     if (!m_user)
         return;
@@ -480,10 +488,14 @@ int COvPowerClient::ChangeUserPassword(const wchar_t* oldPassword, const wchar_t
 }
 
 ISysPower* COvPowerClient::GetPower(int powerId) {
+    ScopedLock<CCriticalSection> lock(m_cacheLock);
+    return FindPower(powerId);
+}
+
+ISysPower* COvPowerClient::FindPower(int powerId) {
     try {
         if (powerId < 1)
             return nullptr;
-        ScopedLock<CCriticalSection> lock(m_cacheLock);
         auto found = m_cache.find(powerId);
         if (found != m_cache.end())
             return found->second;
@@ -544,16 +556,23 @@ int COvPowerClient::CheckPower(int powerId, COXObject* values) {
     try {
         if (!m_logged)
             return 1;
-        ISysPower* power = GetPower(powerId);
-        if (!power)
-            return 0;
-        int available = power->GetAvailable();
+        int available = 0;
+        CString expression;
+        int type = 0;
+        {
+            // Read under the cache's lock: ForgetPowers on another thread frees the grants.
+            ScopedLock<CCriticalSection> lock(m_cacheLock);
+            ISysPower* power = FindPower(powerId);
+            if (!power)
+                return 0;
+            available = power->GetAvailable();
+            expression = power->GetEnableExpress();
+            type = power->GetExpressType();
+        }
         if (available == 1)
             return 1;
         if (available != 2)
             return 0;
-        CString expression = power->GetEnableExpress();
-        int type = power->GetExpressType();
         if (type == 0) {
             if (expression.IsEmpty())
                 return 1;
