@@ -23,6 +23,17 @@ namespace {
 // pointer.
 using ActFunction = void (*)(const wchar_t* contextXml, CString* answer);
 
+// The acts running on this thread: the outermost one is an action of its own, the others are its
+// steps.
+thread_local int tActDepth = 0;
+
+struct ActDepth {
+    ActDepth() { ++tActDepth; }
+    ~ActDepth() { --tActDepth; }
+    ActDepth(const ActDepth&) = delete;
+    ActDepth& operator=(const ActDepth&) = delete;
+};
+
 }  // namespace
 
 void COXAppBase::ShowPowerRefusal(const CString& instName) {
@@ -49,10 +60,15 @@ CString COXAppBase::ActInvoke(int actInstId, const wchar_t* contextXml) {
             g_AppLogger.LogError(L"Cannot Find Act Object of instance ID=%d", actInstId);
             return CString();
         }
+        // Rights are read anew for each action: another program on the same database may have
+        // changed them since the last one.
+        IPowerClient* power = GetPowerClient();
+        if (tActDepth == 0 && power)
+            power->ForgetPowers();
+        const ActDepth depth;
         int powerId = actInst->GetPowerID();
         if (powerId > 0) {
             // Without a permission client the right cannot be checked, so the act is refused.
-            IPowerClient* power = GetPowerClient();
             if (!power || !power->CheckPower(powerId, GetAppRunTimeParams())) {
                 ShowPowerRefusal(actInst->GetInstname());
                 return CString();

@@ -2,6 +2,7 @@
 #include "OvComServer/PowerICEServer.h"
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXPowerKey.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
@@ -78,16 +79,9 @@ CString CPowerICEServer::GetPower(COXXMLParam& params, const RemoteCaller& calle
     if (!service)
         return NoService();
     int powerId = params.GetIntParam(L"PAM_POWERID");
-    CString code = params.GetStringParam(L"PAM_POWERCODE");
-    code.Trim();
-    if (powerId < 1 && !code.IsEmpty()) {
-        ISQLClient* client = GetSQLClient();
-        CStringArray values;
-        values.Add(code);
-        powerId = client ? client->ReadIntegerField(L"SELECT POWERID FROM SYSPOWER WHERE POWERCODE=?", values,
-                                                    L"POWERID", 1, nullptr)
-                         : 0;
-    }
+    if (powerId < 1)
+        if (ISQLClient* client = GetSQLClient())
+            powerId = OXPowerKey::AppPowerOfCode(*client, params.GetStringParam(L"PAM_POWERCODE"));
     return powerId > 0 ? service->GetPower(caller.userId, powerId) : CString();
 }
 

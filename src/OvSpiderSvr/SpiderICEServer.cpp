@@ -1,13 +1,13 @@
 // The remote functions of the gathering server.
 #include "OvSpiderSvr/SpiderICEServer.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXPowerKey.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
@@ -67,28 +67,6 @@ const Rights kRights[] = {{L"ReadSpiderSiteInfo", 1, L""},
                           {L"SetSiteSpiderStatus", 3, L""},
                           {L"AddNewSpiderRecord", 0, L""}};
 
-// The application database's power of a configuration power: its copy (PEERID), else the power
-// of its code there; 0 without one.
-int AppPowerOf(ISQLClient& sql, int configPower) {
-    CStringArray key;
-    key.Add(COXStringHelper::toString(configPower));
-    COXObject row;
-    if (!sql.ReadQueryRecord(L"SELECT PEERID, POWERCODE FROM SYSPOWER WHERE POWERID=?", key, &row, 0,
-                             nullptr))
-        return 0;
-    const int peer = COXStringHelper::ParseINT(row.GetValue(L"PEERID"));
-    if (peer > 0)
-        return peer;
-    CString code = row.GetValue(L"POWERCODE");
-    code.Trim();
-    if (code.IsEmpty())
-        return 0;
-    CStringArray bound;
-    bound.Add(code);
-    return std::max(0, sql.ReadIntegerField(L"SELECT POWERID FROM SYSPOWER WHERE POWERCODE=?", bound,
-                                            L"POWERID", 1, nullptr));
-}
-
 // True when the user may run one of the act instances of the gathering module's act functions:
 // an instance without a power, or one whose power the user holds; true when no instance leads
 // there.
@@ -117,7 +95,7 @@ bool MayRunAct(IPowerServer& power, int userId, const wchar_t* functions) {
         const int configPower = COXStringHelper::ParseINT(rows.GetAt(i)->GetValue(L"POWERID"));
         if (configPower < 1)
             return true;
-        const int appPower = AppPowerOf(*sql, configPower);
+        const int appPower = OXPowerKey::AppPowerOf(*sql, configPower);
         if (appPower > 0 && power.CheckUserPower(userId, appPower, nullptr))
             return true;
     }

@@ -9,13 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
+#include "OvComClient/metadata/SysAct.h"
+#include "OvComClient/metadata/SysActInst.h"
 #include "OvComClient/services/ISysUser.h"
 #include "OvComClient/services/OXFileTransClient.h"
 #include "OvComClient/services/OXSQLClient.h"
 #include "OvComClient/services/OvPowerClient.h"
 #include "OvComClient/services/SysUser.h"
 #include "OvComServer/RemoteWorld.h"
+#include "common/FakeGuiHost.h"
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
 
@@ -314,6 +318,84 @@ TEST_P(PowerClientTest, ARightAskedWhileTheServerIsAwayIsAskedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, PowerClientTest, ::testing::Values(Engine::SQLite), EngineName);
+
+// Two desktop programs on one application database, each with its permission client in process: a
+// right the other program changes there applies from this program's next action. Before, the
+// first answer was kept until the program started again.
+class SharedDatabaseRightsTest : public PowerClientTest {
+protected:
+    class Service : public CObject, public IActInvokeBase {
+    public:
+        CString ActInvoke(const wchar_t* function, const wchar_t*) override {
+            ran.push_back(function);
+            return L"done";
+        }
+        std::vector<CString> ran;
+    };
+
+    void SetUp() override {
+        PowerClientTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        app.SetGuiHost(&host);
+        app.RegisterInterface(L"GUID_RIGHTSSERVICE", &service);
+        COXObject actRow;
+        actRow.SetAt(L"InterfaceName", L"GUID_RIGHTSSERVICE");
+        actRow.SetAt(L"FunName", L"Publish");
+        act.InitProps(&actRow);
+        COXObject instRow;
+        instRow.SetParamValue(L"ActInsID", 5);
+        instRow.SetAt(L"Instname", L"发布");
+        instRow.SetParamValue(L"PowerID", 7);
+        inst.InitProps(&instRow);
+        inst.SetSysAct(&act);
+        metadata.actInsts[5] = &inst;
+    }
+    void TearDown() override {
+        metadata.actInsts.erase(5);
+        PowerClientTest::TearDown();
+    }
+
+    // The other program's statement, on a connection of its own.
+    void OtherProgram(const CString& sql) { ASSERT_EQ(RunOn(info, sql), L"") << Utf8(sql); }
+
+    FakeGuiHost host;
+    Service service;
+    CSysAct act;
+    CSysActInst inst;
+};
+
+TEST_P(SharedDatabaseRightsTest, ARightChangedByAnotherProgramAppliesAtTheNextAction) {
+    MakeClients(0);
+    CString error;
+    ASSERT_EQ(powerClient->LogonAppServer(L"alice", L"pw1", &error), 1) << Utf8(error);
+    struct Step {
+        const char* change;
+        const wchar_t* sql;  // the other program's change; null: none
+        bool runs;
+    } steps[] = {
+        {"granted", nullptr, true},
+        {"taken away", L"DELETE FROM SYSUSER2POWER WHERE POWERID=30 AND USERID=1", false},
+        {"given back", L"INSERT INTO SYSUSER2POWER (POWERID, USERID, AVAILABLE, EXPRESSTYPE) VALUES (30, 1, 1, 0)",
+         true},
+        {"given back only where the record says so",
+         L"UPDATE SYSUSER2POWER SET AVAILABLE=2, EXPRESSTYPE=0, ENABLEEXPRESS='1=2' WHERE POWERID=30", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        if (step.sql)
+            OtherProgram(step.sql);
+        service.ran.clear();
+        const size_t boxes = host.Boxes().size();
+        EXPECT_EQ(app.ActInvoke(5, L"<ROOT/>"), CString(step.runs ? L"done" : L""));
+        EXPECT_EQ(service.ran.size(), step.runs ? 1u : 0u);
+        EXPECT_EQ(host.Boxes().size(), boxes + (step.runs ? 0 : 1)) << "a refusal says so";
+    }
+    ASSERT_EQ(powerClient->LogoutAppServer(&error), 1) << Utf8(error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SharedDatabaseRightsTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
 
 // The logged-on user is read at once by every thread that asks for the user id (the SQL client on
 // the crawler's threads). Reading a name the user's row lacks added it to the shared bag: the map

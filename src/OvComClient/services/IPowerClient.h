@@ -59,6 +59,9 @@ public:
         (void)powerId;
         return nullptr;
     }
+    // Forgets the grants read so far, so that each is read again when next asked: a right another
+    // program changed in the database applies from the next action the user starts.
+    virtual void ForgetPowers() {}
     // The permission-table upload: the whole of it (1 when there is nothing to copy), its bracket,
     // the copy of every table and the copy of one table (peerMap: resource code "_" key -> copy).
     virtual int UpgradeAppDBPower(CString* error) {

@@ -11,6 +11,7 @@
 #include "OrvoAppLib/OXFirstStartPassword.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXPowerKey.h"
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
@@ -142,6 +143,14 @@ void COvPowerClient::ClearCache() {
         if (power)
             power->Release();
     m_cache.clear();
+}
+
+void COvPowerClient::ForgetPowers() {
+    ClearCache();
+    // In process the service's grants of record checks are read again too.
+    if (GetConnMethod() == 0)
+        if (IPowerServer* service = GetPowerServer())
+            service->ForgetGrants();
 }
 
 void COvPowerClient::DropUser() {
@@ -479,10 +488,14 @@ int COvPowerClient::ChangeUserPassword(const wchar_t* oldPassword, const wchar_t
 }
 
 ISysPower* COvPowerClient::GetPower(int powerId) {
+    ScopedLock<CCriticalSection> lock(m_cacheLock);
+    return FindPower(powerId);
+}
+
+ISysPower* COvPowerClient::FindPower(int powerId) {
     try {
         if (powerId < 1)
             return nullptr;
-        ScopedLock<CCriticalSection> lock(m_cacheLock);
         auto found = m_cache.find(powerId);
         if (found != m_cache.end())
             return found->second;
@@ -494,12 +507,14 @@ ISysPower* COvPowerClient::GetPower(int powerId) {
         COXObject local;
         if (!client->ReadQueryRecord(sql, &local, 0, nullptr))
             return nullptr;
-        int peer = COXStringHelper::ParseINT(local.GetValue(L"PEERID"));
         CString code = local.GetValue(L"POWERCODE");
         code.Trim();
         const int method = GetConnMethod();
-        // A remote client whose tables were never uploaded (only server administrators upload)
-        // names the power by its code; the server finds its key.
+        // In process the power is found in the application database; a remote client whose tables
+        // were never uploaded (only server administrators upload) names the power by its code, and
+        // the server finds it by the same rule.
+        const int peer = method == 0 ? OXPowerKey::AppPowerOfRow(*client, local)
+                                     : COXStringHelper::ParseINT(local.GetValue(L"PEERID"));
         if (peer < 1 && (method != 1 || code.IsEmpty()))
             return nullptr;
         CSysPower* power = nullptr;
@@ -541,16 +556,23 @@ int COvPowerClient::CheckPower(int powerId, COXObject* values) {
     try {
         if (!m_logged)
             return 1;
-        ISysPower* power = GetPower(powerId);
-        if (!power)
-            return 0;
-        int available = power->GetAvailable();
+        int available = 0;
+        CString expression;
+        int type = 0;
+        {
+            // Read under the cache's lock: ForgetPowers on another thread frees the grants.
+            ScopedLock<CCriticalSection> lock(m_cacheLock);
+            ISysPower* power = FindPower(powerId);
+            if (!power)
+                return 0;
+            available = power->GetAvailable();
+            expression = power->GetEnableExpress();
+            type = power->GetExpressType();
+        }
         if (available == 1)
             return 1;
         if (available != 2)
             return 0;
-        CString expression = power->GetEnableExpress();
-        int type = power->GetExpressType();
         if (type == 0) {
             if (expression.IsEmpty())
                 return 1;

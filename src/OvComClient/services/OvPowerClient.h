@@ -6,7 +6,8 @@
 //
 // A remote logon keeps the session token of the answer (SetRemoteSessionToken) and, when the
 // session is an admin one, then uploads the permission tables; an in-process logon uploads first.
-// The grant cache (configuration power id -> grant) is emptied at every logon and logout; a
+// The grant cache (configuration power id -> grant) is emptied at every logon and logout, and by
+// ForgetPowers, which the application calls as each action the user starts begins; a
 // logout releases the user, so checks refuse until the next logon. A local logon (LogonLocalUser)
 // takes the user's row without a password on the embedded default. A new password under 8
 // characters is refused before any server is asked. The user bag never keeps
@@ -41,6 +42,9 @@ public:
     int GetCurUserID() override;
     CString RemoteInvoke(const wchar_t* action, const wchar_t* params) override;
     ISysPower* GetPower(int powerId) override;
+    // Empties the grant cache (and in process the service's grants): each right is read again
+    // when next asked.
+    void ForgetPowers() override;
     int UpgradeAppDBPower(CString* error) override;
     int BeginUpgradeAppDBPower() override;
     int EndUpgradeAppDBPower() override;
@@ -79,6 +83,8 @@ private:
     void TakeUser(COXObject& bag);
     void DropUser();
     void ClearCache();
+    // GetPower with the cache's lock held.
+    ISysPower* FindPower(int powerId) REQUIRES(m_cacheLock);
     int AppNumber();
 
     CSysUser* m_user = nullptr;

@@ -11,6 +11,7 @@
 #include <wx/hyperlink.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -668,10 +669,61 @@ TEST_F(SystemPagesWindowTest, AnOpenRecordPageFollowsItsSheetsFields) {
             << "删除字段 asks first";
     }
     EXPECT_TRUE(PumpUntil([&] { return !hasPriceField(); })) << "the record's fields drop it";
+    EXPECT_TRUE(PumpUntil([&] { return RowShowing(fields, "PRICE") < 0; })) << "the field grid drops it";
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM pragma_table_info('NEWS') WHERE name = 'PRICE'"),
               "0");
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS WHERE NEWSSOURCE = '本地新闻网'"), "3")
         << "the records keep their other values";
+}
+
+// 删除字段, 上移 and 下移 from the field grid's menu changed the sheet, but the grid kept showing the
+// removed field and the old order until it was opened again.
+TEST_F(SystemPagesWindowTest, TheFieldGridFollowsARemovedAndAMovedField) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    GridListCtrl::COXGridListCtrl* sheets = OpenSheets();
+    ASSERT_NE(sheets, nullptr);
+    GridListCtrl::COXGridListCtrl* fields = OpenFields(sheets, RowShowing(sheets, "NEWS"));
+    ASSERT_NE(fields, nullptr);
+    int nameColumn = -1;
+    for (int col = 0; col < fields->GetNumberCols() && nameColumn < 0; ++col)
+        if (fields->GetCellValue(RowShowing(fields, "URLHASH"), col) == "URLHASH")
+            nameColumn = col;
+    ASSERT_GE(nameColumn, 0);
+    auto shown = [&] {
+        std::vector<std::string> names;
+        for (int row = 0; row < fields->GetNumberRows(); ++row)
+            names.push_back(std::string(fields->GetCellValue(row, nameColumn).utf8_str()));
+        return names;
+    };
+    struct Step {
+        const char* item;
+        const char* field;
+        int toward;  // where the field goes in the list: -1 up, 1 down, 0 out
+    } steps[] = {
+        {"删除字段", "NEWSSOURCE", 0},
+        {"下移", "NEWSTITLE", 1},
+        {"上移", "URLADDR", -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.item);
+        std::vector<std::string> expected = shown();
+        const auto at = std::find(expected.begin(), expected.end(), step.field);
+        ASSERT_NE(at, expected.end());
+        if (step.toward == 0)
+            expected.erase(at);
+        else
+            std::iter_swap(at, at + step.toward);
+        const int row = RowShowing(fields, step.field);
+        QuestionAnswers yes(true);
+        Choose(fields, row);
+        m_host.menuAnswer = CString::FromUtf8(step.item);
+        RightClickCell(fields, row, 0);
+        m_host.menuAnswer.Empty();
+        EXPECT_TRUE(PumpUntil([&] { return shown() == expected; }))
+            << "the grid shows " << ::testing::PrintToString(shown()) << "\n"
+            << LogTail();
+    }
 }
 
 // 数据 → 新建表单 made the sheet, but an open 表单管理 page kept its old rows: only the same card
