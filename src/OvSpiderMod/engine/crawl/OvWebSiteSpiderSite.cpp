@@ -105,6 +105,7 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
             ScopedLock hold(m_mtxPaging);
             m_pagingChain.clear();
         }
+        ReportEmptyFields(nullptr);  // a count left by a site that never ended is dropped
         if (PFNSPIDERSITESTART hook = m_pfnSiteStart.load()) {
             if (!hook(site, HookApp()))
                 return 0;
@@ -236,6 +237,7 @@ int COvWebSiteSpider::OnAfterSpiderWebSite(IOXSpiderSite* site) {
         }
         if (!site->GetDisableURLLog())
             m_URLLog.CloseSpiderURLLog();
+        ReportEmptyFields(site);
 
         CString script =
             site->GetSpiderMethod() == 2 ? site->GetSiteScriptText() : site->GetEndSiteSpiderScript();
