@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tmpl.Find(L'{') < 0)
         Check(variants.GetSize() == 1 && variants[0] == tmpl);
 
-    CMapStringToString fields;
+    COvSpiderHelper::PostFields fields;
     Check(COvSpiderHelper::GetPostDataFieldValue(tmpl, fields) == 1);
     const int needsPage = COvSpiderHelper::IsNeedPreGetPostDataAtHtml(tmpl);
     Check(needsPage == 0 || needsPage == 1);

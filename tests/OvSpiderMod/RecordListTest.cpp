@@ -330,6 +330,51 @@ TEST_P(RecordListTest, MicroBlogPageGivesItsEntriesOnce) {
     }
 }
 
+// A list split by the record marker leaves the page's end after its last record: that piece was
+// counted a failed page, and a healthy run ended "采集已结束(有页面失败)". Only a page none of whose
+// pieces gives a record fails, once.
+TEST_P(RecordListTest, ThePageEndAfterTheLastRecordIsNoFailure) {
+    pages.Pages("shelves", [](const std::string& path) {
+        return "<html><body><a href=\"/shelf/" + path.substr(9) + "\">The shelf</a></body></html>";
+    });
+    pages.Pages("shelf", [](const std::string& path) {
+        if (path == "/shelf/empty")
+            return std::string("<html><body><ul><li>Nothing here</li></ul><p>Footer</p></body></html>");
+        return std::string(
+            "<html><body><ul><li class=\"item\"><b>T 1</b></li><li class=\"ad\">Ad</li>"
+            "<li class=\"item\"><b>T 2</b></li></ul><p>Footer</p></body></html>");
+    });
+    struct Row {
+        const char* name;
+        const char* shelf;
+        size_t records;
+        const wchar_t* end;
+    };
+    const Row rows[] = {
+        {"records, a piece between and the page's end", "full", 2, L"采集已完成,共采集到2条记录,失败0个页面"},
+        {"no record in any piece", "empty", 0, L"采集已结束(有页面失败),共采集到0条记录,失败1个页面"},
+    };
+    int run = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::lock_guard<std::mutex> lock(SeenRecords::Get().mutex);
+            SeenRecords::Get().bags.clear();
+        }
+        const std::wstring code = L"shelf" + std::to_wstring(run + 1);
+        SiteRulePtr rule = MakeSite(code.c_str(), pages.WUrl(std::string("/shelves/") + row.shelf), 50,
+                                    {{L"UnmatchURLFilterAction", L"1"}, {L"RecordSeprater", L"</li>"}});
+        ASSERT_NE(rule, nullptr);
+        AddURLFilter(rule.get(), L"0", L"/shelf/", L"2");
+        AddField(rule.get(), L"TITLE", L"<b>", L"</b>");
+        const int site = Save(std::move(rule));
+        ASSERT_TRUE(RunSites({UINT(site)}, ++run));
+        ASSERT_EQ(RunStatuses(2 * run).size(), 2u * run);
+        EXPECT_EQ(SeenRecords::Get().Bags().size(), row.records);
+        EXPECT_EQ(RunEndLine(), row.end);
+    }
+}
+
 // An item's enclosures are its attachments, fetched as the site's attachments are.
 TEST_P(RecordListTest, FeedEnclosuresAreTheRecordsAttachments) {
     pages.Handle("files", [](const httplib::Request&, httplib::Response& response) {

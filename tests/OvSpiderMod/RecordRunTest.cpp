@@ -418,4 +418,50 @@ TEST_P(RecordRunTest, AnArticleReachedUnderTwoAddressesIsStoredOnce) {
     EXPECT_EQ(storedSame.size(), 1u);
 }
 
+// A field that found nothing was a WARN line for every page: a site whose optional fields are
+// often empty drowned its log. Each such field is said once for the site's run, with the count of
+// its pages and the first of them.
+TEST_P(RecordRunTest, AFieldThatFindsNothingIsSaidOncePerRun) {
+    pages.Pages("list", [](const std::string&) {
+        return std::string(
+            "<html><body><a href='/article/1'>Article 1</a><a href='/article/2'>Article 2</a>"
+            "<a href='/article/3'>Article 3</a></body></html>");
+    });
+    pages.Pages("article", [](const std::string& path) {
+        const std::string picture = path == "/article/2" ? "<p class=\"pic\">p.jpg</p>" : "";
+        return "<html><body><div class=\"body\">Body of " + path + ".</div>" + picture + "</body></html>";
+    });
+    SiteRulePtr rule = MakeSite(L"often", pages.WUrl("/list/1"), 50, {{L"UnmatchURLFilterAction", L"1"}});
+    ASSERT_NE(rule, nullptr);
+    AddURLFilter(rule.get(), L"0", L"article", L"2");
+    AddField(rule.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+    AddField(rule.get(), L"BODY", L"<div class=\"body\">", L"</div>");
+    AddField(rule.get(), L"PICURL", L"<p class=\"pic\">", L"</p>");
+    const int id = Save(std::move(rule));
+    ASSERT_GT(id, 0);
+    AppLogCapture log;
+    ASSERT_TRUE(RunSites({UINT(id)}, 1));
+    struct Row {
+        const wchar_t* field;
+        size_t lines;
+        const wchar_t* count;
+    };
+    const Row rows[] = {{L"TITLE", 1, L"在3个页面上"}, {L"PICURL", 1, L"在2个页面上"}, {L"BODY", 0, L""}};
+    const std::vector<CString> lines = log.WideLines();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CString(row.field).ToUtf8().GetString());
+        std::vector<CString> said;
+        for (const CString& line : lines)
+            if (line.Left(4) == L"WARN" && line.Find(L"没有提取到值") >= 0 &&
+                line.Find(L"[" + CString(row.field) + L"]") >= 0)
+                said.push_back(line);
+        ASSERT_EQ(said.size(), row.lines);
+        if (said.empty())
+            continue;
+        EXPECT_GE(said[0].Find(row.count), 0) << said[0].ToUtf8().GetString();
+        EXPECT_GE(said[0].Find(L"[often site]"), 0);
+        EXPECT_GE(said[0].Find(pages.WUrl("/article/")), 0) << "the first page is named";
+    }
+}
+
 ORVO_SPIDER_APP_SUITE(RecordRunTest);

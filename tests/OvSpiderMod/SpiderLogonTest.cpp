@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,61 +20,83 @@
 #include "OvSpiderMod/siterule/ISpiderProxies.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
 #include "SpiderModTestSupport.h"
+#include "common/AppLogCapture.h"
 #include "common/FakeGuiHost.h"
 #include "common/ScopedTimeZone.h"
 
 namespace {
 
 using SiteRule = Owned<IOXSpiderSite>;
-using Pairs = std::set<CString>;
+using Fields = COvSpiderHelper::PostFields;
+using Pairs = std::vector<CString>;
+
+// The "name=value" pairs of a post text, in order.
+Pairs PairsOf(const CString& text) {
+    Pairs pairs;
+    int start = 0;
+    for (CString piece = text.Tokenize(L"&", start); start >= 0; piece = text.Tokenize(L"&", start))
+        pairs.push_back(piece);
+    return pairs;
+}
 
 SiteRule NewSite() {
     return SiteRule(new SpiderObjects::CWebSpiderSiteInfo);
 }
 
-// The "name=value" pairs of a post text, as a set (the rebuilt order is the map's).
-Pairs PairsOf(const CString& text) {
-    Pairs pairs;
-    int start = 0;
-    for (CString piece = text.Tokenize(L"&", start); start >= 0; piece = text.Tokenize(L"&", start))
-        pairs.insert(piece);
-    return pairs;
-}
-
-std::map<CString, CString> Fields(const wchar_t* tmpl) {
-    CMapStringToString map;
-    EXPECT_EQ(COvSpiderHelper::GetPostDataFieldValue(tmpl, map), 1);
-    std::map<CString, CString> fields;
-    map.ForEach([&fields](const CString& name, const CString& value) { fields[name] = value; });
+Fields FieldsOf(const wchar_t* tmpl) {
+    Fields fields;
+    EXPECT_EQ(COvSpiderHelper::GetPostDataFieldValue(tmpl, fields), 1);
     return fields;
 }
 
+// Forms send a name more than once and servers read the fields in order: both stay as written.
 TEST(SpiderPostDataTest, ParsesAndRebuildsFields) {
     struct Case {
         const char* name;
         const wchar_t* tmpl;
-        std::map<CString, CString> fields;
-        Pairs rebuilt;
+        Fields fields;
+        const wchar_t* rebuilt;
     };
     const Case cases[] = {
         {"empty pieces, blanks and a bare name",
          L"a=1&&b= 2 &c",
          {{L"a", L"1"}, {L"b", L"2"}, {L"c", L""}},
-         {L"a=1", L"b=2", L"c="}},
-        {"leading '=' skipped, value keeps later '='", L"==x=1=2", {{L"x", L"1=2"}}, {L"x=1=2"}},
-        {"a repeated name keeps its last value", L"a=1&a=2", {{L"a", L"2"}}, {L"a=2"}},
-        {"names compared with case", L"A=1&a=2", {{L"A", L"1"}, {L"a", L"2"}}, {L"A=1", L"a=2"}},
-        {"nothing", L"&&", {}, {}},
+         L"a=1&b=2&c="},
+        {"leading '=' skipped, value keeps later '='", L"==x=1=2", {{L"x", L"1=2"}}, L"x=1=2"},
+        {"a repeated name keeps every value", L"cat=1&cat=2", {{L"cat", L"1"}, {L"cat", L"2"}}, L"cat=1&cat=2"},
+        {"the written order", L"z=1&m=2&a=3&k=4", {{L"z", L"1"}, {L"m", L"2"}, {L"a", L"3"}, {L"k", L"4"}},
+         L"z=1&m=2&a=3&k=4"},
+        {"names compared with case", L"A=1&a=2", {{L"A", L"1"}, {L"a", L"2"}}, L"A=1&a=2"},
+        {"nothing", L"&&", {}, L""},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Fields(row.tmpl), row.fields);
-        CMapStringToString map;
-        COvSpiderHelper::GetPostDataFieldValue(row.tmpl, map);
+        Fields fields = FieldsOf(row.tmpl);
+        EXPECT_EQ(fields, row.fields);
         CString out = L"stale";
-        EXPECT_EQ(COvSpiderHelper::CompactPostFieldValue(map, out), 1);
-        EXPECT_EQ(PairsOf(out), row.rebuilt);
-        EXPECT_EQ(out.GetLength() > 0 && (out[0] == L'&' || out[out.GetLength() - 1] == L'&'), false);
+        EXPECT_EQ(COvSpiderHelper::CompactPostFieldValue(fields, out), 1);
+        EXPECT_EQ(out, row.rebuilt);
+    }
+}
+
+TEST(SpiderPostDataTest, SetsTheFirstFieldOfAName) {
+    struct Case {
+        const char* name;
+        const wchar_t* tmpl;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"in its place", L"user=a&code=&go=1", L"user=a&code=7&go=1"},
+        {"the first of two", L"code=&code=x", L"code=7&code=x"},
+        {"added at the end", L"user=a", L"user=a&code=7"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Fields fields = FieldsOf(row.tmpl);
+        COvSpiderHelper::SetPostField(fields, L"code", L"7");
+        CString out;
+        COvSpiderHelper::CompactPostFieldValue(fields, out);
+        EXPECT_EQ(out, row.expected);
     }
 }
 
@@ -155,6 +175,10 @@ TEST(SpiderPostDataTest, ResolvesTokens) {
         {"time on the 24-hour clock", L"t=@time:hh:mm:ss@", L"", {L"t=14:03:09"}},
         {"whole value encoded with a date", L"q=a b @date:yyyy@", L"", {L"q=a%20b%202012"}},
         {"another field's value is not encoded", L"a=x @b@&b=y z", L"", {L"a=x y z", L"b=y z"}},
+        {"repeated names and the order kept, values in their place",
+         L"cat=1&z=@date:yyyy@&cat=2&user=@user@&a=0",
+         page,
+         {L"cat=1", L"z=2012", L"cat=2", L"user=ab%20c", L"a=0"}},
         {"empty template", L"", page, {}},
     };
     for (const Case& row : cases) {
@@ -181,10 +205,11 @@ TEST(SpiderPostDataTest, FieldReferencesEndAtCycles) {
         {"self reference stays", L"a=x@a@", L"a", L"x@a@"},
         {"cycle of two", L"a=@b@&b=@a@", L"a", L"@a@"},
         {"cycle of three", L"a=@b@&b=@c@&c=@a@1", L"a", L"@a@1"},
+        {"the first field of a repeated name", L"a=@b@&b=1&b=2", L"a", L"1"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        CMapStringToString fields;
+        Fields fields;
         COvSpiderHelper::GetPostDataFieldValue(row.tmpl, fields);
         EXPECT_EQ(COvSpiderHelper::GetPostFieldRealValue(fields, row.field), row.expected);
         CString tmpl = row.tmpl;
@@ -198,11 +223,11 @@ TEST(SpiderPostDataTest, DoublingReferencesStayBounded) {
     for (int i = 0; i < 60; ++i)
         tmpl.AppendFormat(L"f%d=@f%d@@f%d@&", i, i + 1, i + 1);
     tmpl += L"f60=x";
-    CMapStringToString fields;
+    Fields fields;
     COvSpiderHelper::GetPostDataFieldValue(tmpl, fields);
     EXPECT_LE(COvSpiderHelper::GetPostFieldRealValue(fields, L"f0").GetLength(), 2 << 20);
     // The fields near the end are resolved before the bound is reached.
-    EXPECT_EQ(*fields.PLookup(L"f50"), CString(L'x', 1024));
+    EXPECT_EQ(*COvSpiderHelper::FindPostField(fields, L"f50"), CString(L'x', 1024));
     CString all = tmpl;
     EXPECT_LE(COvSpiderHelper::GetRealPostData(all, L"").GetLength(), 4 << 20);
 }
@@ -415,6 +440,43 @@ TEST_F(LogonServerTest, PostsPlaceholdersParametersAndFormValues) {
     EXPECT_EQ(PairsOf(body),
               (Pairs{L"u=用户 1", L"uu=%E7%94%A8%E6%88%B7+1", L"p=pw", L"m=8FE4C11451281C094A6578E6DDBF5EED",
                      L"b=cHc=", L"token=t%201", L"s=abc123", L"x=1", L"r=@RUNTIME.NOSUCH@"}));
+}
+
+// A log-on parameter left at "link block" was posted empty without a word. A log-on follows no
+// link: its block is the log-on page. A parameter that finds nothing is said (the notes the log-on
+// test shows, a WARN line) and posted empty.
+TEST_F(LogonServerTest, ParametersThatFindNothingAreSaid) {
+    struct Case {
+        const char* name;
+        int source;
+        const wchar_t* prefix;
+        const wchar_t* posted;
+        const wchar_t* note;
+    };
+    const Case cases[] = {
+        {"link block: the log-on page", 0, L"sid=", L"s=abc123", L""},
+        {"page source", 1, L"sid=", L"s=abc123", L""},
+        {"link address", 3, L"x=", L"s=1", L""},
+        {"page source without the marks", 1, L"nosuch=", L"s=", L"登录参数[sid]没有找到值,以空值提交"},
+        {"link block without the marks", 0, L"nosuch=", L"s=", L"登录参数[sid]没有找到值,以空值提交"},
+        {"link title", 2, L"sid=", L"s=", L"登录参数[sid]取自链接标题,登录没有链接,以空值提交"},
+    };
+    site->SetSiteLoginData(L"u=1&s=@sid@");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        site->RemoveAllExtrLogonParams();
+        AddParam(L"sid", row.source, row.prefix, *row.prefix == L'x' ? L"" : L";");
+        AppLogCapture log;
+        CString response, notes = L"stale";
+        ASSERT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response, &notes), 1);
+        ASSERT_FALSE(Posts().empty());
+        EXPECT_EQ(PairsOf(CString::FromAnsi(Posts().back().body)), (Pairs{L"u=1", row.posted}));
+        EXPECT_EQ(notes, row.note);
+        int warned = 0;
+        for (const CString& line : log.WideLines())
+            warned += line.Left(4) == L"WARN" && line.Find(L"[sid]") >= 0 ? 1 : 0;
+        EXPECT_EQ(warned, *row.note ? 1 : 0);
+    }
 }
 
 // Post data went out in the ANSI code page whatever the site's encoding: a UTF-8 or BIG5 site's

@@ -16,7 +16,8 @@
 // state, queue, map, record counters, the site's log-on counter), m_csThreadCount (crawl-thread
 // counts and the start of crawl threads), m_csStatusText (one status text), m_mtxSpiderStep (a
 // crawl step while it takes its address), m_csRecognition (the learning count), m_mtxPaging (the
-// list pages' places in their paging chains), m_mtxArticles (the articles stored in the run). No lock is held
+// list pages' places in their paging chains), m_mtxArticles (the articles stored in the run),
+// m_mtxEmptyFields (the fields that found nothing). No lock is held
 // across a database read, a message, a hook, a script, a request or a sleep. The run status is
 // an atomic read without a lock. No notification runs on a half-destroyed crawler: the destructor
 // stops and waits for every thread first (ShutdownHttpClient, WaitForSpiderThreads).
@@ -30,6 +31,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -255,14 +257,25 @@ public:
     // nothing was to be done or the page hook refused it, 0 for a missing site or a redirected
     // page already handled).
     int DoParseWebPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
-    // An ordinary record page: 1 when it had at least one extraction range.
+    // Fields that found nothing: (name, the fault of its pattern or empty), in field order.
+    using EmptyFields = std::vector<std::pair<CString, CString>>;
     // Says what the field met on the item's page: a failed field script or a pattern that does not
-    // compile as a row of the URL log, a value not found (empty) as a WARN line of the log.
-    void ReportFieldFaults(IOXSpiderSite* site, ISpiderSiteField* field, const CURLItem& item, bool empty);
+    // compile as a row of the URL log. The pattern's fault, or empty.
+    CString ReportFieldFaults(ISpiderSiteField* field, const CURLItem& item);
+    // Counts the page for each field that found nothing on it, in the current site's run.
+    void TallyEmptyFields(const CString& page, const EmptyFields& empty);
+    // A WARN line for each field that found nothing in the site's run, with the count of pages
+    // and the first of them; the count starts again.
+    void ReportEmptyFields(IOXSpiderSite* site);
+    // An ordinary record page: 1 when it had at least one extraction range. A page split by the
+    // record marker fails only when none of its pieces gives a record.
     int DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
-    // The record (or, with separable fields, records) of one range: 1 when a field had a value.
-    // At most kMaxRangeRecords records per range (one WARN line past that).
-    int DoStructWebPageHtml(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context, CString pageText);
+    // The record (or, with separable fields, records) of one range: 1 when a field had a value,
+    // 0 failed. A piece of a split page in which no field found anything is no record: -1
+    // without a word. empty receives the fields that found nothing. At most kMaxRangeRecords
+    // records per range (one WARN line past that).
+    int DoStructWebPageHtml(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context, CString pageText,
+                            bool piece, EmptyFields& empty);
     // Filters, completes, checks and stores one record with its snapshot and attachments; 1
     // when stored. checkFlag 0 skips the record-check hook.
     int DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, SpiderObjects::COXExtractContext* context,
@@ -389,7 +402,8 @@ protected:
     // Runs function of the site script text with three texts; the result text.
     CString RunSiteScript(const CString& script, const wchar_t* function, const CString& first,
                           const CString& second, const CString& third);
-    // Logs on to the site: 1 logged on or no log-on needed, 0 failed.
+    // Logs on to the site: 1 logged on or no log-on needed, 0 failed. A parameter that found
+    // nothing is said on the site's row of the run's log.
     int LogonSpiderSite(IOXSpiderSite* site, CString& response);
     // True when a page of a log-on site was sent on to the site's log-on address: its session
     // is gone.
@@ -495,6 +509,16 @@ protected:
     CCriticalSection m_csSiteError;
     CString m_strSiteError GUARDED_BY(m_csSiteError);
     std::atomic<int> m_nSiteFailReason{kFailNone};
+    // The fields that found nothing in the current site's run: (name, pages, first page, its
+    // pattern fault), in the order first met.
+    struct EmptyFieldCount {
+        CString name;
+        int pages = 0;
+        CString firstPage;
+        CString fault;
+    };
+    BasicLock<std::mutex> m_mtxEmptyFields;
+    std::vector<EmptyFieldCount> m_emptyFields GUARDED_BY(m_mtxEmptyFields);
     // The session the crawler shares with the downloads of the sites' files.
     const std::shared_ptr<SpiderObjects::SiteSession> m_session =
         std::make_shared<SpiderObjects::SiteSession>();

@@ -21,7 +21,12 @@ CString COvWebSiteSpider::RunSiteScript(const CString& script, const wchar_t* fu
 }
 
 int COvWebSiteSpider::LogonSpiderSite(IOXSpiderSite* site, CString& response) {
-    return COvSpiderHelper::DoLogonWebSite(site, response);
+    CString notes;
+    const int done = COvSpiderHelper::DoLogonWebSite(site, response, &notes);
+    // What the log-on did not find, on the site's row of the run's log.
+    if (site && !notes.IsEmpty())
+        PostURLLogRow(site->GetSiteURL(), site->GetSiteName(), 0, 2, notes);
+    return done;
 }
 
 bool COvWebSiteSpider::IsSessionLostPage(IOXSpiderSite* site, const CURLItem& item) {

@@ -1,6 +1,8 @@
 // Record pages: the dispatch of a page whose records are wanted, its extraction ranges and the
 // records of each range (separable fields, the "ParseHtmlRecord" hook), the one road of every
 // record into the sheet, and the page scope that decides a page's stored flag.
+#include <algorithm>
+
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -327,16 +329,40 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, C
         }
         g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_EXTRACTRECORD",
                                               L"采集线程:%d 正在提取页面记录:%s...", item));
+        // The pieces of a page split by the record marker: one without any field value (the page's
+        // end after the last record, say) is no record; the page fails when none gives one.
+        const bool split = !site->GetRecordSeprater().IsEmpty();
+        bool anyPiece = false;
+        EmptyFields pageEmpty, firstEmpty;
         for (INT_PTR r = 0; r < ranges.GetSize(); ++r) {
             if (ranges[r].IsEmpty())
                 continue;
             CSysAttachmentArray attachments;
             context.m_pAttachments = &attachments;
             source = ranges[r];
-            if (!DoStructWebPageHtml(site, &context, pageText))
-                CountFailed();
+            EmptyFields empty;
+            const int done = DoStructWebPageHtml(site, &context, pageText, split, empty);
             context.m_pAttachments = nullptr;
+            if (done == 0)
+                CountFailed();
+            if (done < 0) {
+                if (firstEmpty.empty())
+                    firstEmpty = empty;
+                continue;
+            }
+            anyPiece = true;
+            for (const auto& field : empty)
+                if (std::none_of(pageEmpty.begin(), pageEmpty.end(),
+                                 [&](const auto& other) { return other.first == field.first; }))
+                    pageEmpty.push_back(field);
         }
+        if (split && !anyPiece) {
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
+                               SpiderLangText(L"ID_SPIDEHTTPCLIENT_NOFIELDVALUE", L"没有提取到任何字段值"));
+            CountFailed();
+            pageEmpty = firstEmpty;
+        }
+        TallyEmptyFields(item.m_strURL, pageEmpty);
         g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_EXTRACTRECORDDONE",
                                               L"采集线程:%d 完成提取页面记录:%s...", item));
         return 1;
@@ -351,10 +377,8 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, C
 
 // ---- The records of one range.
 
-void COvWebSiteSpider::ReportFieldFaults(IOXSpiderSite* site, ISpiderSiteField* field, const CURLItem& item,
-                                         bool empty) {
-    // A field script that failed and a pattern that does not compile show in the run's log; a
-    // field whose rule found nothing on the page is a WARN line, a title as any other field.
+CString COvWebSiteSpider::ReportFieldFaults(ISpiderSiteField* field, const CURLItem& item) {
+    // A field script that failed and a pattern that does not compile show in the run's log.
     const CString scriptFault = COvSpiderHelper::TakeFieldScriptFault();
     if (!scriptFault.IsEmpty())
         PostURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2, scriptFault);
@@ -370,19 +394,47 @@ void COvWebSiteSpider::ReportFieldFaults(IOXSpiderSite* site, ISpiderSiteField* 
             field->GetFieldName().GetString(), patternFault.GetString());
         PostURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2, text);
     }
-    if (!empty || (method != 1 && method != 2 && method != 3 && method != 5))
-        return;
-    CString text;
-    text.Format(
-        SpiderLangText(L"ID_SPIDEHTTPCLIENT_FIELDFOUNDNOTHING", L"站点[%s]的字段[%s]在页面%s上没有提取到值")
-            .GetString(),
-        site->GetSiteName().GetString(), field->GetFieldName().GetString(), item.m_strURL.GetString());
-    if (!patternFault.IsEmpty())
-        text += L": " + patternFault;
-    g_AppLogger.LogWarn(L"%s", text);
+    return patternFault;
 }
 
-int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext* context, CString pageText) {
+void COvWebSiteSpider::TallyEmptyFields(const CString& page, const EmptyFields& empty) {
+    if (empty.empty())
+        return;
+    ScopedLock hold(m_mtxEmptyFields);
+    for (const auto& [name, fault] : empty) {
+        auto counted = std::find_if(m_emptyFields.begin(), m_emptyFields.end(),
+                                    [&](const EmptyFieldCount& count) { return count.name == name; });
+        if (counted == m_emptyFields.end()) {
+            m_emptyFields.push_back(EmptyFieldCount{name, 1, page, fault});
+            continue;
+        }
+        ++counted->pages;
+    }
+}
+
+void COvWebSiteSpider::ReportEmptyFields(IOXSpiderSite* site) {
+    // A field whose rule found nothing is said once for the site's run, a title as any other
+    // field: optional fields are often empty, a line for each page drowned the log.
+    std::vector<EmptyFieldCount> counts;
+    {
+        ScopedLock hold(m_mtxEmptyFields);
+        counts.swap(m_emptyFields);
+    }
+    if (!site)
+        return;
+    for (const EmptyFieldCount& count : counts) {
+        CString text(FormatText(SpiderLangText(L"ID_SPIDEHTTPCLIENT_FIELDFOUNDNOTHING",
+                                               L"站点[%s]的字段[%s]在%d个页面上没有提取到值,第一个页面:%s")
+                                    .GetString(),
+                                site->GetSiteName(), count.name, count.pages, count.firstPage));
+        if (!count.fault.IsEmpty())
+            text += L": " + count.fault;
+        g_AppLogger.LogWarn(L"%s", text);
+    }
+}
+
+int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext* context, CString pageText,
+                                          bool piece, EmptyFields& empty) {
     if (!site || !context || !context->m_pURLItem)
         return 0;
     try {
@@ -399,14 +451,20 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext
             if (!field)
                 continue;
             CString value = COvSpiderHelper::DoExtractRecordField(site, field, &local);
-            ReportFieldFaults(site, field, item, value.IsEmpty());
-            if (value.IsEmpty())
+            const CString fault = ReportFieldFaults(field, item);
+            if (value.IsEmpty()) {
+                const int method = field->GetExtractFieldMethod();
+                if (method == 1 || method == 2 || method == 3 || method == 5)
+                    empty.emplace_back(field->GetFieldName(), fault);
                 continue;
+            }
             values.SetAt(field->GetFieldName(), value);
             found = true;
             if (field->GetExtractFieldMethod() == 3 && field->GetSeprateField())
                 separable = true;
         }
+        if (!found && piece)
+            return -1;
         if (!found) {
             AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
                                SpiderLangText(L"ID_SPIDEHTTPCLIENT_NOFIELDVALUE", L"没有提取到任何字段值"));

@@ -109,6 +109,7 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
             ScopedLock hold(m_mtxArticles);
             m_storedArticles.clear();
         }
+        ReportEmptyFields(nullptr);  // a count left by a site that never ended is dropped
         if (PFNSPIDERSITESTART hook = m_pfnSiteStart.load()) {
             if (!hook(site, HookApp()))
                 return 0;
@@ -240,6 +241,7 @@ int COvWebSiteSpider::OnAfterSpiderWebSite(IOXSpiderSite* site) {
         }
         if (!site->GetDisableURLLog())
             m_URLLog.CloseSpiderURLLog();
+        ReportEmptyFields(site);
 
         CString script =
             site->GetSpiderMethod() == 2 ? site->GetSiteScriptText() : site->GetEndSiteSpiderScript();

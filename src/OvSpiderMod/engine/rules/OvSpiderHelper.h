@@ -11,6 +11,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
@@ -364,22 +366,31 @@ public:
     // field's own form value on the page, "@date:yyyy-mm-dd@" or "@time:hh:mm:ss@" (local time,
     // Clock::CurrentTime()). Fetches run on the calling thread; nothing throws to the caller.
 
-    // Sets fields[name] = value (both trimmed) for each non-empty '&' piece; the name ends at the
-    // first '=' after any leading ones, a piece without '=' gets an empty value. 1.
-    static int GetPostDataFieldValue(const wchar_t* tmpl, CMapStringToString& fields);
-    // The field's value with its "@name@" tokens of other fields resolved in turn, stored back
-    // into the map; empty for a missing or empty field. A token naming no field, or a field that
-    // is being resolved (a chain that leads back), stays as written.
-    static CString GetPostFieldRealValue(CMapStringToString& fields, const wchar_t* name);
-    // out = the pairs "name=value" joined by '&', in the map's order. 1.
-    static int CompactPostFieldValue(CMapStringToString& fields, CString& out);
+    // The name=value pairs of a post text in the order written; a name may come more than once
+    // (a form's repeated fields), and a "@name@" token means the first field of that name.
+    using PostFields = std::vector<std::pair<CString, CString>>;
+
+    // Appends (name, value), both trimmed, for each non-empty '&' piece in order; the name ends at
+    // the first '=' after any leading ones, a piece without '=' gets an empty value. 1.
+    static int GetPostDataFieldValue(const wchar_t* tmpl, PostFields& fields);
+    // The value of the first field of that name, or null.
+    static CString* FindPostField(PostFields& fields, const wchar_t* name);
+    // Gives the first field of that name the value; a new field at the end when there is none.
+    static void SetPostField(PostFields& fields, const wchar_t* name, const CString& value);
+    // The first field's value with its "@name@" tokens of other fields resolved in turn, stored
+    // back into the list; empty for a missing or empty field. A token naming no field, or a field
+    // that is being resolved (a chain that leads back), stays as written.
+    static CString GetPostFieldRealValue(PostFields& fields, const wchar_t* name);
+    // out = the pairs "name=value" joined by '&', in the list's order. 1.
+    static int CompactPostFieldValue(const PostFields& fields, CString& out);
     // 1 when a field's value holds its own name as a token (without case): its value is read
     // from the form on the page.
     static int IsNeedPreGetPostDataAtHtml(const wchar_t* tmpl);
     // The template with its tokens resolved: dates, times and form values of the page's input
     // elements (without a page those tokens stay); a value that took any of these is URL-encoded
-    // in the site's post charset (PostCharset: the ANSI code page, GB18030, for codes 0 and 2). Written back
-    // into tmpl as well. Empty for an empty template.
+    // in the site's post charset (PostCharset: the ANSI code page, GB18030, for codes 0 and 2). The
+    // fields keep their order and their repeats. Written back into tmpl as well. Empty for an empty
+    // template.
     static CString GetRealPostData(CString& tmpl, const wchar_t* page, int siteEncode = 0);
     // The check-code picture address (CheckCodeType 0, absolute against pageURL) or the code
     // itself (other kinds) found in the page by ExtractCheckCodeMthd; empty when the site needs
@@ -388,7 +399,9 @@ public:
     // Logs on to the site (manual log-on and typed check codes through the application's GUI
     // host); response receives the answer to the post. 1 logged on, or the site needs no log-on;
     // 0 for a null site, a failed fetch, a missing check code or an answer without LogonOKFlag.
-    static int DoLogonWebSite(IOXSpiderSite* site, CString& response);
+    // A log-on parameter that finds nothing is posted empty and said: a WARN line and a line of
+    // notes (lines apart by '\n'; emptied first) for the user.
+    static int DoLogonWebSite(IOXSpiderSite* site, CString& response, CString* notes = nullptr);
     // True when landed is the log-on address: the same address before its query and fragment
     // (without case), with every name=value pair of the log-on address's query among its own, so
     // a form that carries the page's address back ("/login?next=/list") is the log-on page too.

@@ -17,6 +17,8 @@
 #include "OrvoCmnDll/markup/OXURLParser.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
@@ -66,8 +68,8 @@ int ReplaceToken(CString& value, const CString& name, const CString& replacement
     return 1;
 }
 
-CString ResolveField(CMapStringToString& fields, const CString& name, ResolveState& state) {
-    CString* stored = fields.PLookup(name.GetString());
+CString ResolveField(COvSpiderHelper::PostFields& fields, const CString& name, ResolveState& state) {
+    CString* stored = COvSpiderHelper::FindPostField(fields, name.GetString());
     if (!stored || stored->IsEmpty() || state.done.count(name))
         return stored ? *stored : CString();
     CString value = *stored;
@@ -76,13 +78,14 @@ CString ResolveField(CMapStringToString& fields, const CString& name, ResolveSta
     CollectTokens(value, names);
     for (INT_PTR i = 0; i < names.GetSize(); ++i) {
         const CString& other = names[i];
-        if (state.resolving.count(other) || !fields.PLookup(other.GetString()))
+        if (state.resolving.count(other) || !COvSpiderHelper::FindPostField(fields, other.GetString()))
             continue;
         ReplaceToken(value, other, ResolveField(fields, other, state), state);
     }
     state.resolving.erase(name);
     state.done.insert(name);
-    fields.SetAt(name.GetString(), value);
+    // The list does not grow while fields resolve: the pointer still holds.
+    *stored = value;
     return value;
 }
 
@@ -124,19 +127,17 @@ CString FormValue(COXWhatParser& inputs, const CString& name) {
 CString ResolvePostData(CString& tmpl, const wchar_t* page, int siteEncode) {
     if (tmpl.IsEmpty())
         return CString();
-    CMapStringToString fields;
+    COvSpiderHelper::PostFields fields;
     COvSpiderHelper::GetPostDataFieldValue(tmpl, fields);
     const bool hasPage = page && *page;
     COXWhatParser inputs;
     if (hasPage)
         inputs.Parse(page, L"input", L"", L"");
 
-    CStringArray keys;
-    fields.ForEach([&keys](const CString& key, const CString&) { keys.Add(key); });
     ResolveState state;
-    for (INT_PTR k = 0; k < keys.GetSize(); ++k) {
-        const CString& key = keys[k];
-        CString value = *fields.PLookup(key.GetString());
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const CString key = fields[k].first;
+        CString value = fields[k].second;
         CStringArray names;
         CollectTokens(value, names);
         bool encode = false;
@@ -166,7 +167,7 @@ CString ResolvePostData(CString& tmpl, const wchar_t* page, int siteEncode) {
             value = siteEncode == 1
                         ? COXStringEncoder::UTF8URLEncode(value)
                         : COXStringEncoder::URLEncode(value, 0, COvSpiderHelper::PostCharset(siteEncode));
-        fields.SetAt(key.GetString(), value);
+        fields[k].second = value;
     }
     COvSpiderHelper::CompactPostFieldValue(fields, tmpl);
     return tmpl;
@@ -397,7 +398,36 @@ CString LogonHeaderLines(IOXSpiderSite* site, COXObject& bag) {
     return headers;
 }
 
-int LogonWebSite(IOXSpiderSite* site, CString& response) {
+// A log-on parameter's value: the log-on page (its only block, as a log-on follows no link) or the
+// log-on address between the marks; a link title there is none. Empty when nothing is found, and
+// then a line for the user in notes.
+CString LogonParamValue(IOXSpiderSite* site, IExtractURLParam* param, const CString& page, const CString& address,
+                        CString& notes) {
+    const int source = param->GetValueSource();
+    CString value;
+    if (source == 0 || source == 1 || source == 3)
+        value = COXExtractValue::ExtractValueByPreSubFix(source == 3 ? address : page, param->GetExtractPreFix(),
+                                                         param->GetExtractSubFix(), param->GetIncludePreFix(),
+                                                         param->GetIncludeSubFix());
+    if (!value.IsEmpty())
+        return value;
+    const CString text(FormatText(
+        source == 2 ? LookupLanguageText(L"ID_SPIDEHTTPCLIENT_LOGONPARAMNOLINK",
+                                         L"登录参数[%s]取自链接标题,登录没有链接,以空值提交",
+                                         L"SPIDERCLIENT_SPIDEHTTPCLIENT")
+                          .GetString()
+                    : LookupLanguageText(L"ID_SPIDEHTTPCLIENT_LOGONPARAMEMPTY", L"登录参数[%s]没有找到值,以空值提交",
+                                         L"SPIDERCLIENT_SPIDEHTTPCLIENT")
+                          .GetString(),
+        param->GetParamName()));
+    g_AppLogger.LogWarn(L"Logon web site %s: %s", site->GetSiteCode().GetString(), text.GetString());
+    if (!notes.IsEmpty())
+        notes += L"\n";
+    notes += text;
+    return value;
+}
+
+int LogonWebSite(IOXSpiderSite* site, CString& response, CString& notes) {
     const CString siteURL = site->GetSiteURL();
     const CString address = COvSpiderHelper::GetAbsoluteURL(site->GetSiteLoginURL(), siteURL);
     if (site->GetManualLogon()) {
@@ -416,9 +446,9 @@ int LogonWebSite(IOXSpiderSite* site, CString& response) {
         const CString name = site->GetCheckCodeParamName();
         if (!name.IsEmpty()) {
             bag.SetAt(name, code);
-            CMapStringToString fields;
+            COvSpiderHelper::PostFields fields;
             COvSpiderHelper::GetPostDataFieldValue(tmpl, fields);
-            fields.SetAt(name.GetString(), code);
+            COvSpiderHelper::SetPostField(fields, name.GetString(), code);
             COvSpiderHelper::CompactPostFieldValue(fields, tmpl);
         }
     }
@@ -437,13 +467,7 @@ int LogonWebSite(IOXSpiderSite* site, CString& response) {
         IExtractURLParam* param = params[i];
         if (!param || param->GetParamName().IsEmpty())
             continue;
-        const int source = param->GetValueSource();
-        CString value;
-        if (source == 1 || source == 3)
-            value = COXExtractValue::ExtractValueByPreSubFix(
-                source == 1 ? response : address, param->GetExtractPreFix(), param->GetExtractSubFix(),
-                param->GetIncludePreFix(), param->GetIncludeSubFix());
-        bag.SetAt(param->GetParamName(), value);
+        bag.SetAt(param->GetParamName(), LogonParamValue(site, param, response, address, notes));
     }
     PutLogonPlaceholders(site, bag);
 
@@ -506,7 +530,7 @@ bool COvSpiderHelper::IsLogonPageAddress(const wchar_t* logonURL, const wchar_t*
     return true;
 }
 
-int COvSpiderHelper::GetPostDataFieldValue(const wchar_t* tmpl, CMapStringToString& fields) {
+int COvSpiderHelper::GetPostDataFieldValue(const wchar_t* tmpl, PostFields& fields) {
     const CString text = tmpl ? tmpl : L"";
     int start = 0;
     while (start <= text.GetLength()) {
@@ -522,12 +546,27 @@ int COvSpiderHelper::GetPostDataFieldValue(const wchar_t* tmpl, CMapStringToStri
         name.Trim();
         value.Trim();
         if (!name.IsEmpty())
-            fields.SetAt(name.GetString(), value);
+            fields.emplace_back(name, value);
     }
     return 1;
 }
 
-CString COvSpiderHelper::GetPostFieldRealValue(CMapStringToString& fields, const wchar_t* name) {
+CString* COvSpiderHelper::FindPostField(PostFields& fields, const wchar_t* name) {
+    const CString wanted = name ? name : L"";
+    for (auto& [fieldName, value] : fields)
+        if (fieldName == wanted)
+            return &value;
+    return nullptr;
+}
+
+void COvSpiderHelper::SetPostField(PostFields& fields, const wchar_t* name, const CString& value) {
+    if (CString* stored = FindPostField(fields, name))
+        *stored = value;
+    else
+        fields.emplace_back(name ? name : L"", value);
+}
+
+CString COvSpiderHelper::GetPostFieldRealValue(PostFields& fields, const wchar_t* name) {
     try {
         ResolveState state;
         return ResolveField(fields, name ? name : L"", state);
@@ -536,31 +575,29 @@ CString COvSpiderHelper::GetPostFieldRealValue(CMapStringToString& fields, const
     }
 }
 
-int COvSpiderHelper::CompactPostFieldValue(CMapStringToString& fields, CString& out) {
+int COvSpiderHelper::CompactPostFieldValue(const PostFields& fields, CString& out) {
     out.Empty();
-    fields.ForEach([&out](const CString& name, const CString& value) {
+    for (const auto& [name, value] : fields) {
         if (!out.IsEmpty())
             out += L"&";
         out += name;
         out += L"=";
         out += value;
-    });
+    }
     return 1;
 }
 
 int COvSpiderHelper::IsNeedPreGetPostDataAtHtml(const wchar_t* tmpl) {
-    CMapStringToString fields;
+    PostFields fields;
     GetPostDataFieldValue(tmpl, fields);
-    int found = 0;
-    fields.ForEach([&found](const CString& name, const CString& value) {
-        if (found)
-            return;
+    for (const auto& [name, value] : fields) {
         CStringArray names;
         CollectTokens(value, names);
-        for (INT_PTR i = 0; i < names.GetSize() && !found; ++i)
-            found = names[i].CompareNoCase(name) == 0 ? 1 : 0;
-    });
-    return found;
+        for (INT_PTR i = 0; i < names.GetSize(); ++i)
+            if (names[i].CompareNoCase(name) == 0)
+                return 1;
+    }
+    return 0;
 }
 
 CString COvSpiderHelper::GetRealPostData(CString& tmpl, const wchar_t* page, int siteEncode) {
@@ -584,13 +621,19 @@ CString COvSpiderHelper::DoGetCheckCodeURL(IOXSpiderSite* site, const wchar_t* p
     }
 }
 
-int COvSpiderHelper::DoLogonWebSite(IOXSpiderSite* site, CString& response) {
+int COvSpiderHelper::DoLogonWebSite(IOXSpiderSite* site, CString& response, CString* notes) {
+    CString said;
+    if (notes)
+        notes->Empty();
     if (!site)
         return 0;
     if (!site->GetNeedLogin())
         return 1;
     try {
-        return LogonWebSite(site, response);
+        const int done = LogonWebSite(site, response, said);
+        if (notes)
+            *notes = said;
+        return done;
     } catch (const std::exception&) {
         return 0;
     }

@@ -371,12 +371,16 @@ void CWebSiteChkCodePage::OnLogonTest() {
     SaveSiteRule();
     IOXSpiderSite* site = m_site;
     m_job.Start([this, site]() -> SpiderUi::CPageJob::Answer {
-        const BOOL ok = CLogonRuleModel::TestLogon(site);
-        return [this, ok] {
+        CString notes;
+        const BOOL ok = CLogonRuleModel::TestLogon(site, &notes);
+        return [this, ok, notes] {
+            // The parameters that found nothing follow the answer.
+            const CString more = notes.IsEmpty() ? CString() : L"\n\n" + notes;
             if (ok)
-                ShowPageBox(SiteCheckCodeText(L"LOGONSUCCESS", L"登录网站成功"), MB_OK | MB_ICONINFORMATION);
+                ShowPageBox(SiteCheckCodeText(L"LOGONSUCCESS", L"登录网站成功") + more,
+                            notes.IsEmpty() ? MB_OK | MB_ICONINFORMATION : MB_OK | MB_ICONWARNING);
             else
-                ShowPageBox(SiteCheckCodeText(L"LOGONFAIL", L"登录网站失败"), MB_OK | MB_ICONERROR);
+                ShowPageBox(SiteCheckCodeText(L"LOGONFAIL", L"登录网站失败") + more, MB_OK | MB_ICONERROR);
             CheckComplete();
         };
     });

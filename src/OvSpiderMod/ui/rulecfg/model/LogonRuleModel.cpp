@@ -181,9 +181,9 @@ CString CLogonRuleModel::DownloadCheckCodeImage(IOXSpiderSite* site, const CStri
     return DownloadCheckCodePicture(address, headers, CString(), site);
 }
 
-BOOL CLogonRuleModel::TestLogon(IOXSpiderSite* site) {
+BOOL CLogonRuleModel::TestLogon(IOXSpiderSite* site, CString* notes) {
     CString response;
-    return site && COvSpiderHelper::DoLogonWebSite(site, response) ? TRUE : FALSE;
+    return site && COvSpiderHelper::DoLogonWebSite(site, response, notes) ? TRUE : FALSE;
 }
 
 }  // namespace SpiderRuleCfg

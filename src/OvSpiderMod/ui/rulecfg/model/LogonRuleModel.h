@@ -50,8 +50,9 @@ public:
     // header lines, as the site's log-on fetches it; the file's path, empty on failure.
     static CString DownloadCheckCodeImage(IOXSpiderSite* site, const CString& address,
                                           const CString& referer);
-    // A test log-on through the engine's routine; TRUE when it logged on.
-    static BOOL TestLogon(IOXSpiderSite* site);
+    // A test log-on through the engine's routine; TRUE when it logged on. notes: the log-on
+    // parameters that found nothing, a line each.
+    static BOOL TestLogon(IOXSpiderSite* site, CString* notes = nullptr);
 
     int needLogin = 0;
     int needMultiLogon = 0;
