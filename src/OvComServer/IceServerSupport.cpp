@@ -111,7 +111,8 @@ BOOL IsGuardedResource(int resId, int resPosition) {
 namespace {
 
 // The templates whose table is one of the words, at the configuration (0) and the application
-// database (1): (template id, position). False when they cannot be read.
+// database (1): (template id, position); a database whose template table cannot be read holds none.
+// False without the SQL client.
 bool TemplatesNamed(const std::set<CString>& words, std::vector<std::pair<int, int>>& found, CString& error) {
     ISQLClient* sql = GetSQLClient();
     if (!sql) {
@@ -130,8 +131,12 @@ bool TemplatesNamed(const std::set<CString>& words, std::vector<std::pair<int, i
             }
             COXRecordSet rows;
             if (!sql->ReadQueryRecords(L"SELECT SYSRESID FROM SYSRESTEMPL WHERE UPPER(TABLENAME) IN (" + marks + L")",
-                                       values, &rows, position, &error))
-                return false;
+                                       values, &rows, position, &error)) {
+                // A database without a template table holds no templates.
+                g_AppLogger.LogDebug(L"The templates at %d cannot be read: %s", position, error.GetString());
+                error.Empty();
+                break;
+            }
             for (int r = 0; r < rows.GetCount(); ++r)
                 found.emplace_back(COXStringHelper::ParseINT(rows.GetAt(r)->GetValue(L"SYSRESID")), position);
         }
