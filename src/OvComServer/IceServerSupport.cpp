@@ -1,13 +1,20 @@
 // The session gate and the checks the remote dispatchers share.
 #include "OvComServer/IceServerSupport.h"
 
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComServer/IPowerServer.h"
 #include "OvComServer/OvComServer.h"
 #include "OvComServer/RemoteSessionTable.h"
 
@@ -101,6 +108,77 @@ BOOL IsGuardedResource(int resId, int resPosition) {
     return IsGuardedTable(res->GetTableDict()->GetTableName());
 }
 
+namespace {
+
+// The templates whose table is one of the words, at the configuration (0) and the application
+// database (1): (template id, position); a database whose template table cannot be read holds none.
+// False without the SQL client.
+bool TemplatesNamed(const std::set<CString>& words, std::vector<std::pair<int, int>>& found, CString& error) {
+    ISQLClient* sql = GetSQLClient();
+    if (!sql) {
+        error = L"no SQL client";
+        return false;
+    }
+    std::vector<CString> names(words.begin(), words.end());
+    constexpr size_t kChunk = 100;
+    for (int position : {0, 1}) {
+        for (size_t from = 0; from < names.size(); from += kChunk) {
+            CStringArray values;
+            CString marks;
+            for (size_t i = from; i < names.size() && i < from + kChunk; ++i) {
+                values.Add(names[i]);
+                marks += marks.IsEmpty() ? L"?" : L",?";
+            }
+            COXRecordSet rows;
+            if (!sql->ReadQueryRecords(L"SELECT SYSRESID FROM SYSRESTEMPL WHERE UPPER(TABLENAME) IN (" + marks + L")",
+                                       values, &rows, position, &error)) {
+                // A database without a template table holds no templates.
+                g_AppLogger.LogDebug(L"The templates at %d cannot be read: %s", position, error.GetString());
+                error.Empty();
+                break;
+            }
+            for (int r = 0; r < rows.GetCount(); ++r)
+                found.emplace_back(COXStringHelper::ParseINT(rows.GetAt(r)->GetValue(L"SYSRESID")), position);
+        }
+    }
+    return true;
+}
+
+// The session's user needs the right of each kind of write (2 add, 3 modify, 4 delete) on every
+// template whose table the statement names, as a record action of that template would: empty text
+// when it holds them, else the refusal's error document.
+CString CheckWriteRights(const std::set<int>& kinds, const std::set<CString>& words, const RemoteCaller& caller) {
+    IPowerServer* power = GetPowerServer();
+    if (kinds.empty() || !power)
+        return CString();
+    std::vector<std::pair<int, int>> templates;
+    CString error;
+    if (!TemplatesNamed(words, templates, error)) {
+        g_AppLogger.LogError(L"The templates of a statement cannot be read: %s", error.GetString());
+        return COXXMLReturnError(0, error).GetDoc();
+    }
+    IComClientObject* metadata = GetClientObject();
+    for (const auto& [resId, position] : templates) {
+        IResObject* res = metadata ? metadata->GetResObject(resId, position, nullptr) : nullptr;
+        if (!res)
+            continue;
+        for (int kind : kinds) {
+            if (power->CheckResPower(res, caller.userId, 0, kind, nullptr) == 1)
+                continue;
+            const CString format =
+                kind == 2   ? LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTOADDNEW", L"没有新增 %s 记录的权限")
+                : kind == 3 ? LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTOMODIFY", L"您没有修改 %s 记录的权限")
+                            : LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTODELETE", L"您没有删除 %s 记录的权限");
+            CString text;
+            text.Format(format, res->GetSysResName().GetString());
+            return COXXMLReturnError(0, text).GetDoc();
+        }
+    }
+    return CString();
+}
+
+}  // namespace
+
 CString CheckStatement(const CString& sql, const RemoteCaller& caller) {
     if (caller.admin)
         return CString();
@@ -110,6 +188,7 @@ CString CheckStatement(const CString& sql, const RemoteCaller& caller) {
     // Every word of the text counts, also inside quotes and comments: a refusal too many is safe.
     const CString logTable = DataLogTable();
     CString first;
+    std::set<CString> words;
     bool statementEnded = false;
     const int length = sql.GetLength();
     for (int i = 0; i < length;) {
@@ -132,16 +211,32 @@ CString CheckStatement(const CString& sql, const RemoteCaller& caller) {
             return COXXMLReturnError(0, NeedAdminText()).GetDoc();
         if (first.IsEmpty())
             first = word;
+        words.insert(word);
         bool refused = IsGuardedName(word, logTable);
         for (const wchar_t* file : kFileWords)
             refused = refused || word == file;
         if (refused)
             return COXXMLReturnError(0, NeedAdminText()).GetDoc();
     }
-    for (const wchar_t* allowed : kFirstWords)
-        if (first == allowed)
-            return CString();
-    return COXXMLReturnError(0, NeedAdminText()).GetDoc();
+    bool allowed = false;
+    for (const wchar_t* word : kFirstWords)
+        allowed = allowed || first == word;
+    if (!allowed)
+        return COXXMLReturnError(0, NeedAdminText()).GetDoc();
+    // The rights of what it writes: its first word's, and those of the writes it holds (an insert's
+    // "ON DUPLICATE KEY UPDATE", the statement after a WITH); a read needs none.
+    std::set<int> kinds;
+    if (first != L"SELECT") {
+        if (first == L"INSERT" || first == L"REPLACE")
+            kinds.insert(2);
+        if (first == L"REPLACE" || words.count(L"UPDATE"))
+            kinds.insert(3);
+        if (words.count(L"INSERT"))
+            kinds.insert(2);
+        if (words.count(L"DELETE"))
+            kinds.insert(4);
+    }
+    return CheckWriteRights(kinds, words, caller);
 }
 
 BOOL MayWriteGrants(const wchar_t* action, const wchar_t* paramsXml) {

@@ -118,10 +118,12 @@ CString CheckBatch(const OvServer::ItemBatch& batch, const RemoteCaller& caller)
 }
 
 // A blob's read or write checked as the statement it stands for.
-CString CheckBlob(COXXMLParam& params, const RemoteCaller& caller) {
-    return OvServer::CheckStatement(L"SELECT " + params.GetStringParam(L"FIELDNAME") + L" FROM " +
-                                        params.GetStringParam(L"TABLENAME") + L" WHERE " +
-                                        params.GetStringParam(L"WHERE"),
+CString CheckBlob(COXXMLParam& params, const RemoteCaller& caller, bool write) {
+    const CString field = params.GetStringParam(L"FIELDNAME");
+    const CString table = params.GetStringParam(L"TABLENAME");
+    const CString where = params.GetStringParam(L"WHERE");
+    return OvServer::CheckStatement(write ? L"UPDATE " + table + L" SET " + field + L" WHERE " + where
+                                          : L"SELECT " + field + L" FROM " + table + L" WHERE " + where,
                                     caller);
 }
 
@@ -385,7 +387,7 @@ CString COvSQLICEServer::GetNextRecordID(COXXMLParam& params, const RemoteCaller
 }
 
 CString COvSQLICEServer::GetDBBlob(COXXMLParam& params, const RemoteCaller& caller) {
-    if (CString refusal = CheckBlob(params, caller); !refusal.IsEmpty())
+    if (CString refusal = CheckBlob(params, caller, false); !refusal.IsEmpty())
         return refusal;
     ISQLServer* service = GetSQLServer();
     if (!service)
@@ -404,7 +406,7 @@ CString COvSQLICEServer::GetDBBlob(COXXMLParam& params, const RemoteCaller& call
 }
 
 CString COvSQLICEServer::SetDBBlob(COXXMLParam& params, const RemoteCaller& caller) {
-    if (CString refusal = CheckBlob(params, caller); !refusal.IsEmpty())
+    if (CString refusal = CheckBlob(params, caller, true); !refusal.IsEmpty())
         return refusal;
     ISQLServer* service = GetSQLServer();
     if (!service)

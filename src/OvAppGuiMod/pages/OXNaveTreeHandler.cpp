@@ -555,7 +555,11 @@ BOOL COXNaveTreeHandler::FollowNode(int item) {
         COXStringHelper::ParseINT(record->GetValue(L"SUBNODELOADFLAG")) == 0)
         return FALSE;
     std::set<ResPair> seen;
+    m_readFailed = false;
     std::vector<Planned> plan = ReadChildren(ChainOf(item), node->GetNodeID(), 0, seen);
+    // A read that failed (the server away) is no list of what is left: the items stay as shown.
+    if (m_readFailed)
+        return FALSE;
     std::map<ResPair, Planned*> read;
     for (Planned& planned : plan) {
         const ResPair pair = PairOf(planned.node, *planned.record);
@@ -888,10 +892,12 @@ int COXNaveTreeHandler::ReadFirst(const CString& sql, const CStringArray& values
 
 int COXNaveTreeHandler::ReadAll(const CString& sql, const CStringArray& values, int position,
                                 COXRecordSet& out) const {
-    if (m_useAccessor)
-        return m_accessor ? m_accessor->ReadQueryRecords(sql, values, &out, nullptr) : 0;
-    ISQLClient* client = GetSQLClient();
-    return client ? client->ReadQueryRecords(sql, values, &out, position, nullptr) : 0;
+    ISQLClient* client = m_useAccessor ? nullptr : GetSQLClient();
+    const int ok = m_useAccessor ? (m_accessor ? m_accessor->ReadQueryRecords(sql, values, &out, nullptr) : 0)
+                                 : (client ? client->ReadQueryRecords(sql, values, &out, position, nullptr) : 0);
+    if (!ok)
+        m_readFailed = true;
+    return ok;
 }
 
 }  // namespace NaveTreeCtrl

@@ -236,6 +236,8 @@ protected:
     int m_createFlag = 0;
     int m_actInsId = 0;
     bool m_loading = false;
+    // Set by a list read that failed (a server that did not answer), so a follow changes nothing.
+    mutable bool m_readFailed = false;
     int m_navNodeResId = 0;
     std::shared_ptr<GridListCtrl::IListDispatcher> m_dispatcher;
     IDataAccessor* m_accessor = nullptr;

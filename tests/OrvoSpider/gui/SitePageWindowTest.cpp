@@ -832,7 +832,8 @@ TEST_F(SitePageWindowTest, ChannelsAreMadeRenamedAndDeletedFromTheTreesMenu) {
 // A channel another user adds, renames or deletes stayed in this client's navigation tree as it was
 // until a restart. A timer (on in remote mode) reads 采集站点 again and changes only what differs:
 // a new channel is added and not chosen, the chosen channel keeps its item and shows its new name,
-// and a deleted one goes (采集站点 chosen when it was the chosen one), the channels kept the same items.
+// and a deleted one goes (采集站点 chosen when it was the chosen one), the channels kept the same items;
+// while the channels cannot be read the tree stays as it is.
 TEST_F(SitePageWindowTest, TheTreeFollowsChannelsAnotherUserAddsRenamesOrDeletes) {
     // The timer runs here in this client's own database, on a clock of the test.
     SeedConfig("site-page-1",
@@ -880,6 +881,11 @@ TEST_F(SitePageWindowTest, TheTreeFollowsChannelsAnotherUserAddsRenamesOrDeletes
          "UPDATE SYSITEMINFO SET ITEMNAME = '科技新闻' WHERE ITEMID = 9750", "新闻|科技新闻", L"科技新闻"},
         {"the chosen channel deleted", nullptr, "DELETE FROM SYSITEMINFO WHERE ITEMID = 9750", "新闻",
          L"采集站点"},
+        // A read that fails (a server that went away) took every channel out of the tree.
+        {"the channels cannot be read", L"新闻", "ALTER TABLE SYSITEMINFO RENAME TO SYSITEMINFO_AWAY", "新闻",
+         L"新闻"},
+        {"the channels read again", nullptr, "ALTER TABLE SYSITEMINFO_AWAY RENAME TO SYSITEMINFO", "新闻",
+         L"新闻"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);

@@ -1245,6 +1245,33 @@ TEST_F(SystemPagesWindowTest, TheSystemPagesShowEveryRowAndTheParametersInTheirO
     Screenshot(wxGetTopLevelParent(grid), L"system-tables-page.png");
 }
 
+// A client of the communication server ("AppDBConnMthd" 1 stored) uses the server's database: its
+// 系统参数 listed its own engine, file, host, port, database, user, password and character set
+// all the same. They are left out, "AppDBConnMthd" and the remote settings kept.
+TEST_F(SystemPagesWindowTest, TheParametersOfARemoteClientLeaveOutItsOwnDatabaseSettings) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    sqlite3* config = nullptr;
+    ASSERT_EQ(sqlite3_open(ConfigPath().string().c_str(), &config), SQLITE_OK);
+    Exec(config, "UPDATE SYSAPPPARAM SET PARAMVALUE = '1' WHERE PARAMNAME = 'AppDBConnMthd'");
+    sqlite3_close(config);
+    RunActInst(125);  // 系统参数
+    GridListCtrl::COXGridListCtrl* params = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("AppDBConnMthd")) != nullptr; }))
+        << DescribeWindows();
+    struct Row {
+        const char* name;
+        bool shown;
+    };
+    const Row rows[] = {{"AppDBConnMthd", true},    {"RMTSERVERHOST", true},   {"RMTSERVERPORT", true},
+                        {"POSTPUBLISHURL", true},   {"DatabaseType", false},   {"DBFilePath", false},
+                        {"UseConnectionStr", false}, {"DBConnectionStr", false}, {"DBHost", false},
+                        {"DatabasePort", false},    {"DatabaseName", false},   {"DBUserName", false},
+                        {"DBUserPswd", false},      {"DBCharset", false}};
+    for (const Row& row : rows)
+        EXPECT_EQ(RowShowing(params, row.name) >= 0, row.shown) << row.name;
+}
+
 // The language package was off, so 视图 had no 语言 and the program could not be switched to English;
 // on, the first start still speaks Chinese.
 TEST_F(SystemPagesWindowTest, TheViewMenuOffersBothLanguages) {
