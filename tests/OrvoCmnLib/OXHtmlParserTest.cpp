@@ -695,6 +695,10 @@ TEST(OXHtmlParserTest, TakenTextBodyOfAPageHandedOverIsWrittenInThePage) {
                  L"<div>three and more words, <a href=/>link</a> four and more words</div>"
                  L"<table><tr><td>a cell of words</td><td>and another</td></tr></table>"
                  L"<ul><li>an item of a list<li>and the next item</ul>";
+    // Texts longer than the text store takes, moved forward in the page as the body is written.
+    std::wstring lines;
+    for (int i = 0; i < 300; ++i)
+        lines += L"line " + std::to_wstring(i) + L" of a long text,\n  folded   as shown\n";
     // A text the caller lengthened before taking: the body passes the texts after it.
     auto lengthenFirst = [](COXHtmlParser& parser) {
         COXParserElement* p = parser.Root()->FindElement(L"html\\body\\p", 0);
@@ -711,7 +715,10 @@ TEST(OXHtmlParserTest, TakenTextBodyOfAPageHandedOverIsWrittenInThePage) {
         {"texts one tag apart", tight, nullptr, true},
         {"copied texts among the page's", mixed, nullptr, true},
         {"a text lengthened", paragraphs, lengthenFirst, false},
-        {"one text from the page's start", std::wstring(4000, L'w'), nullptr, false},
+        {"one text from the page's start", std::wstring(4000, L'w'), nullptr, true},
+        {"long lines from the page's start", L" \n" + lines, nullptr, true},
+        {"long texts among tags", L"<body><p>" + lines + L"</p><p>x</p><div>" + lines + L"</div>y", nullptr, true},
+        {"a long text right after a tag", L"<b>a</b>" + lines + L"<i>b</i>" + lines, nullptr, true},
         {"a few characters", L"<b>a</b>", nullptr, false},
     };
     for (const auto& row : rows) {

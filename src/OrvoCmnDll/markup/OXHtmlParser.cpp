@@ -56,15 +56,42 @@ bool IsFeedElement(const COXParserElement* element) {
            (colon > 0 && IsNamed(local, L"rdf"));
 }
 
-// The table's own name of a descriptor (upper case).
-bool IsTag(const Tag* tag, const wchar_t* upper) {
-    return tag && tag->name[0] == upper[0] && std::wcscmp(tag->name, upper) == 0;
+// The descriptors the placement rules name, looked up once: a descriptor is its name's.
+struct TableTags {
+    const Tag* a = glbHtmlTagTable.GetTagDescriptor(L"A");
+    const Tag* body = glbHtmlTagTable.GetTagDescriptor(L"BODY");
+    const Tag* colgroup = glbHtmlTagTable.GetTagDescriptor(L"COLGROUP");
+    const Tag* dd = glbHtmlTagTable.GetTagDescriptor(L"DD");
+    const Tag* dl = glbHtmlTagTable.GetTagDescriptor(L"DL");
+    const Tag* dt = glbHtmlTagTable.GetTagDescriptor(L"DT");
+    const Tag* font = glbHtmlTagTable.GetTagDescriptor(L"FONT");
+    const Tag* head = glbHtmlTagTable.GetTagDescriptor(L"HEAD");
+    const Tag* hr = glbHtmlTagTable.GetTagDescriptor(L"HR");
+    const Tag* html = glbHtmlTagTable.GetTagDescriptor(L"HTML");
+    const Tag* img = glbHtmlTagTable.GetTagDescriptor(L"IMG");
+    const Tag* table = glbHtmlTagTable.GetTagDescriptor(L"TABLE");
+    const Tag* tbody = glbHtmlTagTable.GetTagDescriptor(L"TBODY");
+    const Tag* td = glbHtmlTagTable.GetTagDescriptor(L"TD");
+    const Tag* tfoot = glbHtmlTagTable.GetTagDescriptor(L"TFOOT");
+    const Tag* thead = glbHtmlTagTable.GetTagDescriptor(L"THEAD");
+    const Tag* title = glbHtmlTagTable.GetTagDescriptor(L"TITLE");
+    const Tag* tr = glbHtmlTagTable.GetTagDescriptor(L"TR");
+};
+
+const TableTags& Tags() {
+    static const TableTags tags;
+    return tags;
 }
 
-bool IsTagOneOf(const Tag* tag, std::initializer_list<const wchar_t*> uppers) {
-    for (const wchar_t* upper : uppers)
-        if (IsTag(tag, upper))
-            return true;
+bool IsTag(const Tag* tag, const Tag* named) {
+    return tag && tag == named;
+}
+
+bool IsTagOneOf(const Tag* tag, std::initializer_list<const Tag*> named) {
+    if (tag)
+        for (const Tag* one : named)
+            if (tag == one)
+                return true;
     return false;
 }
 
@@ -489,6 +516,7 @@ int COXHtmlParser::IsCanIgnoreHtmlTag(const wchar_t* name) {
 }
 
 int COXHtmlParser::IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, int endTag) {
+    const TableTags& tags = Tags();
     if (m_bParseXml || !open || !*open)
         return 0;
     const bool nextEmpty = !next || !*next;
@@ -508,25 +536,26 @@ int COXHtmlParser::IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, 
         return 0;
     if (openTag == nextTag && COXHtmlTag::IsTagCanSameToPrev(nextTag))
         return 1;
-    if (IsTag(openTag, L"TR"))
-        return IsTag(nextTag, endTag ? L"TABLE" : L"TR") ? 1 : 0;
-    if (IsTag(openTag, L"TD"))
-        return IsTagOneOf(nextTag, {L"TR", endTag ? L"TABLE" : L"TD"}) ? 1 : 0;
-    if (IsTagOneOf(openTag, {L"DT", L"DD"}))
-        return IsTagOneOf(nextTag, {L"DT", L"DD"}) || (endTag && IsTag(nextTag, L"DL")) ? 1 : 0;
-    if (IsTagOneOf(openTag, {L"THEAD", L"TFOOT", L"TBODY"}))
-        return IsTagOneOf(nextTag, {L"TFOOT", L"THEAD", L"TBODY"}) || (endTag && IsTag(nextTag, L"TABLE"))
+    if (IsTag(openTag, tags.tr))
+        return IsTag(nextTag, endTag ? tags.table : tags.tr) ? 1 : 0;
+    if (IsTag(openTag, tags.td))
+        return IsTagOneOf(nextTag, {tags.tr, endTag ? tags.table : tags.td}) ? 1 : 0;
+    if (IsTagOneOf(openTag, {tags.dt, tags.dd}))
+        return IsTagOneOf(nextTag, {tags.dt, tags.dd}) || (endTag && IsTag(nextTag, tags.dl)) ? 1 : 0;
+    if (IsTagOneOf(openTag, {tags.thead, tags.tfoot, tags.tbody}))
+        return IsTagOneOf(nextTag, {tags.tfoot, tags.thead, tags.tbody}) || (endTag && IsTag(nextTag, tags.table))
                    ? 1
                    : 0;
-    if (IsTag(openTag, L"COLGROUP"))
-        return IsTagOneOf(nextTag, {L"COLGROUP", L"TR", L"TD", L"THEAD", L"TFOOT"}) ||
-                       (endTag && IsTag(nextTag, L"TABLE"))
+    if (IsTag(openTag, tags.colgroup))
+        return IsTagOneOf(nextTag, {tags.colgroup, tags.tr, tags.td, tags.thead, tags.tfoot}) ||
+                       (endTag && IsTag(nextTag, tags.table))
                    ? 1
                    : 0;
     return 0;
 }
 
 int COXHtmlParser::AddStartTagObject(COXParserElement* element, int empty) {
+    const TableTags& tags = Tags();
     if (!element)
         return 0;
     if (!m_bDecided) {
@@ -542,24 +571,24 @@ int COXHtmlParser::AddStartTagObject(COXParserElement* element, int empty) {
     const Tag* currentTag = current ? DescribeTag(current->GetName()) : nullptr;
     auto fallback = [this]() { return m_pBody ? m_pBody : (m_pHtml ? m_pHtml : &m_root); };
     bool restoreCurrent = false;
-    if (IsTag(tag, L"TABLE") && IsTagOneOf(currentTag, {L"TR", L"TABLE", L"TBODY"})) {
+    if (IsTag(tag, tags.table) && IsTagOneOf(currentTag, {tags.tr, tags.table, tags.tbody})) {
         // Beside the table it was written in.
         COXParserElement* at = current->GetParent();
-        while (at && IsTagOneOf(DescribeTag(at->GetName()), {L"TR", L"TABLE", L"TBODY"}))
+        while (at && IsTagOneOf(DescribeTag(at->GetName()), {tags.tr, tags.table, tags.tbody}))
             at = at->GetParent();
         element->SetParent(at ? at : fallback());
-    } else if (IsTag(tag, L"TR") && current && !IsTagOneOf(currentTag, {L"TABLE", L"TBODY"})) {
+    } else if (IsTag(tag, tags.tr) && current && !IsTagOneOf(currentTag, {tags.table, tags.tbody})) {
         COXParserElement* at = current->GetParent();
-        while (at && !IsTagOneOf(DescribeTag(at->GetName()), {L"TABLE", L"TBODY"}))
+        while (at && !IsTagOneOf(DescribeTag(at->GetName()), {tags.table, tags.tbody}))
             at = at->GetParent();
         element->SetParent(at ? at : fallback());
-    } else if (IsTag(tag, L"IMG")) {
+    } else if (IsTag(tag, tags.img)) {
         empty = 1;
-        if (IsTag(currentTag, L"A")) {
+        if (IsTag(currentTag, tags.a)) {
             element->SetParent(current);
             restoreCurrent = true;
         }
-    } else if (IsTag(tag, L"HR")) {
+    } else if (IsTag(tag, tags.hr)) {
         empty = 1;
     }
     if (!COXParser::AddStartTagObject(element, empty)) {
@@ -569,13 +598,13 @@ int COXHtmlParser::AddStartTagObject(COXParserElement* element, int empty) {
     NoteTagForBlanks(element->GetName(), true);
     if (restoreCurrent)
         m_pCurrent = current;
-    if (IsTag(tag, L"HTML") && !m_pHtml)
+    if (IsTag(tag, tags.html) && !m_pHtml)
         m_pHtml = element;
-    else if (IsTag(tag, L"HEAD") && !m_pHead)
+    else if (IsTag(tag, tags.head) && !m_pHead)
         m_pHead = element;
-    else if (IsTag(tag, L"BODY"))
+    else if (IsTag(tag, tags.body))
         m_pBody = element;
-    else if (IsTag(tag, L"TITLE") && !m_pTitle)
+    else if (IsTag(tag, tags.title) && !m_pTitle)
         m_pTitle = element;
     return 1;
 }
@@ -587,12 +616,13 @@ bool COXHtmlParser::StartsTagName(wchar_t c) const {
 }
 
 int COXHtmlParser::IsCanIgnoreStartTag(COXParserElement* element) {
+    const TableTags& tags = Tags();
     if (m_bParseXml)
         return 0;
     if (!element)
         return 1;
     const Tag* tag = DescribeTag(element->GetName());
-    if (IsTag(tag, L"FONT")) {
+    if (IsTag(tag, tags.font)) {
         if (std::unique_ptr<COXParserElement> copy = DuplicateFontElement(element))
             PushFont(std::move(copy));
         return 1;
@@ -605,7 +635,7 @@ int COXHtmlParser::IsCanIgnoreStartTag(COXParserElement* element) {
     }
     if (IsCanIgnoreHtmlTag(element->GetName()))
         return 1;
-    if (IsTag(tag, L"TABLE"))
+    if (IsTag(tag, tags.table))
         PushTextStyle();
     return 0;
 }
@@ -613,10 +643,11 @@ int COXHtmlParser::IsCanIgnoreStartTag(COXParserElement* element) {
 // ---- End tags
 
 int COXHtmlParser::IsCanIgnoreEndTag(const wchar_t* name) {
+    const TableTags& tags = Tags();
     if (m_bParseXml)
         return 0;
     const Tag* tag = DescribeTag(name);
-    if (IsTag(tag, L"FONT")) {
+    if (IsTag(tag, tags.font)) {
         if (!m_fonts.empty())
             m_fonts.pop_back();
         return 1;

@@ -310,5 +310,11 @@ private:
     // Before more characters are appended to out: the text goes on in a string of its own when
     // they would reach a page's text not yet read.
     void RoomInPage(CString& out, size_t more);
+    // Appends a page's text that stands at or after out's end by moving it forward in the page
+    // (collapsed first when collapse); false when it cannot: the page then goes back, and text
+    // (collapse cleared) is what is left to append.
+    bool MoveTextInPage(CString& out, std::wstring_view& text, bool& collapse, bool blank);
+    // The page's first character, which the end mark of the empty text written over.
+    wchar_t m_firstPageChar = 0;
     void LeavePage(CString& out);
 };

@@ -244,7 +244,7 @@ bool COXHtmlParser::StartBodyInPage(CString& out, COXParserElement* body) {
     m_nPageLength = static_cast<size_t>(m_keptPage.GetLength());
     // The texts in the order the writer reads them; each must stand after the one before.
     m_pageTexts.clear();
-    size_t end = 1;  // the first must leave room for the end mark of an empty text
+    size_t end = 0;
     std::vector<std::pair<const COXParserElement*, int>> pending{{body, 0}};
     while (!pending.empty()) {
         auto& [element, next] = pending.back();
@@ -271,8 +271,40 @@ bool COXHtmlParser::StartBodyInPage(CString& out, COXParserElement* body) {
         return false;
     m_nNextPageText = 0;
     m_bBodyInPage = true;
+    // The end mark of the empty text goes where a text at the page's start begins.
+    m_firstPageChar = m_keptPage[0];
     out.str().swap(m_keptPage.str());
     out.str().clear();
+    return true;
+}
+
+bool COXHtmlParser::MoveTextInPage(CString& out, std::wstring_view& text, bool& collapse, bool blank) {
+    std::wstring& to = out.str();
+    wchar_t* from = const_cast<wchar_t*>(text.data());
+    if (from == to.data())
+        *from = m_firstPageChar;
+    // Collapsed where it stands, as an own text is; nothing written is longer.
+    if (collapse && HasCollapsibleSpace(text))
+        text = std::wstring_view(from, static_cast<size_t>(CollapseSpace(text, out, from) - from));
+    collapse = false;
+    if (text.empty())
+        return true;
+    const size_t joining = JoinsWithBlank(out, text, blank) ? 1 : 0;
+    // Written forward from at or before its start, its end mark before the next text not yet
+    // read; otherwise (a blank before a text at the page's start) the page goes back.
+    const size_t start = to.size() + joining;
+    const size_t offset = static_cast<size_t>(from - to.data());
+    if (start > offset ||
+        (m_nNextPageText < m_pageTexts.size() && start + text.size() + 1 > m_pageTexts[m_nNextPageText])) {
+        LeavePage(out);
+        return false;
+    }
+    wchar_t* at = to.data() + to.size();
+    std::wmemmove(at + joining, from, text.size());
+    if (joining)
+        *at = L' ';
+    // The characters stand already: the string takes them as its own.
+    to.append(at, joining + text.size());
     return true;
 }
 
@@ -290,6 +322,8 @@ void COXHtmlParser::LeavePage(CString& out) {
     CString written(out.view());
     m_keptPage.str().swap(out.str());
     out = std::move(written);
+    if (m_nNextPageText == 0 && m_pageTexts.front() == 0)
+        m_keptPage.str().data()[0] = m_firstPageChar;
 }
 
 void COXHtmlParser::ReserveTextBody(CString& out, COXParserElement* body) {
@@ -374,6 +408,8 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     // after it, the next page's text bounds what is written.
     std::wstring fromPage;
     std::wstring_view text = html ? node->GetAttributeView() : node->GetTextView();
+    // A page's text that what is written before it does not reach is moved forward in the page.
+    bool moveInPage = false;
     if (m_bBodyInPage) {
         const long long offset = PageOffsetOf(node);
         if (offset >= 0) {
@@ -383,8 +419,14 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
                 ++m_nNextPageText;
                 // The line break, the blank and the end mark before it.
                 if (static_cast<size_t>(offset) < out.str().size() + 4 + text.size()) {
-                    fromPage.assign(text);
-                    text = fromPage;
+                    if (!html && (static_cast<size_t>(offset) >= out.str().size() + 3 || offset == 0))
+                        moveInPage = true;
+                    else {
+                        fromPage.assign(text);
+                        if (offset == 0)
+                            fromPage.front() = m_firstPageChar;
+                        text = fromPage;
+                    }
                 }
             }
         }
@@ -406,10 +448,14 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     m_textSeparator = TextSeparator::None;
     // In plain text the page's runs of white space read as one blank, none at a line's start;
     // PRE keeps them as written.
-    const bool collapse = m_bPlainText && (node->GetFlags() & kPreformatted) == 0;
+    bool collapse = m_bPlainText && (node->GetFlags() & kPreformatted) == 0;
     if (!html && m_bTakeTexts && node->IsTextViewed()) {
         // A viewed text is appended where it stands (its store goes with the tree).
         RoomInPage(out, text.size() + 1);
+        if (moveInPage && m_bBodyInPage && MoveTextInPage(out, text, collapse, blank)) {
+            node->DropText();
+            return 1;
+        }
         if (collapse && HasCollapsibleSpace(text))
             AppendJoinedText(out, CollapsedSpace(text, out), blank, false);
         else

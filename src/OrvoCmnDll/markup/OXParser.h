@@ -255,18 +255,18 @@ protected:
     // read as text, or without it an element's raw start tag.
     CString TagText(const wchar_t* from, const wchar_t* to, bool opening = true) const;
     // Text that lives as long as the tree's nodes: where it stands in a page the parser keeps
-    // (m_keptPage), else a copy in the tree's text store; only for a text of at most
-    // COXTextStore::kLongest characters.
-    std::wstring_view KeepText(std::wstring_view text) {
+    // (m_keptPage), else a copy in the tree's text store (only for a text of at most
+    // COXTextStore::kLongest characters).
+    std::wstring_view KeepText(std::wstring_view text) { return InKeptPage(text) ? text : m_texts.Keep(text); }
+    // Whether text stands in the page the parser keeps.
+    bool InKeptPage(std::wstring_view text) const {
         const std::less_equal<const wchar_t*> notAfter;
         const wchar_t* page = m_keptPage.GetString();
-        if (!m_keptPage.IsEmpty() && notAfter(page, text.data()) &&
-            notAfter(text.data() + text.size(), page + m_keptPage.GetLength()))
-            return text;
-        return m_texts.Keep(text);
+        return !m_keptPage.IsEmpty() && notAfter(page, text.data()) &&
+               notAfter(text.data() + text.size(), page + m_keptPage.GetLength());
     }
-    // A text node's raw text at [from, to) (no CR in it): viewed in the text store when short,
-    // else a string of its own.
+    // A text node's raw text at [from, to): viewed where it stands in a page the parser keeps,
+    // or in the text store when short (neither with a CR in it), else a string of its own.
     int AddPlainTextAt(const wchar_t* from, const wchar_t* to);
     // A quoted value up to the quote that ends it (one followed by the end, white space, ">",
     // "/" or a name=); 0 with error 102 and empty out when the text, or the start tag whose

@@ -214,14 +214,21 @@ wchar_t LastShownChar(const std::wstring& out, bool markup) {
     return end > 0 ? out[end - 1] : 0;
 }
 
+bool JoinsWithBlank(const CString& out, std::wstring_view text, bool blankBefore, bool markup) {
+    if (!blankBefore || text.empty())
+        return false;
+    // An empty out still takes the blank: it is a piece that is joined to the text before it later.
+    const std::wstring& to = out.str();
+    const wchar_t last = LastShownChar(to, markup);
+    return (to.empty() || (last != 0 && !IsJoinSpace(last))) && !IsJoinSpace(text.front()) &&
+           !IsClosingPunctuation(text.front());
+}
+
 void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bool collapse, bool markup) {
     if (text.empty())
         return;
     std::wstring& to = out.str();
-    // An empty out still takes the blank: it is a piece that is joined to the text before it later.
-    const wchar_t last = blankBefore ? LastShownChar(to, markup) : 0;
-    if (blankBefore && (to.empty() || (last != 0 && !IsJoinSpace(last))) && !IsJoinSpace(text.front()) &&
-        !IsClosingPunctuation(text.front()))
+    if (JoinsWithBlank(out, text, blankBefore, markup))
         to.push_back(L' ');
     if (!collapse) {
         to.append(text);

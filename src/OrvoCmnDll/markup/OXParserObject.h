@@ -403,5 +403,7 @@ public:
 // is looked at before the tags that end out ("x <a>" takes no blank before "y").
 void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bool collapse,
                       bool markup = false);
+// Whether AppendJoinedText puts a blank between out and text.
+bool JoinsWithBlank(const CString& out, std::wstring_view text, bool blankBefore, bool markup = false);
 // True for the characters before which no joining blank goes (",", ".", ")", "…", "。", "，" ...).
 bool IsClosingPunctuation(wchar_t c);
