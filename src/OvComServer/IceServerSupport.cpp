@@ -130,8 +130,9 @@ bool TemplatesNamed(const std::set<CString>& words, std::vector<std::pair<int, i
                 marks += marks.IsEmpty() ? L"?" : L",?";
             }
             COXRecordSet rows;
-            if (!sql->ReadQueryRecords(L"SELECT SYSRESID FROM SYSRESTEMPL WHERE UPPER(TABLENAME) IN (" + marks + L")",
-                                       values, &rows, position, &error)) {
+            if (!sql->ReadQueryRecords(
+                    L"SELECT SYSRESID FROM SYSRESTEMPL WHERE UPPER(TABLENAME) IN (" + marks + L")", values,
+                    &rows, position, &error)) {
                 // A database without a template table holds no templates.
                 g_AppLogger.LogDebug(L"The templates at %d cannot be read: %s", position, error.GetString());
                 error.Empty();
@@ -147,7 +148,8 @@ bool TemplatesNamed(const std::set<CString>& words, std::vector<std::pair<int, i
 // The session's user needs the right of each kind of write (2 add, 3 modify, 4 delete) on every
 // template whose table the statement names, as a record action of that template would: empty text
 // when it holds them, else the refusal's error document.
-CString CheckWriteRights(const std::set<int>& kinds, const std::set<CString>& words, const RemoteCaller& caller) {
+CString CheckWriteRights(const std::set<int>& kinds, const std::set<CString>& words,
+                         const RemoteCaller& caller) {
     IPowerServer* power = GetPowerServer();
     if (kinds.empty() || !power)
         return CString();
@@ -166,9 +168,10 @@ CString CheckWriteRights(const std::set<int>& kinds, const std::set<CString>& wo
             if (power->CheckResPower(res, caller.userId, 0, kind, nullptr) == 1)
                 continue;
             const CString format =
-                kind == 2   ? LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTOADDNEW", L"没有新增 %s 记录的权限")
-                : kind == 3 ? LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTOMODIFY", L"您没有修改 %s 记录的权限")
-                            : LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTODELETE", L"您没有删除 %s 记录的权限");
+                kind == 2 ? LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTOADDNEW", L"没有新增 %s 记录的权限")
+                : kind == 3
+                    ? LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTOMODIFY", L"您没有修改 %s 记录的权限")
+                    : LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTODELETE", L"您没有删除 %s 记录的权限");
             CString text;
             text.Format(format, res->GetSysResName().GetString());
             return COXXMLReturnError(0, text).GetDoc();

@@ -717,7 +717,8 @@ TEST(OXHtmlParserTest, TakenTextBodyOfAPageHandedOverIsWrittenInThePage) {
         {"a text lengthened", paragraphs, lengthenFirst, false},
         {"one text from the page's start", std::wstring(4000, L'w'), nullptr, true},
         {"long lines from the page's start", L" \n" + lines, nullptr, true},
-        {"long texts among tags", L"<body><p>" + lines + L"</p><p>x</p><div>" + lines + L"</div>y", nullptr, true},
+        {"long texts among tags", L"<body><p>" + lines + L"</p><p>x</p><div>" + lines + L"</div>y", nullptr,
+         true},
         {"a long text right after a tag", L"<b>a</b>" + lines + L"<i>b</i>" + lines, nullptr, true},
         {"a few characters", L"<b>a</b>", nullptr, false},
     };

@@ -414,7 +414,9 @@ TEST_F(CardModelTest, ACardOnAVanishedRecordSaysSoAndAddsNothing) {
 }
 
 TEST_F(CardModelTest, NumbersLeftEmptyStayNullWhenSaved) {
-    ConfigSQL(L"CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(80), N INTEGER, P REAL, Q INTEGER NOT NULL)");
+    ConfigSQL(
+        L"CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(80), N INTEGER, P REAL, Q INTEGER NOT "
+        L"NULL)");
     COXSQLBuilder builder;
     app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);
     ConfigSQL(L"CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50) NULL, MAXRECDID INT)");
@@ -460,13 +462,15 @@ TEST_F(CardModelTest, NumbersLeftEmptyStayNullWhenSaved) {
         (*model->FindControls(L"N"))[0]->SetControlValue(c.typedN);
         (*model->FindControls(L"Q"))[0]->SetControlValue(L"");
         ASSERT_TRUE(Run(*model, L"70,71"))
-            << (model->messages.empty() ? std::string() : std::string(model->messages[0].ToUtf8().GetString()));
+            << (model->messages.empty() ? std::string()
+                                        : std::string(model->messages[0].ToUtf8().GetString()));
         const CString id = model->GetValues().GetValue(L"ID");
         COXObject row;
         CString error;
         ASSERT_TRUE(sqlClient.ReadQueryRecord(
             L"SELECT TITLE, CASE WHEN N IS NULL THEN 'NULL' ELSE N END AS N, "
-            L"CASE WHEN P IS NULL THEN 'NULL' ELSE P END AS P, Q FROM ITEMS WHERE ID = " + id,
+            L"CASE WHEN P IS NULL THEN 'NULL' ELSE P END AS P, Q FROM ITEMS WHERE ID = " +
+                id,
             &row, 0, &error))
             << error.ToUtf8().GetString();
         EXPECT_EQ(row.GetValue(L"TITLE"), L"saved");

@@ -264,8 +264,8 @@ TEST_P(FileTransClientTest, OpenDatabaseFileCases) {
                         {L"ftp://example.org/d.zip", 2}};
     for (const Web& row : webs) {
         SCOPED_TRACE(Utf8(CString(row.address)));
-        Exec(FormatText(L"UPDATE DOCS SET FPATH='%s', FNAME='a.pdf', FMODE=%d, FZIP=0 WHERE DOCID=1", row.address,
-                        row.saveMode)
+        Exec(FormatText(L"UPDATE DOCS SET FPATH='%s', FNAME='a.pdf', FMODE=%d, FZIP=0 WHERE DOCID=1",
+                        row.address, row.saveMode)
                  .c_str());
         FILETRANSINFO web = Item(1, row.saveMode, 0, L"", L"");
         ASSERT_EQ(client->OpenDatabaseFile(&web, GetAppFolder(), &error), 1) << Utf8(error);

@@ -376,8 +376,8 @@ TEST_P(SharedDatabaseRightsTest, ARightChangedByAnotherProgramAppliesAtTheNextAc
     } steps[] = {
         {"granted", nullptr, true},
         {"taken away", L"DELETE FROM SYSUSER2POWER WHERE POWERID=30 AND USERID=1", false},
-        {"given back", L"INSERT INTO SYSUSER2POWER (POWERID, USERID, AVAILABLE, EXPRESSTYPE) VALUES (30, 1, 1, 0)",
-         true},
+        {"given back",
+         L"INSERT INTO SYSUSER2POWER (POWERID, USERID, AVAILABLE, EXPRESSTYPE) VALUES (30, 1, 1, 0)", true},
         {"given back only where the record says so",
          L"UPDATE SYSUSER2POWER SET AVAILABLE=2, EXPRESSTYPE=0, ENABLEEXPRESS='1=2' WHERE POWERID=30", false},
     };
@@ -394,8 +394,8 @@ TEST_P(SharedDatabaseRightsTest, ARightChangedByAnotherProgramAppliesAtTheNextAc
     ASSERT_EQ(powerClient->LogoutAppServer(&error), 1) << Utf8(error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SharedDatabaseRightsTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
-                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, SharedDatabaseRightsTest,
+                         ::testing::Values(Engine::SQLite, Engine::MariaDB), EngineName);
 
 // The logged-on user is read at once by every thread that asks for the user id (the SQL client on
 // the crawler's threads). Reading a name the user's row lacks added it to the shared bag: the map

@@ -218,12 +218,12 @@ namespace {
 TEST_F(SharedRightsTest, RecordWritesOfAUserWithoutTheSheetsRightAreRefusedOnEveryRouteAndRunOnceGranted) {
     const int clerkId = RegisterClerk();
     ASSERT_GT(clerkId, 0);
-    ASSERT_TRUE(
-        db.Run("INSERT INTO SYSPOWER(POWERID, POWERCODE, POWERNAME, POWERTYPE) VALUES(10910, 'POW_NEWSWRITE', "
-               "'news writes', 3)"));
-    ASSERT_TRUE(
-        db.Run("INSERT INTO NEWS(RECID, NEWSTITLE, NEWSCONTENT) VALUES(21, 'kept', 'body'), (22, 'kept', 'body'), "
-               "(23, 'kept', 'body'), (24, 'kept', 'body'), (25, 'kept', 'body'), (26, 'kept', 'body')"));
+    ASSERT_TRUE(db.Run(
+        "INSERT INTO SYSPOWER(POWERID, POWERCODE, POWERNAME, POWERTYPE) VALUES(10910, 'POW_NEWSWRITE', "
+        "'news writes', 3)"));
+    ASSERT_TRUE(db.Run(
+        "INSERT INTO NEWS(RECID, NEWSTITLE, NEWSCONTENT) VALUES(21, 'kept', 'body'), (22, 'kept', 'body'), "
+        "(23, 'kept', 'body'), (24, 'kept', 'body'), (25, 'kept', 'body'), (26, 'kept', 'body')"));
     RestartWith(
         "INSERT INTO SYSAPPPARAM VALUES(10911,'ENABLEPOWER','1',0,0,0,10911,0,'');"
         "UPDATE SYSRESTEMPL SET RESPROP='<ROOT><ADDNEWPOWERID>10910</ADDNEWPOWERID><MODIFYPOWERID>10910"
@@ -234,7 +234,8 @@ TEST_F(SharedRightsTest, RecordWritesOfAUserWithoutTheSheetsRightAreRefusedOnEve
     ASSERT_FALSE(clerk.IsEmpty());
     const int site = NewSite(L"http://127.0.0.1/started");
     ASSERT_GT(site, 0);
-    ASSERT_TRUE(db.Run("UPDATE SYSSPIDERSITE SET SPIDERSTATUS=0, ENABLEFLAG=1 WHERE SITEID=" + std::to_string(site)));
+    ASSERT_TRUE(
+        db.Run("UPDATE SYSSPIDERSITE SET SPIDERSTATUS=0, ENABLEFLAG=1 WHERE SITEID=" + std::to_string(site)));
     const std::string siteText = std::to_string(site);
 
     struct Case {
@@ -246,65 +247,89 @@ TEST_F(SharedRightsTest, RecordWritesOfAUserWithoutTheSheetsRightAreRefusedOnEve
         std::string after;
     };
     const Case cases[] = {
-        {"insert", [](COXSQLClient& c) {
+        {"insert",
+         [](COXSQLClient& c) {
              CString error;
-             return Outcome(c.ExecuteSQL(L"INSERT INTO NEWS(RECID, NEWSTITLE) VALUES(?, ?)", Values({L"31", L"raw"}),
-                                         1, &error, nullptr), error);
-         }, "没有新增 新闻 记录的权限", "SELECT COUNT(*) FROM NEWS WHERE RECID=31", "0", "1"},
-        {"publishing mark", [](COXSQLClient& c) {
-             CString error;
-             return Outcome(c.ExecuteSQL(L"UPDATE NEWS SET NEWSTITLE=? WHERE RECID=?", Values({L"marked", L"21"}), 1,
-                                         &error, nullptr), error);
-         }, "您没有修改 新闻 记录的权限", "SELECT NEWSTITLE FROM NEWS WHERE RECID=21", "kept", "marked"},
-        {"delete", [](COXSQLClient& c) {
-             CString error;
-             return Outcome(c.ExecuteSQL(L"DELETE FROM NEWS WHERE RECID=?", Values({L"22"}), 1, &error, nullptr), error);
-         }, "您没有删除 新闻 记录的权限", "SELECT COUNT(*) FROM NEWS WHERE RECID=22", "1", "0"},
-        {"run start", [site](COXSQLClient& c) {
-             CString error;
-             return Outcome(c.ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=1 WHERE SITEID=? AND ENABLEFLAG=1",
-                                         Values({COXStringHelper::toString(site).GetString()}), 1, &error, nullptr),
+             return Outcome(c.ExecuteSQL(L"INSERT INTO NEWS(RECID, NEWSTITLE) VALUES(?, ?)",
+                                         Values({L"31", L"raw"}), 1, &error, nullptr),
                             error);
-         }, "您没有修改 采集站点 记录的权限", "SELECT SPIDERSTATUS FROM SYSSPIDERSITE WHERE SITEID=" + siteText, "0",
-         "1"},
-        {"batch", [](COXSQLClient& c) {
+         },
+         "没有新增 新闻 记录的权限", "SELECT COUNT(*) FROM NEWS WHERE RECID=31", "0", "1"},
+        {"publishing mark",
+         [](COXSQLClient& c) {
+             CString error;
+             return Outcome(c.ExecuteSQL(L"UPDATE NEWS SET NEWSTITLE=? WHERE RECID=?",
+                                         Values({L"marked", L"21"}), 1, &error, nullptr),
+                            error);
+         },
+         "您没有修改 新闻 记录的权限", "SELECT NEWSTITLE FROM NEWS WHERE RECID=21", "kept", "marked"},
+        {"delete",
+         [](COXSQLClient& c) {
+             CString error;
+             return Outcome(
+                 c.ExecuteSQL(L"DELETE FROM NEWS WHERE RECID=?", Values({L"22"}), 1, &error, nullptr), error);
+         },
+         "您没有删除 新闻 记录的权限", "SELECT COUNT(*) FROM NEWS WHERE RECID=22", "1", "0"},
+        {"run start",
+         [site](COXSQLClient& c) {
+             CString error;
+             return Outcome(
+                 c.ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=1 WHERE SITEID=? AND ENABLEFLAG=1",
+                              Values({COXStringHelper::toString(site).GetString()}), 1, &error, nullptr),
+                 error);
+         },
+         "您没有修改 采集站点 记录的权限", "SELECT SPIDERSTATUS FROM SYSSPIDERSITE WHERE SITEID=" + siteText,
+         "0", "1"},
+        {"batch",
+         [](COXSQLClient& c) {
              EXESQLITEM item;
              item.SQL = L"DELETE FROM NEWS WHERE RECID=23";
              CArray<EXESQLITEM*> items;
              items.Add(&item);
              CString error;
              return Outcome(c.ExecuteBatchSQL(&items, 1, &error, 1), error);
-         }, "您没有删除 新闻 记录的权限", "SELECT COUNT(*) FROM NEWS WHERE RECID=23", "1", "0"},
-        {"long text", [](COXSQLClient& c) {
+         },
+         "您没有删除 新闻 记录的权限", "SELECT COUNT(*) FROM NEWS WHERE RECID=23", "1", "0"},
+        {"long text",
+         [](COXSQLClient& c) {
              const char body[] = "new body";
              CString error;
-             return Outcome(c.SetDBBlob(L"NEWS", L"NEWSCONTENT", L"RECID=26", 1, reinterpret_cast<const BYTE*>(body),
-                                        static_cast<int>(sizeof body - 1), 1, &error),
-                            error);
-         }, "您没有修改 新闻 记录的权限", "SELECT NEWSCONTENT FROM NEWS WHERE RECID=26", "body", "new body"},
-        {"record add", [](COXSQLClient& c) {
+             return Outcome(
+                 c.SetDBBlob(L"NEWS", L"NEWSCONTENT", L"RECID=26", 1, reinterpret_cast<const BYTE*>(body),
+                             static_cast<int>(sizeof body - 1), 1, &error),
+                 error);
+         },
+         "您没有修改 新闻 记录的权限", "SELECT NEWSCONTENT FROM NEWS WHERE RECID=26", "body", "new body"},
+        {"record add",
+         [](COXSQLClient& c) {
              COXObject record;
              record.SetAt(L"NEWSTITLE", L"added");
              int id = 0;
              CString error;
              return Outcome(c.AddNewResTableRecord(kNews, &id, &record, 1, 0, &error, nullptr), error);
-         }, "没有新增 新闻 记录的权限", "SELECT COUNT(*) FROM NEWS WHERE NEWSTITLE='added'", "0", "1"},
-        {"record update", [](COXSQLClient& c) {
+         },
+         "没有新增 新闻 记录的权限", "SELECT COUNT(*) FROM NEWS WHERE NEWSTITLE='added'", "0", "1"},
+        {"record update",
+         [](COXSQLClient& c) {
              COXObject record;
              record.SetAt(L"NEWSTITLE", L"edited");
              CString error;
              return Outcome(c.UpdateResTableRecord(kNews, 24, &record, 1, 0, &error, nullptr), error);
-         }, "您没有修改", "SELECT NEWSTITLE FROM NEWS WHERE RECID=24", "kept", "edited"},
-        {"record delete", [](COXSQLClient& c) {
+         },
+         "您没有修改", "SELECT NEWSTITLE FROM NEWS WHERE RECID=24", "kept", "edited"},
+        {"record delete",
+         [](COXSQLClient& c) {
              CString error;
              return Outcome(c.DeleteResTableRecord(kNews, 25, 1, 0, &error), error);
-         }, "您没有删除", "SELECT COUNT(*) FROM NEWS WHERE RECID=25", "1", "0"},
+         },
+         "您没有删除", "SELECT COUNT(*) FROM NEWS WHERE RECID=25", "1", "0"},
     };
     auto reads = [&](const CString& token) {
         return Send(token, [](COXSQLClient& c) {
             CString error;
-            return c.ReadIntegerField(L"SELECT COUNT(*) AS N FROM NEWS", L"N", 1, &error) > 0 ? std::string()
-                                                                                            : "read: " + std::string(error.ToUtf8().GetString());
+            return c.ReadIntegerField(L"SELECT COUNT(*) AS N FROM NEWS", L"N", 1, &error) > 0
+                       ? std::string()
+                       : "read: " + std::string(error.ToUtf8().GetString());
         });
     };
 
@@ -318,10 +343,12 @@ TEST_F(SharedRightsTest, RecordWritesOfAUserWithoutTheSheetsRightAreRefusedOnEve
     // The administrator grants the power through the server.
     const std::string grant = Send(first, [clerkId](COXSQLClient& c) {
         CString error;
-        return Outcome(c.ExecuteSQL(L"INSERT INTO SYSUSER2POWER(RECORDID, USERID, POWERID, AVAILABLE) VALUES(?, ?, ?, 1)",
-                                    Values({L"10912", COXStringHelper::toString(clerkId).GetString(), L"10910"}), 1,
-                                    &error, nullptr),
-                       error);
+        return Outcome(
+            c.ExecuteSQL(
+                L"INSERT INTO SYSUSER2POWER(RECORDID, USERID, POWERID, AVAILABLE) VALUES(?, ?, ?, 1)",
+                Values({L"10912", COXStringHelper::toString(clerkId).GetString(), L"10910"}), 1, &error,
+                nullptr),
+            error);
     });
     ASSERT_EQ(grant, "");
     for (const Case& each : cases) {

@@ -194,7 +194,8 @@ protected:
         });
         // Encoded words, in UTF-8 Base64 and in GBK quoted form.
         m_server.Get("/dlwordb", [](const httplib::Request&, httplib::Response& response) {
-            response.set_header("Content-Disposition", "attachment; filename=\"=?UTF-8?B?5bm05oqlLnBkZg==?=\"");
+            response.set_header("Content-Disposition",
+                                "attachment; filename=\"=?UTF-8?B?5bm05oqlLnBkZg==?=\"");
             response.set_content("%PDF-1.4 tiny", "application/octet-stream");
         });
         m_server.Get("/dlwordq", [](const httplib::Request&, httplib::Response& response) {
@@ -498,9 +499,11 @@ TEST_F(WebDownloaderTest, ContentDispositionNames) {
          L"Content-Disposition: attachment; filename=\"=?UTF-8?B?5bm05bqm5oql5ZGKLnBkZg==?=\"\r\n",
          L"年度报告.pdf"},
         {"encoded word, GBK quoted, unquoted header value",
-         L"Content-Disposition: attachment; filename==?GBK?Q?=C4=EA=B6=C8_2026.xlsx?=\r\n", L"年度 2026.xlsx"},
+         L"Content-Disposition: attachment; filename==?GBK?Q?=C4=EA=B6=C8_2026.xlsx?=\r\n",
+         L"年度 2026.xlsx"},
         {"two encoded words with a language tag, the space between dropped",
-         L"Content-Disposition: attachment; filename=\"=?utf-8*zh?B?5bm05bqm?= =?UTF-8?B?5oql5ZGKLnBkZg==?=\"\r\n",
+         L"Content-Disposition: attachment; filename=\"=?utf-8*zh?B?5bm05bqm?= "
+         L"=?UTF-8?B?5oql5ZGKLnBkZg==?=\"\r\n",
          L"年度报告.pdf"},
         {"plain text around an encoded word",
          L"Content-Disposition: attachment; filename=\"v2 =?UTF-8?Q?r=C3=A9sum=C3=A9?=.doc\"\r\n",

@@ -15,8 +15,8 @@ int AppPowerOfCode(ISQLClient& sql, CString code) {
         return 0;
     CStringArray bound;
     bound.Add(code);
-    return std::max(0, sql.ReadIntegerField(L"SELECT POWERID FROM SYSPOWER WHERE POWERCODE=?", bound, L"POWERID",
-                                            1, nullptr));
+    return std::max(0, sql.ReadIntegerField(L"SELECT POWERID FROM SYSPOWER WHERE POWERCODE=?", bound,
+                                            L"POWERID", 1, nullptr));
 }
 
 int AppPowerOfRow(ISQLClient& sql, const COXObject& configRow) {
@@ -28,7 +28,8 @@ int AppPowerOf(ISQLClient& sql, int configPower) {
     CStringArray key;
     key.Add(COXStringHelper::toString(configPower));
     COXObject row;
-    if (!sql.ReadQueryRecord(L"SELECT PEERID, POWERCODE FROM SYSPOWER WHERE POWERID=?", key, &row, 0, nullptr))
+    if (!sql.ReadQueryRecord(L"SELECT PEERID, POWERCODE FROM SYSPOWER WHERE POWERID=?", key, &row, 0,
+                             nullptr))
         return 0;
     return AppPowerOfRow(sql, row);
 }

@@ -543,7 +543,8 @@ int COXHtmlParser::IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, 
     if (IsTagOneOf(openTag, {tags.dt, tags.dd}))
         return IsTagOneOf(nextTag, {tags.dt, tags.dd}) || (endTag && IsTag(nextTag, tags.dl)) ? 1 : 0;
     if (IsTagOneOf(openTag, {tags.thead, tags.tfoot, tags.tbody}))
-        return IsTagOneOf(nextTag, {tags.tfoot, tags.thead, tags.tbody}) || (endTag && IsTag(nextTag, tags.table))
+        return IsTagOneOf(nextTag, {tags.tfoot, tags.thead, tags.tbody}) ||
+                       (endTag && IsTag(nextTag, tags.table))
                    ? 1
                    : 0;
     if (IsTag(openTag, tags.colgroup))

@@ -668,7 +668,8 @@ int COXParser::ParsePlainText() {
 int COXParser::AddPlainTextAt(const wchar_t* from, const wchar_t* to) {
     const std::wstring_view raw(from, static_cast<size_t>(to - from));
     // A text of a page handed over is viewed where it stands whatever its length.
-    if ((raw.size() <= COXTextStore::kLongest || InKeptPage(raw)) && raw.find(m_chCR) == std::wstring_view::npos)
+    if ((raw.size() <= COXTextStore::kLongest || InKeptPage(raw)) &&
+        raw.find(m_chCR) == std::wstring_view::npos)
         return AddPlainTextView(KeepText(raw));
     CString text;
     AppendFolded(text, from, to, raw.find(m_chCR) != std::wstring_view::npos);

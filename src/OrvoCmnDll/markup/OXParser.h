@@ -257,7 +257,9 @@ protected:
     // Text that lives as long as the tree's nodes: where it stands in a page the parser keeps
     // (m_keptPage), else a copy in the tree's text store (only for a text of at most
     // COXTextStore::kLongest characters).
-    std::wstring_view KeepText(std::wstring_view text) { return InKeptPage(text) ? text : m_texts.Keep(text); }
+    std::wstring_view KeepText(std::wstring_view text) {
+        return InKeptPage(text) ? text : m_texts.Keep(text);
+    }
     // Whether text stands in the page the parser keeps.
     bool InKeptPage(std::wstring_view text) const {
         const std::less_equal<const wchar_t*> notAfter;

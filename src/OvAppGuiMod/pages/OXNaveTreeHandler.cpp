@@ -893,8 +893,9 @@ int COXNaveTreeHandler::ReadFirst(const CString& sql, const CStringArray& values
 int COXNaveTreeHandler::ReadAll(const CString& sql, const CStringArray& values, int position,
                                 COXRecordSet& out) const {
     ISQLClient* client = m_useAccessor ? nullptr : GetSQLClient();
-    const int ok = m_useAccessor ? (m_accessor ? m_accessor->ReadQueryRecords(sql, values, &out, nullptr) : 0)
-                                 : (client ? client->ReadQueryRecords(sql, values, &out, position, nullptr) : 0);
+    const int ok = m_useAccessor
+                       ? (m_accessor ? m_accessor->ReadQueryRecords(sql, values, &out, nullptr) : 0)
+                       : (client ? client->ReadQueryRecords(sql, values, &out, position, nullptr) : 0);
     if (!ok)
         m_readFailed = true;
     return ok;

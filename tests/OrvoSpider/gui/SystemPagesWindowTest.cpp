@@ -1263,11 +1263,11 @@ TEST_F(SystemPagesWindowTest, TheParametersOfARemoteClientLeaveOutItsOwnDatabase
         const char* name;
         bool shown;
     };
-    const Row rows[] = {{"AppDBConnMthd", true},    {"RMTSERVERHOST", true},   {"RMTSERVERPORT", true},
-                        {"POSTPUBLISHURL", true},   {"DatabaseType", false},   {"DBFilePath", false},
+    const Row rows[] = {{"AppDBConnMthd", true},     {"RMTSERVERHOST", true},    {"RMTSERVERPORT", true},
+                        {"POSTPUBLISHURL", true},    {"DatabaseType", false},    {"DBFilePath", false},
                         {"UseConnectionStr", false}, {"DBConnectionStr", false}, {"DBHost", false},
-                        {"DatabasePort", false},    {"DatabaseName", false},   {"DBUserName", false},
-                        {"DBUserPswd", false},      {"DBCharset", false}};
+                        {"DatabasePort", false},     {"DatabaseName", false},    {"DBUserName", false},
+                        {"DBUserPswd", false},       {"DBCharset", false}};
     for (const Row& row : rows)
         EXPECT_EQ(RowShowing(params, row.name) >= 0, row.shown) << row.name;
 }

@@ -12,9 +12,9 @@
 #include <fstream>
 
 #include "GuiOwner.h"
+#include "OrvoPlatform/gui/WindowShot.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
 #include "OvAppGuiMod/pages/OvAppGuiModExp.h"
-#include "OrvoPlatform/gui/WindowShot.h"
 #include "common/ScratchFolder.h"
 
 using HtmlReadView::COXHtmlReadView;
@@ -142,7 +142,8 @@ int WidestRedRun(wxWindow* window, const std::filesystem::path& shot) {
     for (int y = 0; y < image.GetHeight(); ++y) {
         int run = 0;
         for (int x = 0; x < image.GetWidth(); ++x) {
-            const bool red = image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0;
+            const bool red =
+                image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0;
             run = red ? run + 1 : 0;
             widest = std::max(widest, run);
         }
@@ -166,8 +167,9 @@ TEST_F(HtmlReadViewWebTest, WideContentLeavesTheCaptionColumnItsWidth) {
     ASSERT_NE(view->GetWebView(), nullptr);
     CString longAlt;
     for (int i = 0; i < 3; ++i)
-        longAlt += L"In this photo dated Tuesday the rocket booster with the cargo ship is installed on a "
-                   L"launch pad, just minutes before the launch en route to the space station. ";
+        longAlt +=
+            L"In this photo dated Tuesday the rocket booster with the cargo ship is installed on a "
+            L"launch pad, just minutes before the launch en route to the space station. ";
     const CString longAddress = L"http://127.0.0.1/" + CString(std::wstring(400, L'a').c_str());
     struct Case {
         const char* what;
@@ -175,8 +177,8 @@ TEST_F(HtmlReadViewWebTest, WideContentLeavesTheCaptionColumnItsWidth) {
     };
     const Case cases[] = {
         // Its alternative text stands on one line in the frame of the picture.
-        {"a picture that is not there",
-         L"&lt;div&gt;&lt;p&gt;&lt;img src=\"missing.jpg\" alt=\"" + longAlt + L"\"&gt;&lt;/p&gt;&lt;/div&gt;"},
+        {"a picture that is not there", L"&lt;div&gt;&lt;p&gt;&lt;img src=\"missing.jpg\" alt=\"" + longAlt +
+                                            L"\"&gt;&lt;/p&gt;&lt;/div&gt;"},
         {"a long address", L"&lt;p&gt;" + longAddress + L"&lt;/p&gt;"},
     };
     for (const Case& c : cases) {

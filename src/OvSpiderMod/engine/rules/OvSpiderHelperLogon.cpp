@@ -401,24 +401,25 @@ CString LogonHeaderLines(IOXSpiderSite* site, COXObject& bag) {
 // A log-on parameter's value: the log-on page (its only block, as a log-on follows no link) or the
 // log-on address between the marks; a link title there is none. Empty when nothing is found, and
 // then a line for the user in notes.
-CString LogonParamValue(IOXSpiderSite* site, IExtractURLParam* param, const CString& page, const CString& address,
-                        CString& notes) {
+CString LogonParamValue(IOXSpiderSite* site, IExtractURLParam* param, const CString& page,
+                        const CString& address, CString& notes) {
     const int source = param->GetValueSource();
     CString value;
     if (source == 0 || source == 1 || source == 3)
-        value = COXExtractValue::ExtractValueByPreSubFix(source == 3 ? address : page, param->GetExtractPreFix(),
-                                                         param->GetExtractSubFix(), param->GetIncludePreFix(),
-                                                         param->GetIncludeSubFix());
+        value = COXExtractValue::ExtractValueByPreSubFix(
+            source == 3 ? address : page, param->GetExtractPreFix(), param->GetExtractSubFix(),
+            param->GetIncludePreFix(), param->GetIncludeSubFix());
     if (!value.IsEmpty())
         return value;
     const CString text(FormatText(
-        source == 2 ? LookupLanguageText(L"ID_SPIDEHTTPCLIENT_LOGONPARAMNOLINK",
-                                         L"登录参数[%s]取自链接标题,登录没有链接,以空值提交",
-                                         L"SPIDERCLIENT_SPIDEHTTPCLIENT")
-                          .GetString()
-                    : LookupLanguageText(L"ID_SPIDEHTTPCLIENT_LOGONPARAMEMPTY", L"登录参数[%s]没有找到值,以空值提交",
-                                         L"SPIDERCLIENT_SPIDEHTTPCLIENT")
-                          .GetString(),
+        source == 2
+            ? LookupLanguageText(L"ID_SPIDEHTTPCLIENT_LOGONPARAMNOLINK",
+                                 L"登录参数[%s]取自链接标题,登录没有链接,以空值提交",
+                                 L"SPIDERCLIENT_SPIDEHTTPCLIENT")
+                  .GetString()
+            : LookupLanguageText(L"ID_SPIDEHTTPCLIENT_LOGONPARAMEMPTY", L"登录参数[%s]没有找到值,以空值提交",
+                                 L"SPIDERCLIENT_SPIDEHTTPCLIENT")
+                  .GetString(),
         param->GetParamName()));
     g_AppLogger.LogWarn(L"Logon web site %s: %s", site->GetSiteCode().GetString(), text.GetString());
     if (!notes.IsEmpty())
