@@ -401,11 +401,12 @@ void COvWebSiteSpider::TallyEmptyFields(const CString& page, const EmptyFields& 
     if (empty.empty())
         return;
     ScopedLock hold(m_mtxEmptyFields);
-    for (const auto& [name, fault] : empty) {
+    for (const auto& entry : empty) {
+        const CString& name = entry.first;
         auto counted = std::find_if(m_emptyFields.begin(), m_emptyFields.end(),
                                     [&](const EmptyFieldCount& count) { return count.name == name; });
         if (counted == m_emptyFields.end()) {
-            m_emptyFields.push_back(EmptyFieldCount{name, 1, page, fault});
+            m_emptyFields.push_back(EmptyFieldCount{name, 1, page, entry.second});
             continue;
         }
         ++counted->pages;
