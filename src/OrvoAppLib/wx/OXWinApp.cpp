@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <exception>
 
-#include <libintl.h>
-
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/translation.h>
@@ -88,9 +86,6 @@ bool COXWinApp::ApplyToolkitLanguage(bool chinese) {
     // GTK's texts follow the messages category; numbers and dates keep theirs.
     const bool messages = chinese ? std::setlocale(LC_MESSAGES, "zh_CN.UTF-8") != nullptr
                                   : std::setlocale(LC_MESSAGES, "") != nullptr;
-    // The C library's messages (a file error's text, read as UTF-8) in UTF-8 whatever the
-    // character type's locale: under "C" they came as question marks.
-    bind_textdomain_codeset("libc", "UTF-8");
     auto* translations = new wxTranslations;
     translations->SetLanguage(chinese ? wxLANGUAGE_CHINESE_SIMPLIFIED : wxLANGUAGE_DEFAULT);
     const bool catalog = translations->AddStdCatalog();
