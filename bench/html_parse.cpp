@@ -46,6 +46,13 @@ CString DecodePage(const CStringA& bytes) {
     return COXStringEncoder::mbcsToCString(bytes, charset);
 }
 
+// The same of bytes handed over, as the HTTP client decodes the body it owns.
+CString DecodeHandedPage(CStringA&& bytes) {
+    if (COXStringEncoder::IsUTF8Encode(bytes))
+        return COXStringEncoder::utf8ToUnicodeTaken(std::move(bytes));
+    return DecodePage(bytes);
+}
+
 // Counts what the parser skips in scripts and styles: the reader's move over their contents.
 class SkipCounter : public COXHtmlParser {
 public:
@@ -104,14 +111,14 @@ std::string PeakLine(const char* side, size_t bytes, const bench::PeakMemory& pe
 }
 
 // Peak memory of a generated page, each side in a child process of its own, the page's bytes
-// included: ours decodes, hands the text to the parser (ParseTaken, so that the tree views it),
-// takes the text body and frees; libxml2 parses the bytes, takes
-// the body's text (xmlNodeGetContent) and frees the document.
+// included: ours decodes the bytes handed over, hands the text to the parser (ParseTaken, so that the tree
+// views it), takes the text body and frees; libxml2 parses the bytes, takes the body's text
+// (xmlNodeGetContent) and frees the document.
 std::string PeakMemoryLine(const char* name, size_t bytes, const std::function<std::string()>& make) {
     bench::PeakMemory ours = bench::PeakMemoryOf(std::function<int()>([&] {
         CStringA page(make());
         COXHtmlParser parser;
-        if (!parser.ParseTaken(DecodePage(page), L"", L""))
+        if (!parser.ParseTaken(DecodeHandedPage(std::move(page)), L"", L""))
             return parser.IsOverElementLimit();
         CString body = parser.TakeTextBody();
         return 0;

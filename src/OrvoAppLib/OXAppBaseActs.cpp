@@ -8,6 +8,7 @@
 #include "OrvoAppLib/OXContextDocument.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -69,8 +70,15 @@ CString COXAppBase::ActInvoke(int actInstId, const wchar_t* contextXml) {
         int powerId = actInst->GetPowerID();
         if (powerId > 0) {
             // Without a permission client the right cannot be checked, so the act is refused.
+            const int unanswered = OXRemoteUnansweredCalls();
             if (!power || !power->CheckPower(powerId, GetAppRunTimeParams())) {
-                ShowPowerRefusal(actInst->GetInstname());
+                // A server that did not answer refused nothing: the outage is said by the
+                // transport, not as a missing right in a box that stops the user's work.
+                if (OXRemoteUnansweredCalls() != unanswered || OXRemoteServerAway())
+                    g_AppLogger.LogWarn(L"[%s]: %s", actInst->GetInstname().GetString(),
+                                        OXRemoteNoAnswerText().GetString());
+                else
+                    ShowPowerRefusal(actInst->GetInstname());
                 return CString();
             }
         }

@@ -4,12 +4,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/OXAppBase.h"
@@ -17,6 +19,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/IniFile.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/core/WinTypes.h"
 #include "OvComClient/services/ILanguagePackage.h"
@@ -64,6 +67,47 @@ int LogLevelOf(int value) {
     return value >= 1 && value <= 3 ? value : 0;
 }
 
+// A value of a private-profile file; empty text when it has none.
+CString ProfileValue(const CString& file, const wchar_t* section, const wchar_t* key) {
+    std::vector<wchar_t> buffer(1024, L'\0');
+    DWORD count = GetPrivateProfileString(section, key, L"", buffer.data(), static_cast<DWORD>(buffer.size()),
+                                          file.GetString());
+    CString value(std::wstring(buffer.data(), count).c_str());
+    value.Trim();
+    return value;
+}
+
+// A text of the language the folder's settings file names ("[APP] LANGUAGE", as 视图 → 语言 keeps
+// it), read from that language's file before the package and the databases are open; the Chinese
+// file's when no language is named, the default when no file gives it.
+CString StartupLanguageText(const CString& appPath, const CString& appName, const wchar_t* id,
+                            const wchar_t* defaultText, const wchar_t* section) {
+    const CString language =
+        ProfileValue(CString(FormatText(L"%s/%s.ini", appPath, appName)), L"APP", L"LANGUAGE");
+    CString prefix = appName + L"_";
+    prefix.MakeUpper();
+    std::vector<CString> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(ToFsPath(PathCombine(appPath, L"applan")), error), end;
+         !error && it != end; it.increment(error)) {
+        CString name = FromFsPath(it->path().filename());
+        CString upper = name;
+        upper.MakeUpper();
+        if (upper.Find(prefix.GetString()) == 0 && upper.Right(4) == L".INI")
+            files.push_back(FromFsPath(it->path()));
+    }
+    std::sort(files.begin(), files.end(),
+              [](const CString& a, const CString& b) { return a.Compare(b.GetString()) < 0; });
+    for (const CString& file : files) {
+        CString name = ProfileValue(file, L"LANGUAGEDESC", L"LANGUAGENAME");
+        if (language.IsEmpty() ? name.Find(L"中文") < 0 : name != language)
+            continue;
+        CString text = ProfileValue(file, section, id);
+        return text.IsEmpty() ? CString(defaultText) : text;
+    }
+    return CString(defaultText);
+}
+
 void ShowStartupBox(IGuiHost* host, const CString& caption, const wchar_t* text) {
     host->MessageBox(nullptr, text, caption.GetString(), MB_OK);
 }
@@ -78,7 +122,10 @@ int COXAppBase::InitInstance() {
     if (!COXStringHelper::ParseBOOL(GetAppRunTimeParam(L"PAM_ENABLEMOREAPPINST").GetString()) &&
         IsHasSameAppInstance()) {
         gSecondStartRefused.store(true, std::memory_order_release);
-        ShowStartupBox(GetGuiHost(), m_strAppName, L"Has same application");
+        ShowStartupBox(GetGuiHost(), m_strAppName,
+                       StartupLanguageText(m_strAppPath, m_strAppName, L"ID_APPMAINFRAME_SECONDSTART",
+                                           L"本程序已在此文件夹中运行，不能再启动一个", L"APPMAINFRAME")
+                           .GetString());
         return 0;
     }
     if (!InitAppFilePath()) {

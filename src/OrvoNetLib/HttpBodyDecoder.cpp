@@ -261,7 +261,7 @@ CString DecodeBody(const HttpBodyFormat& format, std::string&& body, const CStri
             readIn = L"UTF-8";
         else
             readIn = DeclaredCharset(format, bytes);  // plain ASCII reads the same in any of them
-        return COXStringEncoder::UTF8ToCString(bytes, 0);
+        return COXStringEncoder::utf8ToUnicodeTaken(std::move(bytes));
     }
     if (format.headerUtf8 && !utf8Mark && !IsUtf8WithStrayBytes(bytes.view())) {
         // A header's UTF-8 over bytes that are not UTF-8 gives way to another charset the page

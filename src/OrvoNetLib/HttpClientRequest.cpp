@@ -635,6 +635,11 @@ int CHttpClient::PerformInternetRequest(CHttpRequestContext* context) {
         CString text = t.reading && code == 1 ? GetStatusMessage(1327)
                        : t.errorBuffer[0]     ? CString::FromUtf8(t.errorBuffer)
                                               : CString::FromUtf8(curl_easy_strerror(rc));
+        // A redirect loop was answered: its last redirect's headers go back with the failure,
+        // so the caller does not take it for a server that is away.
+        if (rc == CURLE_TOO_MANY_REDIRECTS && !t.headerBlock.empty())
+            context->m_strResponseHeaders =
+                CString(IsAscii(t.headerBlock) ? Utf8ToWide(t.headerBlock) : AnsiToWide(t.headerBlock));
         SetContextError(context, code, text);
         return 0;
     }

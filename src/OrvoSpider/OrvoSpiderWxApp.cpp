@@ -14,6 +14,7 @@
 #include "OrvoAppLib/wx/CopyDataSocket.h"
 #include "OrvoPlatform/core/PageMemory.h"
 #include "OrvoPlatform/core/Path.h"
+#include "OrvoPlatform/gui/CharacterLocale.h"
 #include "OrvoSpider/ConfigCheckCommand.h"
 
 wxIMPLEMENT_APP_NO_MAIN(COrvoSpiderWxApp);
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     KeepMemoryForPages();
+    TakeUtf8CharacterLocale();
     int code = wxEntry(argc, argv);
     if (code == 0 && COXAppBase::IsRestartRequested()) {
         const int error = COXAppBase::RestartProgram(argv);

@@ -138,6 +138,10 @@ private:
 // The ids the publishing actions work on (method 0 the list, else the condition between the two
 // gathering dates); an error document, or empty text with ids set.
 static CString ChooseRecords(ISysActInstContext& context, int sheetId, CArray<int>& ids) {
+    // The main window's menu takes the sheet of the records chosen last: none yet.
+    if (sheetId <= 0)
+        return ErrorDoc(
+            CSpiderClientExp::GetSpiderLangText(L"ID_OVSPIDER_NORECORDCHOSEN", L"请先在记录列表中选中记录"));
     IComClientObject* metadata = GetClientObject();
     CString error;
     IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, &error) : nullptr;

@@ -434,13 +434,16 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
             check.refused = true;
             return false;
         };
-        COXObject values;
+        // Each checked field with its value; a bag of them is made only for the builder's
+        // literal conditions, where a value is not bound.
         struct Checked {
             ISysTableField* field;
             int type;
-            CString name;
+            const CString* name;
+            CString value;
         };
         std::vector<Checked> checked;
+        checked.reserve(2);
         ISysTableField* skipped = nullptr;
         for (const CResWritePlan::Field& planned : plan.fields) {
             if (!planned.checkExist || planned.primary)
@@ -470,11 +473,10 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
                 if (skipped)
                     return emptyValue(skipped);
             }
-            values.SetAt(name, value);
-            checked.push_back({field, type, name});
+            checked.push_back({field, type, &name, std::move(value)});
         }
         const CString& key = plan.keyField;
-        if (values.IsEmpty() || key.IsEmpty())
+        if (checked.empty() || key.IsEmpty())
             return false;
         ISQLBuilder* builder = GetSQLBuilder();
         if (!builder)
@@ -484,21 +486,27 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
         // compared as bound values, so that the check's statement is the same from record to
         // record; other values are written in by the builder.
         CString where;
-        CStringArray bound;
+        CStringArray& bound = check.bound;
         for (size_t i = 0; i < checked.size(); ++i) {
             const int type = checked[i].type;
             CString condition;
             if ((type != 0 && type != 4 && (type != 2 || kind != 4)) ||
-                !builder->BuildWhere(checked[i].field, kind, values.GetValue(checked[i].name), 0, &condition,
-                                     &bound, nullptr)) {
+                !builder->BuildWhere(checked[i].field, kind, checked[i].value, 0, &condition, &bound,
+                                     nullptr)) {
                 where.Empty();
                 bound.RemoveAll();
                 break;
             }
-            where += i ? L" AND " + condition : condition;
+            if (i)
+                where += L" AND ";
+            where += condition;
         }
-        if (bound.IsEmpty())
+        if (bound.IsEmpty()) {
+            COXObject values;
+            for (const Checked& one : checked)
+                values.SetAt(*one.name, one.value);
             where = builder->JoinWhere(res, kind, &values);
+        }
         if (where.IsEmpty())
             return false;
         CString& sql = check.sql;
@@ -516,8 +524,10 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
                 sql += L" FOR UPDATE";
         } else {
             CString own = record->GetValue(key);
-            if (own.IsEmpty())
+            if (own.IsEmpty()) {
+                bound.RemoveAll();
                 return false;
+            }
             int ownId = COXStringHelper::ParseINT(own);
             if (foundId)
                 *foundId = ownId;
@@ -525,7 +535,6 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
                        where.GetString(), key.GetString(), ownId);
         }
         check.key = key;
-        check.bound.Copy(bound);
         return true;
     } catch (...) {
         check = DuplicateCheck{};

@@ -34,6 +34,20 @@ const wchar_t kUpdateMark[] =
 const wchar_t kUpdateNullMark[] =
     L"UPDATE SYSDBFLOWID SET MAXRECDID=? WHERE TABLENAME=? AND FIELDNAME=? AND MAXRECDID IS NULL";
 
+// The decimal digits of value, with its sign, written at the end of room.
+std::wstring_view DigitsOf(int value, wchar_t (&room)[12]) {
+    wchar_t* const end = room + 12;
+    wchar_t* start = end;
+    unsigned rest = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        *--start = static_cast<wchar_t>(L'0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (value < 0)
+        *--start = L'-';
+    return std::wstring_view(start, static_cast<size_t>(end - start));
+}
+
 void SetError(CString* error, const CString& text) {
     if (error)
         *error = text;
@@ -170,21 +184,22 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
     // The conditional move from stored to mark: 1 moved, 0 the mark was not stored (another writer
     // moved it), -1 a failure (logged, with its text in error; the caller drops the block).
     auto move = [&](int stored, int mark) {
-        const CString markText = COXStringHelper::toString(mark);
-        const CString storedText = COXStringHelper::toString(stored);
         CString text;
         int affected = 0;
         int done = 0;
         if (kept.write) {
-            const std::wstring_view values[] = {markText.str(), upperTable.str(), upperField.str(),
-                                                storedText.str()};
+            // Both ids are at least 1: their digits written in place, no text made for them.
+            wchar_t markDigits[12];
+            wchar_t storedDigits[12];
+            const std::wstring_view values[] = {DigitsOf(mark, markDigits), upperTable.str(),
+                                                upperField.str(), DigitsOf(stored, storedDigits)};
             done = kept.write->Execute(values, &text, &affected);
         } else {
             CStringArray values;
-            values.Add(markText);
+            values.Add(COXStringHelper::toString(mark));
             values.Add(upperTable);
             values.Add(upperField);
-            values.Add(storedText);
+            values.Add(COXStringHelper::toString(stored));
             done = ExecuteSQL(kUpdateMark, values, -1, &text, &affected);
         }
         if (done)

@@ -142,8 +142,32 @@ CString UnconvertedValue(IResObject* res, COXObject* record) {
     return UnconvertedValue(*res->GetWritePlan(), record);
 }
 
-// Two values of a field as a save writes them: a number left empty is written as 0, so an empty
-// read and a stored 0 (another client saved the record unchanged) are the same.
+// The builder writes an empty number as NULL (a new record's as the column's default, when it has
+// one): one given empty (or blanks) for a column that may not be NULL is refused in words. Empty
+// text when there is none.
+CString EmptiedRequiredNumber(const CResWritePlan& plan, COXObject* record, bool adding) {
+    for (const CResWritePlan::Field& planned : plan.fields) {
+        if ((planned.type != 2 && planned.type != 3) || !planned.notNull || planned.primary ||
+            planned.logic || (adding && !planned.defaultValue.IsEmpty()))
+            continue;
+        const CString* found = record->Find(planned.name);
+        if (!found)
+            continue;
+        CString value = *found;
+        value.Trim();
+        if (!value.IsEmpty())
+            continue;
+        const CString name = planned.field->GetFieldChnName();
+        CString text;
+        text.Format(LoadModuleString(L"ID_APPDBACCESSOR_FIELDNOTNULL", L"字段[%s]不允许为空").GetString(),
+                    (name.IsEmpty() ? planned.name : name).GetString());
+        return text;
+    }
+    return CString();
+}
+
+// Two values of a field as a save writes them: earlier versions wrote a number left empty as 0, so
+// an empty read and a stored 0 (such a client saved the record unchanged) are the same.
 bool SameStoredValue(int fieldType, const CString& read, const CString& stored) {
     if (read == stored)
         return true;
@@ -258,6 +282,9 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         if (!MakeAutoValues(res, record, &text))
             return fail(text, 0);
         if (!CheckNotNullFields(res, record, &text))
+            return fail(text, 3);
+        text = EmptiedRequiredNumber(*plan, record, true);
+        if (!text.IsEmpty())
             return fail(text, 3);
         text = UnconvertedValue(*plan, record);
         if (!text.IsEmpty())
@@ -436,7 +463,9 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
                         GetResInstName(res, instId).GetString());
             return fail(text);
         }
-        text = UnconvertedValue(res, record);
+        text = EmptiedRequiredNumber(*res->GetWritePlan(), record, false);
+        if (text.IsEmpty())
+            text = UnconvertedValue(res, record);
         if (!text.IsEmpty())
             return fail(text);
         // A record is written only while its row is stored, and one sent with the values it was

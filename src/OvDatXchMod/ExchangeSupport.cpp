@@ -18,6 +18,7 @@
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 namespace DATAEXCHANGE {
 
@@ -28,8 +29,13 @@ IGuiHost* GuiHost() {
 
 bool ReadActionTemplate(ISysActInstContext& context, const wchar_t* fixedKey, const wchar_t* dynamicKey,
                         ActionTemplate& out, CString& answer) {
-    out.resId = context.GetIntParam(L"PAM_GETRESID_METHOD", 1) == 0 ? context.GetIntParam(fixedKey, 1)
-                                                                    : context.GetIntParam(dynamicKey, 1);
+    const bool dynamic = context.GetIntParam(L"PAM_GETRESID_METHOD", 1) != 0;
+    out.resId = dynamic ? context.GetIntParam(dynamicKey, 1) : context.GetIntParam(fixedKey, 1);
+    // A menu item of the main window takes the sheet of the records chosen last: none yet.
+    if (dynamic && out.resId <= 0) {
+        answer = COXXMLReturnError(0, NoRecordChosenText()).GetDoc();
+        return false;
+    }
     out.position = context.GetIntParam(L"PAM_RESPOSITION", 1);
     out.sqlExePos = context.GetIntParam(L"PAM_SQLEXEPOS", 1);
     IComClientObject* client = GetClientObject();
@@ -46,6 +52,10 @@ bool ReadActionTemplate(ISysActInstContext& context, const wchar_t* fixedKey, co
         return false;
     }
     return true;
+}
+
+CString NoRecordChosenText() {
+    return GetLanguageText(L"ID_DATXCHMODULE_NORECORDCHOSEN", L"请先在记录列表中选中记录", L"DATXCHMODULE");
 }
 
 CString ExportName(IResObject* res) {

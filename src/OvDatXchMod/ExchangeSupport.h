@@ -43,6 +43,9 @@ struct ActionTemplate {
 bool ReadActionTemplate(ISysActInstContext& context, const wchar_t* fixedKey, const wchar_t* dynamicKey,
                         ActionTemplate& out, CString& answer);
 
+// What an action on the chosen records says when none were chosen yet.
+CString NoRecordChosenText();
+
 // The name an export of the template's records is offered under: the template's name, else its
 // table's; empty without a template.
 CString ExportName(IResObject* res);

@@ -70,8 +70,24 @@ int COXImpExcelCfgModel::SelectSheet(const wchar_t* name) {
         m_preview.insert(m_preview.begin(), cells);
     }
     m_sheet = sheetName;
-    for (CString& column : m_columns)
-        column.Empty();
+    // A column headed with a field's caption, else its name, feeds it: a workbook the export wrote
+    // comes back without choosing every column by hand.
+    for (size_t row = 0; row < m_fields.size(); ++row) {
+        m_columns[row].Empty();
+        const CString caption = m_fields[row]->GetFieldChnName();
+        const CString name = m_fields[row]->GetFieldName();
+        for (const CString& header : m_headers)
+            if (!caption.IsEmpty() && header == caption) {
+                m_columns[row] = header;
+                break;
+            }
+        if (m_columns[row].IsEmpty())
+            for (const CString& header : m_headers)
+                if (!name.IsEmpty() && header.CompareNoCase(name) == 0) {
+                    m_columns[row] = header;
+                    break;
+                }
+    }
     return 1;
 }
 
@@ -100,7 +116,8 @@ CString COXImpExcelCfgModel::GetCaption(int row) const {
 
 int COXImpExcelCfgModel::IsRequired(int row) const {
     ISysTableField* field = GetField(row);
-    return field && (field->GetIsNotNull() || field->GetChkExistFlag() || field->GetPrimaryFlag()) ? 1 : 0;
+    // The key is not asked: the store numbers a record given none.
+    return field && !field->GetPrimaryFlag() && (field->GetIsNotNull() || field->GetChkExistFlag()) ? 1 : 0;
 }
 
 void COXImpExcelCfgModel::SetColumn(int row, const wchar_t* headerName) {

@@ -29,7 +29,8 @@ public:
     CString GetLoadError() const { return m_loadError; }
     CStringArray& GetSheetNames() { return m_sheets; }
     // Previews the sheet and offers its header names; 0 (the previous preview kept) when the
-    // name is empty or the sheet cannot be read. Every chosen column is cleared.
+    // name is empty or the sheet cannot be read. Each field's column is chosen anew: the header
+    // equal to its caption, else to its name in any case, else none.
     int SelectSheet(const wchar_t* name);
     CString GetSheetName() const { return m_sheet; }
     const std::vector<CString>& GetHeaderNames() const { return m_headers; }
@@ -43,7 +44,7 @@ public:
     int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
     ISysTableField* GetField(int row) const;
     CString GetCaption(int row) const;
-    // Non-zero "IsNotNull", "ChkExistFlag" or "PrimaryFlag".
+    // Non-zero "IsNotNull" or "ChkExistFlag", unless "PrimaryFlag" (the store numbers the key).
     int IsRequired(int row) const;
     void SetColumn(int row, const wchar_t* headerName);
     CString GetColumn(int row) const;

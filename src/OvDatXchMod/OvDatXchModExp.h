@@ -98,6 +98,9 @@ private:
     // records written and the file (and how many texts were cut to a cell's limit), or why it
     // failed.
     void ReportExportEnd(const wchar_t* properties, int result, int written, int cut, const CString& failure);
+    // The import's end in a message box: the records taken and the rows left, or the failure.
+    void ReportImportEnd(const wchar_t* properties, int result, int inserted, int failed,
+                         const CString& failure);
     // Joins the threads of jobs that have ended.
     void ReapJobs();
 

@@ -93,7 +93,9 @@ COXObject RecordBag(int resId, int position, COXObject& record) {
 }  // namespace
 
 int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const wchar_t* context) {
-    int result = 0;
+    int result = 0, inserted = 0, failed = 0;
+    bool stopped = false;
+    CString failure;
     RunActContextFrame(context, [&](ISysActInstContext& actContext) {
         COXObject props;
         props.FromXML(properties);
@@ -130,15 +132,19 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
         CString error;
         bool noClass = false;
         if (!workbook.Open(path, error, noClass)) {
-            if (!noClass)
+            if (!noClass) {
                 g_AppLogger.LogError(L"Import from %s: the workbook does not open: %s", path.GetString(),
                                      error.GetString());
+                failure = error;
+            }
             return CString();
         }
         IAdoExcelSheet* sheet = workbook.Sheet(sheetName);
         if (!sheet) {
             g_AppLogger.LogError(L"Import from %s: the sheet %s is missing.", path.GetString(),
                                  sheetName.GetString());
+            failure.Format(GetModuleText(L"ID_DATXCHMODULE_IMPORTNOSHEET", L"文件%s中没有工作表%s"),
+                           path.GetString(), sheetName.GetString());
             return CString();
         }
         SheetGeometry geometry = GetSheetGeometry(sheet);
@@ -147,8 +153,6 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
         COXObject headers = ReadHeaderMap(sheet, geometry);
         ISQLClient* sql = GetSQLClient();
         ImportValues values;
-        int inserted = 0, failed = 0;
-        bool stopped = false;
         for (int row = geometry.firstDataRow; row <= geometry.lastRow; ++row) {
             if (IsExchangeJobStopping()) {
                 stopped = true;
@@ -224,7 +228,36 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
         result = 1;
         return CString();
     });
+    if (!stopped)
+        ReportImportEnd(properties, result, inserted, failed, failure);
     return result;
+}
+
+void COvDatXchModExp::ReportImportEnd(const wchar_t* properties, int result, int inserted, int failed,
+                                      const CString& failure) {
+    COXObject props;
+    props.FromXML(properties ? properties : L"");
+    const CString path = props.GetValue(L"PAM_IMPORTFILEPATH");
+    CString text;
+    if (result) {
+        text.Format(GetModuleText(L"ID_DATXCHMODULE_IMPORTDONE", L"已从文件%s导入%d条记录"), path.GetString(),
+                    inserted);
+        if (failed > 0) {
+            CString more;
+            more.Format(GetModuleText(L"ID_DATXCHMODULE_IMPORTROWSFAILED", L"%d行没有导入,原因见应用日志"),
+                        failed);
+            text += L"\n" + more;
+        }
+    } else if (!failure.IsEmpty()) {
+        text = failure;
+    } else {
+        text.Format(GetModuleText(L"ID_DATXCHMODULE_IMPORTFAILED", L"从文件%s导入失败,原因见应用日志"),
+                    path.GetString());
+    }
+    if (IGuiHost* host = GuiHost())
+        host->MessageBox(host->GetMainWindow(), text,
+                         GetModuleText(L"ID_DATXCHMODULE_IMPORTTITLE", L"从 Excel 导入"),
+                         MB_OK | (result && failed == 0 ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 
 CString COvDatXchModExp::CallImportRecordFromExcel(const wchar_t* contextXml) {

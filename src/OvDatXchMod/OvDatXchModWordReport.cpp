@@ -37,6 +37,8 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
         int resId = context.GetIntParam(L"PAM_REPORTRESMETHOD", 1) == 0
                         ? context.GetIntParam(L"PAM_REPORTRESID", 1)
                         : context.GetIntParam(L"PAM_DYNREPORTRESID", 1);
+        if (context.GetIntParam(L"PAM_REPORTRESMETHOD", 1) != 0 && resId <= 0)
+            return ErrorDoc(NoRecordChosenText());
         int resPosition = context.GetIntParam(L"PAM_REPORTRESATPOS", 1);
         int readActId = context.GetIntParam(L"PAM_READRECORDACTINSID", 1);
         int method = context.GetIntParam(L"PAM_LOADRECORDMETHOD", 1);

@@ -164,6 +164,10 @@ CString COXIceComClient::GetLastErrorText() {
     return m_impl->lastError;
 }
 
+int COXIceComClient::IsServerAway() {
+    return m_impl->failing.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar_t* action,
                             const wchar_t* params, int) {
     answer.Empty();

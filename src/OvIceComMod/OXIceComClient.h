@@ -25,6 +25,7 @@ public:
                int reserved) override;
     // The reason of this client's last failure; empty text before any.
     CString GetLastErrorText() override;
+    int IsServerAway() override;
 
     // Uses these settings from the next call on instead of the user parameters (the current
     // communicator is destroyed).

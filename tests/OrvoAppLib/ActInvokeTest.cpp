@@ -10,8 +10,10 @@
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoPlatform/core/MessageTarget.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/services/IIceComClient.h"
 #include "common/AppLogCapture.h"
 #include "common/FakeClientServices.h"
 #include "common/FakeGuiHost.h"
@@ -50,6 +52,7 @@ protected:
         gComObjManager = nullptr;
         gPowerClient = nullptr;
         gLanguagePackage = nullptr;
+        gIceComClient = nullptr;
     }
     // A real act, kept by the fixture.
     ISysAct* AddAct(const wchar_t* dll, const wchar_t* interfaceName, const wchar_t* function) {
@@ -128,6 +131,86 @@ TEST_F(ActInvokeTest, RefusedPowerShowsTheFilledTextAndCallsNothing) {
 
     Add(3, L"Echo", echo);
     EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"Run|<X/>");
+}
+
+// A remote client's power client: each check asks the server, and a right it cannot read is
+// refused.
+class AskingPowerClient : public FakePowerClient {
+public:
+    AskingPowerClient() : FakePowerClient(42) {}
+    int CheckPower(int, COXObject*) override {
+        const CString answer = OXRemoteInvoke(L"GUID_POWERICESERVER", L"GetPower", L"<ROOT/>");
+        return answer == L"<ROOT>1</ROOT>" ? 1 : 0;
+    }
+};
+
+TEST_F(ActInvokeTest, ARightTheServerDidNotAnswerForIsNoRefusalBox) {
+    FakeTransport transport;
+    AskingPowerClient asking;
+    app->RegisterInterface(L"GUID_OVICECOMCLIENT", &transport);
+    gPowerClient = nullptr;
+    app->RegisterInterface(L"GUID_SYSPOWERCLIENT", &asking);
+    Add(3, L"刷新记录列表", insts[3]->GetSysAct(), 9);
+    struct Row {
+        const char* name;
+        const wchar_t* answer;  // null: the server does not answer
+        size_t boxes;
+        const wchar_t* line;  // the warning, null: none
+        const wchar_t* result;
+    } rows[] = {
+        {"granted", L"<ROOT>1</ROOT>", 0, nullptr, L"Run|<X/>"},
+        {"refused", L"<ROOT>0</ROOT>", 1, nullptr, L""},
+        {"no answer", nullptr, 0, L"WARN\t[刷新记录列表]: 通信服务器没有应答", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.answer)
+            transport.answers[L"GetPower"] = row.answer;
+        else
+            transport.answers.erase(L"GetPower");
+        const size_t before = host.Boxes().size();
+        AppLogCapture log(1);
+        EXPECT_EQ(app->ActInvoke(3, L"<X/>"), row.result);
+        EXPECT_EQ(host.Boxes().size() - before, row.boxes);
+        const auto lines = log.WideLines();
+        if (row.line) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].Left(CString(row.line).GetLength()), row.line);
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+    }
+    gIceComClient = nullptr;
+    gPowerClient = nullptr;
+}
+
+// While the communication server cannot be reached a right cannot be asked: every action, the
+// timers' refreshes too, showed "您没有权限使用 [...] 功能" in a box. The log says the server did not
+// answer instead; a right refused while the server answers is still shown.
+TEST_F(ActInvokeTest, RightThatCannotBeAskedWhileTheServerIsAwayShowsNoBox) {
+    FakeTransport transport;
+    app->RegisterInterface(L"GUID_OVICECOMCLIENT", &transport);
+    Add(3, L"刷新记录列表", insts[3]->GetSysAct(), 9);
+    power.refusedPower = 9;
+    struct Case {
+        int away;
+        size_t boxes;
+        const wchar_t* logged;
+    };
+    const Case cases[] = {{1, 0, L"WARN\t[刷新记录列表]: 通信服务器没有应答"}, {0, 1, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.away);
+        transport.away = c.away;
+        const size_t before = host.Boxes().size();
+        AppLogCapture log(3);
+        EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"");
+        EXPECT_EQ(host.Boxes().size() - before, c.boxes);
+        auto lines = log.WideLines();
+        if (c.logged) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0], c.logged);
+        }
+    }
 }
 
 TEST_F(ActInvokeTest, HandleActInstIDsRunsTheListedInstances) {

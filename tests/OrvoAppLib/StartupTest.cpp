@@ -18,6 +18,9 @@
 
 namespace {
 
+// The refusal of a second start when no language file gives it.
+const wchar_t* const kSecondStartChinese = L"本程序已在此文件夹中运行，不能再启动一个";
+
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -399,7 +402,7 @@ TEST_F(StartupTest, SecondApplicationInTheFolderIsRefusedUnlessAllowed) {
         TestApp second(host, metadata);
         EXPECT_EQ(second.InitInstance(), 0);
         ASSERT_FALSE(host.Boxes().empty());
-        EXPECT_EQ(host.Boxes().back().text, L"Has same application");
+        EXPECT_EQ(host.Boxes().back().text, kSecondStartChinese);
     }
     ResetServiceCaches();
     TestApp third(host, metadata);
@@ -420,10 +423,49 @@ TEST_F(StartupTest, ARefusedSecondStartLeavesTheRunningInstancesLogsAlone) {
         TestApp second(host, metadata);
         EXPECT_EQ(second.InitInstance(), 0);
         ASSERT_FALSE(host.Boxes().empty());
-        EXPECT_EQ(host.Boxes().back().text, L"Has same application");
+        EXPECT_EQ(host.Boxes().back().text, kSecondStartChinese);
     }
     EXPECT_TRUE(Has(TakeBytes(File(L"%s/applog/%s.log")), "line of the running instance"));
     EXPECT_TRUE(Has(TakeBytes(File(L"%s/applog/%s.sql")), "statement of the running instance"));
+}
+
+// The refusal of a second start was English whatever the interface's language: it is read from the
+// language file of the language the folder's settings name, before any database is opened.
+TEST_F(StartupTest, ARefusedSecondStartSpeaksTheInterfacesLanguage) {
+    struct Case {
+        const char* settings;  // the folder's "<app>.ini"
+        bool languageFiles;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"[APP]\r\nLANGUAGE=\r\n", true, L"同一文件夹已有程序在运行(测试)"},
+        {"[APP]\r\nLANGUAGE=English\r\n", true, L"Runs already (test)"},
+        {"[APP]\r\nLANGUAGE=Deutsch\r\n", true, kSecondStartChinese},
+        {"[APP]\r\nLANGUAGE=English\r\n", false, kSecondStartChinese},
+    };
+    ASSERT_EQ(Start(), 1);
+    m_app->m_bCheckSameInstance = 1;
+    ASSERT_EQ(m_app->IsHasSameAppInstance(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder.path() / "applan", ignored);
+        if (c.languageFiles) {
+            std::filesystem::create_directories(m_folder.path() / "applan");
+            PutBytes(File(L"%s/applan/%s_chs.ini"),
+                     "\xEF\xBB\xBF[LANGUAGEDESC]\r\nLANGUAGENAME=简体中文\r\n[APPMAINFRAME]\r\n"
+                     "ID_APPMAINFRAME_SECONDSTART=同一文件夹已有程序在运行(测试)\r\n");
+            PutBytes(File(L"%s/applan/%s_enu.ini"),
+                     "\xEF\xBB\xBF[LANGUAGEDESC]\r\nLANGUAGENAME=English\r\n[APPMAINFRAME]\r\n"
+                     "ID_APPMAINFRAME_SECONDSTART=Runs already (test)\r\n");
+        }
+        PutBytes(File(L"%s/%s.ini"), c.settings);
+        ResetServiceCaches();
+        TestApp second(host, metadata);
+        EXPECT_EQ(second.InitInstance(), 0);
+        ASSERT_FALSE(host.Boxes().empty());
+        EXPECT_EQ(host.Boxes().back().text, c.text);
+    }
 }
 
 // Every file under the folder with its bytes, by its path inside the folder.
@@ -447,7 +489,7 @@ TEST(SecondStartChild, DISABLED_IsRefusedBeforeItOpensAnything) {
     TestApp second(host, metadata);
     EXPECT_EQ(second.InitInstance(), 0);
     ASSERT_FALSE(host.Boxes().empty());
-    EXPECT_EQ(host.Boxes().back().text, L"Has same application");
+    EXPECT_EQ(host.Boxes().back().text, kSecondStartChinese);
     EXPECT_TRUE(COXAppBase::WasSecondStartRefused());
     // The database module was never loaded, so no database was opened.
     const std::string module =

@@ -177,17 +177,20 @@ TEST_F(MainFrameTest, ComboSelectionRunsItsSelChangeActsWithTheSelectedValue) {
     EXPECT_NE(RunTime(L"TEST_ACT_LAST").Find(L"22"), -1) << RunTime(L"TEST_ACT_LAST").ToUtf8().GetString();
 }
 
-TEST_F(MainFrameTest, ClosingHidesAndShowMainFrameShows) {
+// Closing hid the window also on a desktop without a system tray (as the tests' display): the
+// program ran on unseen, and a new start was refused while it ran. Without a tray icon closing
+// exits as 文件 → 退出 does; a hidden window is shown by ShowMainFrame.
+TEST_F(MainFrameTest, ClosingWithoutATrayIconExitsAndShowMainFrameShows) {
     COXMDIFrameWnd* frame = Start();
     ASSERT_NE(frame, nullptr);
-    HWND handle = frame->GetWindowHandle();
-    frame->Close();  // as the window manager's close button
-    PumpPending();
-    ASSERT_EQ(GetHandleWindow(handle), frame) << "closing only hides";
-    EXPECT_FALSE(frame->IsShown());
+    ASSERT_FALSE(frame->HasTrayIcon()) << "the tests' display has no system tray";
+    frame->Hide();
     frame->GetHandler()->ShowMainFrame(L"");
     PumpPending();
     EXPECT_TRUE(frame->IsShown());
+    HWND handle = frame->GetWindowHandle();
+    frame->Close();  // as the window manager's close button
+    EXPECT_TRUE(PumpUntil([&] { return GetHandleWindow(handle) == nullptr; })) << "closing exits";
 }
 
 TEST_F(MainFrameTest, ExitQuestionAnsweredNoKeepsTheApplicationRunning) {

@@ -153,6 +153,57 @@ TEST(COXStringEncoder, Utf8DecoderFollowsItsOwnRules) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(E::utf8ToUnicode(Bytes(row.bytes)).str(), row.text);
+        CStringA handed = Bytes(row.bytes);
+        EXPECT_EQ(E::utf8ToUnicodeTaken(std::move(handed)).str(), row.text);
+        EXPECT_TRUE(handed.IsEmpty());
+    }
+}
+
+// The decoder writes a block at a time: forms cut by a block's end, and a page large enough that
+// the bytes handed over are given back as they are read.
+TEST(COXStringEncoder, Utf8DecoderBlocks) {
+    const size_t block = E::kUtf8DecodeBlock;
+    const std::string pair = "\xED\xA0\xBD\xED\xB8\x80";  // U+1F600 as two three-byte forms
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::wstring text;
+    };
+    const std::vector<Row> rows = {
+        {"three-byte form across a block's end", std::string(block - 1, 'a') + "\xE4\xB8\xAD" + "z",
+         std::wstring(block - 1, L'a') + L"\u4E2Dz"},
+        {"four-byte form across a block's end", std::string(block - 2, 'a') + "\xF0\x9F\x98\x80" + "z",
+         std::wstring(block - 2, L'a') + L"\U0001F600z"},
+        {"surrogate halves on either side of a block's end", std::string(block - 3, 'a') + pair,
+         std::wstring(block - 3, L'a') + L"\U0001F600"},
+        {"blocks of three-byte forms only",
+         [] {
+             std::string bytes;
+             for (int k = 0; k < 70000; ++k)
+                 bytes += "\xE4\xB8\xAD";
+             return bytes;
+         }(),
+         std::wstring(70000, L'\u4E2D')},
+        {"a large page, cut by a lead at its end",
+         [] {
+             std::string bytes;
+             for (int k = 0; k < 300000; ++k)
+                 bytes += "Line of text \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80.\n";
+             return bytes + "\xC3";
+         }(),
+         [] {
+             std::wstring text;
+             for (int k = 0; k < 300000; ++k)
+                 text += L"Line of text \u00E9\u4E2D\U0001F600.\n";
+             return text + L"\uFFFD";
+         }()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(E::utf8ToUnicode(Bytes(row.bytes)).str(), row.text);
+        CStringA handed = Bytes(row.bytes);
+        EXPECT_EQ(E::utf8ToUnicodeTaken(std::move(handed)).str(), row.text);
+        EXPECT_TRUE(handed.IsEmpty());
     }
 }
 

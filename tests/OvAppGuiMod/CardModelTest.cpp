@@ -423,7 +423,7 @@ TEST_F(CardModelTest, NumbersLeftEmptyStayNullWhenSaved) {
     ConfigSQL(L"INSERT INTO ITEMS VALUES (7, 'stored', NULL, NULL, 5)");
     COXObject key = FieldRow(1, L"ID", 2);
     key.SetAt(L"PrimaryFlag", L"1");
-    // A column that may not be NULL still takes 0 for a number left empty.
+    // A column that may not be NULL: a number left empty there is asked for, never written as 0.
     COXObject required = FieldRow(5, L"Q", 2);
     required.SetAt(L"IsNotNull", L"1");
     metadata.AddTemplate(
@@ -438,21 +438,42 @@ TEST_F(CardModelTest, NumbersLeftEmptyStayNullWhenSaved) {
 
     struct Case {
         const char* what;
-        int recordId;  // 0: a new record
+        int recordId;            // 0: a new record
+        const wchar_t* storedN;  // record 7's N before ("NULL" for NULL)
         const wchar_t* typedN;
-        const wchar_t* storedN;  // "NULL" for a NULL column
-        const wchar_t* storedP;
+        const wchar_t* typedQ;
+        const wchar_t* savedN;  // "NULL" for a NULL column; nullptr: refused, nothing saved
+        const wchar_t* savedQ;
     };
     const Case cases[] = {
-        {"a stored record's empty numbers stay NULL", 7, L"", L"NULL", L"NULL"},
-        {"blanks are no number", 7, L"  ", L"NULL", L"NULL"},
-        {"a number typed is written", 7, L"42", L"42", L"NULL"},
-        {"a new record's empty numbers are NULL", 0, L"", L"NULL", L"NULL"},
-        {"a new record's number typed is written", 0, L"-3", L"-3", L"NULL"},
+        {"a stored record's empty numbers stay NULL", 7, L"NULL", L"", L"5", L"NULL", L"5"},
+        {"blanks are no number", 7, L"NULL", L"  ", L"5", L"NULL", L"5"},
+        {"a number typed is written", 7, L"NULL", L"42", L"5", L"42", L"5"},
+        {"a stored number the user empties is NULL", 7, L"9", L"", L"5", L"NULL", L"5"},
+        {"so is one emptied to blanks", 7, L"9", L" ", L"6", L"NULL", L"6"},
+        {"a new record's empty numbers are NULL", 0, L"NULL", L"", L"1", L"NULL", L"1"},
+        {"a new record's number typed is written", 0, L"NULL", L"-3", L"1", L"-3", L"1"},
+        {"a required number emptied is asked for", 7, L"9", L"4", L"", nullptr, nullptr},
+        {"and blanks there too", 7, L"9", L"4", L" ", nullptr, nullptr},
+        {"a new record's required number left empty is asked for", 0, L"NULL", L"", L"", nullptr, nullptr},
+    };
+    auto read = [&](const CString& where) {
+        COXObject row;
+        CString error;
+        EXPECT_TRUE(sqlClient.ReadQueryRecord(
+            L"SELECT COUNT(*) AS ROWSN, MAX(TITLE) AS TITLE, MAX(CASE WHEN N IS NULL THEN 'NULL' ELSE N END) "
+            L"AS N, "
+            L"MAX(CASE WHEN P IS NULL THEN 'NULL' ELSE P END) AS P, MAX(Q) AS Q FROM ITEMS WHERE " +
+                where,
+            &row, 0, &error))
+            << error.ToUtf8().GetString();
+        return row;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ConfigSQL(L"UPDATE ITEMS SET N = NULL, P = NULL, Q = 5 WHERE ID = 7");
+        ConfigSQL(L"DELETE FROM ITEMS WHERE ID <> 7");
+        ConfigSQL(CString(L"UPDATE ITEMS SET TITLE = 'stored', N = ") + c.storedN +
+                  L", P = NULL, Q = 5 WHERE ID = 7");
         auto model = c.recordId ? Open(12, CString(), 0,
                                        {{L"PAM_CARDCREATEFLAG", L"4"},
                                         {L"PAM_RESID", L"40"},
@@ -460,23 +481,27 @@ TEST_F(CardModelTest, NumbersLeftEmptyStayNullWhenSaved) {
                                 : Open(12);
         (*model->FindControls(L"TITLE"))[0]->SetControlValue(L"saved");
         (*model->FindControls(L"N"))[0]->SetControlValue(c.typedN);
-        (*model->FindControls(L"Q"))[0]->SetControlValue(L"");
-        ASSERT_TRUE(Run(*model, L"70,71"))
-            << (model->messages.empty() ? std::string()
-                                        : std::string(model->messages[0].ToUtf8().GetString()));
-        const CString id = model->GetValues().GetValue(L"ID");
-        COXObject row;
-        CString error;
-        ASSERT_TRUE(sqlClient.ReadQueryRecord(
-            L"SELECT TITLE, CASE WHEN N IS NULL THEN 'NULL' ELSE N END AS N, "
-            L"CASE WHEN P IS NULL THEN 'NULL' ELSE P END AS P, Q FROM ITEMS WHERE ID = " +
-                id,
-            &row, 0, &error))
-            << error.ToUtf8().GetString();
+        (*model->FindControls(L"Q"))[0]->SetControlValue(c.typedQ);
+        const bool saved = Run(*model, L"70,71");
+        if (!c.savedN) {
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(model->messages.size(), 1u);
+            EXPECT_EQ(model->messages[0], L"请输入 Q 不允许为空");
+            COXObject all = read(L"1 = 1");
+            EXPECT_EQ(all.GetValue(L"ROWSN"), L"1") << "no new record";
+            EXPECT_EQ(all.GetValue(L"TITLE"), L"stored");
+            EXPECT_EQ(all.GetValue(L"N"), CString(c.storedN));
+            EXPECT_EQ(all.GetValue(L"Q"), L"5");
+            continue;
+        }
+        ASSERT_TRUE(saved) << (model->messages.empty()
+                                   ? std::string()
+                                   : std::string(model->messages[0].ToUtf8().GetString()));
+        COXObject row = read(L"ID = " + model->GetValues().GetValue(L"ID"));
         EXPECT_EQ(row.GetValue(L"TITLE"), L"saved");
-        EXPECT_EQ(row.GetValue(L"N"), CString(c.storedN));
-        EXPECT_EQ(row.GetValue(L"P"), CString(c.storedP));
-        EXPECT_EQ(row.GetValue(L"Q"), L"0");
+        EXPECT_EQ(row.GetValue(L"N"), CString(c.savedN));
+        EXPECT_EQ(row.GetValue(L"P"), L"NULL");
+        EXPECT_EQ(row.GetValue(L"Q"), CString(c.savedQ));
     }
 }
 

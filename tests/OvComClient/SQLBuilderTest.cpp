@@ -625,6 +625,65 @@ TEST_F(SQLBuilderTest, UpdateKeepsItsBlanks) {
     EXPECT_EQ(items[1].where, L"ID=15");
 }
 
+// A number given empty or as blanks is NULL in every statement, never 0; the bound statements
+// write the NULL in and bind the rest.
+TEST_F(SQLBuilderTest, EmptyNumbersAreNull) {
+    struct Case {
+        const char* what;
+        int statement;  // 0 insert, 1 bound insert, 2 keyed insert, 3 update
+        const wchar_t* sql;
+        std::vector<CString> bound;
+    };
+    const Case cases[] = {
+        {"insert", 0, L"INSERT INTO ARTICLES (ID,TITLE,SCORE,HITS) VALUES(15,'t',NULL,NULL)", {}},
+        {"bound insert",
+         1,
+         L"INSERT INTO ARTICLES (ID,TITLE,SCORE,HITS) VALUES(?,?,NULL,NULL)",
+         {L"15", L"t"}},
+        {"keyed insert", 2, L"INSERT INTO ARTICLES (ID,TITLE,SCORE,HITS) VALUES(?,?,NULL,NULL)", {L"", L"t"}},
+        {"update", 3, L"UPDATE  ARTICLES SET TITLE ='t',SCORE =NULL, HITS = NULL WHERE ID=15 ", {}},
+    };
+    IResObject* plain = metadata.AddTemplate(
+        2, L"ARTICLES", L"ARTICLES", L"ID",
+        {With(FieldRow(1, L"ID", 2), {{L"PrimaryFlag", L"1"}}), FieldRow(2, L"TITLE", 0, 10),
+         FieldRow(4, L"SCORE", 3), FieldRow(7, L"HITS", 2)});
+    ASSERT_NE(plain, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COXObject values = Row({{L"ID", L"15"}, {L"TITLE", L"t"}, {L"SCORE", L""}, {L"HITS", L" \t"}});
+        INT_PTR keyIndex = -1;
+        const int built =
+            c.statement == 0   ? builder.BuildInsertSQL(plain, kSQLite, &values, 15, &batch)
+            : c.statement == 1 ? builder.BuildBoundInsertSQL(plain, kSQLite, &values, 15, &batch)
+            : c.statement == 2 ? builder.BuildKeyedInsertSQL(plain, plain->GetWritePlan(), kSQLite, &values,
+                                                             &batch, &keyIndex)
+                               : builder.BuildUpdateSQL(plain, kSQLite, &values, &batch, L"ID=15");
+        ASSERT_EQ(built, 1);
+        ASSERT_EQ(batch.GetSize(), 1);
+        EXPECT_EQ(batch[0]->SQL, c.sql);
+        std::vector<CString> bound(batch[0]->VALUES.GetData(),
+                                   batch[0]->VALUES.GetData() + batch[0]->VALUES.GetSize());
+        EXPECT_EQ(bound, c.bound);
+        Take();
+    }
+    // A new record's number given empty takes the column's default, as one not given does; an
+    // update writes NULL all the same.
+    for (bool bound : {false, true}) {
+        COXObject values = Row({{L"TITLE", L"t"}, {L"HITS", L""}});
+        ASSERT_EQ(bound ? builder.BuildBoundInsertSQL(articles, kSQLite, &values, 15, &batch)
+                        : builder.BuildInsertSQL(articles, kSQLite, &values, 15, &batch),
+                  1);
+        ASSERT_EQ(batch.GetSize(), 1);
+        EXPECT_EQ(batch[0]->SQL, bound ? L"INSERT INTO ARTICLES (TITLE,HITS) VALUES(?,?)"
+                                       : L"INSERT INTO ARTICLES (TITLE,HITS) VALUES('t',0)");
+        EXPECT_EQ(values.GetValue(L"HITS"), L"0");
+        Take();
+    }
+    COXObject emptied = Row({{L"HITS", L""}});
+    ASSERT_EQ(builder.BuildUpdateSQL(articles, kSQLite, &emptied, &batch, L"ID=15"), 1);
+    EXPECT_EQ(TakeSQL(), std::vector<CString>{L"UPDATE  ARTICLES SET  HITS = NULL WHERE ID=15 "});
+}
+
 TEST_F(SQLBuilderTest, StringsAreFittedPerKind) {
     struct Case {
         int kind;

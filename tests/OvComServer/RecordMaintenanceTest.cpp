@@ -215,6 +215,53 @@ TEST_P(RecordMaintenanceTest, FailCodes) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS WHERE TITLE='dup'"), L"2");
 }
 
+// A number given empty is stored NULL, by an add and by an update, never 0; where the column may
+// not be NULL it is refused in words and the row stays as it was.
+TEST_P(RecordMaintenanceTest, EmptyNumbersAreNullAndARequiredOneIsAskedFor) {
+    Exec(L"CREATE TABLE ITEMS (ITEMID INT PRIMARY KEY, SCORE FLOAT, PLACE INT NOT NULL)");
+    Exec(L"INSERT INTO ITEMS (ITEMID, SCORE, PLACE) VALUES (1, 2.5, 3)");
+    metadata.AddTemplate(TemplateRow(12, L"ITEMS", L"条目", L"ITEMS"), DictRow(L"ITEMS", L"ITEMID"),
+                         {Field(1, L"ITEMID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"SCORE", 3, 0),
+                          Field(3, L"PLACE", 2, 0, {{L"FieldChnName", L"名次"}, {L"IsNotNull", L"1"}})});
+    struct Case {
+        const char* what;
+        bool update;
+        const wchar_t* score;
+        const wchar_t* rank;
+        const wchar_t* error;  // empty: saved
+        const wchar_t* rows;   // ITEMID|SCORE|PLACE after it, NULL as "-"
+    };
+    const Case cases[] = {
+        {"an update emptying a number", true, L"", L"4", L"", L"1|-|4"},
+        {"blanks are no number", true, L" ", L"4", L"", L"1|-|4"},
+        {"an update emptying a required number", true, L"1", L"", L"字段[名次]不允许为空", L"1|2.5|3"},
+        {"or giving it blanks", true, L"1", L"  ", L"字段[名次]不允许为空", L"1|2.5|3"},
+        {"an add with an empty number", false, L"", L"7", L"", L"1|2.5|3;2|-|7"},
+        {"an add with blanks for a required number", false, L"1", L" ", L"字段[名次]不允许为空", L"1|2.5|3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(L"DELETE FROM ITEMS WHERE ITEMID <> 1");
+        Exec(L"UPDATE ITEMS SET SCORE = 2.5, PLACE = 3 WHERE ITEMID = 1");
+        COXObject record = Row({{L"SCORE", c.score}, {L"PLACE", c.rank}});
+        CString error;
+        BOOL ok = FALSE;
+        if (c.update) {
+            ok = service.UpdateResTableRecord(12, 1, &record, 0, -1, &error, nullptr);
+        } else {
+            Added added = Add(record, 2, -1, 12);
+            ok = added.ok;
+            error = added.error;
+        }
+        EXPECT_EQ(ok, *c.error == 0) << Utf8(error);
+        EXPECT_EQ(error, CString(c.error));
+        EXPECT_EQ(
+            Rows(L"SELECT ITEMID, COALESCE(CAST(SCORE AS CHAR), '-') AS S, PLACE FROM ITEMS ORDER BY ITEMID",
+                 {L"ITEMID", L"S", L"PLACE"}),
+            CString(c.rows));
+    }
+}
+
 // The check compares a text with quotes and a backslash, and an integer, as the insert stored them.
 TEST_P(RecordMaintenanceTest, DuplicateChecksFindTextsAndIntegersAsStored) {
     metadata.AddTemplate(TemplateRow(11, L"NEWS2", L"新闻", L"NEWS"), DictRow(L"NEWS", L"NEWSID", L"TITLE"),

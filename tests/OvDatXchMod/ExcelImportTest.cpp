@@ -160,7 +160,8 @@ TEST_P(ExcelImportTest, DoneBagWithoutPresetsHoldsThreeKeys) {
     EXPECT_EQ(keys, (std::vector<CString>{L"PAM_IMPORTRECORDCOUNT", L"PAM_IMPORTRESID", L"PAM_RESPOSITION"}));
 }
 
-TEST_P(ExcelImportTest, MissingSheetAndFailedInsertsAreLogged) {
+// The import's end was only logged: the user saw nothing of rows left out or a sheet gone.
+TEST_P(ExcelImportTest, MissingSheetAndFailedInsertsAreLoggedAndTold) {
     AppLogCapture log;
     auto path = OutPath("log.xlsx");
     WriteWorkbook(path, {{"s", {{"Name", "Tags"}, {"a", "t"}, {"", "no name"}}}});
@@ -173,6 +174,9 @@ TEST_P(ExcelImportTest, MissingSheetAndFailedInsertsAreLogged) {
     };
     EXPECT_TRUE(has("row 3 was not inserted")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(has("1 records inserted, 1 failed")) << ::testing::PrintToString(lines);
+    const CString file = CString::FromUtf8(path.string());
+    ASSERT_FALSE(host.Boxes().empty());
+    EXPECT_EQ(host.Boxes().back().text, L"已从文件" + file + L"导入1条记录\n1行没有导入,原因见应用日志");
 
     // The sheet is gone by the time the job runs.
     COXObject map;
@@ -185,6 +189,7 @@ TEST_P(ExcelImportTest, MissingSheetAndFailedInsertsAreLogged) {
     EXPECT_EQ(exchange->DoImportRecordsFromExcel(props.ToXML(), Context({})), 0);
     lines = log.Lines();
     EXPECT_TRUE(has("the sheet gone is missing"));
+    EXPECT_EQ(host.Boxes().back().text, L"文件" + file + L"中没有工作表gone");
 }
 
 TEST_P(ExcelImportTest, ImportExcelRecordsReturnsRowsToTheCaller) {
@@ -249,14 +254,19 @@ TEST_P(ExcelImportTest, ModelPreviewsAndChecksTheChoice) {
     EXPECT_EQ(model.GetPreviewCell(0, 0), L"n20");
     EXPECT_EQ(model.GetPreviewCell(19, 1), L"t1");
     EXPECT_EQ(model.GetChoiceText(), L"Name;Tags;");
+    // A header equal to a field's name in any case chooses its column.
+    EXPECT_EQ(model.GetColumn(0), L"Name");
+    EXPECT_EQ(model.GetColumn(1), L"Tags");
 
     CString message;
+    model.SetColumn(0, L"");
     EXPECT_EQ(model.Check(message), 0);
     EXPECT_EQ(message, L"您必须为字段 名称 选择一个EXCEL字段,该字段不允许为空");
     model.SetColumn(0, L"Name");
     ASSERT_EQ(model.Check(message), 1);
-    EXPECT_EQ(model.GetFieldMap().GetCount(), 1);
+    EXPECT_EQ(model.GetFieldMap().GetCount(), 2);
     EXPECT_EQ(model.GetFieldMap().GetValue(L"NAME"), L"Name");
+    EXPECT_EQ(model.GetFieldMap().GetValue(L"TAGS"), L"Tags");
 
     ASSERT_EQ(model.SelectSheet(L"second"), 1);
     EXPECT_EQ(model.GetChoiceText(), L"Other;");
@@ -268,6 +278,31 @@ TEST_P(ExcelImportTest, ModelPreviewsAndChecksTheChoice) {
     EXPECT_EQ(broken.GetSheetNames().GetCount(), 0);
     EXPECT_EQ(broken.Check(message), 0);
     EXPECT_EQ(message, L"请选择一个EXCEL表单");
+}
+
+// Every field offered, as the record pages' 导入 does: the key, which the store numbers, once
+// refused the dialog unless a column was chosen for it, and no column was chosen by its header, so
+// a workbook the export wrote came back only after choosing every column by hand.
+TEST_P(ExcelImportTest, ColumnsAreChosenByTheirHeadersAndTheKeyIsNotAsked) {
+    auto path = OutPath("headers.xlsx");
+    WriteWorkbook(path,
+                  {{"data", {{"NAME", "名称", "标签", "other"}, {"by name", "by caption", "t1", "x"}}}});
+    std::vector<CString> chosen;
+    host.openPath = CString::FromUtf8(path.string());
+    ui.onImport = [&](DATAEXCHANGE::COXImpExcelCfgModel& model) {
+        for (int row = 0; row < model.GetFieldCount(); ++row)
+            chosen.push_back(model.GetField(row)->GetFieldName() + L"=" + model.GetColumn(row));
+    };
+    EXPECT_EQ(exchange->ActInvoke(L"CallImportRecordFromExcel",
+                                  Context({{L"PAM_IMPORT_RESID", L"70"}, {L"PAM_SQLEXEPOS", L"1"}})),
+              L"");
+    exchange->WaitForJobs(0);
+    // The caption wins over the name; a field no header names has none.
+    EXPECT_EQ(chosen, (std::vector<CString>{L"ID=", L"NAME=名称", L"STATUS=", L"OWNERID=", L"TAGS=标签"}));
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().ToUtf8().GetString();
+    EXPECT_EQ(Rows(L"SELECT NAME FROM ITEMS WHERE ID > 0", {L"NAME"}), L"by caption");
+    ASSERT_FALSE(host.Boxes().empty());
+    EXPECT_EQ(host.Boxes().back().text, L"已从文件" + CString::FromUtf8(path.string()) + L"导入1条记录");
 }
 
 // A workbook the export wrote comes back through the import as the records it was made from.

@@ -133,12 +133,12 @@ TEST_F(SharedRecordTest, ARecordNobodyChangedSavesWhateverItsValuesHold) {
         {"emoji and CJK", "'标题 😀', '正文 𠀀 ｆｕｌｌ', '作者'"},
         {"empty and NULL", "'', NULL, NULL"},
     };
-    // Another user saved the record unchanged: the numbers left empty are written as 0 then.
+    // Another user saved the record unchanged: the numbers left empty stay NULL.
     ASSERT_TRUE(db.Run("INSERT INTO NEWS(RECID, NEWSTITLE) VALUES(20, 'Numbers left empty')"));
     const COXObject readEmpty = Read(first, 20);
     const COXObject readBySecond = Read(second, 20);
     ASSERT_TRUE(Save(second, 20, &readBySecond, {}).ok);
-    EXPECT_EQ(Stored("SITEID", 20), "0");
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM NEWS WHERE RECID=20 AND SITEID IS NULL"), "1");
     const Saved savedEmpty = Save(first, 20, &readEmpty, {{L"NEWSKEYWORDS", L"kept"}});
     EXPECT_TRUE(savedEmpty.ok) << savedEmpty.error.ToUtf8().GetString();
     int recordId = 20;

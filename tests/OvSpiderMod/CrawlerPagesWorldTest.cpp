@@ -122,6 +122,48 @@ TEST_P(CrawlerPagesWorldTest, HostileStartPageEndsTheSiteWell) {
     EXPECT_EQ(events[0].result, 1);
 }
 
+// Pages the server answered, though with no page: a redirect loop and a missing page. Each is a
+// failed page of a site that ended (3), taken again at the next run and left once it failed twice.
+// The loop was taken for a server that went away: the site ended cut short (5) and every run
+// fetched the loop again.
+TEST_P(CrawlerPagesWorldTest, AnsweredFailuresEndTheSiteAndAreLeftAfterTwoRuns) {
+    pages.Handle("loop", [](const httplib::Request& request, httplib::Response& response) {
+        response.status = 302;
+        response.set_header("Location",
+                            CrawlTestServer::PathOf(request) == "/loop/a" ? "/loop/b" : "/loop/a");
+    });
+    pages.Pages("list", [](const std::string&) {
+        return std::string(
+            "<html><body><a href='/loop/a'>环</a><a href='/missing/1'>缺</a>"
+            "<a href='/article/1'>文章</a></body></html>");
+    });
+    pages.Pages("article", [](const std::string& path) { return "<html><p>" + path + "</p></html>"; });
+    SiteRulePtr rule = MakeSite(L"answered1", pages.WUrl("/list/0"), 50, {{L"UnmatchURLFilterAction", L"1"}});
+    ASSERT_NE(rule, nullptr);
+    AddURLFilter(rule.get(), L"0", L"article loop missing", L"2");
+    const int site = Save(std::move(rule));
+    ASSERT_GT(site, 0);
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {{"redirect loop", "/loop/a"}, {"missing page", "/missing/1"}};
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(Start({UINT(site)}), 1);
+        ASSERT_TRUE(HookRecorder::Get().WaitRuns(run));
+        spider->WaitForSpiderThreads();
+        EXPECT_EQ(SiteColumn(site, L"SPIDERSTATUS"), 3);
+        for (const Case& row : cases) {
+            SCOPED_TRACE(row.name);
+            int failed = 0;
+            for (const ReceivedMessage& m : urlLog.Messages(WM_SPIDER_URLLOG))
+                failed += m.row.strURL == pages.WUrl(row.path) && !m.row.nSuccess ? 1 : 0;
+            EXPECT_EQ(failed, std::min(run, 2));
+        }
+    }
+}
+
 }  // namespace
 
 ORVO_SPIDER_APP_SUITE(CrawlerPagesWorldTest);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXURL.h"
@@ -22,6 +23,7 @@
 #include "OvComClient/metadata/SysAct.h"
 #include "OvComClient/metadata/SysActInst.h"
 #include "OvComClient/metadata/SysActInstContext.h"
+#include "OvComClient/services/IIceComClient.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/siterule/SpiderAttachment.h"
@@ -195,6 +197,38 @@ TEST(TaskListModelTest, MessagesRaiseTheirEvents) {
         EXPECT_EQ(world.events[0].param, c.param);
         EXPECT_EQ(world.events[0].bag.GetValue(c.key), c.value) << c.msg;
     }
+}
+
+// A run's counts took the status bar over while the communication server could not be reached, so
+// the outage's note was gone at the next count: while the server is away the run's status text
+// says so, and no more once it answers.
+TEST(TaskListModelTest, RunStatusTextSaysTheServerIsAway) {
+    FakeTransport transport;
+    gIceComClient = &transport;
+    struct Case {
+        int away;
+        UINT msg;
+        std::function<LPARAM()> payload;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {1, WM_SPIDER_PROGRESS, [] { return LPARAM(10); }, L"采集进度:3/10 - 通信服务器没有应答"},
+        {1, WM_SPIDER_RUNCOUNTS,
+         [] {
+             return Payload(SiteBag(0, {{L"PAM_SPIDERURLCOUNT", L"3"}, {L"PAM_URLSTOTALCOUNT", L"10"}}));
+         },
+         L"采集进度:3/10,已采集0条记录,失败0个页面 - 通信服务器没有应答"},
+        {0, WM_SPIDER_PROGRESS, [] { return LPARAM(10); }, L"采集进度:3/10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        transport.away = c.away;
+        TaskWorld world;
+        world.model.HandleMessage(c.msg, c.msg == WM_SPIDER_PROGRESS ? 3 : 0, c.payload());
+        ASSERT_EQ(world.events.size(), 1u);
+        EXPECT_EQ(world.events[0].bag.GetValue(L"PAM_SPIDERSTATUSTEXT"), c.text);
+    }
+    gIceComClient = nullptr;
 }
 
 // The running site's row shows the counts while it runs; its end puts the record count there.

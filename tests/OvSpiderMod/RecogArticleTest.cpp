@@ -371,6 +371,38 @@ TEST(ArticleGlue, RealRecogniserFillsTheRecord) {
     }
 }
 
+// A page that names no title of its own, reached by a link, was not stored ("no article"): the
+// link's text matched no title of the page and the page without it gave none. Its first words
+// title it.
+TEST(ArticleGlue, APageWithoutATitleIsStoredUnderItsFirstWords) {
+    SiteRule site{new SpiderObjects::CWebSpiderSiteInfo};
+    CURLItem item;
+    item.m_strURL = L"http://news.example.com/a/2.html";
+    item.m_strTitle = L"reordering-paragraphs";
+    CString html =
+        L"<html><head></head><body><br><p>Regarding item 11111, quarks may become deconfined. Under "
+        L"extreme conditions they exist as free particles, and the strong interaction grows weaker at "
+        L"higher temperatures.</p><p>Eventually colour confinement would be lost and an extremely hot "
+        L"plasma of freely moving quarks and gluons would be formed in the collision.</p><p>The exact "
+        L"conditions needed to give rise to this state are unknown and have been the subject of much "
+        L"speculation.</p><br></body></html>";
+    COXObject values;
+    CSysAttachmentArray attachments;
+    COXParserMemory memory;
+    COXExtractContext context;
+    context.m_pURLItem = &item;
+    context.m_pHtml = &html;
+    context.m_pRegValues = &values;
+    context.m_pRegAttachments = &attachments;
+    context.m_pParserMemory = &memory;
+    ASSERT_EQ(COvSpiderHelper::DoAutoRegWebPageHtml(site.get(), &context, 0), 1);
+    CString value;
+    values.Lookup(L"TEXTTITLE", value);
+    EXPECT_EQ(value, L"Regarding item 11111, quarks may become deconfined");
+    values.Lookup(L"TEXTCONTENT", value);
+    EXPECT_NE(value.Find(L"much speculation"), -1) << value.ToUtf8();
+}
+
 TEST_F(ArticleTest, LateTitleTakesOverOrGivesBack) {
     CString links;
     for (int i = 0; i < 11; ++i)

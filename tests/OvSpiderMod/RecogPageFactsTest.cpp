@@ -1047,6 +1047,14 @@ TEST_F(PageFactsTest, TitleForms) {
              L"<meta property=\"og:title twitter:title\" content=\"A title\">",
              L"<div><h1>Test document title</h1>" + article + L"</div>"),
          L"Preferred title"},
+        {"a heading that a stated headline spells whole, a dash inside it, where no title was found",
+         PlainPage(L"<script type=\"application/ld+json\">{\"@type\":\"Article\",\"headline\":"
+                   L"\"Our Survey Shows &#8211; A Mix of Local Stories Brings the Most Readers to the Site\"}"
+                   L"</script>",
+                   L"<div><h1>Our Survey Shows \u2013 A Mix of Local Stories Brings the Most Readers to the "
+                   L"Site</h1>" +
+                       article + L"</div>"),
+         L"Our Survey Shows \u2013 A Mix of Local Stories Brings the Most Readers to the Site"},
         {"a heading on two lines reads as one",
          PlainPage(L"<title>List of films featuring time loops - Wikipedia</title>",
                    L"<div><h1><span>List of films\n                featuring time loops</span></h1>" +
@@ -1058,6 +1066,39 @@ TEST_F(PageFactsTest, TitleForms) {
         parser.SetParserMemory(&memory, 0);
         ASSERT_EQ(parser.ParseArticle(row.page, L"", L"https://example.com/news/a", L""), 1);
         EXPECT_EQ(parser.GetTextBlock().strTitle, CString(row.title));
+    }
+}
+
+// A page that names no title (no page title, heading or stated title) held an article and gave
+// none: its body's first words are the title.
+TEST_F(PageFactsTest, APageWithoutATitleIsTitledByItsFirstWords) {
+    const struct {
+        const char* name;
+        CString body;
+        const wchar_t* title;
+        const wchar_t* inBody;
+    } rows[] = {
+        {"a long first sentence is cut at a blank", kBody,
+         L"The city council voted on Tuesday to expand the bicycle network, adding forty\u2026",
+         L"publish a map"},
+        {"a short first sentence without its full stop",
+         L"<p>Quarks may become free. " + CString(kBody).Mid(3), L"Quarks may become free", L"publish a map"},
+        {"a question keeps its mark", L"<p>Why do the lanes matter? " + CString(kBody).Mid(3),
+         L"Why do the lanes matter?", L"publish a map"},
+        {"a Chinese first sentence",
+         L"<p>昨天上午，国产大飞机从上海虹桥机场起飞。完成了首次商业载客飞行，标志着我国民航业进入新的阶段，"
+         L"这是一个重要的里程碑。</p><p>据介绍，这架飞机搭载了一百多名旅客，经过两个多小时的飞行后平稳降落在"
+         L"北京首都机场。</p><p>专家表示，这次飞行意义重大，将带动整个产业链的发展，也将推动相关技术进步。</"
+         L"p>",
+         L"昨天上午，国产大飞机从上海虹桥机场起飞", L"首都机场"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CString page = L"<html><head></head><body><br>" + row.body + L"<br></body></html>";
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(page, L"", L"https://example.com/a", L""), 1);
+        EXPECT_EQ(parser.GetTextBlock().strTitle, CString(row.title));
+        EXPECT_NE(parser.GetTextBlock().strBodyText.Find(row.inBody), -1);
     }
 }
 

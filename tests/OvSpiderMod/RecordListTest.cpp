@@ -209,6 +209,98 @@ TEST_P(RecordListTest, EveryFeedFormGivesItsItemsAsAReaderShowsThem) {
     }
 }
 
+// A feed item's own values are field values: its author, its date, its description and its full
+// content, from RSS 2.0 (CDATA, references, UTF-8 beyond ASCII) and Atom alike. A feed site took
+// its fields from the article pages only, each of these came empty. A site whose fields take only
+// the item's values stores its items without fetching their pages; a field's own value from the
+// page stays beside the values the item carried.
+TEST_P(RecordListTest, AFeedItemsOwnValuesAreFieldValues) {
+    ScopedTimeZone zone("Asia/Shanghai");
+    const std::string rss =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\" "
+        "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\"><channel><title>Feed</title>"
+        "<item><title>Caf&#233; opens</title><link>{site}/{page}/1</link>"
+        "<pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate><author>Zo\xC3\xAB &amp; Li</author>"
+        "<description><![CDATA[<p>Short &amp; <b>sweet</b></p>]]></description>"
+        "<content:encoded><![CDATA[<p>Full \xE6\xAD\xA3\xE6\x96\x87 text</p>]]></content:encoded></item>"
+        "</channel></rss>";
+    const std::string atom =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
+        "<title>Atom</title><entry><title>Entry one</title><link href=\"{site}/{page}/1\"/>"
+        "<updated>2003-06-10T04:00:00Z</updated><author><name>\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0</name>"
+        "</author><summary type=\"html\">&lt;p&gt;Atom &amp;amp; summary&lt;/p&gt;</summary>"
+        "<content type=\"html\">&lt;p&gt;Atom full text&lt;/p&gt;</content></entry></feed>";
+    pages.Pages("article", [](const std::string&) {
+        return std::string(
+            "<html><body><h1 class=\"title\">Page title</h1><p class=\"by\">Page author</p>"
+            "</body></html>");
+    });
+    struct Case {
+        const char* name;
+        const std::string* feed;
+        const char* page;       // the items' pages: "article" is served, "gone" is not
+        const wchar_t* body;    // BODY's value code
+        const wchar_t* picurl;  // PICURL's value code
+        bool titleFromPage;     // TITLE by marks on the page, else the item's title (code 1)
+        const wchar_t* wantTitle;
+        const wchar_t* wantBody;
+        const wchar_t* wantPicurl;
+    };
+    const Case cases[] = {
+        {"RSS full content and date", &rss, "article", L"24", L"22", true, L"Page title",
+         L"Full \u6B63\u6587 text", L"2003-06-10 12:00:00"},
+        {"RSS description and author", &rss, "article", L"23", L"16", true, L"Page title", L"Short & sweet",
+         L"Zo\u00EB & Li"},
+        {"Atom full content and date", &atom, "article", L"24", L"22", true, L"Page title", L"Atom full text",
+         L"2003-06-10 12:00:00"},
+        {"Atom summary and author", &atom, "article", L"23", L"16", true, L"Page title", L"Atom & summary",
+         L"\u0410\u043D\u043D\u0430"},
+        {"RSS item values only: no page fetched", &rss, "gone", L"24", L"16", false, L"Caf\u00E9 opens",
+         L"Full \u6B63\u6587 text", L"Zo\u00EB & Li"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(SeenRecords::Get().mutex);
+            SeenRecords::Get().bags.clear();
+        }
+        std::string feed = std::regex_replace(*c.feed, std::regex("\\{site\\}"), pages.Url(""));
+        feed = std::regex_replace(feed, std::regex("\\{page\\}"), c.page);
+        const std::string path = "ownfeed" + std::to_string(++n);
+        pages.Handle(path, [feed](const httplib::Request&, httplib::Response& response) {
+            response.set_content(feed, "application/xml; charset=utf-8");
+        });
+        SiteRulePtr rule = MakeSite(CString::FromUtf8(path.c_str()), pages.WUrl("/" + path), 50,
+                                    {{L"SiteType", L"1"}, {L"UnmatchURLFilterAction", L"2"}});
+        ASSERT_NE(rule, nullptr);
+        ISpiderSiteField* title = rule->AddSiteField(L"TITLE", 0, rule->GetSYSRESID());
+        if (c.titleFromPage) {
+            title->SetExtractFieldMethod(2);
+            title->SetExtractParam1(L"<h1 class=\"title\">");
+            title->SetExtractParam2(L"</h1>");
+        } else {
+            title->SetExtractFieldMethod(5);
+            title->SetExtractParam1(L"1");
+        }
+        for (const auto& [name, code] : {std::pair{L"BODY", c.body}, std::pair{L"PICURL", c.picurl}}) {
+            ISpiderSiteField* field = rule->AddSiteField(name, 0, rule->GetSYSRESID());
+            field->SetExtractFieldMethod(5);
+            field->SetExtractParam1(code);
+        }
+        const int id = Save(std::move(rule));
+        ASSERT_TRUE(RunSites({UINT(id)}, n));
+
+        std::vector<COXObject> bags = SeenRecords::Get().Bags();
+        ASSERT_EQ(bags.size(), 1u);
+        EXPECT_EQ(bags[0].GetValue(L"PAM_RECORD_URLADDR"), pages.WUrl("/" + std::string(c.page) + "/1"));
+        EXPECT_EQ(bags[0].GetValue(L"TITLE"), CString(c.wantTitle));
+        EXPECT_EQ(bags[0].GetValue(L"BODY"), CString(c.wantBody));
+        EXPECT_EQ(bags[0].GetValue(L"PICURL"), CString(c.wantPicurl));
+    }
+    EXPECT_EQ(pages.Count("/gone/1"), 0) << "an item whose values are all taken is not fetched";
+}
+
 // Feeds served from fixture files as sites write them. An item's full content (content:encoded,
 // Atom content) reached no field, so a body recognised as the article's content was empty for
 // every feed record; markup written unescaped in a title or description lost its words; a GBK

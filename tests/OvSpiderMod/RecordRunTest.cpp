@@ -359,6 +359,39 @@ TEST_P(RecordRunTest, FieldsThatFindNothingAndFailingRulesAreSaid) {
     EXPECT_TRUE(shown(L"字段[PICURL]的正则表达式有误,无法使用:缺少右括号)"));
 }
 
+// A stop ends the scripts the run is running: a field script that never returns (each of its
+// steps copies a megabyte, so its step limit lies hours away) held its page thread, and the run
+// never ended. The stopped page stores no record and is fetched again by the next run.
+TEST_P(RecordRunTest, StopEndsAFieldScriptThatNeverReturns) {
+    pages.Pages("list", [](const std::string&) {
+        return std::string("<html><body><a href='/article/1'>Article number 1</a></body></html>");
+    });
+    pages.Pages("article", [](const std::string&) {
+        return std::string(
+            "<html><body><h1 class=\"title\">Looping</h1><div class=\"body\">Body.</div></body></html>");
+    });
+    SiteRulePtr rule = MakeSite(L"loop", pages.WUrl("/list/1"), 50, {{L"UnmatchURLFilterAction", L"1"}});
+    ASSERT_NE(rule, nullptr);
+    rule->SetNeedScript(1);
+    AddURLFilter(rule.get(), L"0", L"article", L"2");
+    AddField(rule.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+    AddField(rule.get(), L"BODY", L"<div class=\"body\">", L"</div>")
+        ->SetExtractScript(
+            L"function ParseFieldValue(u, v, h)\n  local s\n  while true do\n    pcall(function() s = "
+            L"string.rep('x', 1048576) end)\n  end\nend");
+    const int id = Save(std::move(rule));
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(Start({UINT(id)}), 1);
+    for (int i = 0; i < 600 && pages.Count("/article/1") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(pages.Count("/article/1"), 1);
+    spider->StopWebSiteSpider(TRUE);
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    spider->WaitForSpiderThreads();
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS"), L"0");
+    EXPECT_EQ(StoredFlags(L"loop").count(pages.Url("/article/1")), 0u);
+}
+
 // An article is stored once: an edited story reached under a second address, whose page states
 // as its own address (its canonical link) the address a page of the run was stored under or
 // stated, was stored twice, its changed title passing the sheet's title check. A front page
@@ -461,6 +494,76 @@ TEST_P(RecordRunTest, AFieldThatFindsNothingIsSaidOncePerRun) {
         EXPECT_GE(said[0].Find(row.count), 0) << said[0].ToUtf8().GetString();
         EXPECT_GE(said[0].Find(L"[often site]"), 0);
         EXPECT_GE(said[0].Find(pages.WUrl("/article/")), 0) << "the first page is named";
+    }
+}
+
+// A field is said once for what it met: a value its number column cannot hold is said as left out
+// and was said again as finding nothing; a field the user never gave a rule (the wizard's untouched
+// fields: no marks, pattern, recognised value, value code or script) was said as finding nothing on
+// every run. A rule that finds nothing still is.
+TEST_P(RecordRunTest, LeftOutAndRulelessFieldsAreNotSaidAsFindingNothing) {
+    Exec(
+        L"CREATE TABLE PRICED (PRICEDID INT PRIMARY KEY, TITLE VARCHAR(100), PRICE INT, NOTE VARCHAR(50), "
+        L"BYMARKS VARCHAR(50), BYPATTERN VARCHAR(50), BYCODE VARCHAR(50), BYRECOGNITION VARCHAR(50), "
+        L"URLADDR VARCHAR(250), URLHASH VARCHAR(50), RECCODE VARCHAR(40), ATTCOUNT INT, USERID VARCHAR(20))");
+    const wchar_t* spidered = L"1";
+    for (int position : {0, 1})
+        metadata.AddTemplate(
+            TemplateRow(52, L"RES_PRICED", L"报价", L"PRICED"), DictRow(L"PRICED", L"PRICEDID"),
+            {Field(1, L"PRICEDID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+             Field(2, L"TITLE", 0, 100, {{L"SPIDERFLAG", spidered}}),
+             Field(3, L"PRICE", 2, 0, {{L"SPIDERFLAG", spidered}}),
+             Field(4, L"NOTE", 0, 50, {{L"SPIDERFLAG", spidered}}),
+             Field(5, L"BYMARKS", 0, 50, {{L"SPIDERFLAG", spidered}}),
+             Field(6, L"BYPATTERN", 0, 50, {{L"SPIDERFLAG", spidered}}),
+             Field(7, L"BYCODE", 0, 50, {{L"SPIDERFLAG", spidered}}),
+             Field(8, L"BYRECOGNITION", 0, 50, {{L"SPIDERFLAG", spidered}}), Field(9, L"URLADDR", 0, 250),
+             Field(10, L"URLHASH", 0, 50), Field(11, L"RECCODE", 0, 40), Field(12, L"ATTCOUNT", 2, 0),
+             Field(13, L"USERID", 0, 20)},
+            position);
+    ResetServiceCaches();
+    pages.Pages("list", [](const std::string&) {
+        return std::string("<html><body><a href='/article/1'>Article 1</a></body></html>");
+    });
+    pages.Pages("article", [](const std::string&) {
+        return std::string(
+            "<html><body><h1 class=\"title\">Priced item</h1><p class=\"price\">Price on request</p>"
+            "</body></html>");
+    });
+    SiteRulePtr rule = MakeSite(L"once", pages.WUrl("/list/1"), 52, {{L"UnmatchURLFilterAction", L"1"}});
+    ASSERT_NE(rule, nullptr);
+    AddURLFilter(rule.get(), L"0", L"article", L"2");
+    AddField(rule.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+    AddField(rule.get(), L"PRICE", L"<p class=\"price\">", L"</p>");  // an integer column
+    AddField(rule.get(), L"NOTE", L"<p class=\"note\">", L"</p>");    // finds nothing
+    // Untouched fields of each method the wizard stores.
+    const std::pair<const wchar_t*, int> ruleless[] = {
+        {L"BYMARKS", 2}, {L"BYPATTERN", 3}, {L"BYCODE", 5}, {L"BYRECOGNITION", 1}};
+    for (const auto& [name, method] : ruleless)
+        rule->AddSiteField(name, 0, rule->GetSYSRESID())->SetExtractFieldMethod(method);
+    const int id = Save(std::move(rule));
+    ASSERT_GT(id, 0);
+    AppLogCapture log;
+    ASSERT_TRUE(RunSites({UINT(id)}, 1));
+    EXPECT_EQ(Scalar(L"SELECT TITLE FROM PRICED"), L"Priced item");
+    struct Row {
+        const wchar_t* field;
+        size_t foundNothing;  // WARN lines saying the field found nothing
+        size_t leftOut;       // WARN lines saying its value was left out
+    };
+    const Row rows[] = {{L"PRICE", 0, 1},     {L"NOTE", 1, 0},   {L"BYMARKS", 0, 0},
+                        {L"BYPATTERN", 0, 0}, {L"BYCODE", 0, 0}, {L"BYRECOGNITION", 0, 0}};
+    const std::vector<CString> lines = log.WideLines();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CString(row.field).ToUtf8().GetString());
+        const CString named = L"[" + CString(row.field) + L"]";
+        auto said = [&](const wchar_t* words) {
+            return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const CString& line) {
+                return line.Left(4) == L"WARN" && line.Find(words) >= 0 && line.Find(named) >= 0;
+            }));
+        };
+        EXPECT_EQ(said(L"没有提取到值"), row.foundNothing);
+        EXPECT_EQ(said(L"该字段留空"), row.leftOut);
     }
 }
 

@@ -319,7 +319,8 @@ TEST_P(WizardLinkAndTrimModelsTest, TrimmingCutEncodingAndFieldSwitch) {
 // ---- The field page's value sources.
 
 TEST_P(WizardLinkAndTrimModelsTest, ValueKindsInTheirOrderWithTheirSwitches) {
-    const std::vector<int> builtIn = {0, 1, 18, 16, 20, 2, 3, 4, 5, 12, 14, 15, 9, 10, 11, 6, 13, 17};
+    const std::vector<int> builtIn = {0,  1, 18, 16, 20, 2,  3,  4,  5,  12, 14,
+                                      15, 9, 10, 11, 6,  13, 17, 22, 23, 24};
     auto codes = [](const CWebSiteFldExtrPageModel& model) {
         std::vector<int> out;
         for (const FieldListEntry& kind : model.ValueKinds())
@@ -330,7 +331,7 @@ TEST_P(WizardLinkAndTrimModelsTest, ValueKindsInTheirOrderWithTheirSwitches) {
         CWebSiteFldExtrPageModel model;
         EXPECT_EQ(codes(model), builtIn);
         EXPECT_EQ(model.ValueKinds().front().text, L"网页链接地址");
-        EXPECT_EQ(model.ValueKinds().back().text, L"快照存储路径");
+        EXPECT_EQ(model.ValueKinds().back().text, L"聚合条目全文");
     }
     for (const wchar_t* flag :
          {L"PAM_SPIDER_ENABLESUBSHEET", L"PAM_SPIDER_HASGETVALBYSSQL", L"PAM_SPIDER_HASTRANSLATE"})

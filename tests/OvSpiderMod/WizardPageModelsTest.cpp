@@ -2,6 +2,8 @@
 // SQLite application database, with loopback pages for the access test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -9,6 +11,7 @@
 
 #include "CrawlTestServer.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
@@ -21,6 +24,7 @@
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteHtmlSpanPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteXScriptPageModel.h"
+#include "common/ScopedTimeZone.h"
 #include "common/SpiderAppWorld.h"
 
 namespace {
@@ -549,6 +553,56 @@ TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
     ISpiderSiteField* missing = AddMarks(site.get(), L"BODY", L"<h2>", L"</h2>");
     EXPECT_EQ(test.TestExtractField(site.get(), missing, sheet).GetSize(), 0);
     EXPECT_EQ(test.GetReason(), L"提取规则在该页面的记录块中没有找到值");
+}
+
+// A feed item's page in the 测试 box gives the item's own values as a run does, and the field page
+// offers them: the item's author, date, description and full content could not be had at all.
+TEST_P(WizardPageModelsTest, FieldTestOfAFeedItemsPageGivesTheItemsOwnValues) {
+    ScopedTimeZone zone("Asia/Shanghai");
+    CrawlTestServer server;
+    server.Pages(
+        "a", [](const std::string&) { return std::string("<html><body><h1>Article</h1></body></html>"); });
+    const std::string feed =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\" "
+        "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\"><channel><item><title>One</title><link>" +
+        server.Url("/a/1") +
+        "</link><pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate><author>Zo\xC3\xAB</author>"
+        "<description><![CDATA[<p>Short <b>one</b></p>]]></description>"
+        "<content:encoded><![CDATA[<p>Full "
+        "\xE6\xAD\xA3\xE6\x96\x87</p>]]></content:encoded></item></channel></rss>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(CString::FromUtf8(feed.c_str()), server.WUrl("/feed"), L""), 1);
+    COXURLArray links;
+    parser.GetHtmlUrlLink(links);
+    ASSERT_EQ(links.GetSize(), 1);
+    const COXURL link = *links.GetAt(0);
+    SiteRulePtr site = MakeSite(L"T", server.WUrl("/feed"), 50, {{L"SiteType", L"1"}});
+    IResObject* sheet = metadata.GetResObject(50, 0, nullptr);
+    CFieldTestModel test;
+    test.SetPage(CFieldTestModel::FetchTestPage(site.get(), link, link.m_strURL, link.m_strTitle));
+    CWebSiteFldExtrPageModel model;
+    const struct {
+        const wchar_t* code;
+        const wchar_t* column;
+        const wchar_t* value;
+    } rows[] = {
+        {L"16", L"TITLE", L"Zo\u00EB"},
+        {L"22", L"TITLE", L"2003-06-10 12:00:00"},
+        {L"23", L"BODY", L"Short one"},
+        {L"24", L"BODY", L"Full \u6B63\u6587"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(CString(row.code).ToUtf8().GetString());
+        const int code = static_cast<int>(std::wcstol(row.code, nullptr, 10));
+        EXPECT_TRUE(std::any_of(model.ValueKinds().begin(), model.ValueKinds().end(),
+                                [&](const FieldListEntry& kind) { return kind.code == code; }));
+        ISpiderSiteField* field = site->AddSiteField(row.column, 0, 50);
+        field->SetExtractFieldMethod(5);
+        field->SetExtractParam1(row.code);
+        const CStringArray values = test.TestExtractField(site.get(), field, sheet);
+        ASSERT_EQ(values.GetSize(), 1);
+        EXPECT_EQ(values[0], CString(row.value));
+    }
 }
 
 // An address typed over the current link's kept that link's title and list block, so a page title

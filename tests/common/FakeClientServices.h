@@ -50,9 +50,12 @@ public:
     }
 
     CString GetLastErrorText() override { return lastError; }
+    int IsServerAway() override { return away; }
 
     // Action -> answer document.
     std::map<CString, CString> answers;
+    // Whether the transport counts the server away.
+    int away = 0;
     // The reason of the last failed call.
     CString lastError;
 

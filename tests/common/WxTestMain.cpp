@@ -9,6 +9,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "OrvoPlatform/gui/CharacterLocale.h"
 #include "WxTestSupport.h"
 
 namespace {
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     setenv("NO_AT_BRIDGE", "1", 0);
     if (::testing::GTEST_FLAG(list_tests) || !DisplayNamed())
         return RUN_ALL_TESTS();
+    // As the program starts: UTF-8 characters under an environment of the "C" locale.
+    TakeUtf8CharacterLocale();
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv))
         return RUN_ALL_TESTS();

@@ -299,7 +299,13 @@ void COXMDIFrameWnd::OnWindowMessage(COXWindowMessageEvent& event) {
 void COXMDIFrameWnd::OnClose(wxCloseEvent& event) {
     if (event.CanVeto() && !m_closing) {
         event.Veto();
-        Hide();
+        if (m_tray) {
+            Hide();
+            return;
+        }
+        // Without a tray icon a hidden window could not be brought back, and a new start is refused
+        // while this one runs: closing exits as 文件 → 退出 does, asking first when that asks.
+        CallAfter([this] { m_handler->QuitMainApp(L""); });
         return;
     }
     SavePlacement();

@@ -48,6 +48,8 @@ public:
     // then destroyed by the caller).
     int CreateFrame(UINT resourceId);
     COXMainFrameHandler* GetHandler() { return m_handler.get(); }
+    // True when the system tray shows the program's icon (closing the window then hides it).
+    bool HasTrayIcon() const { return m_tray != nullptr; }
 
     // CWnd
     wxWindow* GetWxWindow() override { return this; }

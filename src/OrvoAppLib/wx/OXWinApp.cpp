@@ -16,6 +16,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/gui/DialogCentring.h"
 #include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/LegendImages.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -101,6 +102,7 @@ int COXWinApp::StartAppObject(COXAppBase& app, COXWxGuiHost& host) {
         wxInitAllImageHandlers();
     ResetGuiWaits();
     InstallGuiThreadRunner();
+    InstallDialogCentring();
     COXAppUtility::SetUi(&UtilityUi());
     COXStringHelper::SetScreenDpi(wxScreenDC().GetPPI().GetHeight());
     COXLegendImages::SetSource(&LegendPixels);
@@ -121,6 +123,7 @@ int COXWinApp::StopAppObject(COXAppBase& app) {
     app.SetGlobalWinApp(nullptr);
     COXLegendImages::SetSource(nullptr);
     COXAppUtility::SetUi(nullptr);
+    RemoveDialogCentring();
     UninstallGuiThreadRunner();
     return code;
 }

@@ -43,6 +43,14 @@ CString GetRemoteSessionToken() {
     return g_token;
 }
 
+namespace {
+thread_local int tUnansweredCalls = 0;
+}  // namespace
+
+int OXRemoteUnansweredCalls() {
+    return tUnansweredCalls;
+}
+
 CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wchar_t* params, bool* answered) {
     if (answered)
         *answered = false;
@@ -61,12 +69,19 @@ CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wcha
                                            document.GetString(), 0);
         if (answered)
             *answered = done != 0;
+        if (!done)
+            ++tUnansweredCalls;
         return answer;
     } catch (...) {
         g_AppLogger.LogError(L"Remote call %s.%s take place unknown error.", service ? service : L"",
                              action ? action : L"");
         return CString();
     }
+}
+
+bool OXRemoteServerAway() {
+    IIceComClient* transport = GetICEClient();
+    return transport && transport->IsServerAway();
 }
 
 CString OXRemoteNoAnswerText() {

@@ -14,9 +14,17 @@
 CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wchar_t* params,
                        bool* answered = nullptr);
 
+// How many calls of the calling thread the server did not answer: a caller compares the count
+// before and after a step to tell a refusal from an outage.
+int OXRemoteUnansweredCalls();
+
 // What a caller tells of a call the server did not answer: "通信服务器没有应答" (language text
 // "ID_REMOTE_NOSERVERANSWER", section "APPCOMCLIENT") and the transport's last reason when it has one.
 CString OXRemoteNoAnswerText();
+
+// True while the transport finds no server (IIceComClient::IsServerAway): a right that could not be
+// asked is then no refusal to show; the status bar says the server is away.
+bool OXRemoteServerAway();
 
 // The session token of the process (empty: none). Never logged.
 void SetRemoteSessionToken(const wchar_t* token);

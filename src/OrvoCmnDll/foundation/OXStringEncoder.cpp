@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "OrvoPlatform/core/CodePage.h"
 
 namespace {
@@ -146,6 +149,110 @@ bool IsStrictUtf8(std::string_view bytes) {
     return true;
 }
 
+// Bytes read before a handed page's read memory pages are given back, and the least size of a
+// page for which that is done: the heap keeps smaller blocks for the next page (PageMemory.h).
+constexpr size_t kReleaseStep = 1u << 20;
+constexpr size_t kReleaseMinimum = 4u << 20;
+
+uintptr_t PageSize() {
+    static const auto size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// Gives back the whole memory pages from the page-aligned address from up to the byte to of a
+// block whose content is no longer read (they read as zeros afterwards); answers where the next
+// release starts. The block's own edges stay.
+uintptr_t ReleaseRead(uintptr_t from, const unsigned char* to) {
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(PageSize() - 1);
+    if (end <= from)
+        return from;
+    madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+    return end;
+}
+
+// The lenient decoder (utf8ToUnicode). The text grows a block at a time within room made once
+// (never more characters than bytes), so that only what is written is touched; with release
+// set, the bytes' memory already read is given back as it goes.
+CString DecodeUtf8(std::string_view input, bool release) {
+    const size_t n = input.size();
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(input.data());
+    release = release && n >= kReleaseMinimum;
+    std::wstring text;
+    text.reserve(n);
+    size_t j = 0;
+    size_t i = 0;
+    // The first whole page of the bytes.
+    uintptr_t releasedTo = (reinterpret_cast<uintptr_t>(in) + PageSize() - 1) & ~(PageSize() - 1);
+    while (i < n) {
+        // A block gives at most one character a byte.
+        const size_t limit = std::min(n, i + COXStringEncoder::kUtf8DecodeBlock);
+        text.resize(j + (limit - i));
+        wchar_t* out = text.data();
+        while (i < limit) {
+            // A run of ASCII, eight bytes at a time.
+            while (i + 8 <= limit) {
+                std::uint64_t word;
+                std::memcpy(&word, in + i, 8);
+                if (word & 0x8080808080808080ull)
+                    break;
+                for (int k = 0; k < 8; ++k)
+                    out[j + k] = static_cast<wchar_t>(in[i + k]);
+                i += 8;
+                j += 8;
+            }
+            if (i >= limit)
+                break;
+            unsigned char c = in[i];
+            if (c < 0x80) {
+                out[j++] = static_cast<wchar_t>(c);
+                i += 1;
+            } else if ((c & 0xE0) == 0xC0) {
+                if (i + 1 >= n) {
+                    out[j++] = 0xFFFD;
+                    i += 1;
+                } else {
+                    out[j++] = static_cast<wchar_t>(((c & 0x3Fu) << 6) | (in[i + 1] & 0x3Fu));
+                    i += 2;
+                }
+            } else if ((c & 0xF0) == 0xE0) {
+                // A sequence cut by the end gives what was read.
+                char32_t unit = (c & 0x0Fu) << 12;
+                size_t used = 1;
+                if (i + 1 < n)
+                    unit |= (in[i + 1] & 0x3Fu) << 6, used = 2;
+                if (i + 2 < n)
+                    unit |= in[i + 2] & 0x3Fu, used = 3;
+                // A surrogate pair written as two three-byte forms becomes one character.
+                if (IsLowSurrogate(unit) && j > 0 && IsHighSurrogate(static_cast<char32_t>(out[j - 1])))
+                    out[j - 1] =
+                        static_cast<wchar_t>(JoinSurrogates(static_cast<char32_t>(out[j - 1]), unit));
+                else
+                    out[j++] = static_cast<wchar_t>(unit);
+                i += used;
+            } else if ((c & 0xF8) == 0xF0 && i + 3 < n && IsContinuation(in[i + 1]) &&
+                       IsContinuation(in[i + 2]) && IsContinuation(in[i + 3])) {
+                char32_t value = ((c & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) |
+                                 ((in[i + 2] & 0x3Fu) << 6) | (in[i + 3] & 0x3Fu);
+                if (value >= 0x10000 && value <= 0x10FFFF) {
+                    out[j++] = static_cast<wchar_t>(value);
+                    i += 4;
+                } else {
+                    out[j++] = 0xFFFD;
+                    i += 1;
+                }
+            } else {
+                out[j++] = 0xFFFD;
+                i += 1;
+            }
+        }
+        if (release && reinterpret_cast<uintptr_t>(in + i) >= releasedTo + kReleaseStep)
+            releasedTo = ReleaseRead(releasedTo, in + i);
+    }
+    text.resize(j);
+    text.resize(UpToNul(text).size());
+    return CString(std::move(text));
+}
+
 }  // namespace
 
 CString COXStringEncoder::mbcsToUnicode(const CStringA& bytes, const CString& charset) {
@@ -199,73 +306,13 @@ CStringA COXStringEncoder::CStringToUTF8(const CString& text) {
 }
 
 CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
-    std::string_view input = UpToZero(bytes.view());
-    const size_t n = input.size();
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(input.data());
-    // Never more characters than bytes: the text is written in place and cut afterwards.
-    std::wstring text(n, L'\0');
-    wchar_t* out = text.data();
-    size_t j = 0;
-    size_t i = 0;
-    while (i < n) {
-        // A run of ASCII, eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, in + i, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            for (int k = 0; k < 8; ++k)
-                out[j + k] = static_cast<wchar_t>(in[i + k]);
-            i += 8;
-            j += 8;
-        }
-        if (i >= n)
-            break;
-        unsigned char c = in[i];
-        if (c < 0x80) {
-            out[j++] = static_cast<wchar_t>(c);
-            i += 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            if (i + 1 >= n) {
-                out[j++] = 0xFFFD;
-                i += 1;
-            } else {
-                out[j++] = static_cast<wchar_t>(((c & 0x3Fu) << 6) | (in[i + 1] & 0x3Fu));
-                i += 2;
-            }
-        } else if ((c & 0xF0) == 0xE0) {
-            // A sequence cut by the end gives what was read.
-            char32_t unit = (c & 0x0Fu) << 12;
-            size_t used = 1;
-            if (i + 1 < n)
-                unit |= (in[i + 1] & 0x3Fu) << 6, used = 2;
-            if (i + 2 < n)
-                unit |= in[i + 2] & 0x3Fu, used = 3;
-            // A surrogate pair written as two three-byte forms becomes one character.
-            if (IsLowSurrogate(unit) && j > 0 && IsHighSurrogate(static_cast<char32_t>(out[j - 1])))
-                out[j - 1] = static_cast<wchar_t>(JoinSurrogates(static_cast<char32_t>(out[j - 1]), unit));
-            else
-                out[j++] = static_cast<wchar_t>(unit);
-            i += used;
-        } else if ((c & 0xF8) == 0xF0 && i + 3 < n && IsContinuation(in[i + 1]) &&
-                   IsContinuation(in[i + 2]) && IsContinuation(in[i + 3])) {
-            char32_t value = ((c & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6) |
-                             (in[i + 3] & 0x3Fu);
-            if (value >= 0x10000 && value <= 0x10FFFF) {
-                out[j++] = static_cast<wchar_t>(value);
-                i += 4;
-            } else {
-                out[j++] = 0xFFFD;
-                i += 1;
-            }
-        } else {
-            out[j++] = 0xFFFD;
-            i += 1;
-        }
-    }
-    text.resize(j);
-    text.resize(UpToNul(text).size());
-    return CString(std::move(text));
+    return DecodeUtf8(UpToZero(bytes.view()), false);
+}
+
+CString COXStringEncoder::utf8ToUnicodeTaken(CStringA&& bytes) {
+    const CStringA taken(std::move(bytes));
+    bytes.Empty();
+    return DecodeUtf8(UpToZero(taken.view()), true);
 }
 
 CString COXStringEncoder::UTF8ToCString(const CStringA& bytes, int check) {

@@ -56,6 +56,13 @@ public:
     // four-byte sequence gives its character when valid; any other byte where a lead is
     // expected gives U+FFFD and moves on one byte; the text ends at the first decoded NUL.
     static CString utf8ToUnicode(const CStringA& bytes);
+    // The same text of bytes handed over, which are left empty: the bytes of a large page
+    // (4 MB or more) already read are given back while the rest is decoded, so that the page is
+    // not held as bytes and as text at once.
+    static CString utf8ToUnicodeTaken(CStringA&& bytes);
+    // The decoders write the text a block of this many bytes at a time, touching only the room
+    // a block fills.
+    static constexpr size_t kUtf8DecodeBlock = 1u << 16;
     // With check set and bytes that are not valid UTF-8: decoded in the ANSI code page;
     // otherwise utf8ToUnicode.
     static CString UTF8ToCString(const CStringA& bytes, int check);

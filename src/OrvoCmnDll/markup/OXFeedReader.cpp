@@ -323,6 +323,7 @@ void ReadRssItem(const COXParserElement* item, const CString& pageUrl, COXFeedIt
     out.bHasAuthor = author != nullptr;
     out.bHasSource = source != nullptr;
     out.bHasDescription = description != nullptr;
+    out.bHasContent = content != nullptr;
     for (int i = 0; i < item->NumObjects(); ++i) {
         const COXParserElement* child = AsElement(item->Object(i));
         if (IsPlainNamed(child, L"enclosure")) {
@@ -376,6 +377,7 @@ void ReadAtomEntry(const COXParserElement* feed, const COXParserElement* entry, 
     out.bHasAuthor = author != nullptr;
     out.bHasSource = source != nullptr;
     out.bHasDescription = description != nullptr;
+    out.bHasContent = content != nullptr;
 }
 
 const COXParserElement* FeedElement(const COXParserElement* root) {

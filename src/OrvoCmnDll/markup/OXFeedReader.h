@@ -25,6 +25,7 @@ struct COXFeedItem {
     bool bHasAuthor = false;
     bool bHasSource = false;
     bool bHasDescription = false;
+    bool bHasContent = false;  // a full content of its own (content:encoded, Atom content)
 };
 
 class COXFeedReader {

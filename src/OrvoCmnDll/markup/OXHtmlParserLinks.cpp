@@ -12,7 +12,7 @@
 namespace {
 
 // A feed item's record information: the XML form of a bag holding the item's date,
-// description, author and source, each one the item has an element for under its key.
+// description, author, source and full content, each one the item has an element for under its key.
 CString RecordInfoXml(const COXFeedItem& item) {
     COXObject bag;
     if (item.bHasDate)
@@ -23,6 +23,8 @@ CString RecordInfoXml(const COXFeedItem& item) {
         bag.SetAt(L"author", item.strAuthor);
     if (item.bHasSource)
         bag.SetAt(L"source", item.strSource);
+    if (item.bHasContent)
+        bag.SetAt(L"content", item.strContent);
     return bag.ToXML();
 }
 

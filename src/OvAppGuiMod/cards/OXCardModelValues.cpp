@@ -50,15 +50,14 @@ bool IsBlank(const CString& value) {
     return trimmed.IsEmpty();
 }
 
-// A number left empty is not written, since the builder writes an empty number as 0: a new
-// record's column takes its default, and a column read empty (NULL) stays as it was. A number
-// the user emptied (read with a value) and one of a column that may not be NULL are still written.
+// A number left empty is not written: a new record's column takes its default, and a column read
+// empty (NULL) stays as it was. A number the user emptied (read with a value) is written, as NULL.
 void LeaveEmptyNumbersOut(IResObject* res, COXObject& record, const COXObject* read) {
     const std::shared_ptr<const CResWritePlan> plan = res->GetWritePlan();
     if (!plan)
         return;
     for (const CResWritePlan::Field& field : plan->fields) {
-        if ((field.type != 2 && field.type != 3) || field.primary || field.notNull)
+        if ((field.type != 2 && field.type != 3) || field.primary)
             continue;
         const CString* value = record.Find(field.name);
         if (!value || !IsBlank(*value))
@@ -261,11 +260,28 @@ CString COXCardModel::GetFieldDisplayName(ISysCardField* field) const {
 
 BOOL COXCardModel::CheckCardFieldValueValid(CString* error) {
     try {
+        // A number of a column that may not be NULL is asked for too: empty, it would be NULL (a new
+        // record's takes the column's default, where it has one).
+        IResObject* res = GetResObject();
+        ISysTableFields* tableFields = res ? res->GetTableFields() : nullptr;
+        const CString keyField = GetKeyFieldName();
+        const bool adding = keyField.IsEmpty() || COXStringHelper::ParseINT(m_values.GetValue(keyField)) < 1;
+        auto requiredNumber = [tableFields, adding](ISysCardField* field) {
+            ISysTableField* column =
+                tableFields ? tableFields->GetFieldByName(field->GetFieldName()) : nullptr;
+            return column && column->GetIsNotNull() && !column->GetPrimaryFlag() && !column->GetLogicFlag() &&
+                   (column->GetFieldType() == 2 || column->GetFieldType() == 3) &&
+                   !(adding && !column->GetDefaultValue().IsEmpty());
+        };
         for (IOXWndControl* control : m_controls) {
             ISysCardField* field = m_controlToField[control];
-            if (!field || !field->GetIsNotNull() || !IsElementShown(control))
+            if (!field || !IsElementShown(control))
                 continue;
-            if (!m_values.GetValue(field->GetFieldName()).IsEmpty())
+            const bool number = requiredNumber(field);
+            if (!field->GetIsNotNull() && !number)
+                continue;
+            const CString* value = m_values.Find(field->GetFieldName());
+            if (number ? (!value || !IsBlank(*value)) : (value && !value->IsEmpty()))
                 continue;
             CString cardName = m_card ? m_card->GetCardName() : CString();
             ILanguagePackage* language = GetLanguagePackage();

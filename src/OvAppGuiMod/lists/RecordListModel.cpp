@@ -547,6 +547,14 @@ CRecordListModel::Row CRecordListModel::MakeRow(COXObject* data, COXObject& reco
     for (size_t i = 0; i < m_columns.size(); ++i) {
         ISysDBGridField* field = m_columns[i].field;
         CString value = record.GetValue(field->GetFieldName());
+        // A column read by its own statement (LoadSQL, selected as its display name) shows what
+        // that statement read; an edited cell keeps the stored value.
+        if (!field->GetAllowEdit() && !field->GetNeedTranslate() && !field->GetLoadSQL().IsEmpty()) {
+            const CString display = field->GetDispFieldName();
+            CString read;
+            if (display.CompareNoCase(field->GetFieldName()) != 0 && record.Lookup(display, read))
+                value = read;
+        }
         if (field->GetAllowEdit() && ChooseCellEditor(field, value) == CellEditor::Mask) {
             row.cells.push_back(MaskOf(field).Display(value));
         } else if (field->GetAllowEdit() && field->GetInputType() == 113) {

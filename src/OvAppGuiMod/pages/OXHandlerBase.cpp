@@ -6,6 +6,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -53,8 +54,15 @@ BOOL IsActInstPermitted(ISysActInst* actInst) {
         return TRUE;
     IPowerClient* power = GetPowerClient();
     IOXWinApp* app = GetAppInterface();
+    const int unanswered = OXRemoteUnansweredCalls();
     if (power && power->CheckPower(actInst->GetPowerID(), app ? app->GetAppRunTimeParams() : nullptr))
         return TRUE;
+    if (OXRemoteUnansweredCalls() != unanswered || OXRemoteServerAway()) {
+        // The right could not be asked: no box on every action (the timers' too), a log line.
+        g_AppLogger.LogWarn(L"[%s]: %s", actInst->GetInstname().GetString(),
+                            OXRemoteNoAnswerText().GetString());
+        return FALSE;
+    }
     CString format =
         GetLanguageText(L"ID_HASNOPOWER_RUNACTINST", L"您没有权限使用 [%s] 功能", L"APPPOWCLIENT");
     CString text(FormatText(format.GetString(), actInst->GetInstname()));

@@ -10,6 +10,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvAppGuiMod/cards/OXBCGPPropList.h"
@@ -18,6 +19,7 @@
 #include "OvAppGuiMod/cards/OXTaskPanelContainer.h"
 #include "OvAppGuiMod/cards/OXWndContainer.h"
 #include "OvAppGuiMod/lists/RecordChanges.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
@@ -131,6 +133,12 @@ CString COvAppGuiModExp::CallAutoCard(const wchar_t* paramsXml) {
         int cardId = parsed.GetIntParam(L"PAM_SYSCARDID", 1);
         ISysCard* card = metadata && cardId > 0 ? metadata->GetSysCard(cardId) : nullptr;
         int flag = parsed.GetIntParam(L"PAM_CREATEFLAG", 1);
+        // A card of the record chosen last, opened before any was chosen.
+        if (cardId <= 0 && (parsed.GetIntParam(L"PAM_CARDCREATEFLAG", 1) & 4) &&
+            parsed.GetIntParam(L"PAM_RESINSTID", 1) <= 0)
+            return COXXMLReturnError(
+                       0, GetAppGuiModuleText(L"ID_APPGUIMODULE_NORECORDCHOSEN", L"请先在记录列表中选中记录"))
+                .GetDoc();
         if (!card)
             return CString();
         // With "PAM_CARDRESATPOS" the card opens only as the card of the record's resource

@@ -18,4 +18,6 @@ public:
                        int reserved) = 0;
     // The reason of the last failed call; empty text when unknown.
     virtual CString GetLastErrorText() { return CString(); }
+    // 1 while the server cannot be reached: from a call that found no server to the next answered one.
+    virtual int IsServerAway() { return 0; }
 };

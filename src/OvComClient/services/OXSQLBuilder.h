@@ -6,8 +6,8 @@
 //
 // Literals: every text value is written with COXStringHelper::QuoteSQLString for the kind (the
 // "%" and "_" of a LIKE value keep their meaning); integer and floating-point values as their
-// parsed numbers; dates normalised to "%Y-%m-%d %H:%M:%S" (an unreadable date becomes now),
-// written as cdate(...) on Access and To_Date(...) on Oracle. Strings are fitted to FieldLen:
+// parsed numbers (an empty or blank one as NULL); dates normalised to "%Y-%m-%d %H:%M:%S" (an unreadable date
+// becomes now), written as cdate(...) on Access and To_Date(...) on Oracle. Strings are fitted to FieldLen:
 // characters on Access and MySQL, bytes counting 2 for every non-ASCII character on the other
 // kinds but SQLite, which keeps them whole.
 //

@@ -1,5 +1,6 @@
 // COXSQLBuilder: the INSERT, UPDATE, SELECT and DELETE of a record by its resource template, with
 // save-to fields and further templates.
+#include <cwctype>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -71,10 +72,24 @@ void AppendAll(CArray<EXESQLITEM*>* batch, Items& items) {
     items.clear();
 }
 
+// A number left empty (or blanks) is no number: NULL, never 0.
+bool IsEmptyNumber(int type, const CString& value) {
+    if (type != kInteger && type != kFloat)
+        return false;
+    for (wchar_t c : value.view())
+        if (!std::iswspace(c))
+            return false;
+    return true;
+}
+
 // The SQL literal of a value for the field's column: a quoted text (strings cut to the column),
-// a date (NULL when it does not read as one), an integer or a floating-point number. False for a
-// type that is not written in the statement.
+// a date (NULL when it does not read as one), an integer or a floating-point number (NULL when
+// empty). False for a type that is not written in the statement.
 bool ValueLiteral(const PlanField& field, int type, int kind, const CString& value, CString& literal) {
+    if (IsEmptyNumber(type, value)) {
+        literal = L"NULL";
+        return true;
+    }
     switch (type) {
         case kString:
             literal = Quote(FitString(field.type, field.length, field.name, kind, value), kind);
@@ -101,10 +116,12 @@ bool ValueLiteral(const PlanField& field, int type, int kind, const CString& val
 }
 
 // The bound form of ValueLiteral: "?" with the value in bound, or false with the literal when the
-// value is written in the statement (floating-point numbers, NULL dates, dates of the engines
-// that read a date text only in their own literal).
+// value is written in the statement (floating-point numbers, NULLs, dates of the engines that
+// read a date text only in their own literal).
 bool BoundLiteral(const PlanField& field, int type, int kind, const CString& value, CString& literal,
                   CString& bound) {
+    if (IsEmptyNumber(type, value))
+        return false;
     switch (type) {
         case kString:
             bound = FitString(field.type, field.length, field.name, kind, value);
@@ -303,11 +320,13 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
         }
         const CString* found = values->Find(name.GetString());
         CString own;
-        if (!found) {
+        // A new record's number given empty takes the column's default, as one not given does.
+        if (!found || (IsEmptyNumber(field.type, *found) && !field.defaultValue.IsEmpty())) {
             own = field.defaultValue;
             if (own.IsEmpty())
                 continue;
             values->SetAt(name.GetString(), own.GetString());
+            found = nullptr;
         }
         if (!key.IsEmpty() && SameName(name, key)) {
             own = COXStringHelper::toString(recordId);

@@ -32,16 +32,28 @@ constexpr wchar_t kUnknownError[] = L"Run script error: unknown error.";
 constexpr int kDefaultMaxSteps = 200000000;
 constexpr int kStepBatch = 1000;
 
+// The stop check of this copy of the host (SetStopCheck).
+std::atomic<bool (*)()> g_stopCheck{nullptr};
+
 void StepHook(lua_State* L, lua_Debug*) {
     ScriptHostState& host = *HostOf(L);
-    if (!host.overSteps) {
-        host.stepsLeft -= kStepBatch;
-        if (host.stepsLeft > 0)
-            return;
-        host.overSteps = true;
+    if (!host.overSteps && !host.stopped) {
+        bool (*check)() = g_stopCheck.load(std::memory_order_relaxed);
+        if (check && check()) {
+            host.stopped = true;
+        } else {
+            if (!host.stepsBounded)
+                return;
+            host.stepsLeft -= kStepBatch;
+            if (host.stepsLeft > 0)
+                return;
+            host.overSteps = true;
+        }
         // From now on every instruction raises, so a pcall cannot keep the run going.
         lua_sethook(L, StepHook, LUA_MASKCOUNT, 1);
     }
+    if (host.stopped)
+        luaL_error(L, "the script was stopped");
     luaL_error(L, "the script ran over its limit of Lua steps (SCRIPTMAXSTEPS)");
 }
 
@@ -313,6 +325,10 @@ bool COXScriptParser::DecryptStoredScript(CString& script) {
     }
 }
 
+void COXScriptParser::SetStopCheck(bool (*check)()) {
+    g_stopCheck.store(check);
+}
+
 CString COXScriptParser::ExecuteScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) {
     const CString argument(params ? params : L"");
     return CallScript(script, entry, &argument, 1);
@@ -328,8 +344,10 @@ CString COXScriptParser::CallScript(const wchar_t* script, const wchar_t* entry,
         host.ended = false;
         host.platformFailure = false;
         host.overSteps = false;
+        host.stopped = false;
         host.stepsLeft = GetAppSysParam(L"SCRIPTMAXSTEPS", kDefaultMaxSteps);
-        if (host.stepsLeft > 0)
+        host.stepsBounded = host.stepsLeft > 0;
+        if (host.stepsBounded || g_stopCheck.load(std::memory_order_relaxed))
             lua_sethook(L, StepHook, LUA_MASKCOUNT, kStepBatch);
         else
             lua_sethook(L, nullptr, 0, 0);

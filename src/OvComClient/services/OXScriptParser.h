@@ -47,6 +47,10 @@ public:
     // when it loads, else Lua's message ("[string ...]:line: reason"). Runs nothing and logs
     // nothing; any thread.
     static CString CheckScriptSyntax(const wchar_t* script);
+    // A check this copy of the host asks every 1,000 Lua steps of every run: when it answers
+    // true, the run ends with the error "the script was stopped" (a gathering run the user
+    // stopped). nullptr: none. Any thread.
+    static void SetStopCheck(bool (*check)());
     // Makes the state, opens the libraries and registers the classes and functions; nothing
     // when a state exists. The parser stays without a state when that fails. A derived parser
     // calls this one first, then adds its own functions.

@@ -90,6 +90,8 @@ struct ScriptHostState {
     std::string endMessage;
     long long stepsLeft = 0;         // Lua instructions the run may still take (counted in batches)
     bool overSteps = false;          // the run went over its steps; every instruction raises again
+    bool stepsBounded = false;       // stepsLeft counts down (SCRIPTMAXSTEPS above 0)
+    bool stopped = false;            // the host's stop check ended the run; every instruction raises again
     int recordClassRef = LUA_NOREF;  // registry reference of the COXRecord class table
     ScriptBox* liveBoxes = nullptr;  // every script object not yet destroyed
     ScriptPool memory;

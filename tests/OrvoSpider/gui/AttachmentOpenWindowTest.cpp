@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,7 +70,7 @@ protected:
     }
 
     // The attachment grid from the tree's 附件, once it shows the rows; null otherwise.
-    GridListCtrl::COXGridListCtrl* OpenAttachmentGrid() {
+    GridListCtrl::COXGridListCtrl* OpenAttachmentGrid(int rows = 7) {
         NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
         EXPECT_NE(tree, nullptr);
         int node = tree ? Child(tree, 0, L"附件") : 0;
@@ -79,7 +80,7 @@ protected:
         tree->SelectItem(node);
         GridListCtrl::COXGridListCtrl* grid = nullptr;
         EXPECT_TRUE(PumpUntil([&] {
-            grid = FindGridWithRows(7);
+            grid = FindGridWithRows(rows);
             return grid != nullptr;
         })) << DescribeWindows();
         return grid;
@@ -170,6 +171,38 @@ TEST_F(AttachmentOpenWindowTest, SaveAsWritesTheStoredFileIntoTheChosenFolder) {
     EXPECT_TRUE(PumpUntil([&] { return fs::exists(chosen / "map.png"); })) << log.Opened();
     EXPECT_EQ(FileText(chosen / "map.png"), std::string("\x89PNG", 4));
     m_host.folderAnswer.Empty();
+}
+
+// 名称 showed the attachment's note alone, empty for a picture gathered without alternative text: it
+// shows the file's name then, and the note stored stays as it was.
+TEST_F(AttachmentOpenWindowTest, NameShowsTheFileNameWhereTheNoteIsEmpty) {
+    ASSERT_NE(Start(), nullptr);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+    Exec(db,
+         "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTNAME, ATTTYPE, FILENAME, FILEURL, "
+         "DOWNLOADFLAG, SAVEMODE) VALUES"
+         "(1, 3001, 1, '', 1, 'photo.jpg', 'http://127.0.0.1/a/photo.jpg', 1, 0),"
+         "(2, 3001, 1, NULL, 1, 'chart.png', 'http://127.0.0.1/a/chart.png', 1, 0),"
+         "(3, 3001, 1, '  ', 1, 'scan.gif', 'http://127.0.0.1/a/scan.gif', 1, 0),"
+         "(4, 3001, 1, '地图', 1, 'map.png', 'http://127.0.0.1/a/map.png', 1, 0)");
+    sqlite3_close(db);
+    GridListCtrl::COXGridListCtrl* grid = OpenAttachmentGrid(4);
+    ASSERT_NE(grid, nullptr);
+    int nameColumn = -1;
+    for (int col = 0; col < grid->GetNumberCols(); ++col)
+        if (grid->GetColLabelValue(col) == wxString::FromUTF8("名称"))
+            nameColumn = col;
+    ASSERT_GE(nameColumn, 0);
+    std::vector<std::string> shown;
+    for (int row = 0; row < grid->GetNumberRows(); ++row)
+        shown.push_back(grid->GetCellValue(row, nameColumn).ToStdString(wxConvUTF8));
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"chart.png", "photo.jpg", "scan.gif", "地图"}));
+    EXPECT_EQ(Scalar(AppDbPath(),
+                     "SELECT GROUP_CONCAT(COALESCE(ATTNAME, 'NULL'), '|') FROM "
+                     "(SELECT ATTNAME FROM SYSATTACHMENT ORDER BY ATTID)"),
+              "|NULL|  |地图");
 }
 
 // 工具 → 应用日志 made an empty log list with no window to hold it: it hands the program's log file

@@ -1110,6 +1110,22 @@ TEST_F(RecordPagesWindowTest, EveryItemOfTheGridsMenuOpensWhatItNames) {
     m_host.menuAnswer.Empty();
 }
 
+// 数据's items act on the records chosen last in a record list: chosen before any was, they showed
+// an empty error box (the exports and the import), named no sheet ("不存在采集表单") or did nothing.
+TEST_F(RecordPagesWindowTest, TheDataMenusRecordItemsSaySoBeforeAnyRecordIsChosen) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    OpenedLog log(m_host);
+    for (const char* item : {"导出到 Excel(&E)...", "导出 Word 报表(&W)...", "打包导出(&Z)...",
+                             "发布记录(&P)", "从 Excel 导入(&I)...", "查看当前记录(&V)..."}) {
+        SCOPED_TRACE(item);
+        log.Begin();
+        RunMenu(main, "数据(&D)", item);
+        EXPECT_EQ(log.Opened(), "box:请先在记录列表中选中记录 | ");
+    }
+}
+
 // The save questions of the exports offered no name, so every export began with typing one: each
 // offers the sheet's name and today's date with its own extension.
 TEST_F(RecordPagesWindowTest, TheExportsOfferTheSheetsNameAndTodaysDate) {

@@ -259,6 +259,11 @@ TEST_P(ExchangeDialogsWindowTest, ImportDialogSwitchesSheetsAndAsksForRequiredCo
         chosen.SetInt(0);
         sheets->GetEventHandler()->ProcessEvent(chosen);
         EXPECT_EQ(preview->GetItemCount(), 3);
+        // Headers equal to the fields' names choose their columns; the name's is taken back.
+        EXPECT_EQ(FromWx(grid->GetCellValue(0, 1)), L"Name");
+        EXPECT_EQ(FromWx(grid->GetCellValue(1, 1)), L"Tags");
+        chooseColumn(grid, 0, "");
+        EXPECT_EQ(model.GetColumn(0), L"");
         chooseColumn(grid, 1, "Tags");
         EXPECT_EQ(model.GetColumn(1), L"Tags");
 

@@ -308,7 +308,7 @@ TEST_P(LinkAndTrimPagesWindowTest, FieldPageOffersTheValueKindsAndTheTranslation
     method->ProcessWindowEvent(picked);
     auto* kinds = Tagged<wxChoice>(page, CWebSiteFldExtrPage::kValueKind);
     ASSERT_TRUE(kinds->IsShown());
-    ASSERT_EQ(kinds->GetCount(), 19u);  // the 18 built-in kinds and the translation
+    ASSERT_EQ(kinds->GetCount(), 22u);  // the 21 built-in kinds and the translation
     EXPECT_EQ(kinds->GetSelection(), 0);
     EXPECT_FALSE(Tagged<wxTextCtrl>(page, CWebSiteFldExtrPage::kStart)->IsShown());
 
@@ -319,7 +319,7 @@ TEST_P(LinkAndTrimPagesWindowTest, FieldPageOffersTheValueKindsAndTheTranslation
         bool text;
         bool translation;
     };
-    for (const Row& row : {Row{"fixed content", 15, true, false}, Row{"translation", 18, false, true}}) {
+    for (const Row& row : {Row{"fixed content", 15, true, false}, Row{"translation", 21, false, true}}) {
         SCOPED_TRACE(row.name);
         kinds->SetSelection(row.index);
         wxCommandEvent chosen(wxEVT_CHOICE, kinds->GetId());
@@ -414,9 +414,9 @@ TEST_P(LinkAndTrimPagesWindowTest, ACustomValueKindShowsTheWindowItsActMade) {
     ShowFieldPage(page, rule);
 
     auto* kinds = Tagged<wxChoice>(page, CWebSiteFldExtrPage::kValueKind);
-    ASSERT_EQ(kinds->GetCount(), 19u);
-    EXPECT_EQ(kinds->GetString(18), L"网址");
-    EXPECT_EQ(kinds->GetSelection(), 18);
+    ASSERT_EQ(kinds->GetCount(), 22u);
+    EXPECT_EQ(kinds->GetString(21), L"网址");
+    EXPECT_EQ(kinds->GetSelection(), 21);
     EXPECT_FALSE(Tagged<wxTextCtrl>(page, CWebSiteFldExtrPage::kValueText)->IsShown());
     // The act's window lives in the page and shows for its kind only.
     wxWindow* custom = nullptr;
@@ -430,7 +430,7 @@ TEST_P(LinkAndTrimPagesWindowTest, ACustomValueKindShowsTheWindowItsActMade) {
     chosen.SetEventObject(kinds);
     kinds->ProcessWindowEvent(chosen);
     EXPECT_FALSE(custom->IsShown());
-    kinds->SetSelection(18);
+    kinds->SetSelection(21);
     kinds->ProcessWindowEvent(chosen);
     EXPECT_TRUE(custom->IsShown());
     ASSERT_EQ(page->SaveSiteRule(), 1);

@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoPlatform/core/Path.h"
+#include "OvComClient/services/OXScriptParser.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/download/AttachmentSite.h"
@@ -456,6 +457,13 @@ void COvWebSiteSpider::PostURLLogRow(const CString& url, const CString& title, i
 namespace {
 
 COvWebSiteSpider g_moduleSpider;
+
+// The scripts a run runs (fields, pages, records) end when the user stops the run.
+const bool g_scriptsEndAtTheStop = [] {
+    lua_tinker::COXScriptParser::SetStopCheck(
+        [] { return g_moduleSpider.GetSpiderRunStatus() == COvWebSiteSpider::kRunStopped; });
+    return true;
+}();
 
 }  // namespace
 

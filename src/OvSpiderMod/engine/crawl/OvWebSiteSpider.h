@@ -326,10 +326,11 @@ public:
     // scope opened while another is open adds its counts to the outer one when it closes, and
     // takes over its single-page settings.
     struct PageTally {
-        int stored = 0;       // records stored
-        int refused = 0;      // records or pages refused on purpose (filters, hooks, the action)
-        int failed = 0;       // records lost for any other reason
-        bool single = false;  // single-page gathering: no run counters, no links, own memory
+        int stored = 0;        // records stored
+        int refused = 0;       // records or pages refused on purpose (filters, hooks, the action)
+        int failed = 0;        // records lost for any other reason
+        bool single = false;   // single-page gathering: no run counters, no links, own memory
+        bool stopped = false;  // the user's stop came before a record was stored: no flag, fetched again
         SpiderKParser::COXParserMemory* memory = nullptr;
         // The page's stored flag: 2 when a record was stored or every one refused on purpose, else 1.
         int Flag() const { return stored > 0 || (refused > 0 && failed == 0) ? 2 : 1; }

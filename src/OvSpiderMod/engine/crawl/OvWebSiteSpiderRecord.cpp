@@ -150,7 +150,7 @@ void COvWebSiteSpider::HandleRecordPage(IOXSpiderSite* site, CURLItem& item, con
         ++scope.Tally().failed;
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoParseWebPageHtml,url:%s", item.m_strURL);
     }
-    if (!scope.Tally().single)
+    if (!scope.Tally().single && !scope.Tally().stopped)
         m_URLLog.SetURLItemSpiderFlag(hash, item.m_strURL, item.m_strTitle, item.m_nLevel,
                                       scope.Tally().Flag());
 }
@@ -447,6 +447,10 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext
         bool found = false;
         bool separable = false;
         CArray<ISpiderSiteField*>& fields = site->GetSiteFields();
+        COvSpiderHelper::TakeLeftOutFields();
+        // A field without a rule finds nothing by design; one whose value its column could not
+        // hold was said as such.
+        EmptyFields unfound;
         for (INT_PTR f = 0; f < fields.GetSize(); ++f) {
             ISpiderSiteField* field = fields[f];
             if (!field)
@@ -455,8 +459,9 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext
             const CString fault = ReportFieldFaults(field, item);
             if (value.IsEmpty()) {
                 const int method = field->GetExtractFieldMethod();
-                if (method == 1 || method == 2 || method == 3 || method == 5)
-                    empty.emplace_back(field->GetFieldName(), fault);
+                if ((method == 1 || method == 2 || method == 3 || method == 5) &&
+                    COvSpiderHelper::HasFieldRule(field))
+                    unfound.emplace_back(field->GetFieldName(), fault);
                 continue;
             }
             values.SetAt(field->GetFieldName(), value);
@@ -464,6 +469,10 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext
             if (field->GetExtractFieldMethod() == 3 && field->GetSeprateField())
                 separable = true;
         }
+        const std::vector<CString> leftOut = COvSpiderHelper::TakeLeftOutFields();
+        for (auto& entry : unfound)
+            if (std::find(leftOut.begin(), leftOut.end(), entry.first) == leftOut.end())
+                empty.push_back(std::move(entry));
         if (!found && piece)
             return -1;
         if (!found) {
@@ -564,6 +573,14 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
         return 0;
     try {
         CURLItem& item = *context->m_pURLItem;
+        if (m_nRunStatus.load() == kRunStopped) {
+            // The stop ends the page's scripts, so its values may be cut short: nothing is
+            // stored and the next run fetches the page again.
+            if (PageTally* tally = CurrentPageTally())
+                tally->stopped = true;
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, StatusMessageText(1324));
+            return 0;
+        }
         COXObject empty;
         COXObject* extracted = context->m_pRecordValues ? context->m_pRecordValues : &empty;
         CString reason;

@@ -154,7 +154,7 @@ int COvWebSiteSpider::DoParseWebSiteHtml(IOXSpiderSite* site, CURLItem& item, CS
         }
 
         if (standard) {
-            if (site->GetGatherURLOnly()) {
+            if (site->GetGatherURLOnly() || COvSpiderHelper::TakesFeedItemsOnly(site)) {
                 DoParseListPageRecords(site, item, pageText, responseHeaders);
                 return 1;
             }
@@ -206,6 +206,7 @@ void COvWebSiteSpider::QueueFeedPageLinks(IOXSpiderSite* site, CURLItem& item, c
         const COXURL* url = links.GetAt(i);
         link.m_strURL = url->m_strURL;
         link.m_strTitle = url->m_strTitle;
+        link.m_strSiteParam = COvSpiderHelper::FeedItemParam(url->m_strRecordInfo);
         link.m_strReqHeaders = referer;
         link.m_nLevel = item.m_nLevel + 1;
         link.m_nItemType = 0;

@@ -758,6 +758,35 @@ CString OneLineTitle(const CString& title) {
     return out;
 }
 
+// A title of a page that names none (no heading, stated or page title): the body's first line,
+// up to its first sentence's end, else cut at a blank with "…" after it.
+constexpr int kFirstWordsChars = 80;
+CString FirstWordsTitle(const CString& body) {
+    int end = body.Find(L'\n');
+    const CString line = OneLineTitle(end < 0 ? body : body.Left(end));
+    const int n = line.GetLength();
+    for (int i = 0; i < n && i < kFirstWordsChars; ++i) {
+        const wchar_t c = line[i];
+        const bool stop = c == L'.' || c == L'!' || c == L'?';
+        const bool wide = c == 0x3002 || c == 0xFF01 || c == 0xFF1F;
+        if (!(wide || (stop && (i + 1 == n || line[i + 1] == L' '))))
+            continue;
+        // A full stop ends no title; a question or an exclamation keeps its mark.
+        return c == L'.' || c == 0x3002 ? line.Left(i) : line.Left(i + 1);
+    }
+    if (n <= kFirstWordsChars)
+        return line;
+    end = kFirstWordsChars;
+    while (end > kFirstWordsChars / 4 && line[end] != L' ')
+        --end;
+    // Words without blanks (CJK text) are cut at half the length: their characters are wider.
+    if (line[end] != L' ')
+        end = kFirstWordsChars / 2;
+    CString title = line.Left(end);
+    title.TrimRight(L" ,;:");
+    return title + L"\u2026";
+}
+
 // Two titles agree when most words of each stand in the other.
 bool TitlesAgree(const CString& a, const CString& b) {
     const double p = WordShare(a, b), r = WordShare(b, a);
@@ -1105,9 +1134,16 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
         std::vector<CString> headings;
         CollectHeadings(root, 0, headings);
         CString agreed;
+        // The heading as a stated title gives it letter for letter: a title that is a fragment of
+        // it (its part after a dash, taken for the site's part of the page title) gives way to it.
+        bool spelled = false;
         for (const CString& heading : headings) {
             if (statedAgrees(heading) || agrees(heading, pageTitle) || agrees(heading, leadTitle)) {
                 agreed = heading;
+                const CString letters = Squeezed(heading);
+                spelled = !letters.IsEmpty() &&
+                          std::any_of(stated.begin(), stated.end(),
+                                      [&](const CString& other) { return Squeezed(other) == letters; });
                 break;
             }
         }
@@ -1122,11 +1158,16 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
             std::none_of(headings.begin(), headings.end(),
                          [&](const CString& heading) { return agrees(block.strTitle, heading); }))
             agreed = pageTitle;
+        const CString letters = Squeezed(agreed);
+        const bool fragment =
+            spelled && !own.IsEmpty() && own.GetLength() < letters.GetLength() && letters.Find(own) >= 0;
         if (!agreed.IsEmpty() && !IsSiteTitle(agreed, facts, m_strTitleHint, url) &&
-            (block.strTitle.IsEmpty() || !TitlesAgree(block.strTitle, agreed)))
+            (block.strTitle.IsEmpty() || !TitlesAgree(block.strTitle, agreed) || fragment))
             block.strTitle = agreed;
     }
     block.strTitle = OneLineTitle(block.strTitle);
+    if (block.strTitle.IsEmpty())
+        block.strTitle = FirstWordsTitle(block.strBodyText);
     // Bylines are read where a value is still missing or the body may begin with one.
     BylineTexts bylines;
     const int firstLine = block.strBodyText.Find(L"\r\n");

@@ -268,6 +268,19 @@ public:
     // The fault of the last field script that failed on this thread (in the user's words), taken:
     // empty when none failed since the last call.
     static CString TakeFieldScriptFault();
+    // The fields whose value no column of theirs could hold (said then as such) on this thread
+    // since the last call, taken.
+    static std::vector<CString> TakeLeftOutFields();
+    // True when the user gave the field a rule: marks, a pattern, a recognised value, a value
+    // code or a script. The wizard's untouched fields have none.
+    static bool HasFieldRule(ISpiderSiteField* field);
+    // True when the site's fields take a feed item's own values and nothing of its page (value
+    // codes only, no script, no second request): its items are records without their pages.
+    static bool TakesFeedItemsOnly(IOXSpiderSite* site);
+    // The site parameter of a feed item's page from the item's record information (its date,
+    // description, author, source and content): under PAM_FEED_ keys, which name no column, so
+    // that the record's own fields keep their values; the date as local time.
+    static CString FeedItemParam(const CString& recordInfo);
 
     // ---- Page text, recognition and record filters (OvSpiderHelperPageText.cpp).
 

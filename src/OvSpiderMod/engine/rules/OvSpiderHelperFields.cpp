@@ -1,8 +1,10 @@
 // Field extraction: the value of one field of a record page, its following pages and second page.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cwchar>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXExtractValue.h"
+#include "OrvoCmnDll/markup/OXFeedReader.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -33,6 +36,12 @@ using SpiderObjects::COXExtractContext;
 using SpiderObjects::CSysAttachmentArray;
 
 namespace {
+
+// The value codes of a feed item's own values.
+constexpr int kFeedAuthor = 16;
+constexpr int kFeedDate = 22;
+constexpr int kFeedDescription = 23;
+constexpr int kFeedContent = 24;
 
 // The fields being extracted on this thread, with their context: a rule that names its own field
 // (directly or through other fields) gets empty text instead of recursing.
@@ -111,6 +120,40 @@ CString CurrentDateTime(int code) {
     }
 }
 
+// A value the page's feed item carried under the first of its names: a feed item's page has
+// them under PAM_FEED_ keys, a record of a feed taken without its pages and a feed link of
+// another site under the names of the item's elements.
+CString CarriedValue(const COXObject& carried, std::initializer_list<const wchar_t*> names) {
+    for (const wchar_t* name : names) {
+        const CString value = carried.GetValue(name);
+        if (!value.IsEmpty())
+            return value;
+    }
+    return CString();
+}
+
+// A feed item's author, date (as local time), description or full content (its description when
+// it has none); empty for a page no feed item led to.
+CString FeedItemValue(const COXExtractContext* context, int code) {
+    COXObject carried;
+    carried.FromXML(context->m_pURLItem->m_strSiteParam);
+    const CString description = CarriedValue(carried, {L"PAM_FEED_DESCRIPTION", L"description", L"descript"});
+    switch (code) {
+        case kFeedAuthor:
+            return CarriedValue(carried, {L"PAM_FEED_AUTHOR", L"author"});
+        case kFeedDate: {
+            const CString date = CarriedValue(carried, {L"PAM_FEED_DATE", L"pubdate"});
+            return date.IsEmpty() ? date : COXFeedReader::LocalDate(date);
+        }
+        case kFeedDescription:
+            return description;
+        default: {
+            const CString content = CarriedValue(carried, {L"PAM_FEED_CONTENT", L"content"});
+            return content.IsEmpty() ? description : content;
+        }
+    }
+}
+
 // The value of a specific value code (method 5).
 CString SpecificValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context, int code,
                       const CString& argument) {
@@ -150,11 +193,6 @@ CString SpecificValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCo
         case 15:
             return COvSpiderHelper::GetHtmlPageMostRecentDate(
                 page, url, headers, context->m_pPageText, context->m_pPageTextMode, context->m_pFoundDates);
-        case 16: {
-            COXObject params;
-            params.FromXML(context->m_pURLItem->m_strSiteParam);
-            return params.GetValue(L"author");
-        }
         case 17:
             return L"#SNASHFILEPATH#";
         case 18:
@@ -165,6 +203,11 @@ CString SpecificValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCo
             return site->GetSiteName();
         case 21:
             return context->m_pRegValues ? context->m_pRegValues->GetValue(L"TEXTPUBDATE") : CString();
+        case kFeedAuthor:
+        case kFeedDate:
+        case kFeedDescription:
+        case kFeedContent:
+            return FeedItemValue(context, code);
         default:
             return argument;
     }
@@ -260,25 +303,27 @@ void RunFieldScript(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCont
     value = answer;
 }
 
+// Whether the store reads the whole text as a number of the column: an integer column's within
+// 32 bits, a decimal column's finite.
+bool StoreReadsNumber(const CString& text, bool integer) {
+    errno = 0;
+    wchar_t* end = nullptr;
+    if (integer) {
+        const long long number = std::wcstoll(text.GetString(), &end, 10);
+        return errno == 0 && end && *end == 0 && number >= INT_MIN && number <= INT_MAX;
+    }
+    const double number = std::wcstod(text.GetString(), &end);
+    return errno == 0 && end && *end == 0 && std::isfinite(number);
+}
+
 // The number a text writes ("￥1,280.50", "共 12 页", "３５"), as the store reads numbers; an
 // integer keeps its whole part. Empty when it writes none.
 CString NumberText(const CString& value, bool integer) {
     CString text = value;
     text.Trim();
     const std::wstring_view plain = text.view();
-    if (!plain.empty()) {
-        errno = 0;
-        wchar_t* end = nullptr;
-        if (integer) {
-            const long long number = std::wcstoll(text.GetString(), &end, 10);
-            if (errno == 0 && end && *end == 0 && number >= INT_MIN && number <= INT_MAX)
-                return text;
-        } else {
-            const double number = std::wcstod(text.GetString(), &end);
-            if (errno == 0 && end && *end == 0 && std::isfinite(number))
-                return text;
-        }
-    }
+    if (!plain.empty() && StoreReadsNumber(text, integer))
+        return text;
     std::wstring narrow;
     narrow.reserve(plain.size());
     for (wchar_t c : plain) {
@@ -319,48 +364,9 @@ CString NumberText(const CString& value, bool integer) {
         }
     }
     CString found(number.c_str());
-    if (integer) {
-        errno = 0;
-        const long long whole = std::wcstoll(found.GetString(), nullptr, 10);
-        if (errno != 0 || whole < INT_MIN || whole > INT_MAX)
-            return CString();
-    }
+    if (integer && !StoreReadsNumber(found, true))
+        return CString();
     return found;
-}
-
-// A value a date or number column can hold: a date in the stored form, the number a text
-// writes. A value that holds none is left out and said, so that the record is still stored.
-void FitColumnType(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context, CString& value) {
-    if (value.IsEmpty())
-        return;
-    ISysTableField* column = COvSpiderHelper::GetTableField(context->m_pResObject, field->GetFieldName());
-    const int type = column ? column->GetFieldType() : field->GetFieldType();
-    if ((type != 1 && type != 2 && type != 3) || (column && column->GetLogicFlag()))
-        return;
-    CString fitted;
-    if (type == 1) {
-        fitted = COvSpiderHelper::StoredDateText(value);
-        COleDateTime parsed;
-        if (!parsed.ParseDateTime(fitted))
-            fitted.Empty();
-    } else {
-        fitted = NumberText(value, type == 2);
-    }
-    if (fitted.IsEmpty()) {
-        const CString kind =
-            type == 1 ? LookupLanguageText(L"ID_RULEFAULT_KINDDATE", L"日期", L"SPIDERCLIENT_RULEFAULTS")
-                      : LookupLanguageText(L"ID_RULEFAULT_KINDNUMBER", L"数字", L"SPIDERCLIENT_RULEFAULTS");
-        CString fault;
-        fault.Format(LookupLanguageText(L"ID_RULEFAULT_VALUENOTFIT", L"字段[%s]的值[%s]不是%s,该字段留空",
-                                        L"SPIDERCLIENT_RULEFAULTS")
-                         .GetString(),
-                     field->GetFieldName().GetString(),
-                     COXStringHelper::MidWordCount(value, 40, L"...").GetString(), kind.GetString());
-        SayFieldFault(fault);
-        g_AppLogger.LogWarn(L"%s: %s (%s)", site->GetSiteName().GetString(), fault.GetString(),
-                            context->m_pURLItem->m_strURL.GetString());
-    }
-    value = fitted;
 }
 
 // Whether the field's value is a date: a date-time field, the recognised publish date, or a
@@ -378,10 +384,55 @@ bool HoldsDate(ISpiderSiteField* field) {
         case 14:
         case 15:
         case 21:
+        case kFeedDate:
             return true;
         default:
             return false;
     }
+}
+
+// The fields whose value no column of theirs could hold, left out on this thread since the last
+// take: said once as such, not again as finding nothing.
+thread_local std::vector<CString> t_leftOut;
+
+// The value in the form its column keeps: a date in the stored form (one reading of it), for a
+// date or number column what the text writes. A value the column cannot hold is left out and
+// said, so that the record is still stored.
+void FitColumnType(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context, CString& value) {
+    if (value.IsEmpty())
+        return;
+    ISysTableField* column = COvSpiderHelper::GetTableField(context->m_pResObject, field->GetFieldName());
+    const int type = column ? column->GetFieldType() : field->GetFieldType();
+    const bool typed = (type == 1 || type == 2 || type == 3) && !(column && column->GetLogicFlag());
+    if (HoldsDate(field) || (typed && type == 1))
+        value = COvSpiderHelper::StoredDateText(value);
+    if (!typed)
+        return;
+    CString fitted;
+    if (type == 1) {
+        COleDateTime parsed;
+        if (parsed.ParseDateTime(value))
+            fitted = value;
+    } else {
+        fitted = NumberText(value, type == 2);
+    }
+    if (fitted.IsEmpty()) {
+        const CString kind =
+            type == 1 ? LookupLanguageText(L"ID_RULEFAULT_KINDDATE", L"日期", L"SPIDERCLIENT_RULEFAULTS")
+                      : LookupLanguageText(L"ID_RULEFAULT_KINDNUMBER", L"数字", L"SPIDERCLIENT_RULEFAULTS");
+        CString fault;
+        fault.Format(LookupLanguageText(L"ID_RULEFAULT_VALUENOTFIT", L"字段[%s]的值[%s]不是%s,该字段留空",
+                                        L"SPIDERCLIENT_RULEFAULTS")
+                         .GetString(),
+                     field->GetFieldName().GetString(),
+                     COXStringHelper::MidWordCount(value, 40, L"...").GetString(), kind.GetString());
+        SayFieldFault(fault);
+        g_AppLogger.LogWarn(L"%s: %s (%s)", site->GetSiteName().GetString(), fault.GetString(),
+                            context->m_pURLItem->m_strURL.GetString());
+        if (std::find(t_leftOut.begin(), t_leftOut.end(), field->GetFieldName()) == t_leftOut.end())
+            t_leftOut.push_back(field->GetFieldName());
+    }
+    value = fitted;
 }
 
 CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context) {
@@ -409,8 +460,6 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
     const auto scriptOnly = [&]() {
         CString answer;
         RunFieldScript(site, field, context, answer);
-        if (HoldsDate(field) && !answer.IsEmpty())
-            answer = COvSpiderHelper::StoredDateText(answer);
         FitColumnType(site, field, context, answer);
         if (answer.IsEmpty())
             return answer;
@@ -487,8 +536,9 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
         const CString codeText = field->GetExtractParam1();
         if (codeText.IsEmpty())
             return scriptOnly();
-        markup = 0;
         code = COXStringHelper::ParseINT(codeText);
+        // A feed item's description and content are markup; the other values text.
+        markup = code == kFeedDescription || code == kFeedContent ? 1 : 0;
         const CString argument = field->GetExtractParam2();
         if ((code == 6 || code == 7 || code == 8 || code == 13) && argument.IsEmpty())
             return scriptOnly();
@@ -530,8 +580,6 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
     }
     if (value.IsEmpty()) {
         RunFieldScript(site, field, context, value);
-        if (HoldsDate(field) && !value.IsEmpty())
-            value = COvSpiderHelper::StoredDateText(value);
         FitColumnType(site, field, context, value);
         context->m_pRecordValues->SetAt(name, value);
         return value;
@@ -548,8 +596,6 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
     COvSpiderHelper::DoLabelValueKeywords(site, field, value);
     RunFieldScript(site, field, context, value);
     // Every road stores a date in one form, so that the sheet's dates sort as dates.
-    if (HoldsDate(field))
-        value = COvSpiderHelper::StoredDateText(value);
     FitColumnType(site, field, context, value);
     if (!value.IsEmpty())
         context->m_pRecordValues->SetAt(name, value);
@@ -593,6 +639,86 @@ CString COvSpiderHelper::TakeFieldScriptFault() {
     CString fault;
     fault.str().swap(t_scriptFault.str());
     return fault;
+}
+
+std::vector<CString> COvSpiderHelper::TakeLeftOutFields() {
+    std::vector<CString> names;
+    names.swap(t_leftOut);
+    return names;
+}
+
+bool COvSpiderHelper::HasFieldRule(ISpiderSiteField* field) {
+    if (!field)
+        return false;
+    CString script = field->GetExtractScript();
+    if (!script.Trim().IsEmpty())
+        return true;
+    switch (field->GetExtractFieldMethod()) {
+        case 1:
+        case 3:
+        case 5:
+            return !field->GetExtractParam1().IsEmpty();
+        case 2:
+            return !field->GetExtractParam1().IsEmpty() || !field->GetExtractParam2().IsEmpty() ||
+                   !field->GetBackupExtractParam1().IsEmpty() || !field->GetBackupExtractParam2().IsEmpty();
+        default:
+            return false;
+    }
+}
+
+CString COvSpiderHelper::FeedItemParam(const CString& recordInfo) {
+    if (recordInfo.IsEmpty())
+        return recordInfo;
+    COXObject item;
+    item.FromXML(recordInfo);
+    COXObject param;
+    const std::pair<const wchar_t*, const wchar_t*> names[] = {{L"author", L"PAM_FEED_AUTHOR"},
+                                                               {L"pubdate", L"PAM_FEED_DATE"},
+                                                               {L"description", L"PAM_FEED_DESCRIPTION"},
+                                                               {L"content", L"PAM_FEED_CONTENT"}};
+    for (const auto& [from, to] : names) {
+        CString value = item.GetValue(from);
+        if (value.IsEmpty())
+            continue;
+        if (CString(from) == L"pubdate")
+            value = COXFeedReader::LocalDate(value);
+        param.SetAt(to, value);
+    }
+    return param.ToXML();
+}
+
+bool COvSpiderHelper::TakesFeedItemsOnly(IOXSpiderSite* site) {
+    if (!site || site->GetSiteType() != 1)
+        return false;
+    bool feedValue = false;
+    CArray<ISpiderSiteField*>& fields = site->GetSiteFields();
+    for (INT_PTR f = 0; f < fields.GetSize(); ++f) {
+        ISpiderSiteField* field = fields[f];
+        if (!field || !HasFieldRule(field))
+            continue;
+        CString script = field->GetExtractScript();
+        if (field->GetExtractFieldMethod() != 5 || !script.Trim().IsEmpty() || field->GetRequeryValue())
+            return false;
+        switch (COXStringHelper::ParseINT(field->GetExtractParam1())) {
+            case kFeedAuthor:
+            case kFeedDate:
+            case kFeedDescription:
+            case kFeedContent:
+                feedValue = true;
+                break;
+            case 0:  // the item's link, its title, the time of the run, a fixed text, the site's name
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+            case 6:
+            case 20:
+                break;
+            default:
+                return false;
+        }
+    }
+    return feedValue;
 }
 
 CString COvSpiderHelper::DoExtractRecordField(IOXSpiderSite* site, ISpiderSiteField* field,

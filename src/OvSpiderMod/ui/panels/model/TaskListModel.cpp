@@ -3,12 +3,22 @@
 #include <memory>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 
 namespace SpiderLogList {
 namespace {
+
+// A run's status text for the status bar, which it overwrites: while the communication server
+// cannot be reached the text says so, or the outage's note would be gone at the next count.
+CString WithServerState(const CString& text) {
+    if (!OXRemoteServerAway())
+        return text;
+    return text + L" - " +
+           LookupLanguageText(L"ID_REMOTE_NOSERVERANSWER", L"通信服务器没有应答", L"APPCOMCLIENT");
+}
 
 CString Now() {
     return COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S");
@@ -179,12 +189,12 @@ int CTaskListModel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             COXObject bag;
             bag.SetParamValue(L"PAM_SPIDERURLCOUNT", done);
             bag.SetParamValue(L"PAM_URLSTOTALCOUNT", total);
-            bag.SetValue(
-                L"PAM_SPIDERSTATUSTEXT",
-                CString(FormatText(LookupLanguageText(L"ID_SPIDERTASKLIST_PROGRESS", L"采集进度:%d/%d",
-                                                      L"SPIDERCLIENT_SPIDERTASKLIST")
-                                       .GetString(),
-                                   done, total)));
+            bag.SetValue(L"PAM_SPIDERSTATUSTEXT",
+                         WithServerState(CString(
+                             FormatText(LookupLanguageText(L"ID_SPIDERTASKLIST_PROGRESS", L"采集进度:%d/%d",
+                                                           L"SPIDERCLIENT_SPIDERTASKLIST")
+                                            .GetString(),
+                                        done, total))));
             Raise(L"PAM_ONSPIDER_PROPGRESSCHG", bag);
             break;
         }
@@ -203,7 +213,7 @@ int CTaskListModel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                     m_rows[static_cast<size_t>(row)].cells[5] = text;
                     break;
                 }
-            bag->SetAt(L"PAM_SPIDERSTATUSTEXT", text);
+            bag->SetAt(L"PAM_SPIDERSTATUSTEXT", WithServerState(text).GetString());
             Raise(L"PAM_ONSPIDER_RUNCOUNTS", *bag);
             break;
         }

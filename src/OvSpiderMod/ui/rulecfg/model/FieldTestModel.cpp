@@ -74,6 +74,7 @@ FieldTestPage CFieldTestModel::FetchTestPage(IOXSpiderSite* site, const COXURL& 
     const bool own = url.CompareNoCase(link.m_strURL) == 0;
     page.title = own || title != link.m_strTitle ? title : CString();
     page.block = own ? link.m_strHtml : CString();
+    page.carried = own ? COvSpiderHelper::FeedItemParam(link.m_strRecordInfo) : CString();
     CString headers;
     CString postData = own ? link.m_strPostData : CString();
     if (site && site->GetEngineFlag()) {
@@ -155,6 +156,7 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
     CURLItem item;
     item.m_strURL = m_page.url;
     item.m_strTitle = m_page.title;
+    item.m_strSiteParam = m_page.carried;  // as the crawler queues a feed item's page
     CSysAttachmentArray found;
     CStringArray dates;
     CString plainText;

@@ -33,6 +33,7 @@ struct FieldTestPage {
     CString url;
     CString title;
     CString block;
+    CString carried;  // the feed item's own values its link carried (the crawler's site parameter)
     CString html;
     CString headers;
     CStringArray records;

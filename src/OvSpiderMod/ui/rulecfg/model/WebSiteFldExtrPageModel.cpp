@@ -67,6 +67,8 @@ const Entry kBuiltInKinds[] = {
     {9, L"PAGEHTML", L"网页HTML源码"},        {10, L"PAGETEXT", L"网页文本内容"},
     {11, L"PURETEXT", L"不带链接文本"},       {6, L"CUSTOMVAL", L"直接指定内容"},
     {13, L"REGEXPRTAG", L"智能标签提取"},     {17, L"SNASHFILEPATH", L"快照存储路径"},
+    {22, L"FEEDDATE", L"聚合条目日期"},       {23, L"FEEDDESCRIPT", L"聚合条目摘要"},
+    {24, L"FEEDCONTENT", L"聚合条目全文"},
 };
 
 const Entry kDateChoices[] = {

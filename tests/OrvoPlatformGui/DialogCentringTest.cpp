@@ -1,0 +1,54 @@
+// Dialogs open centred over their parent window (over the screen without one): a dialog at the
+// default position opened at the screen's corner.
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+
+#include "OrvoPlatform/gui/DialogCentring.h"
+#include "WxTestSupport.h"
+
+namespace {
+
+class DialogCentringTest : public WxTest {
+protected:
+    void SetUp() override {
+        WxTest::SetUp();
+        InstallDialogCentring();
+    }
+    void TearDown() override { RemoveDialogCentring(); }
+};
+
+wxPoint Middle(const wxRect& rect) {
+    return {rect.x + rect.width / 2, rect.y + rect.height / 2};
+}
+
+TEST_F(DialogCentringTest, DialogOpensOverTheMiddleOfItsParentOrOfTheScreen) {
+    struct Case {
+        const char* name;
+        bool withParent;
+    };
+    const Case cases[] = {{"over its parent", true}, {"without a parent", false}};
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "parent", wxPoint(420, 260), wxSize(640, 480));
+    frame->Show();
+    PumpUntil([&] { return frame->IsShownOnScreen(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* dialog = new wxDialog(c.withParent ? frame : nullptr, wxID_ANY, c.name, wxDefaultPosition,
+                                    wxSize(300, 200));
+        dialog->Show();
+        PumpUntil([&] { return dialog->IsShownOnScreen(); });
+        PumpSettled();
+        const wxRect around = c.withParent ? frame->GetScreenRect() : wxDisplay(0u).GetGeometry();
+        const wxPoint want = Middle(around);
+        const wxPoint got = Middle(dialog->GetScreenRect());
+        // A window manager's frame may shift it by its borders.
+        EXPECT_NEAR(got.x, want.x, 40);
+        EXPECT_NEAR(got.y, want.y, 40);
+        dialog->Destroy();
+        PumpPending();
+    }
+    frame->Destroy();
+    PumpPending();
+}
+
+}  // namespace
