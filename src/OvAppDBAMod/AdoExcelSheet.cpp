@@ -63,6 +63,7 @@ CString CAdoExcelSheet::GetCellValue(int row, int column) {
         case COXCell::text:
             return m_cells.Text(*cell);
         case COXCell::number:
+        case COXCell::date:
             return FormatNumber(cell->value);
         case COXCell::integer: {
             CString text;
@@ -72,6 +73,11 @@ CString CAdoExcelSheet::GetCellValue(int row, int column) {
         default:
             return CString();
     }
+}
+
+int CAdoExcelSheet::IsDateCell(int row, int column) {
+    const COXCell* cell = m_cells.Find(row, column);
+    return cell && cell->kind == COXCell::date ? 1 : 0;
 }
 
 int CAdoExcelSheet::SetCellValue(int row, int column, const wchar_t* text) {

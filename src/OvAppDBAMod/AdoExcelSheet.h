@@ -25,6 +25,7 @@ public:
     int GetFirstUsedColumn() override;
     int AttachCells() override;
     CString GetCellValue(int row, int column) override;
+    int IsDateCell(int row, int column) override;
     int SetCellValue(int row, int column, const wchar_t* text) override;
     int SetCellNumber(int row, int column, double value) override;
 

@@ -28,6 +28,10 @@ public:
     // (2.5, 3, dates as their serial numbers); a text as it is; "" for an empty, boolean or
     // error cell and for a cell outside the sheet.
     virtual CString GetCellValue(int row, int column) = 0;
+    // 1 when the cell is a number the workbook shows as a date or a clock time (an .xlsx cell
+    // of type d or with a date or time number format, an .xls date cell); its GetCellValue is the
+    // serial number. 0 for any other cell and outside the sheet.
+    virtual int IsDateCell(int row, int column) = 0;
     // Sets a text cell; an empty text empties the cell. 0 outside rows 1-1,048,576 and columns
     // 1-16,384. The workbook's Close or SaveAs writes what was set.
     virtual int SetCellValue(int row, int column, const wchar_t* text) = 0;

@@ -116,6 +116,12 @@ bool COXSheetCells::SetNumber(int row, int column, double value) {
     return SetKind(row, column, COXCell::number, value);
 }
 
+bool COXSheetCells::SetDate(int row, int column, double serial) {
+    if (!std::isfinite(serial))
+        return false;
+    return SetKind(row, column, COXCell::date, serial);
+}
+
 bool COXSheetCells::SetInteger(int row, int column, int value) {
     return SetKind(row, column, COXCell::integer, value);
 }

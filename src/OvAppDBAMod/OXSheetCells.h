@@ -14,13 +14,14 @@
 
 struct COXCell {
     // Boolean and error cells are kept apart from empty ones: they belong to the used range,
-    // although they read as empty text.
-    enum Kind : unsigned char { empty, text, number, integer, boolean, error };
+    // although they read as empty text. A date is a number the workbook shows as a date or a
+    // clock time: its serial day number (days since 1899-12-30).
+    enum Kind : unsigned char { empty, text, number, integer, boolean, error, date };
     Kind kind = empty;
     std::uint16_t column = 0;  // from 1
     std::uint32_t length = 0;  // text: its UTF-8 bytes in the sheet's text store
     union {
-        double value = 0;  // number, integer and boolean
+        double value = 0;  // number, integer, boolean and date
         size_t offset;     // text: where it starts in the store
     };
 };
@@ -45,11 +46,12 @@ public:
     // The cell, made when missing; null outside the bounds. The used range is worked out again.
     COXCell* At(int row, int column);
 
-    // Each false outside the bounds; SetNumber also for a value that is not finite.
+    // Each false outside the bounds; SetNumber and SetDate also for a value that is not finite.
     bool SetText(int row, int column, std::wstring_view text);
     bool SetTextUtf8(int row, int column, std::string_view utf8);
     bool SetNumber(int row, int column, double value);
     bool SetInteger(int row, int column, int value);
+    bool SetDate(int row, int column, double serial);
     bool SetKind(int row, int column, COXCell::Kind kind, double value = 0);
     bool Clear(int row, int column);
 

@@ -134,7 +134,7 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
                         COleDateTime date;
                         if (cell.value.text_value &&
                             date.ParseDateTime(CString::FromUtf8(cell.value.text_value)))
-                            sheet.cells.SetNumber(row, column, static_cast<double>(date));
+                            sheet.cells.SetDate(row, column, static_cast<double>(date));
                         break;
                     }
                     default:  // empty, or a formula whose result FreeXL does not give

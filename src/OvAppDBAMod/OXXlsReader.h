@@ -1,5 +1,6 @@
 // COXXlsReader: the worksheets of an old .xls workbook, through FreeXL. Integers, numbers and
-// texts keep their kinds; dates and times become their serial numbers (days since 1899-12-30).
+// texts keep their kinds; dates and times become date cells of their serial numbers (days since
+// 1899-12-30).
 // FreeXL gives no formula results, so a formula cell reads as empty.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OrvoCmnDll/foundation/OXSheetText.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoPlatform/core/OleDateTime.h"
@@ -15,6 +16,7 @@ namespace {
 
 const wchar_t kChartSheetType[] = L"/chartsheet";
 const wchar_t kSharedStringsType[] = L"/sharedStrings";
+const wchar_t kStylesType[] = L"/styles";
 
 // The name after its prefix, as a text of its own: tag names come back as temporaries.
 CString LocalName(const CString& name) {
@@ -151,6 +153,80 @@ bool ReadSharedStrings(const CZipReader& package, const std::string& part, std::
     return true;
 }
 
+// Whether a number format code shows a date or a clock time: y, m, d, h or s in its first
+// section, outside quotes, brackets ("[Red]", "[$-804]", "[h]") and escaped characters.
+bool IsDateFormatCode(std::wstring_view code) {
+    for (size_t i = 0; i < code.size(); ++i) {
+        const wchar_t c = code[i];
+        if (c == L';')
+            return false;
+        if (c == L'"') {
+            const size_t end = code.find(L'"', i + 1);
+            if (end == std::wstring_view::npos)
+                return false;
+            i = end;
+        } else if (c == L'[') {
+            const size_t end = code.find(L']', i + 1);
+            if (end == std::wstring_view::npos)
+                return false;
+            i = end;
+        } else if (c == L'\\' || c == L'_' || c == L'*') {
+            ++i;  // the next character is shown, or fills, as it is
+        } else {
+            switch (c | 0x20) {
+                case L'y':
+                case L'm':
+                case L'd':
+                case L'h':
+                case L's':
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a built-in number format (one the styles part need not define) shows a date or a
+// time: 14-22 and 45-47, and 27-36 and 50-58, the dates of the Chinese, Japanese and Korean
+// editions.
+bool IsBuiltInDateFormat(int id) {
+    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) ||
+           (id >= 50 && id <= 58);
+}
+
+// Which cell styles (xf of cellXfs, by index) show numbers as dates. A styles part that is
+// missing or unreadable shows none: the cells are still read, as numbers.
+std::vector<bool> ReadDateStyles(const CZipReader& package, const std::string& part) {
+    std::vector<bool> styles;
+    COXMarkup doc;
+    CString ignored;
+    if (!package.HasEntry(part) || !LoadPart(package, part, doc, ignored) || !FindLocal(doc, L"styleSheet"))
+        return styles;
+    doc.IntoElem();
+    std::map<int, bool> custom;
+    while (doc.FindElem()) {
+        const CString name = LocalName(doc.GetTagName());
+        if (name == L"numFmts") {
+            doc.IntoElem();
+            while (FindLocal(doc, L"numFmt"))
+                custom[COXStringHelper::ParseINT(AttribLocal(doc, L"numFmtId"))] =
+                    IsDateFormatCode(AttribLocal(doc, L"formatCode").view());
+            doc.OutOfElem();
+        } else if (name == L"cellXfs") {
+            doc.IntoElem();
+            while (FindLocal(doc, L"xf")) {
+                const int id = COXStringHelper::ParseINT(AttribLocal(doc, L"numFmtId"));
+                const auto found = custom.find(id);
+                styles.push_back(found != custom.end() ? found->second : IsBuiltInDateFormat(id));
+            }
+            doc.OutOfElem();
+        }
+    }
+    return styles;
+}
+
 // "B12" to row 12, column 2; false for another form or a cell outside Excel's bounds.
 bool ParseReference(const CString& ref, int& row, int& column) {
     std::wstring_view text = ref.view();
@@ -212,8 +288,9 @@ bool ParseIsoDate(const CString& text, double& value) {
 
 class SheetReader {
 public:
-    SheetReader(const std::vector<CString>& strings, const CString& sheet)
-        : m_strings(strings), m_sheet(sheet) {}
+    SheetReader(const std::vector<CString>& strings, const std::vector<bool>& dateStyles,
+                const CString& sheet)
+        : m_strings(strings), m_dateStyles(dateStyles), m_sheet(sheet) {}
 
     bool Read(COXMarkup& doc, COXSheetCells& cells, CString& error) {
         if (!FindLocal(doc, L"worksheet"))
@@ -265,7 +342,7 @@ private:
     }
 
     bool ReadCell(COXMarkup& doc, COXSheetCells& cells, int& row, int& column, CString& error) {
-        CString ref, type;
+        CString ref, type, style;
         for (int n = 0;; ++n) {
             CString name = doc.GetAttribName(n);
             if (name.IsEmpty())
@@ -275,6 +352,8 @@ private:
                 ref = doc.GetAttrib(name);
             else if (local == L"t")
                 type = doc.GetAttrib(name);
+            else if (local == L"s")
+                style = doc.GetAttrib(name);
         }
         if (ref.IsEmpty()) {
             if (++column > COXSheetCells::kMaxColumns)
@@ -318,12 +397,15 @@ private:
                 return true;
             if (!ParseNumber(value, number))
                 return FailCell(error, row, column, L"value \"" + value + L"\" is not a number");
-            cells.SetNumber(row, column, number);
+            if (IsDateStyle(style))
+                cells.SetDate(row, column, number);
+            else
+                cells.SetNumber(row, column, number);
         } else if (type == L"d") {
             double serial = 0;
             if (!ParseIsoDate(value, serial))
                 return FailCell(error, row, column, L"value \"" + value + L"\" is not a date");
-            cells.SetNumber(row, column, serial);
+            cells.SetDate(row, column, serial);
         } else if (type == L"b") {
             cells.SetKind(row, column, COXCell::boolean, value.Trim() == L"1" ? 1 : 0);
         } else if (type == L"e") {
@@ -334,7 +416,16 @@ private:
         return true;
     }
 
+    bool IsDateStyle(const CString& style) const {
+        if (style.IsEmpty())
+            return false;
+        const int index = COXStringHelper::ParseINT(style);
+        return index >= 0 && static_cast<size_t>(index) < m_dateStyles.size() &&
+               m_dateStyles[static_cast<size_t>(index)];
+    }
+
     const std::vector<CString>& m_strings;
+    const std::vector<bool>& m_dateStyles;
     CString m_sheet;
 };
 
@@ -356,6 +447,12 @@ bool COXXlsxReader::Read(const CZipReader& package, std::vector<COXSheetData>& s
             ResolveTarget(rel.target, "xl/", stringsPart);
     if (package.HasEntry(stringsPart) && !ReadSharedStrings(package, stringsPart, strings, error))
         return false;
+
+    std::string stylesPart = "xl/styles.xml";
+    for (const auto& [id, rel] : rels)
+        if (EndsWith(rel.type, kStylesType) && !rel.external)
+            ResolveTarget(rel.target, "xl/", stylesPart);
+    const std::vector<bool> dateStyles = ReadDateStyles(package, stylesPart);
 
     if (!FindLocal(workbook, L"workbook")) {
         error = L"the part xl/workbook.xml holds no workbook";
@@ -390,7 +487,7 @@ bool COXXlsxReader::Read(const CZipReader& package, std::vector<COXSheetData>& s
             }
             COXSheetData sheet;
             sheet.name = name;
-            if (!SheetReader(strings, name).Read(doc, sheet.cells, error)) {
+            if (!SheetReader(strings, dateStyles, name).Read(doc, sheet.cells, error)) {
                 sheets.clear();
                 return false;
             }

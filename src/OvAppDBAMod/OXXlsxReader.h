@@ -3,7 +3,10 @@
 // that is missing or leaves the package fails); chart sheets are left out. Shared strings are
 // optional. Elements and attributes are matched by local name, part names without regard to
 // case. Cell types: s shared string, str and inlineStr text, n (or none) a number, d an ISO date
-// as its serial number, b boolean, e error; a formula cell has its cached value.
+// as a date cell of its serial number, b boolean, e error; a formula cell has its cached value.
+// A number whose cell style (xl/styles.xml) has a date or time format is a date cell: built-in
+// formats 14-22 and 45-47 (27-36 and 50-58 in the East Asian editions), or a format code with
+// y, m, d, h or s in its first section outside quotes, brackets and escapes.
 #pragma once
 
 #include <vector>

@@ -3,6 +3,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,7 +28,14 @@ CString CellName(lxw_row_t row, lxw_col_t column) {
     return name;
 }
 
-bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCells& cells, CString& error) {
+// The number formats of date cells: a whole day, or a day with its clock time.
+struct DateFormats {
+    lxw_format* day = nullptr;
+    lxw_format* clock = nullptr;
+};
+
+bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCells& cells,
+                const DateFormats& dates, CString& error) {
     std::string text;
     for (const COXCellRow& cellRow : cells.Rows())
         for (const COXCell& cell : cellRow.cells) {
@@ -51,6 +59,11 @@ bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCel
                 case COXCell::number:
                 case COXCell::integer:
                     code = worksheet_write_number(worksheet, row, column, cell.value, nullptr);
+                    break;
+                case COXCell::date:
+                    code = worksheet_write_number(
+                        worksheet, row, column, cell.value,
+                        cell.value == std::floor(cell.value) ? dates.day : dates.clock);
                     break;
                 case COXCell::boolean:
                     code = worksheet_write_boolean(worksheet, row, column, cell.value != 0, nullptr);
@@ -81,6 +94,11 @@ bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets,
         error = L"the workbook cannot be made";
         return false;
     }
+    DateFormats dates;
+    dates.day = workbook_add_format(workbook);
+    format_set_num_format(dates.day, "yyyy-mm-dd");
+    dates.clock = workbook_add_format(workbook);
+    format_set_num_format(dates.clock, "yyyy-mm-dd hh:mm:ss");
     bool ok = true;
     COXSheetCells none;
     std::vector<Sheet> list = sheets;
@@ -94,7 +112,7 @@ bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets,
             ok = false;
             break;
         }
-        if (!WriteSheet(worksheet, sheet.name, *sheet.cells, error)) {
+        if (!WriteSheet(worksheet, sheet.name, *sheet.cells, dates, error)) {
             ok = false;
             break;
         }

@@ -1,6 +1,7 @@
 // COXXlsxWriter: worksheets written as an .xlsx file through libxlsxwriter, in constant-memory
 // mode (rows in order, the temporary files beside the target). Texts stay texts and numbers
-// numbers (texts as COXSheetText::ToCell gives them); no styles are written.
+// numbers (texts as COXSheetText::ToCell gives them), dates numbers shown as "yyyy-mm-dd", or
+// "yyyy-mm-dd hh:mm:ss" with a clock time; no other styles are written.
 #pragma once
 
 #include <vector>

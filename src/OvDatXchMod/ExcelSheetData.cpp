@@ -1,11 +1,15 @@
 // The import's reading of a worksheet.
 #include "OvDatXchMod/ExcelSheetData.h"
 
+#include <cmath>
+#include <cwchar>
+
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 #include "OvAppDBAMod/IAdoExcelSheet.h"
+#include "OvDatXchMod/ExchangeSupport.h"
 
 namespace DATAEXCHANGE {
 
@@ -39,6 +43,23 @@ CString CleanHeaderName(const CString& text) {
     name.Remove(L'\\');
     name.Remove(L'/');
     return name;
+}
+
+CString CellText(IAdoExcelSheet* sheet, int row, int column) {
+    const CString value = sheet->GetCellValue(row, column);
+    if (value.IsEmpty() || !sheet->IsDateCell(row, column))
+        return value;
+    CString text;
+    if (SerialDateText(value, text))
+        return text;
+    const double serial = std::wcstod(value.GetString(), nullptr);
+    if (serial >= 0 && serial < 1) {
+        const long long seconds = std::llround(serial * 86400.0) % 86400;
+        text.Format(L"%02d:%02d:%02d", static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                    static_cast<int>(seconds % 60));
+        return text;
+    }
+    return value;
 }
 
 SheetGeometry GetSheetGeometry(IAdoExcelSheet* sheet) {

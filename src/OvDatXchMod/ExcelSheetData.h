@@ -44,6 +44,11 @@ struct SheetGeometry {
 };
 SheetGeometry GetSheetGeometry(IAdoExcelSheet* sheet);
 
+// The cell as the workbook shows it: a date cell as its date in the stored form ("2026-03-05",
+// "2026-03-05 08:30:00") or, before 1900-01-01, its clock time alone ("08:30:00"); any other
+// cell as GetCellValue gives it.
+CString CellText(IAdoExcelSheet* sheet, int row, int column);
+
 // Header name -> column number (the later of two equal names wins), keys without case.
 COXObject ReadHeaderMap(IAdoExcelSheet* sheet, const SheetGeometry& geometry,
                         std::vector<CString>* namesInOrder = nullptr);

@@ -76,6 +76,10 @@ bool IsDateColumn(ISysTableField* field) {
             name.CompareNoCase(L"PUBDATETIME") == 0);
 }
 
+bool IsNumberColumn(ISysTableField* field) {
+    return field && (field->GetFieldType() == 2 || field->GetFieldType() == 3) && !field->GetLogicFlag();
+}
+
 bool StoredDateText(const CString& cell, CString& stored) {
     CString text(cell);
     text.Trim();

@@ -53,6 +53,8 @@ CString ExportName(IResObject* res);
 // Whether a cell goes into a date column: a date-time field, or one of the text columns the
 // program writes its dates into (ADDDATETIME, UPDDATETIME, PUBDATETIME).
 bool IsDateColumn(ISysTableField* field);
+// Whether a column holds numbers: an integer or floating field that is no yes/no field.
+bool IsNumberColumn(ISysTableField* field);
 // The cell's date in the one form the program stores: "%Y-%m-%d %H:%M:%S", or "%Y-%m-%d" for a
 // date without a clock time ("2026-1-5" -> "2026-01-05"); false, with stored untouched, for text
 // that is no date with a year.

@@ -66,7 +66,7 @@ int COXImpExcelCfgModel::SelectSheet(const wchar_t* name) {
          row <= geometry.lastRow && row < geometry.firstDataRow + kPreviewRows; ++row) {
         std::vector<CString> cells;
         for (int column = geometry.firstColumn; column <= geometry.lastColumn; ++column)
-            cells.push_back(sheet->GetCellValue(row, column));
+            cells.push_back(CellText(sheet, row, column));
         m_preview.insert(m_preview.begin(), cells);
     }
     m_sheet = sheetName;

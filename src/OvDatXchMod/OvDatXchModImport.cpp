@@ -169,10 +169,12 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
                 int column = COXStringHelper::ParseINT(columnText);
                 if (column < geometry.firstColumn || column > geometry.lastColumn)
                     return;
-                CString cell = sheet->GetCellValue(row, column);
+                ISysTableField* field = fields->GetFieldByName(fieldName);
+                // A date cell gives its date, but a number column keeps its day number.
+                CString cell =
+                    IsNumberColumn(field) ? sheet->GetCellValue(row, column) : CellText(sheet, row, column);
                 if (cell.IsEmpty())
                     return;
-                ISysTableField* field = fields->GetFieldByName(fieldName);
                 // Dates are stored in the program's one form, so they sort and compare as dates.
                 // A date-time column's plain number is the workbook's day number of a date cell.
                 if (IsDateColumn(field) && !(field->GetFieldType() == 1 && SerialDateText(cell, cell)) &&
@@ -375,7 +377,7 @@ int COvDatXchModExp::ImportExcelRecords(const wchar_t* path, const CStringArray&
                 return;
             int column = COXStringHelper::ParseINT(columnText);
             if (column >= geometry.firstColumn && column <= geometry.lastColumn)
-                record->SetAt(fieldName, sheet->GetCellValue(row, column));
+                record->SetAt(fieldName, CellText(sheet, row, column));
         });
         rows.Add(record.release());
     }

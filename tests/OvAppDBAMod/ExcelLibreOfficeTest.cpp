@@ -89,6 +89,33 @@ TEST(ExcelLibreOffice, WrittenWorkbookConvertsToTheExpectedRows) {
     EXPECT_EQ(csv.ReadRecord(), 0);
 }
 
+// A CSV of dates made into a workbook by the spreadsheet program: its dates are numbers in date
+// formats of its own, and read as date cells.
+TEST(ExcelLibreOffice, CsvDatesConvertedToXlsxAreDateCells) {
+    ASSERT_TRUE(HasSoffice()) << "soffice missing: run scripts/install-deps";
+    ScratchFolder folder;
+    const CString csv = folder / L"dates.csv";
+    PutBytes(csv, "发布日期,标题,数量\n2026-03-05,a,3\n2026-03-05 08:30:00,b,4.5\n");
+    const CString path = Convert(folder, csv, "xlsx", "CSV:44,34,76,1");
+    ASSERT_FALSE(path.IsEmpty()) << "soffice did not convert the CSV";
+    ExcelPtr book(new CAdoExcelFile);
+    CString error;
+    ASSERT_EQ(book->Open(path, 1, L"", &error), 1) << error.ToUtf8().str();
+    IAdoExcelSheet* sheet = book->GetSheet(0);
+    ASSERT_NE(sheet, nullptr);
+    const struct {
+        int row, column;
+        const char* text;
+        int date;
+    } cells[] = {{1, 1, "发布日期", 0}, {2, 1, "46086", 1}, {3, 1, "46086.354167", 1},
+                 {2, 2, "a", 0},        {2, 3, "3", 0},     {3, 3, "4.5", 0}};
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.text);
+        EXPECT_EQ(sheet->GetCellValue(cell.row, cell.column).ToUtf8().str(), cell.text);
+        EXPECT_EQ(sheet->IsDateCell(cell.row, cell.column), cell.date);
+    }
+}
+
 TEST(ExcelLibreOffice, HtmlExportConvertedToXlsxReadsBack) {
     ASSERT_TRUE(HasSoffice()) << "soffice missing: run scripts/install-deps";
     ScratchFolder folder;

@@ -168,6 +168,99 @@ TEST(ExcelRead, XlsSheetsFromXlwt) {
              {{1, 1, "text"}, {1, 2, "10"}, {1, 3, "2.5"}, {2, 1, "45306"}, {2, 2, ""}, {2, 3, "中文"}}},
             {"数据", 3, 2, 1, 1, {{3, 2, "x"}}},
         });
+    // The date keeps its kind; the numbers beside it are none.
+    ExcelPtr book(new CAdoExcelFile);
+    ASSERT_EQ(book->Open(path, 1, L""), 1);
+    EXPECT_EQ(book->GetSheet(0)->IsDateCell(2, 1), 1);
+    EXPECT_EQ(book->GetSheet(0)->IsDateCell(1, 2), 0);
+    EXPECT_EQ(book->GetSheet(0)->IsDateCell(1, 3), 0);
+}
+
+// Dates came through as bare numbers: a cell is a date by its style's number format, which the
+// reader did not look at. Each case is one cell styled by its own format; the number is the same.
+TEST(ExcelRead, NumbersStyledAsDatesAreDateCells) {
+    const struct {
+        const char* name;
+        int numFmtId;
+        const char* formatCode;  // null: a built-in format the styles part does not define
+        bool date;
+    } cases[] = {
+        {"General", 0, nullptr, false},
+        {"built-in day", 14, nullptr, true},
+        {"built-in day and time", 22, nullptr, true},
+        {"built-in minutes and seconds", 45, nullptr, true},
+        {"built-in Chinese day", 31, nullptr, true},
+        {"built-in two decimals", 2, nullptr, false},
+        {"escaped dashes", 164, "YYYY\\-MM\\-DD", true},
+        {"Chinese words quoted", 165, "[$-804]yyyy\"年\"m\"月\"d\"日\"", true},
+        {"clock time alone", 166, "h:mm;@", true},
+        {"letters only quoted", 167, "\"days\" 0.00", false},
+        {"colour and locale brackets", 168, "[Red][$-409]0.00", false},
+        {"escaped and padded letters", 169, "0\\d_m*s", false},
+        {"date only in the negative section", 170, "0.00;yyyy", false},
+        {"a built-in number redefined as a date", 4, "dd/mm/yyyy", true},
+    };
+    std::string formats, styles, cells;
+    int count = 0;
+    for (const auto& c : cases) {
+        if (c.formatCode) {
+            std::string code;
+            for (const char* p = c.formatCode; *p; ++p)
+                code += *p == '"' ? std::string("&quot;") : std::string(1, *p);
+            formats +=
+                "<numFmt numFmtId=\"" + std::to_string(c.numFmtId) + "\" formatCode=\"" + code + "\"/>";
+            ++count;
+        }
+        styles += "<xf numFmtId=\"" + std::to_string(c.numFmtId) + "\" applyNumberFormat=\"1\"/>";
+    }
+    cells += "<row r=\"1\">";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        cells += "<c s=\"" + std::to_string(i) + "\"><v>46086.5</v></c>";
+    // A text in a date style stays a text; an ISO date cell is a date in any style; a style past
+    // the list is none.
+    cells +=
+        "</row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\" s=\"1\"><is><t>2026-03-05</t></is></c>"
+        "<c r=\"B2\" t=\"d\"><v>2026-03-05</v></c><c r=\"C2\" s=\"99\"><v>46086</v></c></row>";
+    const std::string stylesXml =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"" +
+        std::to_string(count) + "\">" + formats + "</numFmts><cellXfs count=\"" +
+        std::to_string(std::size(cases)) + "\">" + styles + "</cellXfs></styleSheet>";
+    ScratchFolder folder;
+    PutBytes(folder / L"dates.xlsx",
+             ZipBytes({{"xl/workbook.xml", WorkbookXml({{"Data", "rId1"}})},
+                       {"xl/_rels/workbook.xml.rels", RelsXml({{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                                                               {"rId2", "styles", "styles.xml"}})},
+                       {"xl/worksheets/sheet1.xml", SheetXml(cells)},
+                       {"xl/styles.xml", stylesXml}}));
+    ExcelPtr book(new CAdoExcelFile);
+    CString error;
+    ASSERT_EQ(book->Open(folder / L"dates.xlsx", 1, L"", &error), 1) << error.ToUtf8().str();
+    IAdoExcelSheet* sheet = book->GetSheet(0);
+    ASSERT_NE(sheet, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int column = static_cast<int>(i) + 1;
+        EXPECT_EQ(sheet->GetCellValue(1, column), L"46086.5");
+        EXPECT_EQ(sheet->IsDateCell(1, column), cases[i].date ? 1 : 0);
+    }
+    EXPECT_EQ(sheet->IsDateCell(2, 1), 0);
+    EXPECT_EQ(sheet->GetCellValue(2, 2), L"46086");
+    EXPECT_EQ(sheet->IsDateCell(2, 2), 1);
+    EXPECT_EQ(sheet->IsDateCell(2, 3), 0);
+    EXPECT_EQ(sheet->IsDateCell(3, 1), 0);
+
+    // Saved again, the dates stay dates.
+    ASSERT_EQ(book->SaveAs(folder / L"again.xlsx", 51), 1);
+    ExcelPtr again(new CAdoExcelFile);
+    ASSERT_EQ(again->Open(folder / L"again.xlsx", 1, L"", &error), 1) << error.ToUtf8().str();
+    IAdoExcelSheet* saved = again->GetSheet(0);
+    ASSERT_NE(saved, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(saved->GetCellValue(1, static_cast<int>(i) + 1), L"46086.5");
+        EXPECT_EQ(saved->IsDateCell(1, static_cast<int>(i) + 1), cases[i].date ? 1 : 0);
+    }
+    EXPECT_EQ(saved->IsDateCell(2, 2), 1);
 }
 
 TEST(ExcelRead, HtmlExportReadsBack) {

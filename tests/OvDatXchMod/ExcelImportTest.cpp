@@ -126,6 +126,57 @@ TEST_P(ExcelImportTest, DatesAreStoredInTheProgramsOneForm) {
     }
 }
 
+// A date cell came in as its day number ("46086") in text columns. It comes in as the date the
+// workbook shows, in the stored form; a number column keeps the number; a clock time alone is no
+// date for a date-time column.
+TEST_P(ExcelImportTest, DateCellsComeInAsTheDatesTheyShow) {
+    Exec(L"CREATE TABLE SHOWN (ID INT PRIMARY KEY, NOTE VARCHAR(30), SHOTAT DATETIME, SCORE FLOAT)");
+    metadata.AddTemplate(TemplateRow(74, L"RES_SHOWN", L"显示", L"SHOWN"), DictRow(L"SHOWN", L"ID", L"NOTE"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"NOTE", 0, 30),
+                          Field(3, L"SHOTAT", 1, 0), Field(4, L"SCORE", 3, 0)});
+    const struct {
+        const char* name;
+        double value;
+        int builtIn;            // a built-in number format, or 0
+        const char* format;     // else a format code, or null for none
+        const wchar_t* stored;  // NOTE|SHOTAT|SCORE, null: no row
+    } cases[] = {
+        {"built-in day", 46086, 14, nullptr, L"2026-03-05|2026-03-05 00:00:00|46086.0"},
+        {"day and clock time", 46086.5, 0, "yyyy-mm-dd hh:mm:ss",
+         L"2026-03-05 12:00:00|2026-03-05 12:00:00|46086.5"},
+        {"Chinese day", 46086, 0, "yyyy\"年\"m\"月\"d\"日\"", L"2026-03-05|2026-03-05 00:00:00|46086.0"},
+        {"clock time alone", 0.75, 0, "h:mm", nullptr},
+        {"plain number", 46086, 0, "0.00", L"46086|2026-03-05 00:00:00|46086.0"},
+        {"no format", 46086.25, 0, nullptr, L"46086.25|2026-03-05 06:00:00|46086.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(L"DELETE FROM SHOWN");
+        auto path = OutPath("shown.xlsx");
+        lxw_workbook* workbook = workbook_new(path.c_str());
+        ASSERT_NE(workbook, nullptr);
+        lxw_format* format = nullptr;
+        if (c.builtIn || c.format) {
+            format = workbook_add_format(workbook);
+            if (c.builtIn)
+                format_set_num_format_index(format, static_cast<uint8_t>(c.builtIn));
+            else
+                format_set_num_format(format, c.format);
+        }
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook, "s");
+        const char* headers[] = {"Note", "Shot", "Score"};
+        for (lxw_col_t column = 0; column < 3; ++column) {
+            worksheet_write_string(sheet, 0, column, headers[column], nullptr);
+            worksheet_write_number(sheet, 1, column, c.value, format);
+        }
+        ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+        Import(path, "s", {{L"NOTE", L"Note"}, {L"SHOTAT", L"Shot"}, {L"SCORE", L"Score"}},
+               {{L"PAM_IMPORT_RESID", L"74"}});
+        EXPECT_EQ(Rows(L"SELECT NOTE, SHOTAT, SCORE FROM SHOWN", {L"NOTE", L"SHOTAT", L"SCORE"}),
+                  c.stored ? c.stored : L"");
+    }
+}
+
 TEST_P(ExcelImportTest, PresetValuesReplaceCellsButMakeNoRow) {
     auto path = OutPath("preset.xlsx");
     WriteWorkbook(path, {{"s", {{"Name", "Tags"}, {"a", "t1"}, {"", ""}, {"b", "t2"}}}});
