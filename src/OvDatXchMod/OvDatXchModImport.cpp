@@ -153,6 +153,11 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
         COXObject headers = ReadHeaderMap(sheet, geometry);
         ISQLClient* sql = GetSQLClient();
         ImportValues values;
+        // Records get the gather time the program sorts and filters by: the time of the import
+        // where the row gives none.
+        ISysTableField* gatherField = fields->GetFieldByName(L"ADDDATETIME");
+        const CString gatherName = gatherField ? gatherField->GetFieldName() : CString();
+        const CString importTime = COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S");
         for (int row = geometry.firstDataRow; row <= geometry.lastRow; ++row) {
             if (IsExchangeJobStopping()) {
                 stopped = true;
@@ -193,6 +198,9 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
             }
             if (record.GetCount() == 0)
                 continue;
+            CString gathered;
+            if (!gatherName.IsEmpty() && !record.Lookup(gatherName, gathered))
+                record.SetAt(gatherName, importTime);
             record.Append(presets);
             if (!before.IsEmpty()) {
                 COXObject bag = RecordBag(resId, position, record);

@@ -177,6 +177,53 @@ TEST_P(ExcelImportTest, DateCellsComeInAsTheDatesTheyShow) {
     }
 }
 
+// Imported records had no gather time when the workbook held none, so they fell out of every
+// sort and filter by it. A row that gives none gets the time of the import; a value of the row or
+// a preset value stays.
+TEST_P(ExcelImportTest, RecordsWithoutAGatherTimeGetTheImportTime) {
+    Exec(L"CREATE TABLE GATHERED (ID INT PRIMARY KEY, TITLE VARCHAR(30), ADDDATETIME VARCHAR(30))");
+    metadata.AddTemplate(TemplateRow(75, L"RES_GATHERED", L"采集", L"GATHERED"),
+                         DictRow(L"GATHERED", L"ID", L"TITLE"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"TITLE", 0, 30),
+                          Field(3, L"ADDDATETIME", 0, 30, {{L"FieldChnName", L"采集时间"}})});
+    const wchar_t* const now = L"<now>";
+    const struct {
+        const char* name;
+        bool mapped;
+        const char* cell;
+        const wchar_t* preset;
+        const wchar_t* stored;  // TITLE|ADDDATETIME; <now> the import's time
+    } cases[] = {
+        {"no column for it", false, "2020-1-2", nullptr, now},
+        {"its column empty", true, "", nullptr, now},
+        {"its column filled", true, "2020-1-2 3:04", nullptr, L"2020-01-02 03:04:00"},
+        {"a preset value", false, "", L"2019-05-06 07:08:09", L"2019-05-06 07:08:09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(L"DELETE FROM GATHERED");
+        auto path = OutPath("gathered.xlsx");
+        WriteWorkbook(path, {{"s", {{"Title", "Added"}, {"t", c.cell}, {"", ""}}}});
+        std::vector<std::pair<const wchar_t*, const wchar_t*>> columns = {{L"TITLE", L"Title"}};
+        if (c.mapped)
+            columns.push_back({L"ADDDATETIME", L"Added"});
+        Params more = {{L"PAM_IMPORT_RESID", L"75"}};
+        if (c.preset)
+            more.push_back({L"PAM_PRESETVALUES", CString(L"<ADDDATETIME>") + c.preset + L"</ADDDATETIME>"});
+        const CString before = COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S");
+        Import(path, "s", columns, more);
+        const CString after = COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S");
+        const CString stored = Rows(L"SELECT TITLE, ADDDATETIME FROM GATHERED", {L"TITLE", L"ADDDATETIME"});
+        if (c.stored == now) {
+            ASSERT_EQ(stored.Left(2), L"t|");
+            const CString time = stored.Mid(2);
+            EXPECT_TRUE(time >= before && time <= after) << Utf8(time) << " not within the import";
+        } else {
+            EXPECT_EQ(stored, CString(L"t|") + c.stored);
+        }
+    }
+}
+
 TEST_P(ExcelImportTest, PresetValuesReplaceCellsButMakeNoRow) {
     auto path = OutPath("preset.xlsx");
     WriteWorkbook(path, {{"s", {{"Name", "Tags"}, {"a", "t1"}, {"", ""}, {"b", "t2"}}}});
