@@ -313,6 +313,43 @@ TEST_F(GatheringRoadTest, TheRecordGridsReadAgainOnATimerInRemoteMode) {
     EXPECT_EQ(grids, (std::set<int>{3004, 3006})) << "the record grids and the attachment grids";
 }
 
+// An open record page did not show the records an Excel import had just stored: the import's end
+// told no window. Both imports of records, from the grid's menu and from 数据, end by sending a
+// message on which the record and attachment grids read their page again.
+TEST_F(GatheringRoadTest, AnExcelImportEndsByRefreshingTheRecordGrids) {
+    StartApplication();
+    if (HasFatalFailure())
+        return;
+    IComClientObject* metadata = GetClientObject();
+    ASSERT_NE(metadata, nullptr);
+    for (int import : {3033, 3040}) {
+        SCOPED_TRACE(import);
+        ISysActInst* act = metadata->GetSysActInst(import);
+        ASSERT_NE(act, nullptr);
+        EXPECT_EQ(act->GetSysAct()->GetFunName(), L"CallImportRecordFromExcel");
+        COXObject params;
+        act->GetParams(&params);
+        const CString done = params.GetValue(L"PAM_ONIMPORTDONEACTINSIDS");
+        ISysActInst* tell = metadata->GetSysActInst(COXStringHelper::ParseINT(done));
+        ASSERT_NE(tell, nullptr) << "no act at the import's end: " << done.ToUtf8().GetString();
+        EXPECT_EQ(tell->GetSysAct()->GetFunName(), L"SendContextMessage");
+        COXObject told;
+        tell->GetParams(&told);
+        const int message = COXStringHelper::ParseINT(told.GetValue(L"PAM_ACTMSGID"));
+        CArray<ISysActDealer*> dealt;
+        ASSERT_EQ(tell->GetDealersOfMsg(message, dealt), 2);
+        std::set<int> grids;
+        for (INT_PTR i = 0; i < dealt.GetSize(); ++i) {
+            grids.insert(dealt[i]->GetDstActInsID());
+            ISysActInst* reads =
+                metadata->GetSysActInst(COXStringHelper::ParseINT(dealt[i]->GetDealactinsidstr()));
+            ASSERT_NE(reads, nullptr);
+            EXPECT_EQ(reads->GetSysAct()->GetFunName(), L"CallRefreshDBGridRecords");
+        }
+        EXPECT_EQ(grids, (std::set<int>{3004, 3006})) << "the record grids and the attachment grids";
+    }
+}
+
 // A site made with the shipped defaults (the wizard's new site) follows the links of its start
 // page: with the depth 1 of a configuration without "SPIDERDEPTH", the start page of a list of
 // articles yielded no link and a new site gathered nothing.
