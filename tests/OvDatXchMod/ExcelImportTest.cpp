@@ -140,14 +140,16 @@ TEST_P(ExcelImportTest, DateCellsComeInAsTheDatesTheyShow) {
         int builtIn;            // a built-in number format, or 0
         const char* format;     // else a format code, or null for none
         const wchar_t* stored;  // NOTE|SHOTAT|SCORE, null: no row
+        const wchar_t* read;    // the cell as the direct read of rows gives it
     } cases[] = {
-        {"built-in day", 46086, 14, nullptr, L"2026-03-05|2026-03-05 00:00:00|46086.0"},
+        {"built-in day", 46086, 14, nullptr, L"2026-03-05|2026-03-05 00:00:00|46086.0", L"2026-03-05"},
         {"day and clock time", 46086.5, 0, "yyyy-mm-dd hh:mm:ss",
-         L"2026-03-05 12:00:00|2026-03-05 12:00:00|46086.5"},
-        {"Chinese day", 46086, 0, "yyyy\"年\"m\"月\"d\"日\"", L"2026-03-05|2026-03-05 00:00:00|46086.0"},
-        {"clock time alone", 0.75, 0, "h:mm", nullptr},
-        {"plain number", 46086, 0, "0.00", L"46086|2026-03-05 00:00:00|46086.0"},
-        {"no format", 46086.25, 0, nullptr, L"46086.25|2026-03-05 06:00:00|46086.25"},
+         L"2026-03-05 12:00:00|2026-03-05 12:00:00|46086.5", L"2026-03-05 12:00:00"},
+        {"Chinese day", 46086, 0, "yyyy\"年\"m\"月\"d\"日\"", L"2026-03-05|2026-03-05 00:00:00|46086.0",
+         L"2026-03-05"},
+        {"clock time alone", 0.75, 0, "h:mm", nullptr, L"18:00:00"},
+        {"plain number", 46086, 0, "0.00", L"46086|2026-03-05 00:00:00|46086.0", L"46086"},
+        {"no format", 46086.25, 0, nullptr, L"46086.25|2026-03-05 06:00:00|46086.25", L"46086.25"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +176,14 @@ TEST_P(ExcelImportTest, DateCellsComeInAsTheDatesTheyShow) {
                {{L"PAM_IMPORT_RESID", L"74"}});
         EXPECT_EQ(Rows(L"SELECT NOTE, SHOTAT, SCORE FROM SHOWN", {L"NOTE", L"SHOTAT", L"SCORE"}),
                   c.stored ? c.stored : L"");
+        CStringArray fields;
+        fields.Add(L"NOTE");
+        ui.onImport = [](DATAEXCHANGE::COXImpExcelCfgModel& model) { model.SetColumn(0, L"Note"); };
+        CArray<COXObject*> rows;
+        ASSERT_EQ(exchange->ImportExcelRecords(CString::FromUtf8(path.string()), fields, rows, nullptr), 1);
+        ASSERT_EQ(rows.GetCount(), 1);
+        EXPECT_EQ(rows[0]->GetValue(L"NOTE"), c.read);
+        delete rows[0];
     }
 }
 
