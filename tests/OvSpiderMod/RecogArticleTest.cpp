@@ -554,3 +554,47 @@ TEST(ArticleHandedOver, RecognisesAlikeAndViewsThePage) {
         EXPECT_EQ(ViewsRoom(handed.Root(), room, row.page.GetLength()), row.viewed);
     }
 }
+
+// A picture inside a paragraph that holds text, or inside a link in its paragraph: the whole
+// text paragraph was centred, and a picture behind a link was wrapped in a second paragraph
+// inside its own ("<p><p style=...><img></p></p>").
+TEST_F(ArticleTest, PicturesInsideParagraphs) {
+    struct Case {
+        const wchar_t* markup;   // between the first two paragraphs
+        const wchar_t* written;  // the picture as the body writes it
+        bool centred;            // whether a centred paragraph holds it
+    };
+    const Case cases[] = {
+        {L"<p><img src=\"a.jpg\"></p>", L"<img src=\"a.jpg\">", true},
+        {L"<img src=\"a.jpg\">", L"<img src=\"a.jpg\">", true},
+        {L"<p><a href=\"a.jpg\"><img src=\"a.jpg\"></a></p>", L"<img src=\"a.jpg\">", true},
+        {L"<p>图为试飞现场，大飞机在跑道上滑行。<img src=\"a.jpg\"></p>", L"<img src=\"a.jpg\">", false},
+        {L"<p>图为试飞现场，大飞机在跑道上滑行。<img src=\"a.jpg\">", L"<img src=\"a.jpg\">", false},
+        {L"<p><span><img src=\"a.jpg\"> 图为试飞现场，大飞机在跑道上滑行。</span></p>",
+         L"<img src=\"a.jpg\">", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CString(c.markup).ToUtf8().GetString());
+        ASSERT_EQ(Parse(ArticlePage(c.markup)), 1);
+        const CString& html = Block().strBodyHtml;
+        const int at = html.Find(c.written);
+        ASSERT_GE(at, 0) << html.ToUtf8();
+        // The paragraph the picture is in: the last one opened before it.
+        const CString before = html.Left(at);
+        const size_t open = before.str().rfind(L"<p");
+        ASSERT_NE(open, std::wstring::npos) << html.ToUtf8();
+        const bool centred = before.Mid(static_cast<int>(open)).Find(L"text-align:center") >= 0;
+        EXPECT_EQ(centred, c.centred) << html.ToUtf8();
+        // No paragraph opens inside another.
+        int depth = 0;
+        bool nested = false;
+        for (size_t pos = 0; (pos = html.str().find(L"<", pos)) != std::wstring::npos; ++pos) {
+            if (html.str().compare(pos, 3, L"<p>") == 0 || html.str().compare(pos, 3, L"<p ") == 0)
+                nested = nested || ++depth > 1;
+            else if (html.str().compare(pos, 4, L"</p>") == 0)
+                depth = std::max(0, depth - 1);
+        }
+        EXPECT_FALSE(nested) << html.ToUtf8();
+        EXPECT_NE(Block().strBodyText.Find(L"据介绍"), -1) << Block().strBodyText.ToUtf8();
+    }
+}

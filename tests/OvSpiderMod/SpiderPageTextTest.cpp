@@ -361,6 +361,33 @@ TEST_F(FieldAttTest, PictureLayout) {
     EXPECT_EQ(Comments(elements), 0);
 }
 
+// A picture is centred with the paragraph that holds it alone; a paragraph whose text the picture
+// sits in (a line with a picture at its end, a link's picture inside a sentence) was centred whole.
+TEST_F(FieldAttTest, PictureLayoutCentresOnlyThePicturesOwnParagraph) {
+    struct Case {
+        const wchar_t* html;
+        const wchar_t* align;  // the paragraph's after the walk
+    };
+    const Case cases[] = {
+        {L"<p align=\"left\"><img src=\"c.jpg\"></p>", L"center"},
+        {L"<p align=\"left\"> <a href=\"/big\"><img src=\"c.jpg\"></a> </p>", L"center"},
+        {L"<p align=\"justify\">The shelves of the new room. <img src=\"c.jpg\"></p>", L"justify"},
+        {L"<p align=\"justify\">See <a href=\"/r\"><img src=\"c.jpg\"></a> the room.</p>", L"justify"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CString(c.html).ToUtf8().GetString());
+        list.RemoveAllAttachments();
+        const auto elements = Walk(c.html, 1);
+        EXPECT_EQ(Addresses(), (std::vector<CString>{L"http://www.a.com/d/c.jpg"}));
+        const COXParserElement* paragraph = nullptr;
+        for (const COXParserElement* element : elements)
+            if (element->GetType() == COXParserObject::OX_ELEMENT && element->IsName(L"p", 0))
+                paragraph = element;
+        ASSERT_NE(paragraph, nullptr);
+        EXPECT_EQ(paragraph->AttributeValue(L"align"), c.align);
+    }
+}
+
 TEST_F(FieldAttTest, SrcReplacedOnlyAsAWholeValue) {
     CString page = L"<img src=\"1.jpg\"><p>1.jpg and 11.jpg</p><IMG SRC=1.jpg><img src='11.jpg'>";
     Walk(page, 0, &page);

@@ -68,6 +68,33 @@ bool IsTableTag(const COXParserElement* element) {
            element->IsName(L"hr", 0);
 }
 
+// The paragraph an element stands in, through inline elements only; null outside one.
+COXParserElement* ParagraphAround(COXParserElement* element) {
+    for (COXParserElement* at = element->GetParent(); at; at = at->GetParent()) {
+        if (at->IsName(L"p", 0))
+            return at;
+        const CString& name = at->GetName();
+        if (glbHtmlTagTable.IsTextLineTag(name) || IsTableTag(at) || at->IsName(L"figure", 0) ||
+            at->IsName(L"li", 0))
+            return nullptr;
+    }
+    return nullptr;
+}
+// Whether the element's content holds any text that is not white space.
+bool HoldsText(const COXParserElement* element) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsText(node)) {
+            for (const wchar_t c : node->GetTextView())
+                if (!TextChars::IsUSpace(c))
+                    return true;
+        } else if (IsElement(node) && HoldsText(static_cast<const COXParserElement*>(node))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int COXTextParser::WriteBodyObject(COXParserObject* node, _tagTextBlock& block) {
@@ -375,11 +402,13 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
     if (copy.strBodyHtml.IsEmpty()) {
         if (element->IsName(L"img", 0)) {
             if (IsValidImageElement(element, 150, 150)) {
-                COXParserElement* parent = element->GetParent();
-                const bool inP = parent && parent->IsName(L"p", 0);
-                if (inP)
-                    CenterElement(parent);
-                else
+                // A picture inside a paragraph, also through a link around it, stays in it: the
+                // paragraph is centred only when the picture is all it shows.
+                COXParserElement* paragraph = ParagraphAround(element);
+                const bool inP = paragraph != nullptr;
+                if (inP && !HoldsText(paragraph))
+                    CenterElement(paragraph);
+                else if (!inP)
                     block.strBodyHtml += L"<p style=\"text-align:center;\">\r\n";
                 // Inside its paragraph the picture keeps the page's blank before it.
                 if (inP && element->HasBlankBefore() && !block.strBodyHtml.IsEmpty() &&

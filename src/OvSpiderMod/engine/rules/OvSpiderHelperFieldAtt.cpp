@@ -4,6 +4,7 @@
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXTextChars.h"
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
@@ -57,6 +58,22 @@ void ReplaceSrcValues(CString& html, const CString& from, const CString& to) {
 int IntAttribute(COXParserElement* element, const wchar_t* name) {
     const CString value = element->AttributeValue(name);
     return value.IsEmpty() ? 400 : COXStringHelper::ParseINT(value);
+}
+
+// Whether the element's content holds text that is not white space.
+bool HoldsText(const COXParserElement* element) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_TEXT) {
+            for (const wchar_t c : node->GetTextView())
+                if (!SpiderKParser::TextChars::IsUSpace(c))
+                    return true;
+        } else if (node->GetType() == COXParserObject::OX_ELEMENT &&
+                   HoldsText(static_cast<const COXParserElement*>(node))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void MakeComment(COXParserElement* element) {
@@ -130,7 +147,9 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                             container = parent->GetParent();
                         if (!container || container == parser->Root())
                             container = parent;
-                        SpiderKParser::CenterElement(container);
+                        // A paragraph with text beside the picture keeps its own alignment.
+                        if (container && !HoldsText(container))
+                            SpiderKParser::CenterElement(container);
                     }
                     const CString written = COXMarkup::EscapeText(address.GetString());
                     if (written.CompareNoCase(src) != 0 && context->m_pHtml)
