@@ -143,6 +143,11 @@ long long CppSQLite3Query::ColumnInt64(int index) const {
     return sqlite3_column_int64(m_stmt, index);
 }
 
+double CppSQLite3Query::ColumnDouble(int index) const {
+    CheckIndex(index);
+    return sqlite3_column_double(m_stmt, index);
+}
+
 int CppSQLite3Query::ColumnBytes(int index) const {
     CheckIndex(index);
     return sqlite3_column_bytes(m_stmt, index);

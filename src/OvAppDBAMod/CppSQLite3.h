@@ -68,6 +68,7 @@ public:
     const char* ColumnName(int index) const;
     const char* ColumnDeclType(int index) const;
     int ColumnType(int index) const;
+    double ColumnDouble(int index) const;
     // The value as a 64-bit integer (SQLite's conversion for other types).
     long long ColumnInt64(int index) const;
 

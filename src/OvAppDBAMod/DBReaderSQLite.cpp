@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppDBAMod/DBReaderBackends.h"
 #include "OvAppDBAMod/DBText.h"
 
@@ -74,13 +75,20 @@ public:
             return;
         }
         // An integer's digits are made here, where SQLite would print them and the text be decoded;
-        // only the columns declared as integers are asked for the type, text columns are not.
+        // a real number is written as its shortest text (1000, not SQLite's "1000.0"). Only the
+        // columns that may hold numbers are asked for the type, text columns are not.
         if (!m_typesRead)
             ReadDeclaredTypes();
-        if (static_cast<size_t>(index) < m_integers.size() && m_integers[static_cast<size_t>(index)] &&
-            m_query.ColumnType(index) == SQLITE_INTEGER) {
-            IntegerText(m_query.ColumnInt64(index), out);
-            return;
+        if (static_cast<size_t>(index) < m_numbers.size() && m_numbers[static_cast<size_t>(index)] != kText) {
+            const int type = m_query.ColumnType(index);
+            if (type == SQLITE_INTEGER && m_numbers[static_cast<size_t>(index)] == kInteger) {
+                IntegerText(m_query.ColumnInt64(index), out);
+                return;
+            }
+            if (type == SQLITE_FLOAT) {
+                out = COXStringHelper::NumberText(m_query.ColumnDouble(index));
+                return;
+            }
         }
         const char* text = m_query.ColumnText(index);
         if (text)
@@ -94,11 +102,15 @@ public:
             return 0;
         if (!m_typesRead)
             ReadDeclaredTypes();
-        if (static_cast<size_t>(index) < m_integers.size() && m_integers[static_cast<size_t>(index)] &&
-            m_query.ColumnType(index) == SQLITE_INTEGER) {
-            out.kind = 1;
-            out.integer = m_query.ColumnInt64(index);
-            return 1;
+        if (static_cast<size_t>(index) < m_numbers.size() && m_numbers[static_cast<size_t>(index)] != kText) {
+            const int type = m_query.ColumnType(index);
+            if (type == SQLITE_INTEGER && m_numbers[static_cast<size_t>(index)] == kInteger) {
+                out.kind = 1;
+                out.integer = m_query.ColumnInt64(index);
+                return 1;
+            }
+            if (type == SQLITE_FLOAT)
+                return 0;  // its text is made by ReadFieldValue
         }
         const char* text = m_query.ColumnText(index);
         const int bytes = text ? m_query.ColumnBytes(index) : 0;
@@ -116,26 +128,41 @@ public:
     }
 
 private:
-    // Marks each column whose declared type holds "INT" in any case, as SQLite's integer affinity
-    // reads it.
+    // What each column may hold, by SQLite's affinity of its declared type: "INT" in any case an
+    // integer, "CHAR", "CLOB" or "TEXT" text only; any other (REAL, NUMERIC, none for an
+    // expression) may hold a real number.
+    enum : unsigned char { kText, kInteger, kNumber };
+    // word in lower case, found in type in any case.
+    static bool Holds(std::string_view type, std::string_view word) {
+        for (size_t k = 0; k + word.size() <= type.size(); ++k) {
+            size_t n = 0;
+            while (n < word.size() && (type[k + n] | 0x20) == word[n])
+                ++n;
+            if (n == word.size())
+                return true;
+        }
+        return false;
+    }
     void ReadDeclaredTypes() {
         const int count = m_query.ColumnCount();
-        m_integers.assign(static_cast<size_t>(count), 0);
+        m_numbers.assign(static_cast<size_t>(count), kText);
         for (int i = 0; i < count; ++i) {
             const char* declared = m_query.ColumnDeclType(i);
             const std::string_view type(declared ? declared : "");
-            for (size_t k = 0; k + 3 <= type.size() && !m_integers[static_cast<size_t>(i)]; ++k)
-                m_integers[static_cast<size_t>(i)] =
-                    (type[k] | 0x20) == 'i' && (type[k + 1] | 0x20) == 'n' && (type[k + 2] | 0x20) == 't';
+            if (Holds(type, "int"))
+                m_numbers[static_cast<size_t>(i)] = kInteger;
+            else if (!Holds(type, "char") && !Holds(type, "clob") && !Holds(type, "text"))
+                m_numbers[static_cast<size_t>(i)] = kNumber;
         }
-        if (std::find(m_integers.begin(), m_integers.end(), 1) == m_integers.end())
-            m_integers.clear();  // nothing to look at for each value
+        if (std::find_if(m_numbers.begin(), m_numbers.end(),
+                         [](unsigned char kind) { return kind != kText; }) == m_numbers.end())
+            m_numbers.clear();  // nothing to look at for each value
         m_typesRead = true;
     }
 
     SQLite3::CppSQLite3Query m_query;
     std::vector<CString> m_names;
-    std::vector<unsigned char> m_integers;
+    std::vector<unsigned char> m_numbers;
     bool m_typesRead = false;
 };
 

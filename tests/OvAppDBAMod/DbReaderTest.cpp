@@ -530,9 +530,12 @@ TEST_P(DbReaderTest, AStreamedReadHandsEachRowAsTheRecordsHoldIt) {
         }
     }
     if (GetParam() == Engine::SQLite) {
-        // Every value is handed as SQLite holds it; only the declared integer as an integer.
-        for (const auto& row : all.raw)
-            EXPECT_EQ(std::count(row.begin(), row.end(), CString(L"(none)")), 0);
+        // Every value is handed as SQLite holds it, only the declared integer as an integer, but
+        // the real number (HALF), whose text the reader makes.
+        for (const auto& row : all.raw) {
+            EXPECT_EQ(row[5], L"(none)");
+            EXPECT_EQ(std::count(row.begin(), row.end(), CString(L"(none)")), 1);
+        }
         EXPECT_EQ(all.integers, 5);
     }
 
@@ -597,51 +600,68 @@ TEST_P(DbReaderSQLiteTest, UnknownColumnNameRaisesToTheCaller) {
 
 // Each value reads as SQLite's own text of it, whatever its type and its column's declared type:
 // integers (made by the reader itself in a column declared as one) to both ends of their range,
-// reals, texts, a blob and NULL, in an integer, a text and an untyped column and as expressions.
+// texts, a blob and NULL, in an integer, a text and an untyped column and as expressions; a real
+// number reads as its shortest text (100, not SQLite's "100.0"), as the grid, the card and the
+// export show it.
 TEST_P(DbReaderSQLiteTest, ValuesReadAsSQLiteWritesThemAsText) {
-    const wchar_t* values[] = {L"0",
-                               L"7",
-                               L"-7",
-                               L"9223372036854775807",
-                               L"(-9223372036854775807 - 1)",
-                               L"1.5",
-                               L"100.0",
-                               L"1e300",
-                               L"'  12 '",
-                               L"'12'",
-                               L"x'41'",
-                               L"NULL",
-                               L"'中文'",
-                               L"'-0012'"};
+    struct Value {
+        const wchar_t* literal;
+        const wchar_t* real;  // its text where it is held as a real number (a column of REAL affinity)
+    };
+    const Value values[] = {{L"0", L"0"},
+                            {L"7", L"7"},
+                            {L"-7", L"-7"},
+                            {L"9223372036854775807", L"9223372036854775808"},
+                            {L"(-9223372036854775807 - 1)", L"-9223372036854775808"},
+                            {L"1.5", L"1.5"},
+                            {L"100.0", L"100"},
+                            {L"1000.5", L"1000.5"},
+                            {L"-0.25", L"-0.25"},
+                            {L"0.1", L"0.1"},
+                            {L"123456789.125", L"123456789.125"},
+                            {L"1e300", L"1e+300"},
+                            {L"'  12 '", L"12"},
+                            {L"'12'", L"12"},
+                            {L"x'41'", nullptr},
+                            {L"NULL", nullptr},
+                            {L"'中文'", nullptr},
+                            {L"'-0012'", L"-12"}};
     const CString table = Table(L"TYPED");
-    Exec(L"CREATE TABLE " + table + L"(K INTEGER, I BIGINT, T VARCHAR(40), U)");
+    Exec(L"CREATE TABLE " + table + L"(K INTEGER, I BIGINT, T VARCHAR(40), U, R REAL, D DOUBLE)");
     CString expressions;
     for (size_t k = 0; k < std::size(values); ++k) {
+        const wchar_t* v = values[k].literal;
         CString row;
-        row.Format(L"%d, %s, %s, %s", static_cast<int>(k), values[k], values[k], values[k]);
+        row.Format(L"%d, %s, %s, %s, %s, %s", static_cast<int>(k), v, v, v, v, v);
         Exec(L"INSERT INTO " + table + L" VALUES (" + row + L")");
-        expressions.AppendFormat(L"%sSELECT %d AS K, %s AS E, CAST(%s AS TEXT) AS C",
-                                 k ? L" UNION ALL " : L"", static_cast<int>(k), values[k], values[k]);
+        expressions.AppendFormat(L"%sSELECT %d AS K, %s AS E, CAST(%s AS TEXT) AS C, typeof(%s) AS Y",
+                                 k ? L" UNION ALL " : L"", static_cast<int>(k), v, v, v);
     }
-    const CString columns[] = {L"I", L"T", L"U"};
+    auto expected = [](const Value& value, const CString& type, const CString& text) {
+        return type == L"real" ? CString(value.real) : text;
+    };
+    const CString columns[] = {L"I", L"T", L"U", L"R", L"D"};
     for (const CString& column : columns) {
         SCOPED_TRACE(column.ToUtf8().str());
-        ReaderPtr reader(m_db->ExecuteReader(
-            L"SELECT " + column + L", CAST(" + column + L" AS TEXT) FROM " + table + L" ORDER BY K", nullptr,
-            0, 0));
+        ReaderPtr reader(m_db->ExecuteReader(L"SELECT " + column + L", CAST(" + column +
+                                                 L" AS TEXT), typeof(" + column + L") FROM " + table +
+                                                 L" ORDER BY K",
+                                             nullptr, 0, 0));
         ASSERT_TRUE(reader);
-        for (const wchar_t* value : values) {
-            SCOPED_TRACE(CString(value).ToUtf8().str());
+        for (const Value& value : values) {
+            SCOPED_TRACE(CString(value.literal).ToUtf8().str());
             ASSERT_EQ(reader->MoveNext(), 1);
-            EXPECT_EQ(reader->GetFieldValue(0), reader->GetFieldValue(1));
+            EXPECT_EQ(reader->GetFieldValue(0),
+                      expected(value, reader->GetFieldValue(2), reader->GetFieldValue(1)));
         }
     }
     ReaderPtr reader(m_db->ExecuteReader(expressions + L" ORDER BY K", nullptr, 0, 0));
     ASSERT_TRUE(reader);
-    for (const wchar_t* value : values) {
-        SCOPED_TRACE(CString(value).ToUtf8().str());
+    for (const Value& value : values) {
+        SCOPED_TRACE(CString(value.literal).ToUtf8().str());
         ASSERT_EQ(reader->MoveNext(), 1);
-        EXPECT_EQ(reader->GetFieldValue(1), reader->GetFieldValue(2));
+        EXPECT_EQ(reader->GetFieldValue(1),
+                  expected(value, reader->GetFieldValue(3), reader->GetFieldValue(2)));
     }
     const CString ends = Table(L"ENDS");
     Exec(L"CREATE TABLE " + ends + L"(A INT, B INTEGER, C INT)");

@@ -252,6 +252,32 @@ TEST_F(CardModelTest, RuntimePropIsARegistryIdThatDiesWithTheDialog) {
     EXPECT_EQ(COXObjectRegistry::Find(id), nullptr);
 }
 
+// A record stored without a value its page knows (a SHEETID left NULL by an import) runs the
+// card's acts with the page's value, as its page's own acts do; a value the record has wins.
+TEST_F(CardModelTest, ActsOfARecordWithAnEmptyValueTakeThePagesValue) {
+    AddCard(12, {Field(1, L"SHEETID", 112), Field(2, L"TITLE", 112)});
+    AddAct(60, L"CallCollectCardFieldsValue",
+           L"<PAM_READRECORDRESID>@SHEETID@</PAM_READRECORDRESID><PAM_TITLE>[@TITLE@]</PAM_TITLE>");
+    struct Case {
+        const char* name;
+        const wchar_t* record;
+        const wchar_t* sheet;
+        const wchar_t* title;
+    } cases[] = {
+        {"empty sheet from the page", L"<SHEETID></SHEETID><TITLE>a</TITLE>", L"3001", L"[a]"},
+        {"the record's own sheet", L"<SHEETID>7</SHEETID><TITLE>a</TITLE>", L"7", L"[a]"},
+        {"a name the page lacks stays empty", L"<SHEETID>7</SHEETID><TITLE></TITLE>", L"7", L"[]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = Open(12, c.record, 0, {{L"SHEETID", L"3001"}});
+        const CString context = model->BuildCurrentContext(nullptr, metadata.GetSysActInst(60));
+        EXPECT_NE(context.Find(L"<PAM_READRECORDRESID>" + CString(c.sheet) + L"</PAM_READRECORDRESID>"), -1)
+            << context.ToUtf8().GetString();
+        EXPECT_NE(context.Find(L"<PAM_TITLE>" + CString(c.title) + L"</PAM_TITLE>"), -1);
+    }
+}
+
 TEST_F(CardModelTest, FieldChangeMethods) {
     ConfigSQL(L"CREATE TABLE PEOPLE (ID INT PRIMARY KEY, NAME VARCHAR(40))");
     ConfigSQL(L"INSERT INTO PEOPLE VALUES (5, 'Ann')");

@@ -121,6 +121,23 @@ TEST_F(RecordEditHandlerTest, NewRecordInsertsThenUpdates) {
     EXPECT_EQ(CString(error.GetErrorString()), L"未指定记录所属资源编号");
 }
 
+// A saved record shows what was stored, not the text typed: a number typed "07" shows 7.
+TEST_F(RecordEditHandlerTest, ASavedRecordShowsItsStoredValues) {
+    auto handler = Make(501);
+    handler->SetRecordFieldValue(L"ID", L"");
+    handler->SetRecordFieldValue(L"TITLE", L"typed");
+    handler->SetRecordFieldValue(L"STATE", L"07");
+    EXPECT_EQ(Act(*handler, L"CallSaveEditListRecord"), L"");
+    const int id = handler->GetInstID();
+    EXPECT_EQ(Text("SELECT STATE FROM ARTICLE WHERE ID=" + std::to_string(id)), "7");
+    EXPECT_EQ(view.shown.GetValue(L"STATE"), L"7");
+    EXPECT_EQ(view.shown.GetValue(L"TITLE"), L"typed");
+    handler->SetRecordFieldValue(L"STATE", L"0012");
+    EXPECT_EQ(Act(*handler, L"CallSaveEditListRecord"), L"");
+    EXPECT_EQ(view.shown.GetValue(L"STATE"), L"12");
+    EXPECT_EQ(handler->GetRecord().GetValue(L"STATE"), L"12");
+}
+
 TEST_F(RecordEditHandlerTest, LoadsKeepValuesAndCloseFields) {
     auto handler = Make(501);
     Act(*handler, L"CallLoadEditListRecord",

@@ -369,7 +369,9 @@ TEST_F(SQLBuilderTest, JoinedWhereQuotesItsValues) {
         {"text on MySQL, byte for byte", L"TITLE", L"a\\", kMySql,
          L"(TITLE='a\\\\' AND TITLE=BINARY 'a\\\\')"},
         {"integer", L"HITS", L"12abc", kSQLite, L"(HITS=12)"},
-        {"float", L"SCORE", L"1.5", kSQLite, L"(SCORE=1.500000)"},
+        {"float", L"SCORE", L"1.5", kSQLite, L"(SCORE=1.5)"},
+        {"float with every digit", L"SCORE", L"0.1234567", kSQLite, L"(SCORE=0.1234567)"},
+        {"tiny float not rounded to nothing", L"SCORE", L"0.0000001", kSQLite, L"(SCORE=1e-07)"},
         {"Access date", L"PUBDATE", L"2024-3-5", kAccess, L"(PUBDATE=cdate('2024-03-05 00:00:00'))"},
         {"Oracle date", L"PUBDATE", L"2024-3-5", kOracle,
          L"(PUBDATE=To_Date('2024-3-5 0:0:0', 'yyyy-MM-dd HH24:MI:SS'))"},
@@ -429,7 +431,7 @@ TEST_F(SQLBuilderTest, InsertWritesTheRecordIdDefaultsAndLongValues) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].sql,
               L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,BODY,HITS) "
-              L"VALUES(15,'it''s \\ ok','2024-03-05 00:00:00',1.500000,'b''ody',0)");
+              L"VALUES(15,'it''s \\ ok','2024-03-05 00:00:00',1.5,'b''ody',0)");
     EXPECT_EQ(items[1].type, 1);
     EXPECT_EQ(items[1].table, L"ARTICLES");
     EXPECT_EQ(items[1].field, L"PIC");
@@ -444,7 +446,7 @@ TEST_F(SQLBuilderTest, InsertWritesTheRecordIdDefaultsAndLongValues) {
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].sql,
               L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,HITS) "
-              L"VALUES(15,'it''s \\ ok',NULL,1.500000,0)");
+              L"VALUES(15,'it''s \\ ok',NULL,1.5,0)");
     EXPECT_EQ(items[1].field, L"BODY");
     EXPECT_EQ(items[1].text, L"b'ody");
     EXPECT_EQ(items[1].binary, 0);
@@ -453,7 +455,7 @@ TEST_F(SQLBuilderTest, InsertWritesTheRecordIdDefaultsAndLongValues) {
     // Without a record id the long values are dropped.
     ASSERT_EQ(builder.BuildInsertSQL(articles, kOracle, &values, 0, &batch), 1);
     EXPECT_EQ(TakeSQL(), std::vector<CString>{L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,HITS) "
-                                              L"VALUES(0,'it''s \\ ok',NULL,1.500000,0)"});
+                                              L"VALUES(0,'it''s \\ ok',NULL,1.5,0)"});
     // MySQL doubles the backslash.
     COXObject title = Row({{L"TITLE", L"a\\'b"}});
     ASSERT_EQ(builder.BuildInsertSQL(articles, kMySql, &title, 3, &batch), 1);
@@ -474,16 +476,16 @@ TEST_F(SQLBuilderTest, BoundInsertCarriesTheValuesOfItsPlaceholders) {
     const Case cases[] = {
         {kSQLite,
          L"2024-3-5",
-         L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,BODY,HITS) VALUES(?,?,?,1.500000,?,?)",
+         L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,BODY,HITS) VALUES(?,?,?,1.5,?,?)",
          {L"15", L"it's \\ ok", L"2024-03-05 00:00:00", L"b'ody", L"0"}},
         {kMySql,
          L"",
-         L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,BODY,HITS) VALUES(?,?,NULL,1.500000,?,?)",
+         L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,BODY,HITS) VALUES(?,?,NULL,1.5,?,?)",
          {L"15", L"it's \\ ok", L"b'ody", L"0"}},
         {kAccess,
          L"2024-3-5",
          L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,BODY,HITS) VALUES(?,?,'2024-03-05 "
-         L"00:00:00',1.500000,?,?)",
+         L"00:00:00',1.5,?,?)",
          {L"15", L"it's \\ ok", L"b'ody", L"0"}},
     };
     for (const Case& c : cases) {
@@ -605,10 +607,13 @@ TEST_F(SQLBuilderTest, UpdateKeepsItsBlanks) {
     COXObject values =
         Row({{L"ID", L"15"}, {L"TITLE", L"a\\b"}, {L"PUBDATE", L""}, {L"HITS", L"3"}, {L"SCORE", L"2"}});
     ASSERT_EQ(builder.BuildUpdateSQL(articles, kMySql, &values, &batch, L"ID=15"), 1);
-    EXPECT_EQ(
-        TakeSQL(),
-        std::vector<CString>{
-            L"UPDATE  ARTICLES SET TITLE ='a\\\\b',PUBDATE = NULL,SCORE =2.000000, HITS = 3 WHERE ID=15 "});
+    EXPECT_EQ(TakeSQL(),
+              std::vector<CString>{
+                  L"UPDATE  ARTICLES SET TITLE ='a\\\\b',PUBDATE = NULL,SCORE =2, HITS = 3 WHERE ID=15 "});
+    // A number's digits are all written: none rounded to six decimals.
+    values = Row({{L"SCORE", L"1000.1234567"}});
+    ASSERT_EQ(builder.BuildUpdateSQL(articles, kSQLite, &values, &batch, L"ID=15"), 1);
+    EXPECT_EQ(TakeSQL(), std::vector<CString>{L"UPDATE  ARTICLES SET SCORE =1000.1234567 WHERE ID=15 "});
     values = Row({{L"PUBDATE", L"2024-3-5 1:02:03"}, {L"BODY", L"x"}});
     ASSERT_EQ(builder.BuildUpdateSQL(articles, kSQLite, &values, &batch, L""), 1);
     EXPECT_EQ(TakeSQL(),

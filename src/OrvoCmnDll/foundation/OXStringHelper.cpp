@@ -267,6 +267,12 @@ CString COXStringHelper::toString(double value) {
     return FormatString(L"%f", value);
 }
 
+CString COXStringHelper::NumberText(double value) {
+    char digits[32];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return CString(std::wstring(static_cast<const char*>(digits), end));
+}
+
 CString COXStringHelper::toString(LONGLONG value) {
     return FormatString(L"%I64d", value);
 }

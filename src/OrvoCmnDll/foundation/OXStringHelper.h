@@ -93,6 +93,10 @@ public:
     static CString toString(float value);          // "%f"
     static CString toString(double value);         // "%f"
     static CString toString(LONGLONG value);       // the exact decimal value
+    // The shortest decimal text that reads back as the same number, as a stored number is shown
+    // and written: "1000" (not "1000.0"), "1000.5", "0.1"; an exponent only where it is shorter
+    // ("1e+20", "1e-07").
+    static CString NumberText(double value);
     // prefix, then zeros up to width digits (in front of a minus sign too), then "%d".
     static CString toString(int value, int width, const CString& prefix);
     // Upper-case hexadecimal, two digits a byte; empty for null data or length <= 0.

@@ -10,44 +10,65 @@
 
 namespace {
 
+// The dialog's size is known once the toolkit gave its client area more than the one pixel it
+// starts with.
+bool SizeKnown(const wxDialog& dialog) {
+    const wxSize client = dialog.GetClientSize();
+    return client.x > 1 && client.y > 1;
+}
+
+// Centres the dialog over its owner (over the screen without one), kept on the screen.
+void Centre(wxDialog& dialog) {
+    auto* owner = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(dialog.GetParent()));
+    const bool overOwner = owner && owner->IsShown() && !owner->IsIconized();
+    const int index = wxDisplay::GetFromWindow(overOwner ? static_cast<wxWindow*>(owner) : &dialog);
+    const wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    const wxRect around = overOwner ? owner->GetScreenRect() : screen;
+    // Not sized yet: its best size until it is.
+    wxSize size = SizeKnown(dialog) ? dialog.GetSize() : dialog.GetBestSize();
+    wxPoint place(around.x + (around.width - size.x) / 2, around.y + (around.height - size.y) / 2);
+    place.x = std::max(screen.x, std::min(place.x, screen.GetRight() + 1 - size.x));
+    place.y = std::max(screen.y, std::min(place.y, screen.GetBottom() + 1 - size.y));
+    dialog.Move(place);
+}
+
 class DialogCentring : public wxEventFilter {
 public:
     int FilterEvent(wxEvent& event) override {
         const wxEventType type = event.GetEventType();
-        if (type != wxEVT_SHOW && type != wxEVT_DESTROY)
+        if (type != wxEVT_SHOW && type != wxEVT_SIZE && type != wxEVT_DESTROY)
             return Event_Skip;
+        wxObject* object = event.GetEventObject();
         if (type == wxEVT_DESTROY) {
             // Sent from the base's destructor, where the object is no dialog any more.
-            m_placed.erase(event.GetEventObject());
+            m_placed.erase(object);
+            m_unsized.erase(object);
             return Event_Skip;
         }
-        auto* dialog = dynamic_cast<wxDialog*>(event.GetEventObject());
-        if (!dialog)
+        if (type == wxEVT_SIZE) {
+            // A dialog shown before the toolkit sized it (under a window manager, which tells its
+            // frame's borders first) is centred again with the size it got.
+            if (m_unsized.empty() || !m_unsized.count(object))
+                return Event_Skip;
+            auto* dialog = dynamic_cast<wxDialog*>(object);
+            if (dialog && SizeKnown(*dialog)) {
+                m_unsized.erase(object);
+                Centre(*dialog);
+            }
             return Event_Skip;
-        // The first show, once the dialog has its size (under a window manager the toolkit shows a
-        // window only after the manager told its frame's borders).
-        if (!static_cast<wxShowEvent&>(event).IsShown() || !m_placed.insert(event.GetEventObject()).second)
+        }
+        auto* dialog = dynamic_cast<wxDialog*>(object);
+        if (!dialog || !static_cast<wxShowEvent&>(event).IsShown() || !m_placed.insert(object).second)
             return Event_Skip;
-        auto* owner = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(dialog->GetParent()));
-        const bool overOwner = owner && owner->IsShown() && !owner->IsIconized();
-        const int index = wxDisplay::GetFromWindow(overOwner ? static_cast<wxWindow*>(owner) : dialog);
-        const wxRect screen =
-            wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
-        const wxRect around = overOwner ? owner->GetScreenRect() : screen;
-        // Under a window manager the toolkit may not have sized the window yet: its best size then.
-        wxSize size = dialog->GetSize();
-        if (size.x <= 1 || size.y <= 1)
-            size = dialog->GetBestSize();
-        wxPoint place(around.x + (around.width - size.x) / 2, around.y + (around.height - size.y) / 2);
-        // Kept on the screen.
-        place.x = std::max(screen.x, std::min(place.x, screen.GetRight() + 1 - size.x));
-        place.y = std::max(screen.y, std::min(place.y, screen.GetBottom() + 1 - size.y));
-        dialog->Move(place);
+        Centre(*dialog);
+        if (!SizeKnown(*dialog))
+            m_unsized.insert(object);
         return Event_Skip;
     }
 
 private:
-    std::set<wxObject*> m_placed;  // dialogs shown once; forgotten when destroyed
+    std::set<wxObject*> m_placed;   // dialogs shown once; forgotten when destroyed
+    std::set<wxObject*> m_unsized;  // shown before they had their size
 };
 
 DialogCentring* g_centring = nullptr;

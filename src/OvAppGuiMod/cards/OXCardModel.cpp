@@ -546,6 +546,41 @@ CString COXCardModel::GetContextName() const {
     return name;
 }
 
+void COXCardModel::FillEmptyFromOpener(COXObject& live) {
+    if (!m_context)
+        return;
+    // Only the values the card was opened with (its page's, say the sheet of a records page),
+    // not what the windows' macro callbacks would answer now.
+    ReleaseObjectPtr<ISysActInstContext> opener(CreateActInstContext());
+    if (!opener)
+        return;
+    opener->AddCallerContexts(m_context, 0);
+    POSITION pos = live.GetStartPosition();
+    std::vector<std::pair<CString, CString>> found;
+    while (pos) {
+        CString key, value;
+        live.GetNextAssoc(pos, key, value);
+        if (!value.IsEmpty() || key.IsEmpty() || key.Find(L'@') >= 0)
+            continue;
+        CString text;
+        COXObject* args = m_context->GetArgs();
+        COXObject* inputs = m_context->GetInputParams();
+        if ((args && args->Lookup(key.GetString(), text)) ||
+            (inputs && inputs->Lookup(key.GetString(), text))) {
+            if (!text.IsEmpty())
+                found.emplace_back(key, text);
+            continue;
+        }
+        const CString macro = L"@" + key + L"@";
+        text = macro;
+        opener->ExpandMacros(key.GetString(), text);
+        if (!text.IsEmpty() && text != macro)
+            found.emplace_back(key, text);
+    }
+    for (const auto& [key, value] : found)
+        live.SetAt(key, value);
+}
+
 CString COXCardModel::BuildCurrentContext(COXObject* extra, ISysActInst* actInst) {
     ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
     if (!context)
@@ -565,6 +600,7 @@ CString COXCardModel::BuildCurrentContext(COXObject* extra, ISysActInst* actInst
     // The controls' values as they stand, which the window's macro callbacks also give.
     COXObject live(m_values);
     CollectCardFieldValues(&live);
+    FillEmptyFromOpener(live);
     COXObject args(live);
     CString keyField = GetKeyFieldName();
     if (m_card)

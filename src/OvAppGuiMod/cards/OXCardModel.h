@@ -171,6 +171,9 @@ protected:
     void AddFieldElement(ISysCardField* field, IOXWndControl* control);
 
 private:
+    // A value the record leaves empty (a SHEETID stored as NULL) takes the one the card was opened
+    // with under that name, so the acts the card runs name what its page names.
+    void FillEmptyFromOpener(COXObject& live);
     void RegisterActions();
     void AddToNameMap(IOXWndControl* control);
     CString ControlValueOfField(const CString& name);

@@ -663,8 +663,12 @@ CString COXRecordEditHandler::CallSaveEditListRecord(const wchar_t* xml) {
     m_readRecord.ClearAll();
     COXObject stored;
     CString readError;
-    if (ReadStoredRecord(stored, readError))
+    if (ReadStoredRecord(stored, readError)) {
         KeepReadRecord(stored);
+        // Shown as stored: a date typed "2026/1/5 3:04" reads "2026-01-05 03:04:00".
+        m_record.Append(stored);
+        ShowValues();
+    }
     GridListCtrl::PublishRecordChange(
         {GridListCtrl::RecordChange::Kind::Changed, m_resId, m_resPos, {m_instId}}, this);
     return CString();

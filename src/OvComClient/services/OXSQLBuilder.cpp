@@ -650,7 +650,7 @@ CString COXSQLBuilder::JoinWhere(IResObject* resObject, int kind, COXObject* val
         int type = field->GetFieldType();
         CString literal;
         if (type == kFloat)
-            literal.Format(L"%f", COXStringHelper::ParseDOUBLE(value.GetString()));
+            literal = COXStringHelper::NumberText(COXStringHelper::ParseDOUBLE(value.GetString()));
         else if (!ValueLiteral(type, kind, value, literal))
             return;
         const CString name = field->GetFieldName();

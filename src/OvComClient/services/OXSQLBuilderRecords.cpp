@@ -105,7 +105,7 @@ bool ValueLiteral(const PlanField& field, int type, int kind, const CString& val
             literal.Format(L"%d", COXStringHelper::ParseINT(value.GetString()));
             return true;
         case kFloat:
-            literal.Format(L"%f", COXStringHelper::ParseDOUBLE(value.GetString()));
+            literal = COXStringHelper::NumberText(COXStringHelper::ParseDOUBLE(value.GetString()));
             return true;
         case kLongText:
             literal = Quote(value, kind);
