@@ -123,23 +123,39 @@ int AddNewsTemplateFields(IOXSpiderSite* site, const wchar_t* author, const wcha
 void AddSiteURLFilters(IOXSpiderSite* site, const wchar_t* words, int operater) {
     if (!site || !words)
         return;
-    CString list(words);
+    auto add = [&](const CString& keywords) {
+        ISpiderURLFilter* filter = CreateSiteItem<ISpiderURLFilter>(6006);
+        if (!filter)
+            return;
+        filter->SetFilterPosition(0);
+        filter->SetFilterOperater(operater);
+        filter->SetFilterKeywords(keywords);
+        filter->SetFilterAction(2);
+        site->GetURLFilters().Add(filter);
+    };
+    // A link passes only every filter, and a filter's blank-separated words are alternatives:
+    // the words to contain go into one filter (any of them lets a link through, as the site
+    // dialog's preview shows), each word not to contain into one of its own.
+    CString alternatives;
+    const CString list(words);
     int start = 0;
     while (start <= list.GetLength()) {
         int comma = list.Find(L',', start);
         CString word = comma < 0 ? list.Mid(start) : list.Mid(start, comma - start);
         start = comma < 0 ? list.GetLength() + 1 : comma + 1;
+        word.Trim();
         if (word.IsEmpty())
             continue;
-        ISpiderURLFilter* filter = CreateSiteItem<ISpiderURLFilter>(6006);
-        if (!filter)
+        if (operater != 0) {
+            add(word);
             continue;
-        filter->SetFilterPosition(0);
-        filter->SetFilterOperater(operater);
-        filter->SetFilterKeywords(word);
-        filter->SetFilterAction(2);
-        site->GetURLFilters().Add(filter);
+        }
+        if (!alternatives.IsEmpty())
+            alternatives += L" ";
+        alternatives += word;
     }
+    if (!alternatives.IsEmpty())
+        add(alternatives);
 }
 
 }  // namespace SpiderClient

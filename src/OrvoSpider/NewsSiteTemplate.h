@@ -48,8 +48,9 @@ int ApplyNewsSiteTemplate(IOXSpiderSite* site, const NewsSiteOptions& options);
 // ApplyNewsSiteTemplate; saving drops a field rule of another sheet): 1; 0 when one cannot be
 // created (those made before stay on the site, which the caller then releases).
 int AddNewsTemplateFields(IOXSpiderSite* site, const wchar_t* author, const wchar_t* source);
-// Appends one address filter (class 6006) per non-empty word of the comma-separated list, with
-// the operator (0 must contain, 1 must not contain); a filter that cannot be created is skipped.
+// Appends address filters (class 6006) for the non-empty words of the comma-separated list: with
+// operator 0 one filter that any of the words passes (the words separated by blanks), with any
+// other operator one must-not-contain filter per word; a filter that cannot be created is skipped.
 void AddSiteURLFilters(IOXSpiderSite* site, const wchar_t* words, int operater);
 
 }  // namespace SpiderClient

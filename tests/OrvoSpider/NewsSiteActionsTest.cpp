@@ -220,10 +220,12 @@ TEST_F(NewsSiteActionsTest, NewsSiteTakesTheTemplateItsFieldsAndFilters) {
         EXPECT_EQ(field.GetValue(L"CombinNextPage"), fields[i].keepHtml);
     }
 
-    const wchar_t* words[] = {L"a", L"b", L"ad"};
-    const wchar_t* operators[] = {L"0", L"0", L"1"};
-    ASSERT_EQ(facade.filters.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
+    // Filters all must pass: the words to contain are one filter's alternatives (a link with any of
+    // them is gathered, as the dialog's preview keeps it), each word not to contain a filter.
+    const wchar_t* words[] = {L"a b", L"ad"};
+    const wchar_t* operators[] = {L"0", L"1"};
+    ASSERT_EQ(facade.filters.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(facade.filters[i].GetValue(L"FilterKeywords"), words[i]);
         EXPECT_EQ(facade.filters[i].GetValue(L"FilterOperater"), operators[i]);

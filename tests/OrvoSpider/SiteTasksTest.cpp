@@ -386,11 +386,13 @@ TEST_F(SiteTasksTest, ExcelRowsBecomeSitesUnderCategoryChannels) {
         << "one channel per category";
     ASSERT_EQ(Rows("SELECT SITENAME FROM SYSSPIDERSITE ORDER BY SITEID"), "江苏南京;浙江杭州");
 
-    // The stored rule: two must-contain filters and the page template as a site page.
+    // The stored rule: one must-contain filter that either word passes, and the page template as a
+    // site page.
     const std::string rule = Scalar("SELECT SITERULE FROM SYSSPIDERSITE ORDER BY SITEID");
     static const std::regex filter("<URLFILTER>");
     EXPECT_EQ(std::distance(std::sregex_iterator(rule.begin(), rule.end(), filter), std::sregex_iterator()),
-              2);
+              1);
+    EXPECT_NE(rule.find("&lt;FILTERKEYWORDS&gt;news info&lt;"), std::string::npos) << rule;
     EXPECT_NE(rule.find("http://127.0.0.1/a/{p}"), std::string::npos) << "the page template as a site page";
     // A new rule starts from an empty row's initial values: its page list is scanned once.
     EXPECT_NE(rule.find("&lt;SCANSITEPAGEONCE&gt;1&lt;"), std::string::npos) << rule;

@@ -48,6 +48,34 @@ TEST(UpdaterRoadTest, CommandLinesLeadToTheirRoads) {
     }
 }
 
+TEST(UpdaterRoadTest, TheApplicationItStartsGetsAUtf8CharacterSet) {
+    // The application started after an apply reports the character set it was given.
+    struct Row {
+        const char* name;
+        std::vector<std::string> variables;
+        const char* charmap;
+    } rows[] = {
+        {"no locale named", {"LANG=", "LC_ALL=", "LC_CTYPE="}, "UTF-8"},
+        {"the C locale", {"LANG=C", "LC_ALL=", "LC_CTYPE="}, "UTF-8"},
+        {"LC_ALL=C over a UTF-8 LANG", {"LANG=C.UTF-8", "LC_ALL=C", "LC_CTYPE="}, "UTF-8"},
+        {"POSIX", {"LANG=", "LC_ALL=POSIX", "LC_CTYPE="}, "UTF-8"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppFolder folder;
+        Write(folder / "OrvoSpider", "#!/bin/sh\nlocale charmap > charmap.txt\necho started >> started.txt\n",
+              0755);
+        Write(folder / "lib.so", "old");
+        folder.PutCopy("lib.so", "", "new");
+        Write(folder.Update() / "toupdatefiles.txt", "lib.so;;");
+        std::vector<std::string> variables = row.variables;
+        variables.insert(variables.end(), {"DISPLAY=", "WAYLAND_DISPLAY="});
+        EXPECT_EQ(folder.RunRenew("APPNAME=OrvoSpider.exe\r\n", variables), 0);
+        ASSERT_EQ(folder.Started(1), 1);
+        EXPECT_EQ(Read(folder / "charmap.txt"), std::string(row.charmap) + "\n");
+    }
+}
+
 TEST(UpdaterRoadTest, AnEmptyCommandLineStillRecoversAJournal) {
     AppFolder folder;
     PreparePending(folder);

@@ -265,6 +265,8 @@ TEST_F(ScriptTest, ALoopingScriptEndsAtItsStepBound) {
         SCOPED_TRACE(CString(script).ToUtf8().GetString());
         const CString message = ErrorMessage(RunLua(script));
         EXPECT_NE(message.Find(L"SCRIPTMAXSTEPS"), -1) << message.ToUtf8();
+        // The line the script was running when it was ended.
+        EXPECT_EQ(message.Find(L"[string \"lua_tinker::dobuffer()\"]:1: "), 0) << message.ToUtf8();
     }
     EXPECT_EQ(RunLua(L"function main() local n = 0 for i = 1, 10000 do n = n + i end return n end"),
               L"50005000");

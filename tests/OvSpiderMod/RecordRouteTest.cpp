@@ -430,6 +430,47 @@ TEST_P(RecordRouteTest, PagesNotStoredSayWhy) {
     }
 }
 
+// A page script that fails says so on the page's row by the site, the script and the line, in the
+// user's words; an error the script answers itself keeps its own words.
+TEST_P(RecordRouteTest, PageScriptFaultsNameSiteScriptAndLine) {
+    app.SetAppSysParam(L"SCRIPTMAXSTEPS", L"100000");
+    site->SetSiteName(L"新闻站");
+    site->SetSpiderMethod(2);
+    struct Row {
+        const char* name;
+        const wchar_t* script;
+        const wchar_t* rowText;
+    };
+    const Row rows[] = {
+        {"syntax error", L"function ParseWebPageHtml(url, page, params)\n  local x = = 1\nend\n",
+         L"站点[新闻站]的脚本ParseWebPageHtml出错:第2行:无法识别的符号(在=附近)"},
+        {"runtime error",
+         L"function ParseWebPageHtml(url, page, params)\n  local n = nil\n  return n.x\nend\n",
+         L"站点[新闻站]的脚本ParseWebPageHtml出错:第3行:n的值是nil,不能取它的成员"},
+        {"endless loop", L"function ParseWebPageHtml(url, page, params)\n  while true do\n  end\nend\n",
+         L"站点[新闻站]的脚本ParseWebPageHtml出错:第2行:脚本运行超过了步数上限(系统参数SCRIPTMAXSTEPS)"},
+        {"missing function", L"function Other(url, page, params)\nend\n",
+         L"站点[新闻站]的脚本ParseWebPageHtml出错:脚本中没有函数ParseWebPageHtml"},
+        {"its own error",
+         L"function ParseWebPageHtml(url, page, params)\n  return '<ERROR><ERRORCODE>0</ERRORCODE>"
+         L"<ERRORSTRING>page refused</ERRORSTRING><SUCCESSFLAG>0</SUCCESSFLAG></ERROR>'\nend\n",
+         L"page refused"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        item.m_strURL = CString(L"http://127.0.0.1:9/") + CString::FromUtf8(row.name);
+        site->SetSiteScriptText(row.script);
+        {
+            COvWebSiteSpider::PageScope scope;
+            EXPECT_EQ(spider->DoParseWebPageHtml(site.get(), item, page, CString()), 0);
+        }
+        std::vector<std::pair<int, CString>> logged = PageRows();
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].first, 1);
+        EXPECT_EQ(logged[0].second, row.rowText);
+    }
+}
+
 // A "ParseHtmlRecord" hook that answers an error drops that range's record only; an answer's
 // record values are laid over the extracted ones.
 TEST_P(RecordRouteTest, RecordHookErrorDropsOnlyItsRange) {

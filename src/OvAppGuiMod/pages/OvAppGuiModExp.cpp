@@ -27,6 +27,13 @@
 
 namespace {
 
+// The shown top-level window that holds the keyboard focus, or null.
+wxWindow* FocusedTopWindow() {
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* top = focus ? wxGetTopLevelParent(focus) : nullptr;
+    return top && top->IsShown() ? top : nullptr;
+}
+
 struct ActionEntry {
     const wchar_t* name;
     CString (COvAppGuiModExp::*action)(const wchar_t*);
@@ -158,8 +165,13 @@ CString COvAppGuiModExp::CallAutoCard(const wchar_t* paramsXml) {
             }
             return HandleToText(inPlace->GetSafeHwnd());
         }
-        // The animation settings of a modal card have no wx counterpart.
-        wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        // The animation settings of a modal card have no wx counterpart. A modal card is owned by
+        // the window it was opened from (a list window of its own, as the 系统参数 page): owned by the
+        // main window it opened behind that window, out of reach of the mouse while it held the
+        // program modal.
+        wxWindow* owner = (flag & 0x10) ? FocusedTopWindow() : nullptr;
+        if (!owner && wxTheApp)
+            owner = wxTheApp->GetTopWindow();
         int border = COXStringHelper::ParseINT(card->GetProp(L"Border"));
         if (card->GetProp(L"Border").IsEmpty())
             border = 1;

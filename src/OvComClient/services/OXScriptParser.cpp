@@ -52,9 +52,12 @@ void StepHook(lua_State* L, lua_Debug*) {
         // From now on every instruction raises, so a pcall cannot keep the run going.
         lua_sethook(L, StepHook, LUA_MASKCOUNT, 1);
     }
-    if (host.stopped)
-        luaL_error(L, "the script was stopped");
-    luaL_error(L, "the script ran over its limit of Lua steps (SCRIPTMAXSTEPS)");
+    // Named by the line the script was running (luaL_error's level 1 is its caller, often none).
+    luaL_where(L, 0);
+    lua_pushstring(L, host.stopped ? "the script was stopped"
+                                   : "the script ran over its limit of Lua steps (SCRIPTMAXSTEPS)");
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
 // The module's script HTTP client; the lock guards only the pointer.

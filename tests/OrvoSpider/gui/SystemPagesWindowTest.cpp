@@ -916,9 +916,15 @@ TEST_F(SystemPagesWindowTest, TimedGatheringIsSwitchedOnTheParameterPageWithoutA
         SCOPED_TRACE(std::string(step.name) + "=" + step.value);
         const int row = RowShowing(params, step.name);
         ASSERT_GE(row, 0);
+        // The card stays above the page it is opened from: owned by the main window it opened
+        // behind the page, where the mouse could not reach it while it held the program modal.
+        wxWindow* owner = nullptr;
+        params->GetGridWindow()->SetFocus();
+        PumpPending();
         DriveDialog card(
             [](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
             [&](wxDialog* dialog) {
+                owner = dialog->GetParent();
                 std::vector<wxTextCtrl*> edits = Edits(dialog);
                 ASSERT_EQ(edits.size(), 2u);
                 Retype(edits[1], step.value);
@@ -927,6 +933,8 @@ TEST_F(SystemPagesWindowTest, TimedGatheringIsSwitchedOnTheParameterPageWithoutA
         DoubleClickRow(params, row);
         ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
         PumpPending();
+        EXPECT_EQ(owner, wxGetTopLevelParent(params));
+        EXPECT_NE(owner, main);
         EXPECT_EQ(m_app->GetAppUserParam(CString::FromUtf8(step.name), L""), CString::FromUtf8(step.value));
         EXPECT_EQ(timers.IsTimerSet(dueTimer), step.interval != 0);
         if (step.interval) {

@@ -178,7 +178,9 @@ int COvWebSiteSpider::DoParseWebPageByScript(IOXSpiderSite* site, CURLItem& item
         }
         COXXMLReturnError judged(answer);
         if (!judged.IsSuccessed()) {
-            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, judged.GetErrorString());
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
+                               COvSpiderHelper::SiteScriptFaultText(site->GetSiteName(), L"ParseWebPageHtml",
+                                                                    judged.GetErrorString()));
             return 0;
         }
         return 1;

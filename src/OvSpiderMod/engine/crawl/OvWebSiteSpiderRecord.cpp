@@ -492,7 +492,9 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext
                                            item.m_strURL, pageText, params.ToXML());
             COXXMLReturnError judged(answer);
             if (!answer.IsEmpty() && !judged.IsSuccessed()) {
-                AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, judged.GetErrorString());
+                AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
+                                   COvSpiderHelper::SiteScriptFaultText(
+                                       site->GetSiteName(), L"ParseHtmlRecord", judged.GetErrorString()));
                 return 0;
             }
             COXObject reply;

@@ -162,7 +162,8 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
                 m_nSiteResult.store(0);
                 m_nSiteFailReason.store(kFailStartHook);
                 ScopedLock<CCriticalSection> guard(m_csSiteError);
-                m_strSiteError = judge.GetErrorString();
+                m_strSiteError =
+                    COvSpiderHelper::SiteScriptFaultText(siteName, L"StartSite", judge.GetErrorString());
                 return 0;
             }
             CString goOn;

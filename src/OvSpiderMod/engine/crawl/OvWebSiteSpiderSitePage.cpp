@@ -144,7 +144,8 @@ int COvWebSiteSpider::DoParseWebSiteHtml(IOXSpiderSite* site, CURLItem& item, CS
             if (!judged.IsSuccessed()) {
                 {
                     ScopedLock<CCriticalSection> hold(m_csSiteError);
-                    m_strSiteError = judged.GetErrorString();
+                    m_strSiteError = COvSpiderHelper::SiteScriptFaultText(
+                        site->GetSiteName(), L"ParseWebSiteHtml", judged.GetErrorString());
                 }
                 m_nSiteFailReason = kFailSiteHook;
                 m_nSiteResult = 0;

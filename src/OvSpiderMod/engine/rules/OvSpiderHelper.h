@@ -265,6 +265,10 @@ public:
     // A Lua error message ("[string ...]:3: attempt to call global 'f' (a nil value)") as the line
     // and the reason in the user's words; a message it does not know keeps Lua's words.
     static CString ScriptFaultText(const CString& message);
+    // A failed run of one of the site's scripts (function its entry) for the URL log: the site,
+    // the script and ScriptFaultText of Lua's message; an error the script answered itself stays.
+    static CString SiteScriptFaultText(const CString& siteName, const wchar_t* function,
+                                       const CString& message);
     // The fault of the last field script that failed on this thread (in the user's words), taken:
     // empty when none failed since the last call.
     static CString TakeFieldScriptFault();

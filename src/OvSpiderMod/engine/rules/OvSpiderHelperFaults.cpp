@@ -1,5 +1,6 @@
 // What a rule's regular expression or a field's Lua script did wrong, said in the user's language:
 // the fault named by its kind, where it lies, and the words of the pattern or script it names.
+#include <algorithm>
 #include <array>
 
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -46,7 +47,7 @@ struct ScriptFault {
 };
 
 // Lua 5.1's messages a field script meets most; any other keeps Lua's own words.
-constexpr std::array<ScriptFault, 12> kScriptFaults{{
+constexpr std::array<ScriptFault, 13> kScriptFaults{{
     {LR"re(^lua_tinker::call\(\) attempt to call global `(.+)' \(not a function\)$)re", L"SCRIPTNOFUNCTION",
      L"脚本中没有函数%s"},
     {LR"re(^attempt to call (?:global|local|field|method|upvalue) '(.+)' \(a nil value\)$)re",
@@ -66,6 +67,7 @@ constexpr std::array<ScriptFault, 12> kScriptFaults{{
     {LR"re(^unfinished string near '(.*)'$)re", L"SCRIPTUNFINISHEDSTRING", L"字符串没有结束(在%s附近)"},
     {LR"re(^the script ran over its limit of Lua steps \(SCRIPTMAXSTEPS\)$)re", L"SCRIPTSTEPS",
      L"脚本运行超过了步数上限(系统参数SCRIPTMAXSTEPS)"},
+    {LR"re(^the script was stopped$)re", L"SCRIPTSTOPPED", L"采集已停止,脚本没有运行完"},
 }};
 
 // The text with its "%s" filled by the values in order.
@@ -131,5 +133,22 @@ CString COvSpiderHelper::ScriptFaultText(const CString& message) {
         return reason;
     CString text;
     text.Format(FaultText(L"SCRIPTLINE", L"第%s行:%s").GetString(), line.GetString(), reason.GetString());
+    return text;
+}
+
+CString COvSpiderHelper::SiteScriptFaultText(const CString& siteName, const wchar_t* function,
+                                             const CString& message) {
+    CString rest = message;
+    rest.Trim();
+    // A script that answers an error document of its own words is heard as it speaks.
+    const bool lua = rest.Find(L"[string ") == 0 ||
+                     std::any_of(kScriptFaults.begin(), kScriptFaults.end(), [&](const ScriptFault& fault) {
+                         return COXRegExpression::IsMatched(rest, fault.pattern);
+                     });
+    if (!lua)
+        return message;
+    CString text;
+    text.Format(FaultText(L"SITESCRIPTFAILED", L"站点[%s]的脚本%s出错:%s").GetString(), siteName.GetString(),
+                function, ScriptFaultText(rest).GetString());
     return text;
 }
