@@ -95,15 +95,13 @@ public:
         if (!m_typesRead)
             ReadDeclaredTypes();
         if (static_cast<size_t>(index) < m_integers.size() && m_integers[static_cast<size_t>(index)] &&
-            m_query.ColumnType(index) == SQLITE_INTEGER) {
+            m_query.ColumnIfInteger(index, out.integer)) {
             out.kind = 1;
-            out.integer = m_query.ColumnInt64(index);
             return 1;
         }
-        const char* text = m_query.ColumnText(index);
-        const int bytes = text ? m_query.ColumnBytes(index) : 0;
-        out.kind = bytes > 0 ? 2 : 0;
-        out.text = std::string_view(text ? text : "", static_cast<size_t>(bytes));
+        const std::string_view text = m_query.ColumnTextView(index);
+        out.kind = text.empty() ? 0 : 2;
+        out.text = text.data() ? text : std::string_view("", 0);
         return 1;
     }
 
