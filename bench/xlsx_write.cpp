@@ -47,7 +47,8 @@ Table MakeTable(int rows) {
     return table;
 }
 
-bool WriteOurs(const Table& table, const std::string& path) {
+// Each side kept out of line, so that a profile can collect it apart (callgrind --toggle-collect).
+[[gnu::noinline]] bool WriteOurs(const Table& table, const std::string& path) {
     std::filesystem::remove(path);
     CAdoExcelFile book;
     if (!book.Open(CString::FromUtf8(path), 2 | 8, L""))
@@ -85,7 +86,7 @@ void EncodeUtf8(const std::wstring& text, std::string& out) {
     }
 }
 
-bool WritePeer(const Table& table, const std::string& path, const std::string& folder) {
+[[gnu::noinline]] bool WritePeer(const Table& table, const std::string& path, const std::string& folder) {
     std::filesystem::remove(path);
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;

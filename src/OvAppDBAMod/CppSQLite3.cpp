@@ -148,6 +148,22 @@ double CppSQLite3Query::ColumnDouble(int index) const {
     return sqlite3_column_double(m_stmt, index);
 }
 
+bool CppSQLite3Query::ColumnIfInteger(int index, long long& value) const {
+    CheckIndex(index);
+    if (sqlite3_column_type(m_stmt, index) != SQLITE_INTEGER)
+        return false;
+    value = sqlite3_column_int64(m_stmt, index);
+    return true;
+}
+
+std::string_view CppSQLite3Query::ColumnTextView(int index) const {
+    CheckIndex(index);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+    if (!text)
+        return std::string_view();
+    return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, index)));
+}
+
 int CppSQLite3Query::ColumnBytes(int index) const {
     CheckIndex(index);
     return sqlite3_column_bytes(m_stmt, index);

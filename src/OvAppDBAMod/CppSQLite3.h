@@ -71,6 +71,11 @@ public:
     double ColumnDouble(int index) const;
     // The value as a 64-bit integer (SQLite's conversion for other types).
     long long ColumnInt64(int index) const;
+    // True with the value when SQLite holds an integer there; one check for a reader of each value.
+    bool ColumnIfInteger(int index, long long& value) const;
+    // The value's text (SQLite's conversion for other types) with its byte count, a null byte
+    // after it; empty for a null.
+    std::string_view ColumnTextView(int index) const;
 
     bool AtEnd() const { return m_atEnd; }
     // True when the cursor holds no statement (a default cursor, one copied away or released).

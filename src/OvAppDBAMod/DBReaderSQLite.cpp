@@ -102,20 +102,16 @@ public:
             return 0;
         if (!m_typesRead)
             ReadDeclaredTypes();
-        if (static_cast<size_t>(index) < m_numbers.size() && m_numbers[static_cast<size_t>(index)] != kText) {
-            const int type = m_query.ColumnType(index);
-            if (type == SQLITE_INTEGER && m_numbers[static_cast<size_t>(index)] == kInteger) {
-                out.kind = 1;
-                out.integer = m_query.ColumnInt64(index);
-                return 1;
-            }
-            if (type == SQLITE_FLOAT)
-                return 0;  // its text is made by ReadFieldValue
+        const unsigned char may = static_cast<size_t>(index) < m_numbers.size() ? m_numbers[static_cast<size_t>(index)] : kText;
+        if (may == kInteger && m_query.ColumnIfInteger(index, out.integer)) {
+            out.kind = 1;
+            return 1;
         }
-        const char* text = m_query.ColumnText(index);
-        const int bytes = text ? m_query.ColumnBytes(index) : 0;
-        out.kind = bytes > 0 ? 2 : 0;
-        out.text = std::string_view(text ? text : "", static_cast<size_t>(bytes));
+        if (may != kText && m_query.ColumnType(index) == SQLITE_FLOAT)
+            return 0;  // its text is made by ReadFieldValue
+        const std::string_view text = m_query.ColumnTextView(index);
+        out.kind = text.empty() ? 0 : 2;
+        out.text = text.data() ? text : std::string_view("", 0);
         return 1;
     }
 

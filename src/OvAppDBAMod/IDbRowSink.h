@@ -13,6 +13,7 @@ struct DbRawValue {
     // 0 null or empty, 1 an integer, 2 UTF-8 text
     int kind = 0;
     long long integer = 0;
+    // Kind 2: the engine's bytes, a null byte after them.
     std::string_view text;
 };
 

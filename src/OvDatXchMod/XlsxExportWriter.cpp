@@ -259,10 +259,8 @@ bool CXlsxExportWriter::WriteValue(size_t c, const CString& stored) {
     return WriteMade(c, m_made);
 }
 
-bool CXlsxExportWriter::WriteUtf8(size_t c, std::string_view utf8) {
-    m_utf8.assign(utf8);
-    return Written(
-        c, worksheet_write_string(m_sheet, m_row, static_cast<lxw_col_t>(c), m_utf8.c_str(), nullptr));
+bool CXlsxExportWriter::WriteUtf8(size_t c, const char* utf8) {
+    return Written(c, worksheet_write_string(m_sheet, m_row, static_cast<lxw_col_t>(c), utf8, nullptr));
 }
 
 bool CXlsxExportWriter::Written(size_t c, int result) {
@@ -309,14 +307,16 @@ int CXlsxExportWriter::WriteCells(const ExportCell* cells) {
                 m_wide = CString::FromUtf8(std::string_view(digits, static_cast<size_t>(length)));
                 whole = WriteValue(c, m_wide) && whole;
             } else {
-                whole = WriteUtf8(c, std::string_view(digits, static_cast<size_t>(length))) && whole;
+                whole = WriteUtf8(c, digits) && whole;
             }
         } else if (cell.kind == 2 && !cell.utf8.empty()) {
             const std::string_view text = cell.utf8;
-            const bool ascii = std::all_of(text.begin(), text.end(),
-                                           [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+            // Only a number column asks whether the text is ASCII.
+            const bool ascii = numbers && std::all_of(text.begin(), text.end(), [](char ch) {
+                                   return static_cast<unsigned char>(ch) < 0x80;
+                               });
             double number = 0;
-            if (numbers && ascii) {
+            if (ascii) {
                 m_ascii.assign(text.begin(), text.end());
                 if (ReadsAsNumber(m_ascii, number)) {
                     whole = Written(c, worksheet_write_number(m_sheet, m_row, static_cast<lxw_col_t>(c),
@@ -326,7 +326,7 @@ int CXlsxExportWriter::WriteCells(const ExportCell* cells) {
                 }
             }
             if ((ascii || !numbers) && type != 1 && COXSheetText::FitsCellAsIs(text)) {
-                whole = WriteUtf8(c, text) && whole;
+                whole = WriteUtf8(c, text.data()) && whole;
             } else if (cell.row) {
                 // The bag's text decides: a number, a date or a text that ToCell changes.
                 cell.row->Text(cell.index, m_wide);

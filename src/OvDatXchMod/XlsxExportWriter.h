@@ -53,8 +53,8 @@ private:
     bool WriteMade(size_t c, const Made& made);
     // A value of column c as the record bag holds it; false when it was not written.
     bool WriteValue(size_t c, const CString& stored);
-    // The cell c takes the UTF-8 text as it is (COXSheetText::FitsCellAsIs).
-    bool WriteUtf8(size_t c, std::string_view utf8);
+    // The cell c takes the UTF-8 text up to its null byte as it is (COXSheetText::FitsCellAsIs).
+    bool WriteUtf8(size_t c, const char* utf8);
     bool Written(size_t c, int result);
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
@@ -63,8 +63,6 @@ private:
     std::vector<ExportColumn> m_columns;
     // The columns' names as the record bags store them.
     std::vector<CString> m_keys;
-    // A cell's text as UTF-8; keeps its room from cell to cell.
-    std::string m_utf8;
     // A value of a row handed over as cells, as wide text where the bag's form is needed.
     CString m_wide;
     std::wstring m_ascii;

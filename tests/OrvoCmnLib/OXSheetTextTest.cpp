@@ -2,9 +2,15 @@
 // reads, the characters XML cannot hold, and the cell limit in UTF-16 units.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXSheetText.h"
+#include "OrvoPlatform/core/Path.h"
+#include "common/ScratchFolder.h"
 
 namespace {
 
@@ -12,7 +18,137 @@ std::string Utf8(const std::wstring& text) {
     return CString(text.c_str()).ToUtf8().GetString();
 }
 
+// One part of a hand-made package: its bytes as stored, and what the headers say of them.
+struct PackedPart {
+    std::string name;
+    int method = 8;  // 0 stored, 8 deflated
+    std::string data;
+    unsigned long crc = 0;
+    size_t size = 0;
+};
+
+PackedPart Pack(const std::string& name, const std::string& text, int method) {
+    PackedPart part{name, method, text, crc32(0, reinterpret_cast<const Bytef*>(text.data()), text.size()),
+                    text.size()};
+    if (method == 8) {
+        z_stream stream{};
+        deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        part.data.assign(deflateBound(&stream, text.size()), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        stream.avail_in = static_cast<uInt>(text.size());
+        stream.next_out = reinterpret_cast<Bytef*>(part.data.data());
+        stream.avail_out = static_cast<uInt>(part.data.size());
+        deflate(&stream, Z_FINISH);
+        part.data.resize(stream.total_out);
+        deflateEnd(&stream);
+    }
+    return part;
+}
+
+// A zip archive of the parts, their headers written as given (sizes and checksums need not fit).
+std::string ZipOf(const std::vector<PackedPart>& parts) {
+    std::string file, directory;
+    auto put = [](std::string& out, unsigned long value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    for (const PackedPart& part : parts) {
+        const unsigned long at = file.size();
+        put(file, 0x04034b50, 4);
+        put(file, 20, 2);
+        put(file, 0, 2);
+        put(file, part.method, 2);
+        put(file, 0, 4);  // time and date
+        put(file, part.crc, 4);
+        put(file, part.data.size(), 4);
+        put(file, part.size, 4);
+        put(file, part.name.size(), 2);
+        put(file, 0, 2);
+        file += part.name + part.data;
+        put(directory, 0x02014b50, 4);
+        put(directory, 20, 2);
+        put(directory, 20, 2);
+        put(directory, 0, 2);
+        put(directory, part.method, 2);
+        put(directory, 0, 4);
+        put(directory, part.crc, 4);
+        put(directory, part.data.size(), 4);
+        put(directory, part.size, 4);
+        put(directory, part.name.size(), 2);
+        put(directory, 0, 2 + 2 + 2 + 2 + 4);  // extra, comment, disk, attributes
+        put(directory, at, 4);
+        directory += part.name;
+    }
+    const unsigned long start = file.size();
+    file += directory;
+    put(file, 0x06054b50, 4);
+    put(file, 0, 4);
+    put(file, parts.size(), 2);
+    put(file, parts.size(), 2);
+    put(file, directory.size(), 4);
+    put(file, start, 4);
+    put(file, 0, 2);
+    return file;
+}
+
 }  // namespace
+
+// A writer checks the workbook it has just made: each sheet must read back whole to its closing
+// tag. The sheet is read through in pieces, so a long one ends in a piece of its own.
+TEST(OXSheetTextTest, AWrittenWorkbookIsWholeOnlyWhenEachSheetReadsToItsEnd) {
+    std::string rows;
+    for (int i = 0; i < 40000; ++i)
+        rows += "<row r=\"" + std::to_string(i + 1) + "\"><c t=\"inlineStr\"><is><t>" +
+                std::to_string(i * 7919) + "</t></is></c></row>";
+    const std::string whole = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>\n";
+    const std::string open = "<worksheet><sheetData>" + rows + "</sheetData>";
+    auto cutData = [](PackedPart part) {
+        part.data.resize(part.data.size() / 2);
+        return part;
+    };
+    auto withSize = [](PackedPart part, size_t size) {
+        part.size = size;
+        return part;
+    };
+    auto withMore = [](PackedPart part) {
+        part.data += "more";
+        return part;
+    };
+    auto withCrc = [](PackedPart part) {
+        part.crc ^= 1;
+        return part;
+    };
+    const std::string sheet = "xl/worksheets/sheet1.xml";
+    const PackedPart deflated = Pack(sheet, whole, 8);
+    const struct {
+        const char* name;
+        std::vector<PackedPart> parts;
+        const wchar_t* error;  // a part of the error text; null when whole
+    } cases[] = {
+        {"deflated", {deflated}, nullptr},
+        {"stored", {Pack(sheet, whole, 0)}, nullptr},
+        {"short and stored", {Pack(sheet, "<worksheet/></worksheet>", 0)}, nullptr},
+        {"no closing tag", {Pack(sheet, open, 8)}, L"cut short"},
+        {"no closing tag, stored", {Pack(sheet, open, 0)}, L"cut short"},
+        {"deflated data cut in half", {cutData(deflated)}, L"damaged"},
+        {"longer by its header", {withSize(deflated, whole.size() + 1)}, L"damaged"},
+        {"shorter by its header", {withSize(deflated, whole.size() - 1)}, L"damaged"},
+        {"bytes after the stream's end", {withMore(deflated)}, L"damaged"},
+        {"stored with another checksum", {withCrc(Pack(sheet, whole, 0))}, L"damaged"},
+        {"no sheet", {Pack("xl/workbook.xml", whole, 8)}, L"missing"},
+    };
+    ScratchFolder scratch;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto path = scratch.path() / "book.xlsx";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << ZipOf(row.parts);
+        const CString error = COXSheetText::CheckWrittenWorkbook(FromFsPath(path), 1);
+        if (!row.error)
+            EXPECT_TRUE(error.IsEmpty()) << Utf8(error.GetString());
+        else
+            EXPECT_NE(error.Find(row.error), -1) << Utf8(error.GetString());
+    }
+}
 
 TEST(OXSheetTextTest, EscapesReadBackAsExcelWritesThem) {
     const struct {

@@ -4,8 +4,10 @@
 #include <functional>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "OrvoPlatform/core/Path.h"
 
@@ -146,18 +148,90 @@ bool CZipReader::ReadPieces(std::string_view name,
 
 bool CZipReader::ReadEntryTail(std::string_view name, size_t count, std::string& tail, CString* error) const {
     tail.clear();
-    const bool read = ReadPieces(
-        name,
-        [&](std::uint64_t, std::string_view piece) {
+    auto keep = [&](std::string_view piece) {
+        if (piece.size() >= count) {
+            tail.assign(piece.substr(piece.size() - count));
+        } else {
             tail.append(piece);
             if (tail.size() > count)
                 tail.erase(0, tail.size() - count);
+        }
+    };
+    int deflated = InflateTail(name, keep, error);
+    if (deflated < 0) {
+        tail.clear();
+        return false;
+    }
+    if (deflated > 0)
+        return true;
+    // Stored, another method or encrypted: libzip reads it, checksum and all.
+    const bool read = ReadPieces(
+        name,
+        [&](std::uint64_t, std::string_view piece) {
+            keep(piece);
             return true;
         },
         error);
     if (!read)
         tail.clear();
     return read;
+}
+
+int CZipReader::InflateTail(std::string_view name, const std::function<void(std::string_view)>& take,
+                            CString* error) const {
+    auto found = m_entries.find(LowerAscii(name));
+    if (!m_archive || found == m_entries.end())
+        return 0;
+    zip_stat_t stat;
+    if (zip_stat_index(m_archive, found->second, 0, &stat) != 0)
+        return 0;
+    const zip_uint64_t needed =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((stat.valid & needed) != needed || stat.comp_method != ZIP_CM_DEFLATE ||
+        stat.encryption_method != ZIP_EM_NONE)
+        return 0;
+    const CString shown = CString::FromUtf8(name);
+    auto damaged = [&](const CString& why) {
+        SetError(error, L"the part " + shown + L" is damaged: " + why);
+        return -1;
+    };
+    std::unique_ptr<zip_file_t, EntryCloser> file(
+        zip_fopen_index(m_archive, found->second, ZIP_FL_COMPRESSED));
+    if (!file) {
+        SetError(error,
+                 L"the part " + shown + L" cannot be read: " + CString::FromUtf8(zip_strerror(m_archive)));
+        return -1;
+    }
+    // Inflated here rather than by libzip: the length and the stream's end are checked, not the
+    // checksum, which costs a third of the read.
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return damaged(L"no memory to inflate it");
+    std::unique_ptr<z_stream, int (*)(z_stream*)> ender(&stream, inflateEnd);
+    std::vector<unsigned char> in(65536), out(262144);
+    int status = Z_OK;
+    std::uint64_t read = 0;
+    while (status != Z_STREAM_END) {
+        if (stream.avail_in == 0) {
+            const zip_int64_t n = zip_fread(file.get(), in.data(), in.size());
+            if (n < 0)
+                return damaged(CString::FromUtf8(zip_file_strerror(file.get())));
+            if (n == 0)
+                return damaged(L"its data ends early");
+            read += static_cast<std::uint64_t>(n);
+            stream.next_in = in.data();
+            stream.avail_in = static_cast<uInt>(n);
+        }
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+            return damaged(CString::FromUtf8(stream.msg ? stream.msg : "not a deflate stream"));
+        take(std::string_view(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out));
+    }
+    if (stream.total_out != stat.size || read + stream.avail_in != stat.comp_size)
+        return damaged(L"its length is not the one its header gives");
+    return 1;
 }
 
 bool CZipReader::ReadEntry(std::string_view name, std::string& bytes, CString* error) const {

@@ -43,7 +43,9 @@ public:
     // damaged or encrypted entry or one over the bound; bytes is then empty.
     bool ReadEntry(std::string_view name, std::string& bytes, CString* error = nullptr) const;
     // The last count bytes of the entry (all of a shorter one) into tail, the whole entry read
-    // through in pieces with its checksum checked and no bound; false as ReadEntry fails.
+    // through in pieces with no bound; false as ReadEntry fails. A deflated entry must inflate to
+    // its stream's end and to the length its header gives; its checksum is not computed (a writer
+    // checking the file it has just made). Other entries are read with their checksum checked.
     bool ReadEntryTail(std::string_view name, size_t count, std::string& tail,
                        CString* error = nullptr) const;
     // True when the last ReadEntry failed for going over the bound.
@@ -53,6 +55,10 @@ private:
     bool Index(CString* error);
     // Hands take the entry's header size with an empty piece first, then each piece read; false
     // with the reason for a missing or damaged entry, or (over the bound) when take refuses a piece.
+    // 1 with every inflated piece of a deflated entry handed to take; 0 for an entry that is not
+    // plainly deflated (or missing), left to ReadPieces; -1 with the reason when it is damaged.
+    int InflateTail(std::string_view name, const std::function<void(std::string_view)>& take,
+                    CString* error) const;
     bool ReadPieces(std::string_view name, const std::function<bool(std::uint64_t, std::string_view)>& take,
                     CString* error) const;
 
