@@ -61,18 +61,6 @@ bool HoldsSentenceEnd(std::wstring_view text) {
             return true;
     return false;
 }
-// The p element whose line holds a text of parent: reached through inline elements only; null
-// when a heading, cell, list item or other block comes first.
-COXParserElement* ParagraphLine(COXParserElement* parent) {
-    for (COXParserElement* at = parent; at; at = at->GetParent()) {
-        const CString& name = at->GetName();
-        if (name.GetLength() == 1 && (name[0] == L'p' || name[0] == L'P'))
-            return at;
-        if (COXHtmlParser::PartsText(name))
-            return nullptr;
-    }
-    return nullptr;
-}
 
 constexpr DWORD kShort = 1;
 constexpr DWORD kParagraph = 2;
@@ -369,7 +357,7 @@ int COXTextParser::AddObjectToElement(COXParserElement* element, COXParserObject
     if (!text) {
         if (IsElement(node) && (hidden || IsHiddenElement(static_cast<COXParserElement*>(node))))
             node->SetData(kHidden);
-        if (IsElement(node) && PartsText(static_cast<COXParserElement*>(node)->GetName()))
+        if (m_pRunLine && IsElement(node) && PartsTextOf(static_cast<COXParserElement*>(node)->GetName()))
             m_pRunLine = m_pTitleLine = nullptr;
         return result;
     }
@@ -389,6 +377,17 @@ int COXTextParser::CheckTitle(const CString& text, double& similarity) {
     g_AppLogger.LogTrace(L"CHECK TITLE : %s\n", text);
     similarity = m_TitleCompare.GetStringSimilarity(text);
     return similarity >= 20 && similarity >= m_dBestSimilarity ? 1 : 0;
+}
+
+COXParserElement* COXTextParser::ParagraphLine(COXParserElement* parent) {
+    for (COXParserElement* at = parent; at; at = at->GetParent()) {
+        const CString& name = at->GetName();
+        if (name.GetLength() == 1 && (name[0] == L'p' || name[0] == L'P'))
+            return at;
+        if (PartsTextOf(name))
+            return nullptr;
+    }
+    return nullptr;
 }
 
 void COXTextParser::OnTextAttached(COXParserObject* node) {

@@ -149,6 +149,9 @@ private:
     // 1 when text may be the title; its similarity to the title hint in similarity.
     int CheckTitle(const CString& text, double& similarity);
     void OnTextAttached(COXParserObject* text);
+    // The p element whose line holds a text of parent: reached through inline elements only; null
+    // when a heading, cell, list item or other block comes first.
+    COXParserElement* ParagraphLine(COXParserElement* parent);
     bool Inside(COXParserObject* node, COXParserElement* ancestor) const;
     int ParagraphCount(COXParserElement* element) const;
     int JumpCount(COXParserElement* element) const;

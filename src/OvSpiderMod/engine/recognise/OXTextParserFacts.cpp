@@ -230,7 +230,9 @@ double WordShare(const CString& part, const CString& whole) {
 // The share of the letters of part's lines that stand in whole, letters and digits compared.
 double ShareWithin(const CString& part, const CString& whole) {
     const CString all = Squeezed(whole);
-    int held = 0, total = 0, start = 0;
+    // The lines mostly stand in whole in their order: each is looked for after the one before
+    // first, then from the start.
+    int held = 0, total = 0, start = 0, from = 0;
     const int n = part.GetLength();
     for (int i = 0; i <= n; ++i) {
         if (i < n && part[i] != L'\n')
@@ -238,8 +240,15 @@ double ShareWithin(const CString& part, const CString& whole) {
         const CString line = Squeezed(part.Mid(start, i - start));
         start = i + 1;
         total += line.GetLength();
-        if (!line.IsEmpty() && all.Find(line) >= 0)
+        if (line.IsEmpty())
+            continue;
+        int at = all.Find(line, from);
+        if (at < 0 && from > 0)
+            at = all.Find(line);
+        if (at >= 0) {
             held += line.GetLength();
+            from = at + line.GetLength();
+        }
     }
     return total ? static_cast<double>(held) / total : 0;
 }
