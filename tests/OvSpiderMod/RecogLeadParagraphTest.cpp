@@ -44,23 +44,36 @@ const wchar_t kMoreParagraphs[] =
     L"<p>Well-known families of Hermitian matrices include the Pauli matrices, the Gell-Mann matrices and "
     L"their generalizations, which are used throughout theoretical physics.</p>";
 
-// An encyclopedia entry: the heading, then a lead whose first sentence names the title in bold.
-CString EntryPage() {
+// An encyclopedia entry: the heading (ended by the markup's indentation, headingEnd), the site's
+// lines and jump links, then a lead whose first sentence names the title in bold.
+CString Entry(const wchar_t* headingEnd) {
     return CString(
                L"<html><head><title>Hermitian matrix - Wikipedia</title></head><body>"
-               L"<div id=\"content\"><h1 id=\"firstHeading\">\n                Hermitian matrix\n"
-               L"                            </h1>"
-               L"<div id=\"bodyContent\"><div id=\"siteSub\">From Wikipedia, the free encyclopedia</div>"
-               L"<div class=\"mw-parser-output\">"
-               L"<p>In mathematics, a <b>Hermitian matrix</b> (or <b>self-adjoint matrix</b>) is a "
-               L"<a href=\"/wiki/Complex_number\">complex</a> <a href=\"/wiki/Square_matrix\">square "
-               L"matrix</a> "
-               L"that is equal to its own <a href=\"/wiki/Conjugate_transpose\">conjugate "
-               L"transpose</a>\x2014that "
-               L"is, the element in the <i>i</i>-th row and <i>j</i>-th column is equal to the "
-               L"<a href=\"/wiki/Complex_conjugate\">complex conjugate</a> of the element in the <i>j</i>-th "
-               L"row and <i>i</i>-th column, for all indices <i>i</i> and <i>j</i>:</p>") +
-           kMoreParagraphs + Tail() + L"</div></div></div></body></html>";
+               L"<div id=\"content\"><h1 id=\"firstHeading\">\n            Hermitian matrix") +
+           headingEnd +
+           L"</h1><div id=\"bodyContent\" class=\"mw-body-content\">"
+           L"<div id=\"siteSub\">From Wikipedia, the free encyclopedia</div>"
+           L"<a class=\"mw-jump-link\" href=\"#mw-head\">Jump to navigation</a> "
+           L"<a class=\"mw-jump-link\" href=\"#p-search\">Jump to search</a>"
+           L"<div id=\"mw-content-text\" class=\"mw-content-ltr\"><div class=\"mw-parser-output\">"
+           L"<p>In mathematics, a <b>Hermitian matrix</b> (or <b>self-adjoint matrix</b>) is a "
+           L"<a href=\"/wiki/Complex_number\">complex</a> <a href=\"/wiki/Square_matrix\">square matrix</a> "
+           L"that is equal to its own <a href=\"/wiki/Conjugate_transpose\">conjugate "
+           L"transpose</a>\x2014that "
+           L"is, the element in the <i>i</i>-th row and <i>j</i>-th column is equal to the "
+           L"<a href=\"/wiki/Complex_conjugate\">complex conjugate</a> of the element in the <i>j</i>-th "
+           L"row and <i>i</i>-th column, for all indices <i>i</i> and <i>j</i>:</p>" +
+           kMoreParagraphs + Tail() + L"</div></div></div></div></body></html>";
+}
+
+// Its heading read as a paragraph (the indentation's blanks counted as words), and read as the
+// title.
+CString EntryPage() {
+    return Entry(L"\n                                        ");
+}
+
+CString HeadedEntryPage() {
+    return Entry(L"\n        ");
 }
 
 // A site's colophon: a heading unlike the page's title, the lead naming the site, and a later
@@ -136,6 +149,9 @@ const Row kRows[] = {
     // The bold name took the title's place and the body began after it: "self-adjoint matrix) is".
     {"a bold name in the lead", EntryPage, L"In mathematics, a Hermitian matrix (or self-adjoint matrix) is",
      L"Hermitian matrix"},
+    // Under the heading taken for the title, the site's lines before the lead stayed in the body.
+    {"the site's lines before the lead", HeadedEntryPage,
+     L"In mathematics, a Hermitian matrix (or self-adjoint matrix) is", L"Hermitian matrix"},
     // The sentence before the link named the site and began the body after the lead and a section.
     {"a lead naming the site", ColophonPage, L"Daring Fireball is written and produced by John Gruber.",
      nullptr},
@@ -158,7 +174,8 @@ TEST(RecogLeadParagraph, TheBodyStartsWithTheLead) {
         if (row.title) {
             EXPECT_EQ(parser.GetTextBlock().strTitle, row.title);
         }
-        EXPECT_EQ(body.Find(L"Archive"), -1) << body.ToUtf8();
-        EXPECT_EQ(body.Find(L"About\n"), -1) << body.ToUtf8();
+        for (const wchar_t* furniture : {L"Archive", L"About\n", L"From Wikipedia", L"Jump to"}) {
+            EXPECT_EQ(body.Find(furniture), -1) << CString(furniture).ToUtf8() << " in " << body.ToUtf8();
+        }
     }
 }

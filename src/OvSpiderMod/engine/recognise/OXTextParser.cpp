@@ -907,6 +907,9 @@ int CountWords(const CString& text) {
 
 void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
     const COXDateReader reader;
+    // Where the scored blocks hold the first paragraph, a short line before it that they leave
+    // out is the page's furniture ("From Wikipedia, the free encyclopedia", "Jump to navigation").
+    const bool scoredLead = m_bScored && m_Measure.GetBodyLength() > 0 && m_Measure.InBody(m_pFirstParagraph);
     for (COXParserObject* node : zone.HeaderObjects) {
         if (!IsText(node) || (node->GetData() & kExcluded))
             continue;
@@ -918,8 +921,11 @@ void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
         for (COXParserElement* at = node->GetParent(); !info && at && at != m_pContainer;
              at = at->GetParent())
             info = at->NumAttributes() && HasInfoHint(at);
-        if (!info)
+        if (!info) {
+            if (scoredLead && !m_Measure.InBody(node))
+                node->SetData(node->GetData() | kExcluded);
             continue;
+        }
         node->SetData(node->GetData() | kExcluded);
         m_InfoLines.Add(text);
     }
