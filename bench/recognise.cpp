@@ -18,7 +18,8 @@
 // or when it cannot run) ours is measured alone and no ratio is printed. --joins names each body
 // with a glued or split word and its first such word. --hint gives each page's <title> as the
 // caller's title hint, as the gathering does with the link text of a list page (the scorer then
-// serves only where the own steps fall short). --site recognises each corpus as one site's pages
+// serves only where the own steps fall short; a page without an article by the hint is read again
+// without it). --site recognises each corpus as one site's pages
 // are gathered: one memory that the first eleven pages teach, shared in the corpus's order, and the
 // title hints. --pages prints per corpus the pages with the lowest ratio of the peer's time over
 // ours (each side's median of its rounds, page by page), with their size and markup. --handed
@@ -259,8 +260,9 @@ bool LoadCorpus(const std::filesystem::path& folder, Corpus& corpus) {
     return true;
 }
 
-// --hint: each page is recognised with its <title> as the caller's title hint, as the gathering
-// gives the link text of a list page that links its articles by their titles.
+// --hint: each page is recognised with its <title> (white space folded) as the caller's title
+// hint, as the gathering gives the link text of a list page that links its articles by their
+// titles; a page without an article by it is read again without the hint, as the gathering does.
 bool g_titleHint = false;
 // --site: the pages of a corpus are one site's, as gathered from one list page: one memory that
 // learns from its first eleven pages, shared in the corpus's order, each page with its title hint.
@@ -298,12 +300,29 @@ void RecogniseAll(const Corpus& corpus, Recognised& out) {
         if (g_titleHint || g_oneSite) {
             COXHtmlParser html;
             html.Parse(corpus.pages[i], corpus.urls[i], L"Content-Type: text/html");
-            hint = html.GetHtmlTitle();
+            // White space folded, as a link's text reads.
+            const CString title = html.GetHtmlTitle();
+            CString folded;
+            for (const wchar_t c : title.str()) {
+                const bool blank = std::iswspace(c);
+                if (!blank)
+                    folded += c;
+                else if (!folded.IsEmpty() && folded[folded.GetLength() - 1] != L' ')
+                    folded += L' ';
+            }
+            folded.TrimRight();
+            hint = folded;
         }
-        const int found =
-            g_handed ? parser.ParseArticle(CString(corpus.pages[i]), hint, corpus.urls[i],
-                                           L"Content-Type: text/html")
-                     : parser.ParseArticle(corpus.pages[i], hint, corpus.urls[i], L"Content-Type: text/html");
+        auto recognise = [&](const CString& titleHint) {
+            return g_handed ? parser.ParseArticle(CString(corpus.pages[i]), titleHint, corpus.urls[i],
+                                                  L"Content-Type: text/html")
+                            : parser.ParseArticle(corpus.pages[i], titleHint, corpus.urls[i],
+                                                  L"Content-Type: text/html");
+        };
+        int found = recognise(hint);
+        // A hint that names no title of the page: the gathering reads the page again without it.
+        if (!found && hint.GetLength() > 3)
+            found = recognise(CString());
         if (found) {
             out.bodies[i] = parser.GetTextBlock().strBodyText;
             out.titles[i] = parser.GetTextBlock().strTitle;

@@ -153,6 +153,14 @@ public:
     virtual int IsValidImageElement(COXParserElement* element, int minWidth, int minHeight);
 
 protected:
+    // PartsText of a tag name, remembered with the name's other answers (an element's name, asked
+    // for again and again while a page is read).
+    bool PartsTextOf(const wchar_t* name) {
+        TagMemo& memo = MemoOf(name);
+        if (memo.parts < 0)
+            memo.parts = PartsText(name) ? 1 : 0;
+        return memo.parts > 0;
+    }
     // The links, and the frame and script sources, under one element; 0 for null, else 1.
     virtual int GetHtmlUrlLink(COXParserElement* element, COXURLArray& list);
     virtual int GetFrameUrlLink(COXParserElement* element, COXURLArray& list);

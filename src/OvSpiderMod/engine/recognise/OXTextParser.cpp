@@ -54,6 +54,13 @@ bool IsLink(const COXParserObject* node) {
     const CString& name = static_cast<const COXParserElement*>(node)->GetName();
     return name.GetLength() == 1 && (name[0] == L'a' || name[0] == L'A');
 }
+// True when text holds a sentence's end mark.
+bool HoldsSentenceEnd(std::wstring_view text) {
+    for (const wchar_t c : text)
+        if (c == L'.' || c == L'!' || c == L'?' || c == L'\u3002' || c == L'\uFF01' || c == L'\uFF1F')
+            return true;
+    return false;
+}
 
 constexpr DWORD kShort = 1;
 constexpr DWORD kParagraph = 2;
@@ -350,6 +357,8 @@ int COXTextParser::AddObjectToElement(COXParserElement* element, COXParserObject
     if (!text) {
         if (IsElement(node) && (hidden || IsHiddenElement(static_cast<COXParserElement*>(node))))
             node->SetData(kHidden);
+        if (m_pRunLine && IsElement(node) && PartsTextOf(static_cast<COXParserElement*>(node)->GetName()))
+            m_pRunLine = m_pTitleLine = nullptr;
         return result;
     }
     if (hidden) {
@@ -370,6 +379,17 @@ int COXTextParser::CheckTitle(const CString& text, double& similarity) {
     return similarity >= 20 && similarity >= m_dBestSimilarity ? 1 : 0;
 }
 
+COXParserElement* COXTextParser::ParagraphLine(COXParserElement* parent) {
+    for (COXParserElement* at = parent; at; at = at->GetParent()) {
+        const CString& name = at->GetName();
+        if (name.GetLength() == 1 && (name[0] == L'p' || name[0] == L'P'))
+            return at;
+        if (PartsTextOf(name))
+            return nullptr;
+    }
+    return nullptr;
+}
+
 void COXTextParser::OnTextAttached(COXParserObject* node) {
     // Read in place: most texts are classed without a string of their own.
     const std::wstring_view view = node->GetTextView();
@@ -382,6 +402,25 @@ void COXTextParser::OnTextAttached(COXParserObject* node) {
             m_TitleCompare.SetBaseString(m_strTitleHint);
         }
         return;
+    }
+    // A text that runs on in a paragraph's line from the text before it is a piece of a sentence:
+    // no title. A title taken just before in that line was one too (a lead that names the site)
+    // once the line reaches a sentence's end; a label's line ("Lanes: the council ...") is not.
+    COXParserElement* line = ParagraphLine(parent);
+    const bool runsOn = line && line == m_pRunLine;
+    if (!runsOn)
+        m_pTitleLine = nullptr;
+    m_pRunLine = line;
+    if (runsOn && m_pTitleLine && !m_pFirstParagraph && HoldsSentenceEnd(view)) {
+        if (m_PriorTitles.empty()) {
+            m_pTitle = nullptr;
+            m_dBestSimilarity = 0;
+        } else {
+            m_pTitle = m_PriorTitles.back().first;
+            m_dBestSimilarity = m_PriorTitles.back().second;
+            m_PriorTitles.pop_back();
+        }
+        m_pTitleLine = nullptr;
     }
     if (Named(parent, L"a")) {
         node->SetData(kLinkText);
@@ -398,9 +437,12 @@ void COXTextParser::OnTextAttached(COXParserObject* node) {
     const CString& text = kind == kTitleLike ? node->GetText() : kNoText;
     double similarity = 0;
     if (!m_pFirstParagraph) {
-        if (kind == kTitleLike && CheckTitle(text, similarity)) {
+        if (kind == kTitleLike && !runsOn && CheckTitle(text, similarity)) {
+            if (m_pTitle)
+                m_PriorTitles.emplace_back(m_pTitle, m_dBestSimilarity);
             m_dBestSimilarity = similarity;
             m_pTitle = node;
+            m_pTitleLine = line;
             g_AppLogger.LogTrace(L"FINDTITLE : %s\n", text);
         } else if (kind == kParagraph && m_pTitle) {
             if (m_nLinkCount > 10)
@@ -414,12 +456,14 @@ void COXTextParser::OnTextAttached(COXParserObject* node) {
         AddParagraph(node);
         m_pLastParagraph = node;
         ++m_nParagraphCount;
-    } else if (kind == kTitleLike && m_bLateTitle && CheckTitle(text, similarity)) {
+    } else if (kind == kTitleLike && m_bLateTitle && !runsOn && CheckTitle(text, similarity)) {
         m_dBestSimilarity = similarity;
         m_pEarlierTitle = m_pTitle;
         m_pEarlierFirst = m_pFirstParagraph;
         m_nEarlierCount = m_nParagraphCount;
         m_pTitle = node;
+        m_PriorTitles.clear();
+        m_pTitleLine = nullptr;
         m_bLateTitle = 0;
         m_pFirstParagraph = nullptr;
         m_nParagraphCount = 0;
@@ -863,6 +907,9 @@ int CountWords(const CString& text) {
 
 void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
     const COXDateReader reader;
+    // Where the scored blocks hold the first paragraph, a short line before it that they leave
+    // out is the page's furniture ("From Wikipedia, the free encyclopedia", "Jump to navigation").
+    const bool scoredLead = m_bScored && m_Measure.GetBodyLength() > 0 && m_Measure.InBody(m_pFirstParagraph);
     for (COXParserObject* node : zone.HeaderObjects) {
         if (!IsText(node) || (node->GetData() & kExcluded))
             continue;
@@ -874,8 +921,11 @@ void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
         for (COXParserElement* at = node->GetParent(); !info && at && at != m_pContainer;
              at = at->GetParent())
             info = at->NumAttributes() && HasInfoHint(at);
-        if (!info)
+        if (!info) {
+            if (scoredLead && !m_Measure.InBody(node))
+                node->SetData(node->GetData() | kExcluded);
             continue;
+        }
         node->SetData(node->GetData() | kExcluded);
         m_InfoLines.Add(text);
     }
@@ -907,6 +957,8 @@ void COXTextParser::ResetState() {
     m_TitleCompare.SetBaseString(CString());
     m_dBestSimilarity = 0;
     m_pTitle = m_pFirstParagraph = m_pLastParagraph = nullptr;
+    m_PriorTitles.clear();
+    m_pTitleLine = m_pRunLine = nullptr;
     m_pLastBlock = nullptr;
     m_strTitleHint.Empty();
     m_nLinkCount = 0;

@@ -149,6 +149,9 @@ private:
     // 1 when text may be the title; its similarity to the title hint in similarity.
     int CheckTitle(const CString& text, double& similarity);
     void OnTextAttached(COXParserObject* text);
+    // The p element whose line holds a text of parent: reached through inline elements only; null
+    // when a heading, cell, list item or other block comes first.
+    COXParserElement* ParagraphLine(COXParserElement* parent);
     bool Inside(COXParserObject* node, COXParserElement* ancestor) const;
     int ParagraphCount(COXParserElement* element) const;
     int JumpCount(COXParserElement* element) const;
@@ -177,6 +180,12 @@ private:
     COXStringCompare m_TitleCompare;
     double m_dBestSimilarity = 0;
     COXParserObject* m_pTitle = nullptr;
+    // The title candidates before m_pTitle with their similarity, the p whose line holds
+    // m_pTitle while that line goes on and the one the last text ran in (null after a block or
+    // br).
+    std::vector<std::pair<COXParserObject*, double>> m_PriorTitles;
+    COXParserElement* m_pTitleLine = nullptr;
+    COXParserElement* m_pRunLine = nullptr;
     COXParserObject* m_pFirstParagraph = nullptr;
     COXParserObject* m_pLastParagraph = nullptr;
     // The paragraph element (p) that holds the last paragraph text: its lines after that text

@@ -230,7 +230,9 @@ double WordShare(const CString& part, const CString& whole) {
 // The share of the letters of part's lines that stand in whole, letters and digits compared.
 double ShareWithin(const CString& part, const CString& whole) {
     const CString all = Squeezed(whole);
-    int held = 0, total = 0, start = 0;
+    // The lines mostly stand in whole in their order: each is looked for after the one before
+    // first, then from the start.
+    int held = 0, total = 0, start = 0, from = 0;
     const int n = part.GetLength();
     for (int i = 0; i <= n; ++i) {
         if (i < n && part[i] != L'\n')
@@ -238,10 +240,32 @@ double ShareWithin(const CString& part, const CString& whole) {
         const CString line = Squeezed(part.Mid(start, i - start));
         start = i + 1;
         total += line.GetLength();
-        if (!line.IsEmpty() && all.Find(line) >= 0)
+        if (line.IsEmpty())
+            continue;
+        int at = all.Find(line, from);
+        if (at < 0 && from > 0)
+            at = all.Find(line);
+        if (at >= 0) {
             held += line.GetLength();
+            from = at + line.GetLength();
+        }
     }
     return total ? static_cast<double>(held) / total : 0;
+}
+
+// True when whole holds part's last line with letters (letters and digits compared).
+bool LastLineWithin(const CString& part, const CString& whole) {
+    int end = part.GetLength();
+    while (end > 0) {
+        int start = end;
+        while (start > 0 && part[start - 1] != L'\n')
+            --start;
+        const CString line = Squeezed(part.Mid(start, end - start));
+        if (!line.IsEmpty())
+            return Squeezed(whole).Find(line) >= 0;
+        end = start - 1;
+    }
+    return false;
 }
 
 CString Squeezed(const CString& text) {
@@ -819,8 +843,8 @@ bool IsSectionHeading(const COXParserObject* title) {
            name[1] <= L'6';
 }
 
-// True when the scored blocks hold the title's heading after a lead of their own: the heading is
-// the article's first section, not its title.
+// True when the scored blocks hold the title after a lead of their own: a heading is the article's
+// first section, another text a line of the article, not its title.
 bool LeadBeforeHeading(const COXContentScorer& scorer, const COXParserObject* title) {
     if (!scorer.InBody(title))
         return false;
@@ -1041,7 +1065,9 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
                     ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare;
     }
     // The scored blocks hold the own body and more of the article's run of paragraphs (a lead
-    // the own steps passed over, a later title candidate): the scored body serves. A page read
+    // the own steps passed over, a later title candidate): the scored body serves. So it does where
+    // it is no longer but holds the own title, a text of no heading, after a lead of its own and
+    // ends where the own body ends (a list item of the article like the page's title). A page read
     // with a caller's title hint is scored too where its title is no heading: a related line or a
     // caption like the title, or a newsletter line naming the site the hint names, took the
     // title's place and the paragraphs before it were lost.
@@ -1052,7 +1078,9 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
         m_bScored = true;
     }
     if (!useScored && (scored || hintScored) && found && !hintUnmatched && !memoryShaped &&
-        scorer.GetBodyLength() > kLongerRun * own &&
+        (scorer.GetBodyLength() > kLongerRun * own ||
+         (m_pTitle && !IsHeading(m_pTitle->GetParent()) && LeadBeforeHeading(scorer, m_pTitle) &&
+          LastLineWithin(block.strBodyText, scorer.GetBodyText()))) &&
         ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare) {
         useScored = true;
         scored = true;
