@@ -102,7 +102,8 @@ public:
             return 0;
         if (!m_typesRead)
             ReadDeclaredTypes();
-        const unsigned char may = static_cast<size_t>(index) < m_numbers.size() ? m_numbers[static_cast<size_t>(index)] : kText;
+        const unsigned char may =
+            static_cast<size_t>(index) < m_numbers.size() ? m_numbers[static_cast<size_t>(index)] : kText;
         if (may == kInteger && m_query.ColumnIfInteger(index, out.integer)) {
             out.kind = 1;
             return 1;
