@@ -308,7 +308,9 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         // On SQLite its values are converted for the engine before too, and the unit runs it as a
         // statement kept for its connection.
         thread_local std::string t_bytes;
-        std::vector<std::string_view> bytes;
+        thread_local std::vector<std::string_view> t_views;
+        std::vector<std::string_view>& bytes = t_views;
+        bytes.clear();
         if (early && EngineKind(this) == 4) {
             const CStringArray& values = keyed.items[0]->VALUES;
             bytes.reserve(static_cast<size_t>(values.GetSize()));
