@@ -40,6 +40,7 @@ struct KeyedStatement {
     std::shared_ptr<const CResWritePlan> plan;
     int kind = -1;
     std::vector<const PlanField*> columns;
+    INT_PTR keyIndex = -1;  // the key's place among columns
     CString sql;
 };
 thread_local KeyedStatement t_keyedStatement;
@@ -262,9 +263,9 @@ int COXSQLBuilder::BuildKeyedInsertViews(IResObject* resObject,
             continue;
         if (field.logic)
             return 0;  // save-to fields
-        if (SameName(field.name, plan->keyField)) {
-            if (key >= 0 || field.type != kInteger)
-                return 0;
+        // The key's place and field as the build of this plan found them (one bound integer).
+        if (static_cast<INT_PTR>(column) == last.keyIndex && column < last.columns.size() &&
+            last.columns[column] == &field) {
             key = static_cast<INT_PTR>(column);
             views->emplace_back();
         } else {
@@ -442,6 +443,7 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
             last.plan = plan;
             last.kind = kind;
             last.columns = std::move(keyedColumns);
+            last.keyIndex = *keyIndex;
         }
         insert->SQL = last.sql;
         batch->Add(insert.release());
