@@ -22,6 +22,11 @@ namespace {
 // Class id of the database connection.
 constexpr int kConnectionClass = 1037;
 
+// Takes connection out of list, where it is at most once.
+void Unlist(std::vector<IDbConnection*>& list, IDbConnection* connection) {
+    list.erase(std::remove(list.begin(), list.end(), connection), list.end());
+}
+
 CString UserParam(const wchar_t* name) {
     return GetAppUserParam(CString(name), L"");
 }
@@ -212,10 +217,10 @@ IDbConnection* COvAppSQLServer::GetNewConnection(int, int key) {
         bool made = false;
         {
             _OX_MUTX_GUARD guard(m_poolLock);
-            std::list<IDbConnection*>& idle = m_free[key];
+            std::vector<IDbConnection*>& idle = m_free[key];
             if (!idle.empty()) {
-                connection = idle.front();
-                idle.pop_front();
+                connection = idle.back();
+                idle.pop_back();
             } else {
                 IOXWinApp* app = GetAppInterface();
                 connection =
@@ -249,19 +254,16 @@ int COvAppSQLServer::RemoveNewConnection(IDbConnection* connection) {
         if (made == m_made.end())
             return 1;  // not one of ours: nothing to book
         int key = made->second.key;
-        m_busy[key].remove(connection);
+        Unlist(m_busy[key], connection);
         if (made->second.retired || made->second.generation != m_generation) {
             m_made.erase(made);
-            m_free[key].remove(connection);
+            Unlist(m_free[key], connection);
             release = connection;
         } else {
-            std::list<IDbConnection*>& idle = m_free[key];
-            bool pooled = false;
-            for (IDbConnection* each : idle)
-                pooled = pooled || each == connection;
+            std::vector<IDbConnection*>& idle = m_free[key];
             // Taken first again: the connection used last has the freshest page cache.
-            if (!pooled)
-                idle.push_front(connection);
+            if (std::find(idle.begin(), idle.end(), connection) == idle.end())
+                idle.push_back(connection);
         }
     } catch (...) {
         g_AppLogger.LogError(L"RemoveNewConnection 未知异常错误");
@@ -277,8 +279,8 @@ void COvAppSQLServer::Discard(IDbConnection* connection) {
         _OX_MUTX_GUARD guard(m_poolLock);
         auto made = m_made.find(connection);
         if (made != m_made.end()) {
-            m_busy[made->second.key].remove(connection);
-            m_free[made->second.key].remove(connection);
+            Unlist(m_busy[made->second.key], connection);
+            Unlist(m_free[made->second.key], connection);
             m_made.erase(made);
         }
     }

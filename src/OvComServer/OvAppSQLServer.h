@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -295,8 +294,10 @@ private:
     DBCONNINFO m_info GUARDED_BY(m_poolLock);
     // Changes whenever the settings are stored.
     unsigned m_generation GUARDED_BY(m_poolLock) = 0;
-    std::map<int, std::list<IDbConnection*>> m_free GUARDED_BY(m_poolLock);
-    std::map<int, std::list<IDbConnection*>> m_busy GUARDED_BY(m_poolLock);
+    // Vectors, so that taking and giving back a connection allocates nothing: the idle list's
+    // last entry is the connection given back last, handed out first.
+    std::map<int, std::vector<IDbConnection*>> m_free GUARDED_BY(m_poolLock);
+    std::map<int, std::vector<IDbConnection*>> m_busy GUARDED_BY(m_poolLock);
     std::unordered_map<IDbConnection*, Made> m_made GUARDED_BY(m_poolLock);
     // Key: upper-cased table name, U+0001, upper-cased field name.
     std::map<CString, TableFlowID> m_idBlocks GUARDED_BY(m_idLock);

@@ -161,11 +161,16 @@ public:
             std::chrono::floor<std::chrono::seconds>(Clock::CurrentTime()));
         if (!m_read || second != m_second)
             Read(second);
-        std::vector<CString> codes;
-        codes.reserve(m_slots.size());
-        for (size_t i = 0; i < m_slots.size(); ++i)
+        std::vector<CString>& codes = m_codes;
+        codes.clear();
+        size_t length = m_formatted.size();
+        for (size_t i = 0; i < m_slots.size(); ++i) {
             codes.push_back(COXStringHelper::MakeDateTimeSequenceCode());
+            length += static_cast<size_t>(codes.back().GetLength());
+        }
+        // Written once into room made for all of it.
         out.Empty();
+        out.Preallocate(static_cast<int>(length));
         size_t done = 0;
         for (const auto& [at, order] : m_slots) {
             out.Append(m_formatted.data() + done, static_cast<int>(at - done));
@@ -213,6 +218,7 @@ private:
     std::time_t m_second = 0;
     std::wstring m_formatted;
     std::vector<std::pair<size_t, size_t>> m_slots;
+    std::vector<CString> m_codes;  // room for a record's sequence codes, kept between records
 };
 
 // This thread's read form of a code template: the few used last are kept.

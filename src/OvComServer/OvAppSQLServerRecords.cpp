@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -299,30 +300,52 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             return fail(text, 1);
         // So is the INSERT when only its key waits for the id: the unit binds the id alone.
         ISQLBuilder* builder = GetSQLBuilder();
+        const int kind = EngineKind(this);
         ItemBatch keyed;
         INT_PTR keyIndex = -1;
-        const bool early =
-            builder &&
-            builder->BuildKeyedInsertSQL(res, plan, EngineKind(this), record, keyed.get(), &keyIndex) &&
-            keyed.items.GetSize() == 1 && keyIndex >= 0 && keyIndex < keyed.items[0]->VALUES.GetSize();
+        auto buildKeyed = [&] {
+            return builder && builder->BuildKeyedInsertSQL(res, plan, kind, record, keyed.get(), &keyIndex) &&
+                   keyed.items.GetSize() == 1 && keyIndex >= 0 && keyIndex < keyed.items[0]->VALUES.GetSize();
+        };
+        // On SQLite the builder most often tells the statement and the record's texts it binds
+        // without making them (the same columns as this thread's last record of the template).
+        thread_local CString t_viewedSql;
+        thread_local std::vector<std::wstring_view> t_wide;
+        const bool viewed =
+            builder && kind == 4 &&
+            builder->BuildKeyedInsertViews(res, plan, kind, record, &t_viewedSql, &t_wide, &keyIndex) &&
+            keyIndex >= 0 && static_cast<size_t>(keyIndex) < t_wide.size();
+        const bool early = viewed || buildKeyed();
         // On SQLite its values are converted for the engine before too, and the unit runs it as a
         // statement kept for its connection.
         thread_local std::string t_bytes;
-        std::vector<std::string_view> bytes;
-        if (early && EngineKind(this) == 4) {
-            const CStringArray& values = keyed.items[0]->VALUES;
-            bytes.reserve(static_cast<size_t>(values.GetSize()));
-            size_t room = 0;
-            for (const CString& value : values)
-                room += value.view().size() * 4;
-            if (t_bytes.size() < room)
-                t_bytes.resize(room);
-            char* p = t_bytes.data();
-            for (const CString& value : values) {
-                char* const start = p;
-                p = WriteWideAsUtf8(p, value.view());
-                bytes.emplace_back(start, static_cast<size_t>(p - start));
-            }
+        thread_local std::vector<std::string_view> t_views;
+        std::vector<std::string_view>& bytes = t_views;
+        bytes.clear();
+        if (early && kind == 4) {
+            auto viewOf = [](const auto& value) -> std::wstring_view {
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::wstring_view>)
+                    return value;
+                else
+                    return value.view();
+            };
+            auto convert = [&](const auto& values) {
+                size_t room = 0;
+                for (const auto& value : values)
+                    room += viewOf(value).size() * 4;
+                if (t_bytes.size() < room)
+                    t_bytes.resize(room);
+                char* p = t_bytes.data();
+                for (const auto& value : values) {
+                    char* const start = p;
+                    p = WriteWideAsUtf8(p, viewOf(value));
+                    bytes.emplace_back(start, static_cast<size_t>(p - start));
+                }
+            };
+            if (viewed)
+                convert(t_wide);
+            else
+                convert(keyed.items[0]->VALUES);
         }
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))
@@ -371,8 +394,19 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             ItemBatch batch;
             IDbStatement* kept = nullptr;
             if (early) {
-                keyed.items[0]->VALUES[keyIndex] = keyText;
-                kept = bytes.empty() ? nullptr : UnitStatement(keyed.items[0]->SQL);
+                kept = bytes.empty() ? nullptr : UnitStatement(viewed ? t_viewedSql : keyed.items[0]->SQL);
+                // Without a kept statement the INSERT runs from its batch, made now if the texts were viewed.
+                if (!kept && keyed.IsEmpty() && !buildKeyed()) {
+                    if (instId)
+                        *instId = 0;
+                    text.Format(
+                        LoadModuleString(L"ID_APPDBACCESSOR_NOINSERTSQL", L"资源 %s 的记录无法生成插入语句")
+                            .GetString(),
+                        res->GetSysResName().GetString());
+                    return fail(text, 0);
+                }
+                if (!kept)
+                    keyed.items[0]->VALUES[keyIndex] = keyText;
             } else if (!builder ||
                        !builder->BuildBoundInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
                        batch.IsEmpty()) {

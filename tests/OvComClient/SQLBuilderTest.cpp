@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -599,6 +600,88 @@ TEST_F(SQLBuilderTest, KeyedInsertLeavesTheKeyForTheCaller) {
             EXPECT_EQ(early.GetValue(L"HITS"), L"4")
                 << "defaults are filled in as the bound insert fills them";
         }
+        Take();
+    }
+}
+
+// The viewed insert must bind exactly what the built keyed insert binds, and refuse whenever the
+// build would convert a value, fill a default in or write other columns than its last statement.
+TEST_F(SQLBuilderTest, ViewedKeyedInsertBindsWhatTheBuiltOneBinds) {
+    IResObject* plain = metadata.AddTemplate(7, L"PLAIN", L"PLAIN", L"ID",
+                                             {FieldRow(1, L"ID", 2), FieldRow(2, L"TITLE", 0, 10),
+                                              FieldRow(3, L"BODY", 4), FieldRow(4, L"NOTE", 0, 10)});
+    IResObject* defaulted = metadata.AddTemplate(
+        8, L"DEFAULTED", L"DEFAULTED", L"ID",
+        {FieldRow(1, L"ID", 2), With(FieldRow(2, L"NOTE", 0, 10), {{L"DefaultValue", L"n"}})});
+    IResObject* notes = metadata.AddTemplate(9, L"NOTES", L"NOTES", L"ID",
+                                             {FieldRow(1, L"TEXT", 0, 10), FieldRow(2, L"ID", 2),
+                                              With(FieldRow(3, L"HITS", 2), {{L"DefaultValue", L"4"}})});
+    ASSERT_TRUE(plain && defaulted && notes);
+    // A plan's first reading adds the descriptors' absent names, so the plan read next is a new
+    // one; from then on it is kept, as for records added one after another.
+    for (IResObject* res : {plain, defaulted, notes}) {
+        res->GetWritePlan();
+        res->GetWritePlan();
+    }
+    struct Case {
+        const char* name;
+        IResObject* res;
+        int kind;
+        std::vector<std::pair<const wchar_t*, CString>> record;
+        bool viewed;
+    };
+    const std::vector<std::pair<const wchar_t*, CString>> full = {
+        {L"TITLE", L"第一条"}, {L"BODY", L"正文 body"}, {L"NOTE", L"n1"}};
+    // One after another on this thread: each case's build is the next case's last statement.
+    const Case cases[] = {
+        {"the template's first record", plain, kSQLite, full, false},
+        {"the same columns", plain, kSQLite, full, true},
+        {"a column fewer than the last", plain, kSQLite, {{L"TITLE", L"t"}, {L"BODY", L"b"}}, false},
+        {"that column fewer again", plain, kSQLite, {{L"TITLE", L""}, {L"BODY", L"b"}}, true},
+        {"as many columns, another in its place", plain, kSQLite, {{L"TITLE", L"t"}, {L"NOTE", L"n"}}, false},
+        {"all columns again", plain, kSQLite, full, false},
+        {"a text longer than its column",
+         plain,
+         kSQLite,
+         {{L"TITLE", L"0123456789abcdef"}, {L"BODY", L"b"}, {L"NOTE", L"n"}},
+         true},
+        {"another engine", plain, kMySql, full, false},
+        {"back on SQLite after it", plain, kSQLite, full, false},
+        {"integers are converted", notes, kSQLite, {{L"TEXT", L"x"}, {L"HITS", L"07"}}, false},
+        {"the same integers", notes, kSQLite, {{L"TEXT", L"x"}, {L"HITS", L"07"}}, false},
+        {"another template's first", defaulted, kSQLite, {{L"NOTE", L"given"}}, false},
+        {"its same columns", defaulted, kSQLite, {{L"NOTE", L"given"}}, true},
+        {"a default to fill in", defaulted, kSQLite, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COXObject record = Row({{L"ID", L"9"}});
+        for (const auto& [name, value] : c.record)
+            record.SetAt(name, value);
+        const COXObject before = record;
+        CString sql = L"untouched";
+        std::vector<std::wstring_view> views;
+        INT_PTR viewedKey = -1;
+        const auto plan = c.res->GetWritePlan();
+        ASSERT_EQ(builder.BuildKeyedInsertViews(c.res, plan, c.kind, &record, &sql, &views, &viewedKey),
+                  c.viewed ? 1 : 0);
+        EXPECT_EQ(record.GetCount(), before.GetCount()) << "the record is not changed";
+        std::vector<CString> viewed;
+        for (std::wstring_view view : views)
+            viewed.emplace_back().Append(view.data(), static_cast<int>(view.size()));
+        INT_PTR keyIndex = -1;
+        ASSERT_EQ(builder.BuildKeyedInsertSQL(c.res, plan, c.kind, &record, &batch, &keyIndex), 1);
+        ASSERT_EQ(batch.GetSize(), 1);
+        if (!c.viewed) {
+            EXPECT_EQ(sql, L"untouched");
+            Take();
+            continue;
+        }
+        EXPECT_EQ(sql, batch[0]->SQL);
+        EXPECT_EQ(viewedKey, keyIndex);
+        std::vector<CString> built(batch[0]->VALUES.GetData(),
+                                   batch[0]->VALUES.GetData() + batch[0]->VALUES.GetSize());
+        EXPECT_EQ(viewed, built);
         Take();
     }
 }

@@ -42,6 +42,29 @@ TEST_P(ServerEngineTest, ConnectionsHeldAtOnceAreTwoAndBothReturnToThePool) {
     EXPECT_EQ(service.GetBusyCount(0), 0);
 }
 
+// The pool hands out the connection given back last (its page cache is the freshest), and one
+// given back twice is pooled once.
+TEST_P(ServerEngineTest, TheConnectionGivenBackLastIsHandedOutFirst) {
+    IDbConnection* first = service.GetNewConnection(-1, 0);
+    IDbConnection* second = service.GetNewConnection(-1, 0);
+    ASSERT_TRUE(first && second);
+    second->Invalidate();
+    first->Invalidate();
+    first->Invalidate();
+    EXPECT_EQ(service.GetFreeCount(0), 2);
+    EXPECT_EQ(service.GetBusyCount(0), 0);
+    IDbConnection* again = service.GetNewConnection(-1, 0);
+    IDbConnection* then = service.GetNewConnection(-1, 0);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(then, second);
+    EXPECT_EQ(service.GetFreeCount(0), 0);
+    EXPECT_EQ(service.GetBusyCount(0), 2);
+    then->Invalidate();
+    again->Invalidate();
+    EXPECT_EQ(service.GetNewConnection(-1, 0), again);
+    again->Invalidate();
+}
+
 TEST_P(ServerEngineTest, NewSettingsWhileAConnectionIsOutAreNotServedByIt) {
     Exec(L"CREATE TABLE old_db (ID INT)");
     IDbConnection* held = service.GetNewConnection(-1, 0);

@@ -41,13 +41,12 @@ public:
         m_props.SetAt(name, value ? value : L"");
     }
     COXObject* GetProps() override { return &m_props; }
-    // The bag's change count (COXObject's), read under the lock the readings take: the
-    // descriptors whose interface has GetChangeCount answer it. A reading of an absent name counts
-    // too (it adds the name), so a count settles once every name asked for is present.
-    unsigned long long BagChangeCount() {
-        ScopedLock<BasicLock<std::mutex>> hold(m_bagLock);
-        return m_props.GetChangeCount();
-    }
+    // The bag's change count (COXObject's): the descriptors whose interface has GetChangeCount
+    // answer it. A reading of an absent name counts too (it adds the name), so a count settles once
+    // every name asked for is present. The count is atomic and read without the bag's lock: a
+    // change that happened before the reading is seen, and one made meanwhile may or may not be,
+    // as with the lock.
+    unsigned long long BagChangeCount() const { return m_props.GetChangeCount(); }
 
 protected:
     // The text of the name; an absent name is added with empty text.

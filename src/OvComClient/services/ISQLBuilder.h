@@ -10,6 +10,8 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
@@ -50,6 +52,23 @@ public:
         (void)kind;
         (void)values;
         (void)batch;
+        (void)keyIndex;
+        return 0;
+    }
+    // The keyed INSERT of BuildKeyedInsertSQL without copies, for SQLite, when this thread's last
+    // keyed INSERT was of this plan and wrote the same columns and every value it binds is a text
+    // bound as the record holds it: sql set to the statement, views to the record's texts in
+    // placeholder order (valid while the record's bag is unchanged), the key's left empty at
+    // *keyIndex. 0, with sql untouched, otherwise: the caller then builds with BuildKeyedInsertSQL.
+    virtual int BuildKeyedInsertViews(IResObject* resObject, const std::shared_ptr<const CResWritePlan>& plan,
+                                      int kind, COXObject* values, CString* sql,
+                                      std::vector<std::wstring_view>* views, INT_PTR* keyIndex) {
+        (void)resObject;
+        (void)plan;
+        (void)kind;
+        (void)values;
+        (void)sql;
+        (void)views;
         (void)keyIndex;
         return 0;
     }

@@ -33,6 +33,9 @@ public:
                             CArray<EXESQLITEM*>* batch) override;
     int BuildKeyedInsertSQL(IResObject* resObject, const std::shared_ptr<const CResWritePlan>& plan, int kind,
                             COXObject* values, CArray<EXESQLITEM*>* batch, INT_PTR* keyIndex) override;
+    int BuildKeyedInsertViews(IResObject* resObject, const std::shared_ptr<const CResWritePlan>& plan,
+                              int kind, COXObject* values, CString* sql,
+                              std::vector<std::wstring_view>* views, INT_PTR* keyIndex) override;
     int BuildUpdateSQL(IResObject* resObject, int kind, COXObject* values, CArray<EXESQLITEM*>* batch,
                        const wchar_t* where) override;
     int BuildSelectSQL(IResObject* resObject, int kind, int position, CArray<EXESQLITEM*>* batch,

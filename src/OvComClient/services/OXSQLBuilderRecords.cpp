@@ -40,6 +40,7 @@ struct KeyedStatement {
     std::shared_ptr<const CResWritePlan> plan;
     int kind = -1;
     std::vector<const PlanField*> columns;
+    INT_PTR keyIndex = -1;  // the key's place among columns
     CString sql;
 };
 thread_local KeyedStatement t_keyedStatement;
@@ -245,6 +246,51 @@ int COXSQLBuilder::BuildKeyedInsertSQL(IResObject* resObject,
     return BuildInsert(resObject, kind, values, 0, batch, building, true, keyIndex, plan ? &plan : nullptr);
 }
 
+int COXSQLBuilder::BuildKeyedInsertViews(IResObject* resObject,
+                                         const std::shared_ptr<const CResWritePlan>& plan, int kind,
+                                         COXObject* values, CString* sql,
+                                         std::vector<std::wstring_view>* views, INT_PTR* keyIndex) {
+    const KeyedStatement& last = t_keyedStatement;
+    if (!resObject || !plan || !values || !sql || !views || !keyIndex || kind != kSQLite ||
+        last.plan != plan || last.kind != kind || plan->keyField.IsEmpty())
+        return 0;
+    // The columns BuildInsert would write, in its order, each checked against the kept statement's.
+    views->clear();
+    INT_PTR key = -1;
+    size_t column = 0;
+    for (const PlanField& field : plan->fields) {
+        if (!field.field || (!field.logic && field.readonly))
+            continue;
+        if (field.logic)
+            return 0;  // save-to fields
+        // The key's place and field as the build of this plan found them (one bound integer).
+        if (static_cast<INT_PTR>(column) == last.keyIndex && column < last.columns.size() &&
+            last.columns[column] == &field) {
+            key = static_cast<INT_PTR>(column);
+            views->emplace_back();
+        } else {
+            const CString* found = values->Find(field.name.GetString());
+            if (!found) {
+                if (!field.defaultValue.IsEmpty())
+                    return 0;  // the build writes the default into the record
+                continue;
+            }
+            // A string (whole on SQLite) or a long text is bound as it is; other types are converted.
+            if (field.type != kString && field.type != kLongText)
+                return 0;
+            views->push_back(found->view());
+        }
+        if (column >= last.columns.size() || last.columns[column] != &field)
+            return 0;
+        ++column;
+    }
+    if (key < 0 || column != last.columns.size())
+        return 0;
+    *sql = last.sql;
+    *keyIndex = key;
+    return 1;
+}
+
 int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* values, int recordId,
                                CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building, bool bound,
                                INT_PTR* keyIndex, const std::shared_ptr<const CResWritePlan>* keyedPlan) {
@@ -397,6 +443,7 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
             last.plan = plan;
             last.kind = kind;
             last.columns = std::move(keyedColumns);
+            last.keyIndex = *keyIndex;
         }
         insert->SQL = last.sql;
         batch->Add(insert.release());
