@@ -102,8 +102,9 @@ public:
             return 0;
         if (!m_typesRead)
             ReadDeclaredTypes();
-        const unsigned char may =
-            static_cast<size_t>(index) < m_numbers.size() ? m_numbers[static_cast<size_t>(index)] : kText;
+        unsigned char may = kText;
+        if (static_cast<size_t>(index) < m_numbers.size())
+            may = m_numbers[static_cast<size_t>(index)];
         if (may == kInteger && m_query.ColumnIfInteger(index, out.integer)) {
             out.kind = 1;
             return 1;
