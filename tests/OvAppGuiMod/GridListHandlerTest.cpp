@@ -398,9 +398,11 @@ TEST_F(GridListHandlerTest, AReadOfADroppedTableNamesTheSheet) {
 
     Sql(appDb, "DROP TABLE ARTICLE");
     const CString gone = L"表单“article”的数据表 ARTICLE 已不存在，可能已被其他用户删除";
-    handler->ActInvoke(L"CallRefreshDBGridRecords", ContextOf(101));
-    EXPECT_EQ(open.container.last.GetValue(L"READERROR"), L"1");
-    EXPECT_EQ(open.container.last.GetValue(L"READERRORTEXT"), gone);
+    for (int again = 0; again < 2; ++again) {
+        handler->ActInvoke(L"CallRefreshDBGridRecords", ContextOf(101));
+        EXPECT_EQ(open.container.last.GetValue(L"READERROR"), L"1");
+        EXPECT_EQ(open.container.last.GetValue(L"READERRORTEXT"), gone);
+    }
     TestListView opened;
     std::unique_ptr<COXListHandler> again = MakeHandler(opened, 101);
     EXPECT_EQ(opened.container.last.GetValue(L"READERRORTEXT"), gone);

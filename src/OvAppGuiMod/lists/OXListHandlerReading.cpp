@@ -22,23 +22,31 @@ namespace GridListCtrl {
 
 namespace {
 
+CString GoneText(const CString& table, const CString& title) {
+    return CString(
+        FormatText(GetLanguageText(L"ID_DBLIST_TABLEGONE",
+                                   L"表单“%s”的数据表 %s 已不存在，可能已被其他用户删除", L"APPGUIDBLIST")
+                       .GetString(),
+                   (title.IsEmpty() ? table : title).GetString(), table.GetString()));
+}
+
 // A failed read's text when the database answers but the table is no longer there (a sheet another
 // user deleted): the raw database text named no sheet. Empty otherwise (a server away, an SQL fault).
-CString TableGoneText(const CString& table, const CString& title, int position) {
+// A page that said so already says it again without asking the database twice more.
+CString TableGoneText(const CString& table, const CString& title, int position, const CString& said) {
     ISQLClient* client = GetSQLClient();
     if (table.IsEmpty() || !COXStringHelper::IsSQLName(table) || !client)
         return CString();
+    const CString gone = GoneText(table, title);
+    if (said == gone)
+        return gone;
     CString probe;
     if (client->IsHasTable(table, position, &probe))
         return CString();
     COXRecordSet answered;
     if (!client->ReadQueryRecords(L"SELECT 1 AS ONE", &answered, position, &probe))
         return CString();
-    return CString(
-        FormatText(GetLanguageText(L"ID_DBLIST_TABLEGONE",
-                                   L"表单“%s”的数据表 %s 已不存在，可能已被其他用户删除", L"APPGUIDBLIST")
-                       .GetString(),
-                   (title.IsEmpty() ? table : title).GetString(), table.GetString()));
+    return gone;
 }
 
 // The (template, record) pair a row stands for.
@@ -63,6 +71,7 @@ struct COXListHandler::ReadJob {
     // failed because the table is gone.
     CString table;
     CString title;
+    CString lastError;
 };
 
 struct COXListHandler::ReadResult {
@@ -106,6 +115,7 @@ std::unique_ptr<COXListHandler::ReadJob> COXListHandler::MakeReadJob(int paged, 
                               : nullptr) {
         job->table = res->GetTableName();
         job->title = res->GetSysResName();
+        job->lastError = m_readError;
     }
     if (paged && m_grid->GetShowAsPage()) {
         job->paged = 1;
@@ -163,7 +173,7 @@ void COXListHandler::RunRead(ReadJob& job, ReadResult& result) {
         result.error = CurrentExceptionText();
     }
     if (!result.ok) {
-        CString gone = TableGoneText(job.table, job.title, job.position);
+        CString gone = TableGoneText(job.table, job.title, job.position, job.lastError);
         if (!gone.IsEmpty())
             result.error = gone;
     }
