@@ -39,9 +39,10 @@ int Refuse(const CString& text, CString* error) {
 }
 
 CString MissingTemplateText(int resId) {
-    return FormatText(
-        GetAppDBModuleText(L"ID_APPDBACCESSOR_ADDRECD_NORESTEMPL", L"未找到资源模板,资源ID=%d").GetString(),
-        resId);
+    return FormatText(GetAppDBModuleText(L"ID_APPDBACCESSOR_ADDRECD_NORESTEMPL",
+                                         L"未找到资源模板,资源ID=%d，它可能已被其他用户删除")
+                          .GetString(),
+                      resId);
 }
 
 CString NoKeyText(IResObject* resObject) {

@@ -71,7 +71,8 @@ IResObject* WriteTemplate(int resId, int resPosition, int instId, COXObject* rec
     }
     IResObject* res = metadata->GetResObject(resId, resPosition, nullptr);
     if (!res) {
-        text.Format(LoadModuleString(L"ID_APPDBACCESSOR_ADDRECD_NORESTEMPL", L"未找到资源模板,资源ID=%d"),
+        text.Format(LoadModuleString(L"ID_APPDBACCESSOR_ADDRECD_NORESTEMPL",
+                                     L"未找到资源模板,资源ID=%d，它可能已被其他用户删除"),
                     resId);
         return nullptr;
     }

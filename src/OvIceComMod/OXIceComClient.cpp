@@ -12,6 +12,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/core/Descriptors.h"
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoRemote.h"
 #include "OvIceComMod/IceCommunicator.h"
@@ -201,6 +202,9 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
         // The cached connection costs no request; a lane without one connects first.
         auto connection = lane.proxy->ice_getCachedConnection();
         if (!lane.IsGreeted(connection) && !lane.IsGreeted(connection = lane.proxy->ice_getConnection())) {
+            // Ice opens its sockets without close-on-exec: a program started later (the browser's
+            // helper processes) would hold this connection open after it is closed here.
+            KeepDescriptorsFromChildren();
             std::string hello = lane.proxy->hello();
             if (hello != COXRemoteGate::kHello)
                 failure.Format(L"server speaks another protocol: %s", CString::FromUtf8(hello).GetString());

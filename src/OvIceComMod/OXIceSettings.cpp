@@ -12,6 +12,9 @@
 
 namespace {
 
+// How long a closing connection of the server waits for the peer to close its side.
+constexpr int kPeerCloseWaitMs = 2000;
+
 const wchar_t kDefaultServices[] =
     L"GUID_OVSQLICESERVER,GUID_POWERICESERVER,GUID_FILETRANSICESVR,GUID_SPIDERICESERVER";
 
@@ -231,6 +234,9 @@ std::shared_ptr<Ice::Properties> BuildServerProperties(const COXIceSettings& set
         return nullptr;
     properties->setProperty("OrvoComSvr.Endpoints", settings.EndpointText());
     properties->setProperty("Ice.ACM.Server.Timeout", Decimal(settings.idleCloseSec));
+    // A closing connection waits this long for its peer's side of the close (else the endpoint's
+    // 60 s): a client that is hung or gone must not hold the server's stop.
+    properties->setProperty("Ice.Override.CloseTimeout", Decimal(kPeerCloseWaitMs));
     int threads = settings.serverThreads;
     properties->setProperty("Ice.ThreadPool.Server.Size", Decimal(threads < 4 ? threads : 4));
     properties->setProperty("Ice.ThreadPool.Server.SizeMax", Decimal(threads));

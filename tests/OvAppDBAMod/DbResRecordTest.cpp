@@ -69,8 +69,8 @@ TEST(ResRecordChecks, EachCheckInItsOrderWithItsText) {
         {"no resource id", false, 0, 0, false, L"未设定资源类型"},
         {"no record id on update", true, 6, 0, false, L"资源记录ID小等于0"},
         {"no values, before the template", false, 99, 0, false, L"未设定资源记录属性"},
-        {"no template", false, 99, 0, true, L"未找到资源模板,资源ID=99"},
-        {"no template on update", true, 99, 3, true, L"未找到资源模板,资源ID=99"},
+        {"no template", false, 99, 0, true, L"未找到资源模板,资源ID=99，它可能已被其他用户删除"},
+        {"no template on update", true, 99, 3, true, L"未找到资源模板,资源ID=99，它可能已被其他用户删除"},
         {"no key column", false, 5, 0, true, L"资源模板: [NOKEY template] 未设置主键字段"},
     };
     COXDBConnection db;  // never connected: the checks come first
@@ -100,7 +100,7 @@ TEST(ResRecordChecks, EachCheckInItsOrderWithItsText) {
     EXPECT_EQ(db.DeleteResRecord(5, 1, &error), 0);
     EXPECT_EQ(error, L"");
     EXPECT_EQ(sqlLog.WideLines(),
-              (std::vector<CString>{L"ERROR\t未找到资源模板,资源ID=99",
+              (std::vector<CString>{L"ERROR\t未找到资源模板,资源ID=99，它可能已被其他用户删除",
                                     L"ERROR\t资源模板: [NOKEY template] 未设置主键字段"}));
 }
 

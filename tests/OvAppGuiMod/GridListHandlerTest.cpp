@@ -377,6 +377,38 @@ TEST_F(GridListHandlerTest, AFailedRefreshKeepsTheRowsShown) {
     EXPECT_EQ(LogCount(L"Read grid 1 records failed"), 0);
 }
 
+// A page whose table another user dropped (a sheet deleted from another desk) says which sheet is
+// gone, at its read again and at a new read; before, it showed the database's own text ("no such
+// table: ARTICLE"). A grid statement of its own that fails over a table that is there keeps the
+// database's text.
+TEST_F(GridListHandlerTest, AReadOfADroppedTableNamesTheSheet) {
+    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
+            {{"TITLE", ""}});
+    AddGrid(2, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridSQL>SELECT * FROM NOSUCHTABLE</GridSQL>",
+            {{"TITLE", ""}});
+    AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+    AddActInst(102, 1, "<DBGRIDID>2</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    TestListView open;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(open, 101);
+    ASSERT_EQ(Column(open.model, 0), L"t1,t2,t3,t4,t5");
+    TestListView own;
+    std::unique_ptr<COXListHandler> ownSql = MakeHandler(own, 102);
+    EXPECT_NE(own.container.last.GetValue(L"READERRORTEXT").Find(L"NOSUCHTABLE"), -1);
+
+    Sql(appDb, "DROP TABLE ARTICLE");
+    const CString gone = L"表单“article”的数据表 ARTICLE 已不存在，可能已被其他用户删除";
+    for (int again = 0; again < 2; ++again) {
+        handler->ActInvoke(L"CallRefreshDBGridRecords", ContextOf(101));
+        EXPECT_EQ(open.container.last.GetValue(L"READERROR"), L"1");
+        EXPECT_EQ(open.container.last.GetValue(L"READERRORTEXT"), gone);
+    }
+    TestListView opened;
+    std::unique_ptr<COXListHandler> again = MakeHandler(opened, 101);
+    EXPECT_EQ(opened.container.last.GetValue(L"READERRORTEXT"), gone);
+    EXPECT_EQ(opened.model.GetRowCount(), 0);
+}
+
 class GridListWorkerTest : public GridListHandlerTest {
 protected:
     void SetUp() override {

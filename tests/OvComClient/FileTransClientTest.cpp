@@ -441,3 +441,40 @@ TEST_P(FileTransClientTest, UnzipRefusesEntriesThroughLinksInTheFolder) {
 INSTANTIATE_TEST_SUITE_P(SQLite, FileTransClientTest, ::testing::Values(Engine::SQLite), EngineName);
 
 }  // namespace
+
+// Files whose names hold Chinese, blanks, "#" and "%", saved and opened by a remote client: the
+// record lists the name as written, and the opened file has that name and its bytes, stored as it
+// is and compressed.
+TEST_P(FileTransClientTest, RemoteFilesKeepTheirNamesAsWritten) {
+    struct Case {
+        const char* name;
+        int id;
+        int compact;
+        const wchar_t* file;
+    };
+    const Case cases[] = {{"stored as it is", 1, 0, L"会议 纪要 #3 100%.txt"},
+                          {"stored compressed", 2, 1, L"报告 %d%s 第#1版.doc"}};
+    SetRemoteSessionToken(Token(L"alice", L"pw1"));
+    auto remote = Client(1);
+    const CString folder = PathCombine(GetAppFolder(), L"opened");
+    std::filesystem::create_directories(ToFsPath(folder));
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string bytes = Pattern(1000 + row.id);
+        const CString mine = Local(row.file);
+        PutBytesMakingFolders(mine, bytes);
+        FILETRANSINFO item = Item(row.id, 1, row.compact, mine, row.file);
+        CString error;
+        ASSERT_EQ(remote->SaveFileToDatabase(&item, &error, 0, nullptr), 1) << Utf8(error);
+        EXPECT_EQ(TakeBytes(mine), bytes) << "the user's file stays";
+
+        CString listed = GetSQLClient()->ReadStringField(
+            FormatText(L"SELECT FNAME FROM DOCS WHERE DOCID=%d", row.id).c_str(), L"FNAME", 1, &error);
+        EXPECT_EQ(listed, CString(row.file));
+
+        FILETRANSINFO open = Item(row.id, 0, 0, L"", L"");  // as the fetching action fills it
+        ASSERT_EQ(remote->OpenDatabaseFile(&open, folder, &error), 1) << Utf8(error);
+        EXPECT_EQ(open.LocalPath, PathCombine(folder, row.file));
+        EXPECT_EQ(TakeBytes(PathCombine(folder, row.file)), bytes);
+    }
+}

@@ -416,7 +416,7 @@ TEST_P(RecordMaintenanceTest, MessagesOfRefusalsAndMissingParts) {
         CString error;
     };
     std::vector<Case> cases = {
-        {"no template", Add(record, 0, -1, 99), L"未找到资源模板,资源ID=99"},
+        {"no template", Add(record, 0, -1, 99), L"未找到资源模板,资源ID=99，它可能已被其他用户删除"},
         {"no properties", Add(empty), L"未设定资源记录属性"},
         {"no template id", Add(record, 0, -1, 0), L"未设定资源类型"},
     };

@@ -6,7 +6,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <fcntl.h>
+
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -101,6 +104,26 @@ TEST_F(ComSvrProcessTest, ServesTheGateAndStopsOnSigterm) {
     EXPECT_EQ(client.Invoke(answer, L"GUID_OVSQLICESERVER", L"GetConnDatabaseType", L"<ROOT/>", 0), 0);
     EXPECT_EQ(answer, L"");
     EXPECT_FALSE(client.GetLastErrorText().IsEmpty());
+}
+
+// The client's connections are not handed to the programs it starts: a browser helper process that
+// inherited one held it open after the client closed it, and the server waited for its close.
+TEST_F(ComSvrProcessTest, TheClientsConnectionsStayOutOfItsChildren) {
+    StartServer({{"RMTSERVERPORT", "0"}});
+    int ok = 0;
+    CallWithToken(CString(L'F', 64), &ok);
+    ASSERT_EQ(ok, 1);
+    int sockets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        std::error_code failed;
+        const auto target = std::filesystem::read_symlink(entry.path(), failed);
+        if (fd <= 2 || failed || target.string().rfind("socket:", 0) != 0)
+            continue;
+        ++sockets;
+        EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << target;
+    }
+    EXPECT_GT(sockets, 0);
 }
 
 // A session stored by the server survives a SIGKILL: after the restart the same token is served,

@@ -12,6 +12,8 @@
 #include "OvAppGuiMod/lists/OXBaseListCtrl.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvComClient/metadata/ActContextFrame.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysDBGrid.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
@@ -19,6 +21,33 @@
 namespace GridListCtrl {
 
 namespace {
+
+CString GoneText(const CString& table, const CString& title) {
+    return CString(
+        FormatText(GetLanguageText(L"ID_DBLIST_TABLEGONE",
+                                   L"表单“%s”的数据表 %s 已不存在，可能已被其他用户删除", L"APPGUIDBLIST")
+                       .GetString(),
+                   (title.IsEmpty() ? table : title).GetString(), table.GetString()));
+}
+
+// A failed read's text when the database answers but the table is no longer there (a sheet another
+// user deleted): the raw database text named no sheet. Empty otherwise (a server away, an SQL fault).
+// A page that said so already says it again without asking the database twice more.
+CString TableGoneText(const CString& table, const CString& title, int position, const CString& said) {
+    ISQLClient* client = GetSQLClient();
+    if (table.IsEmpty() || !COXStringHelper::IsSQLName(table) || !client)
+        return CString();
+    const CString gone = GoneText(table, title);
+    if (said == gone)
+        return gone;
+    CString probe;
+    if (client->IsHasTable(table, position, &probe))
+        return CString();
+    COXRecordSet answered;
+    if (!client->ReadQueryRecords(L"SELECT 1 AS ONE", &answered, position, &probe))
+        return CString();
+    return gone;
+}
 
 // The (template, record) pair a row stands for.
 std::pair<int, int> RowKey(COXObject* row) {
@@ -38,6 +67,11 @@ struct COXListHandler::ReadJob {
     int pageSize = 0;
     bool refresh = false;
     IDataAccessor* accessor = nullptr;
+    // The table of the grid's template and the template's name, for the text of a read that
+    // failed because the table is gone.
+    CString table;
+    CString title;
+    CString lastError;
 };
 
 struct COXListHandler::ReadResult {
@@ -75,6 +109,14 @@ std::unique_ptr<COXListHandler::ReadJob> COXListHandler::MakeReadJob(int paged, 
     job->remote = m_grid->GetRmtSQLFlag();
     job->accessor = m_accessor;
     job->refresh = m_refreshRead;
+    IComClientObject* metadata = GetClientObject();
+    if (IResObject* res = metadata && !job->accessor
+                              ? metadata->GetResObject(m_grid->GetSysResID(), m_grid->GetResAtPos(), nullptr)
+                              : nullptr) {
+        job->table = res->GetTableName();
+        job->title = res->GetSysResName();
+        job->lastError = m_readError;
+    }
     if (paged && m_grid->GetShowAsPage()) {
         job->paged = 1;
         job->pageSize = EvaluatePageSize();
@@ -129,6 +171,11 @@ void COXListHandler::RunRead(ReadJob& job, ReadResult& result) {
     } catch (...) {
         result.ok = 0;
         result.error = CurrentExceptionText();
+    }
+    if (!result.ok) {
+        CString gone = TableGoneText(job.table, job.title, job.position, job.lastError);
+        if (!gone.IsEmpty())
+            result.error = gone;
     }
     if (!result.ok && result.error.IsEmpty())
         result.error = GetLanguageText(L"ID_DBLIST_READFAILED", L"记录读取失败", L"APPGUIDBLIST");

@@ -15,6 +15,7 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/core/Descriptors.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvAppGuiMod/pages/HtmlPageCharset.h"
@@ -106,6 +107,8 @@ CString FileUrl(const CString& path) {
 
 COXHtmlEditView::COXHtmlEditView(wxWindow* parent, int id) : wxPanel(parent, id) {
     SetSizer(new wxBoxSizer(wxVERTICAL));
+    // The browser's helper processes must not hold the program's connections open.
+    KeepDescriptorsFromChildren();
     m_web =
         wxWebView::New(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxWebViewBackendDefault);
     if (m_web) {

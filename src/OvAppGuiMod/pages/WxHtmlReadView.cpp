@@ -8,6 +8,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/core/Descriptors.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXBCGPMiniTool.h"
@@ -26,6 +27,8 @@ constexpr UINT kCreateHandlerMessage = 0x140B;
 
 // A new browser with scripts off before its first load; the browser's menu is ours.
 wxWebView* MakeBrowser(wxWindow* parent, bool scripts) {
+    // The browser's helper processes must not hold the program's connections open.
+    KeepDescriptorsFromChildren();
     wxWebView* web = wxWebView::New(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                     wxWebViewBackendDefault);
     if (!web)

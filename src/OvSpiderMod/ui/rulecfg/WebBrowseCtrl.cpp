@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoPlatform/core/Descriptors.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebBrowseModel.h"
@@ -90,6 +91,8 @@ CWebBrowseCtrl::CWebBrowseCtrl(wxWindow* parent)
         done(NetscapeCookieLines(m_query->cookies));
     });
     SetSizer(new wxBoxSizer(wxVERTICAL));
+    // The browser's helper processes must not hold the program's connections open.
+    KeepDescriptorsFromChildren();
     m_web =
         wxWebView::New(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxWebViewBackendDefault);
     if (!m_web)
