@@ -1,6 +1,8 @@
 // One worksheet of a workbook, its cells in memory.
 #include "OvAppDBAMod/AdoExcelSheet.h"
 
+#include <charconv>
+
 #include "OvAppDBAMod/AdoExcelFile.h"
 
 CAdoExcelSheet::CAdoExcelSheet(CAdoExcelFile* owner, CString name, COXSheetCells cells)
@@ -46,8 +48,11 @@ int CAdoExcelSheet::AttachCells() {
 }
 
 CString CAdoExcelSheet::FormatNumber(double value) {
-    CString text;
-    text.Format(L"%f", value);
+    // A point whatever the number locale: a date cell's serial is read back from this text.
+    char digits[400];
+    const char* const end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6).ptr;
+    CString text(std::wstring(static_cast<const char*>(digits), end));
     text.TrimRight(L'0');
     text.TrimRight(L'.');
     return text;

@@ -15,6 +15,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -122,8 +123,8 @@ CString UnconvertedValue(const CResWritePlan& plan, COXObject* record) {
             kind = LoadModuleString(L"ID_APPDBACCESSOR_KINDINTEGER", L"整数");
         } else {
             errno = 0;
-            wchar_t* end = nullptr;
-            double number = std::wcstod(value.GetString(), &end);
+            const wchar_t* end = nullptr;
+            double number = TextToDouble(value.GetString(), &end);
             converts = errno == 0 && end && *end == 0 && std::isfinite(number);
             kind = LoadModuleString(L"ID_APPDBACCESSOR_KINDNUMBER", L"数字");
         }
@@ -182,8 +183,8 @@ bool SameStoredValue(int fieldType, const CString& read, const CString& stored) 
             value = 0;
             return true;
         }
-        wchar_t* end = nullptr;
-        value = std::wcstod(trimmed.GetString(), &end);
+        const wchar_t* end = nullptr;
+        value = TextToDouble(trimmed.GetString(), &end);
         return end && *end == 0;
     };
     double a = 0;

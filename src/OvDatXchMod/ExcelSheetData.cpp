@@ -52,7 +52,7 @@ CString CellText(IAdoExcelSheet* sheet, int row, int column) {
     CString text;
     if (SerialDateText(value, text))
         return text;
-    const double serial = std::wcstod(value.GetString(), nullptr);
+    const double serial = COXStringHelper::ParseDOUBLE(value.GetString());
     if (serial >= 0 && serial < 1) {
         const long long seconds = std::llround(serial * 86400.0) % 86400;
         text.Format(L"%02d:%02d:%02d", static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),

@@ -99,7 +99,7 @@ bool SerialDateText(const CString& cell, CString& stored) {
     if (view.empty() || view.find_first_not_of(L"0123456789.") != std::wstring_view::npos ||
         view.find(L'.') != view.rfind(L'.') || view.front() == L'.' || view.back() == L'.')
         return false;
-    const double serial = std::wcstod(text.GetString(), nullptr);
+    const double serial = COXStringHelper::ParseDOUBLE(text.GetString());
     // Day 61 is 1900-03-01, where workbook day numbers meet the days since 1899-12-30; 2958465 is
     // 9999-12-31.
     if (!(serial >= 61.0 && serial < 2958466.0))

@@ -601,7 +601,7 @@ TEST_P(DbReaderSQLiteTest, UnknownColumnNameRaisesToTheCaller) {
 // Each value reads as SQLite's own text of it, whatever its type and its column's declared type:
 // integers (made by the reader itself in a column declared as one) to both ends of their range,
 // texts, a blob and NULL, in an integer, a text and an untyped column and as expressions; a real
-// number reads as its shortest text (100, not SQLite's "100.0"), as the grid, the card and the
+// number reads as SQLite's fifteen digits without its ".0" (100, not "100.0"), as the grid, the card and the
 // export show it.
 TEST_P(DbReaderSQLiteTest, ValuesReadAsSQLiteWritesThemAsText) {
     struct Value {
@@ -611,8 +611,8 @@ TEST_P(DbReaderSQLiteTest, ValuesReadAsSQLiteWritesThemAsText) {
     const Value values[] = {{L"0", L"0"},
                             {L"7", L"7"},
                             {L"-7", L"-7"},
-                            {L"9223372036854775807", L"9223372036854775808"},
-                            {L"(-9223372036854775807 - 1)", L"-9223372036854775808"},
+                            {L"9223372036854775807", L"9.22337203685478e+18"},
+                            {L"(-9223372036854775807 - 1)", L"-9.22337203685478e+18"},
                             {L"1.5", L"1.5"},
                             {L"100.0", L"100"},
                             {L"1000.5", L"1000.5"},

@@ -253,27 +253,48 @@ TEST_F(CardModelTest, RuntimePropIsARegistryIdThatDiesWithTheDialog) {
 }
 
 // A record stored without a value its page knows (a SHEETID left NULL by an import) runs the
-// card's acts with the page's value, as its page's own acts do; a value the record has wins.
+// card's acts with the page's value, as its page's own acts do; a value the record has, one the
+// user emptied and a new record's keep what the card gives.
 TEST_F(CardModelTest, ActsOfARecordWithAnEmptyValueTakeThePagesValue) {
-    AddCard(12, {Field(1, L"SHEETID", 112), Field(2, L"TITLE", 112)});
+    ConfigSQL(L"CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, SHEETID INTEGER, TITLE VARCHAR(80))");
+    ConfigSQL(L"INSERT INTO ITEMS VALUES (1, NULL, 'a'), (2, 7, 'a'), (3, 7, NULL), (4, 7, 'a')");
+    COXSQLBuilder builder;
+    app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);
+    COXObject key = FieldRow(1, L"ID", 2);
+    key.SetAt(L"PrimaryFlag", L"1");
+    metadata.AddTemplate(40, L"ITEMS", L"ITEMS", L"ID",
+                         {key, FieldRow(2, L"SHEETID", 2), FieldRow(3, L"TITLE", 0, 80)});
+    CSysCard* card = AddCard(12, {Field(1, L"ID", 112), Field(2, L"SHEETID", 112), Field(3, L"TITLE", 112)});
+    card->SetProp(L"SysResID", L"40");
     AddAct(60, L"CallCollectCardFieldsValue",
            L"<PAM_READRECORDRESID>@SHEETID@</PAM_READRECORDRESID><PAM_TITLE>[@TITLE@]</PAM_TITLE>");
     struct Case {
         const char* name;
-        const wchar_t* record;
+        int record;              // 0: a new record
+        const wchar_t* emptied;  // a field the user empties, or null
         const wchar_t* sheet;
         const wchar_t* title;
     } cases[] = {
-        {"empty sheet from the page", L"<SHEETID></SHEETID><TITLE>a</TITLE>", L"3001", L"[a]"},
-        {"the record's own sheet", L"<SHEETID>7</SHEETID><TITLE>a</TITLE>", L"7", L"[a]"},
-        {"a name the page lacks stays empty", L"<SHEETID>7</SHEETID><TITLE></TITLE>", L"7", L"[]"},
+        {"empty sheet from the page", 1, nullptr, L"3001", L"[a]"},
+        {"the record's own sheet", 2, nullptr, L"7", L"[a]"},
+        {"a name the page lacks stays empty", 3, nullptr, L"7", L"[]"},
+        {"a sheet the user emptied stays empty", 4, L"SHEETID", L"", L"[a]"},
+        {"a new record's sheet stays empty", 0, nullptr, L"", L"[]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto model = Open(12, c.record, 0, {{L"SHEETID", L"3001"}});
+        auto model = Open(12, CString(), 0,
+                          {{L"SHEETID", L"3001"},
+                           {L"PAM_CARDCREATEFLAG", c.record ? L"4" : L"0"},
+                           {L"PAM_RESID", L"40"},
+                           {L"PAM_RESINSTID", COXStringHelper::toString(c.record)}});
+        if (c.emptied)
+            (*model->FindControls(c.emptied))[0]->SetControlValue(L"");
         const CString context = model->BuildCurrentContext(nullptr, metadata.GetSysActInst(60));
-        EXPECT_NE(context.Find(L"<PAM_READRECORDRESID>" + CString(c.sheet) + L"</PAM_READRECORDRESID>"), -1)
-            << context.ToUtf8().GetString();
+        const CString sheet = *c.sheet
+                                  ? L"<PAM_READRECORDRESID>" + CString(c.sheet) + L"</PAM_READRECORDRESID>"
+                                  : CString(L"<PAM_READRECORDRESID/>");
+        EXPECT_NE(context.Find(sheet), -1) << context.ToUtf8().GetString();
         EXPECT_NE(context.Find(L"<PAM_TITLE>" + CString(c.title) + L"</PAM_TITLE>"), -1);
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <clocale>
 #include <string>
 
 #include "DatXchWorld.h"
@@ -142,48 +143,61 @@ TEST_P(ExcelImportTest, DateCellsComeInAsTheDatesTheyShow) {
         const wchar_t* stored;  // NOTE|SHOTAT|SCORE, null: no row
         const wchar_t* read;    // the cell as the direct read of rows gives it
     } cases[] = {
-        {"built-in day", 46086, 14, nullptr, L"2026-03-05|2026-03-05 00:00:00|46086.0", L"2026-03-05"},
+        {"built-in day", 46086, 14, nullptr, L"2026-03-05|2026-03-05 00:00:00|46086", L"2026-03-05"},
         {"day and clock time", 46086.5, 0, "yyyy-mm-dd hh:mm:ss",
          L"2026-03-05 12:00:00|2026-03-05 12:00:00|46086.5", L"2026-03-05 12:00:00"},
-        {"Chinese day", 46086, 0, "yyyy\"年\"m\"月\"d\"日\"", L"2026-03-05|2026-03-05 00:00:00|46086.0",
+        {"Chinese day", 46086, 0, "yyyy\"年\"m\"月\"d\"日\"", L"2026-03-05|2026-03-05 00:00:00|46086",
          L"2026-03-05"},
         {"clock time alone", 0.75, 0, "h:mm", nullptr, L"18:00:00"},
-        {"plain number", 46086, 0, "0.00", L"46086|2026-03-05 00:00:00|46086.0", L"46086"},
+        {"plain number", 46086, 0, "0.00", L"46086|2026-03-05 00:00:00|46086", L"46086"},
         {"no format", 46086.25, 0, nullptr, L"46086.25|2026-03-05 06:00:00|46086.25", L"46086.25"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Exec(L"DELETE FROM SHOWN");
-        auto path = OutPath("shown.xlsx");
-        lxw_workbook* workbook = workbook_new(path.c_str());
-        ASSERT_NE(workbook, nullptr);
-        lxw_format* format = nullptr;
-        if (c.builtIn || c.format) {
-            format = workbook_add_format(workbook);
-            if (c.builtIn)
-                format_set_num_format_index(format, static_cast<uint8_t>(c.builtIn));
-            else
-                format_set_num_format(format, c.format);
+    // A German number locale writes a serial's fraction with a comma; the cells read the same.
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        struct Restore {
+            std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+            ~Restore() { std::setlocale(LC_NUMERIC, previous.c_str()); }
+        } restore;
+        if (!std::setlocale(LC_NUMERIC, locale)) {
+            ADD_FAILURE() << "locale " << locale << " is not installed (scripts/install-deps makes it)";
+            continue;
         }
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook, "s");
-        const char* headers[] = {"Note", "Shot", "Score"};
-        for (lxw_col_t column = 0; column < 3; ++column) {
-            worksheet_write_string(sheet, 0, column, headers[column], nullptr);
-            worksheet_write_number(sheet, 1, column, c.value, format);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Exec(L"DELETE FROM SHOWN");
+            auto path = OutPath("shown.xlsx");
+            lxw_workbook* workbook = workbook_new(path.c_str());
+            ASSERT_NE(workbook, nullptr);
+            lxw_format* format = nullptr;
+            if (c.builtIn || c.format) {
+                format = workbook_add_format(workbook);
+                if (c.builtIn)
+                    format_set_num_format_index(format, static_cast<uint8_t>(c.builtIn));
+                else
+                    format_set_num_format(format, c.format);
+            }
+            lxw_worksheet* sheet = workbook_add_worksheet(workbook, "s");
+            const char* headers[] = {"Note", "Shot", "Score"};
+            for (lxw_col_t column = 0; column < 3; ++column) {
+                worksheet_write_string(sheet, 0, column, headers[column], nullptr);
+                worksheet_write_number(sheet, 1, column, c.value, format);
+            }
+            ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+            Import(path, "s", {{L"NOTE", L"Note"}, {L"SHOTAT", L"Shot"}, {L"SCORE", L"Score"}},
+                   {{L"PAM_IMPORT_RESID", L"74"}});
+            EXPECT_EQ(Rows(L"SELECT NOTE, SHOTAT, SCORE FROM SHOWN", {L"NOTE", L"SHOTAT", L"SCORE"}),
+                      c.stored ? c.stored : L"");
+            CStringArray fields;
+            fields.Add(L"NOTE");
+            ui.onImport = [](DATAEXCHANGE::COXImpExcelCfgModel& model) { model.SetColumn(0, L"Note"); };
+            CArray<COXObject*> rows;
+            ASSERT_EQ(exchange->ImportExcelRecords(CString::FromUtf8(path.string()), fields, rows, nullptr),
+                      1);
+            ASSERT_EQ(rows.GetCount(), 1);
+            EXPECT_EQ(rows[0]->GetValue(L"NOTE"), c.read);
+            delete rows[0];
         }
-        ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
-        Import(path, "s", {{L"NOTE", L"Note"}, {L"SHOTAT", L"Shot"}, {L"SCORE", L"Score"}},
-               {{L"PAM_IMPORT_RESID", L"74"}});
-        EXPECT_EQ(Rows(L"SELECT NOTE, SHOTAT, SCORE FROM SHOWN", {L"NOTE", L"SHOTAT", L"SCORE"}),
-                  c.stored ? c.stored : L"");
-        CStringArray fields;
-        fields.Add(L"NOTE");
-        ui.onImport = [](DATAEXCHANGE::COXImpExcelCfgModel& model) { model.SetColumn(0, L"Note"); };
-        CArray<COXObject*> rows;
-        ASSERT_EQ(exchange->ImportExcelRecords(CString::FromUtf8(path.string()), fields, rows, nullptr), 1);
-        ASSERT_EQ(rows.GetCount(), 1);
-        EXPECT_EQ(rows[0]->GetValue(L"NOTE"), c.read);
-        delete rows[0];
     }
 }
 

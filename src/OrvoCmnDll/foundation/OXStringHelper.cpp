@@ -269,7 +269,11 @@ CString COXStringHelper::toString(double value) {
 
 CString COXStringHelper::NumberText(double value) {
     char digits[32];
-    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    if (value == 0)
+        value = 0;  // no "-0"
+    // SQLite's fifteen digits, without its ".0" or an exponent below 1e15.
+    const char* const end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15).ptr;
     return CString(std::wstring(static_cast<const char*>(digits), end));
 }
 

@@ -93,9 +93,9 @@ public:
     static CString toString(float value);          // "%f"
     static CString toString(double value);         // "%f"
     static CString toString(LONGLONG value);       // the exact decimal value
-    // The shortest decimal text that reads back as the same number, as a stored number is shown
-    // and written: "1000" (not "1000.0"), "1000.5", "0.1"; an exponent only where it is shorter
-    // ("1e+20", "1e-07").
+    // A stored number as it is shown and written: fifteen significant digits at most, no trailing
+    // zeros, "1000" (not "1000.0"), "1000.5", "0.3" for 0.1 + 0.2, "1000000"; an exponent only
+    // below 1e-4 or from 1e15 ("1e-07", "1e+20").
     static CString NumberText(double value);
     // prefix, then zeros up to width digits (in front of a minus sign too), then "%d".
     static CString toString(int value, int width, const CString& prefix);

@@ -229,7 +229,7 @@ int CZipReader::InflateTail(std::string_view name, const std::function<void(std:
             return damaged(CString::FromUtf8(stream.msg ? stream.msg : "not a deflate stream"));
         take(std::string_view(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out));
     }
-    if (stream.total_out != stat.size || read + stream.avail_in != stat.comp_size)
+    if (stream.total_out != stat.size || stream.total_in != stat.comp_size)
         return damaged(L"its length is not the one its header gives");
     return 1;
 }

@@ -40,6 +40,12 @@ int TextToInt(const wchar_t* text) {
 }
 
 double TextToDouble(const wchar_t* text) {
+    return TextToDouble(text, nullptr);
+}
+
+double TextToDouble(const wchar_t* text, const wchar_t** stop) {
+    if (stop)
+        *stop = text;
     if (!text)
         return 0.0;
     while (IsBlank(*text))
@@ -85,6 +91,8 @@ double TextToDouble(const wchar_t* text) {
         if (negative)
             exponent = -exponent;
     }
+    if (stop)
+        *stop = p;
     const char* first = number.c_str();
     if (*first == '+')
         ++first;

@@ -9,6 +9,9 @@
 // large gives infinity and one too small 0.
 int TextToInt(const wchar_t* text);
 double TextToDouble(const wchar_t* text);
+// The same, with where the number ends (the text itself when none comes first): a point in any
+// number locale, where wcstod takes the locale's.
+double TextToDouble(const wchar_t* text, const wchar_t** stop);
 
 // The value of a hexadecimal digit (either case), or -1.
 int HexDigitValue(wchar_t c);

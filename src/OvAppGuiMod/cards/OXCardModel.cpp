@@ -555,12 +555,17 @@ void COXCardModel::FillEmptyFromOpener(COXObject& live) {
     if (!opener)
         return;
     opener->AddCallerContexts(m_context, 0);
+    // Only a field its stored record holds empty and the user left so: a field the user emptied,
+    // the key and a new record's fields keep what the card gives.
+    const CString keyField = GetKeyFieldName();
     POSITION pos = live.GetStartPosition();
     std::vector<std::pair<CString, CString>> found;
     while (pos) {
-        CString key, value;
+        CString key, value, read;
         live.GetNextAssoc(pos, key, value);
-        if (!value.IsEmpty() || key.IsEmpty() || key.Find(L'@') >= 0)
+        if (!value.IsEmpty() || key.IsEmpty() || key.Find(L'@') >= 0 || key.CompareNoCase(keyField) == 0 ||
+            key.Left(4).CompareNoCase(L"PAM_") == 0 || !m_readRecord.Lookup(key.GetString(), read) ||
+            !read.IsEmpty())
             continue;
         CString text;
         COXObject* args = m_context->GetArgs();

@@ -9,6 +9,7 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OvAppGuiMod/lists/SqlStatements.h"
 #include "OvComClient/services/ILanguagePackage.h"
 
@@ -106,8 +107,9 @@ bool CSearchConditionModel::IsNumberFor(int fieldType, const CString& text) {
         long long value = std::wcstoll(start, &end, 10);
         return errno == 0 && *end == 0 && value >= INT_MIN && value <= INT_MAX;
     }
-    double value = std::wcstod(start, &end);
-    return errno == 0 && *end == 0 && std::isfinite(value);
+    const wchar_t* stop = nullptr;
+    double value = TextToDouble(start, &stop);
+    return *stop == 0 && std::isfinite(value);
 }
 
 bool CSearchConditionModel::HasStatementBreak(const CString& text) {

@@ -21,6 +21,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
@@ -312,8 +313,9 @@ bool StoreReadsNumber(const CString& text, bool integer) {
         const long long number = std::wcstoll(text.GetString(), &end, 10);
         return errno == 0 && end && *end == 0 && number >= INT_MIN && number <= INT_MAX;
     }
-    const double number = std::wcstod(text.GetString(), &end);
-    return errno == 0 && end && *end == 0 && std::isfinite(number);
+    const wchar_t* stop = nullptr;
+    const double number = TextToDouble(text.GetString(), &stop);
+    return stop && *stop == 0 && std::isfinite(number);
 }
 
 // The number a text writes ("￥1,280.50", "共 12 页", "３５"), as the store reads numbers; an
