@@ -269,6 +269,25 @@ TEST_F(GatheringRoadTest, TheSiteGridReadsAgainOnATimerInRemoteMode) {
     EXPECT_EQ(CString::FromUtf8(menuActs.c_str()), refresh->GetActInsIDs());
 }
 
+// The act sends a message on which the record grids and the attachment grids read their page again.
+void ExpectRefreshesRecordGrids(IComClientObject* metadata, ISysActInst* act) {
+    EXPECT_EQ(act->GetSysAct()->GetFunName(), L"SendContextMessage");
+    COXObject params;
+    act->GetParams(&params);
+    const int message = COXStringHelper::ParseINT(params.GetValue(L"PAM_ACTMSGID"));
+    CArray<ISysActDealer*> dealt;
+    ASSERT_EQ(act->GetDealersOfMsg(message, dealt), 2);
+    std::set<int> grids;
+    for (INT_PTR i = 0; i < dealt.GetSize(); ++i) {
+        grids.insert(dealt[i]->GetDstActInsID());
+        ISysActInst* reads =
+            metadata->GetSysActInst(COXStringHelper::ParseINT(dealt[i]->GetDealactinsidstr()));
+        ASSERT_NE(reads, nullptr);
+        EXPECT_EQ(reads->GetSysAct()->GetFunName(), L"CallRefreshDBGridRecords");
+    }
+    EXPECT_EQ(grids, (std::set<int>{3004, 3006})) << "the record grids and the attachment grids";
+}
+
 // A client of the communication server showed another client's gathered, changed or deleted records
 // only after a run of its own or 全部. In remote mode a timer sends "records gathered" every
 // "RECORDGRIDREFRESHSEC" seconds, on which the record and attachment grids read their page again.
@@ -296,21 +315,7 @@ TEST_F(GatheringRoadTest, TheRecordGridsReadAgainOnATimerInRemoteMode) {
 
     ISysActInst* act = metadata->GetSysActInst(COXStringHelper::ParseINT(refresh->GetActInsIDs()));
     ASSERT_NE(act, nullptr);
-    EXPECT_EQ(act->GetSysAct()->GetFunName(), L"SendContextMessage");
-    COXObject params;
-    act->GetParams(&params);
-    const int message = COXStringHelper::ParseINT(params.GetValue(L"PAM_ACTMSGID"));
-    CArray<ISysActDealer*> dealt;
-    ASSERT_EQ(act->GetDealersOfMsg(message, dealt), 2);
-    std::set<int> grids;
-    for (INT_PTR i = 0; i < dealt.GetSize(); ++i) {
-        grids.insert(dealt[i]->GetDstActInsID());
-        ISysActInst* reads =
-            metadata->GetSysActInst(COXStringHelper::ParseINT(dealt[i]->GetDealactinsidstr()));
-        ASSERT_NE(reads, nullptr);
-        EXPECT_EQ(reads->GetSysAct()->GetFunName(), L"CallRefreshDBGridRecords");
-    }
-    EXPECT_EQ(grids, (std::set<int>{3004, 3006})) << "the record grids and the attachment grids";
+    ExpectRefreshesRecordGrids(metadata, act);
 }
 
 // An open record page did not show the records an Excel import had just stored: the import's end
@@ -332,21 +337,7 @@ TEST_F(GatheringRoadTest, AnExcelImportEndsByRefreshingTheRecordGrids) {
         const CString done = params.GetValue(L"PAM_ONIMPORTDONEACTINSIDS");
         ISysActInst* tell = metadata->GetSysActInst(COXStringHelper::ParseINT(done));
         ASSERT_NE(tell, nullptr) << "no act at the import's end: " << done.ToUtf8().GetString();
-        EXPECT_EQ(tell->GetSysAct()->GetFunName(), L"SendContextMessage");
-        COXObject told;
-        tell->GetParams(&told);
-        const int message = COXStringHelper::ParseINT(told.GetValue(L"PAM_ACTMSGID"));
-        CArray<ISysActDealer*> dealt;
-        ASSERT_EQ(tell->GetDealersOfMsg(message, dealt), 2);
-        std::set<int> grids;
-        for (INT_PTR i = 0; i < dealt.GetSize(); ++i) {
-            grids.insert(dealt[i]->GetDstActInsID());
-            ISysActInst* reads =
-                metadata->GetSysActInst(COXStringHelper::ParseINT(dealt[i]->GetDealactinsidstr()));
-            ASSERT_NE(reads, nullptr);
-            EXPECT_EQ(reads->GetSysAct()->GetFunName(), L"CallRefreshDBGridRecords");
-        }
-        EXPECT_EQ(grids, (std::set<int>{3004, 3006})) << "the record grids and the attachment grids";
+        ExpectRefreshesRecordGrids(metadata, tell);
     }
 }
 

@@ -166,6 +166,8 @@ TEST_P(ExcelImportTest, DateCellsComeInAsTheDatesTheyShow) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             Exec(L"DELETE FROM SHOWN");
+            // libxlsxwriter writes numbers with the C library's printf: the workbook in the C form.
+            std::setlocale(LC_NUMERIC, "C");
             auto path = OutPath("shown.xlsx");
             lxw_workbook* workbook = workbook_new(path.c_str());
             ASSERT_NE(workbook, nullptr);
@@ -184,6 +186,7 @@ TEST_P(ExcelImportTest, DateCellsComeInAsTheDatesTheyShow) {
                 worksheet_write_number(sheet, 1, column, c.value, format);
             }
             ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+            std::setlocale(LC_NUMERIC, locale);
             Import(path, "s", {{L"NOTE", L"Note"}, {L"SHOTAT", L"Shot"}, {L"SCORE", L"Score"}},
                    {{L"PAM_IMPORT_RESID", L"74"}});
             EXPECT_EQ(Rows(L"SELECT NOTE, SHOTAT, SCORE FROM SHOWN", {L"NOTE", L"SHOTAT", L"SCORE"}),

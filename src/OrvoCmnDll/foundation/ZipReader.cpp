@@ -210,7 +210,6 @@ int CZipReader::InflateTail(std::string_view name, const std::function<void(std:
     std::unique_ptr<z_stream, int (*)(z_stream*)> ender(&stream, inflateEnd);
     std::vector<unsigned char> in(65536), out(262144);
     int status = Z_OK;
-    std::uint64_t read = 0;
     while (status != Z_STREAM_END) {
         if (stream.avail_in == 0) {
             const zip_int64_t n = zip_fread(file.get(), in.data(), in.size());
@@ -218,7 +217,6 @@ int CZipReader::InflateTail(std::string_view name, const std::function<void(std:
                 return damaged(CString::FromUtf8(zip_file_strerror(file.get())));
             if (n == 0)
                 return damaged(L"its data ends early");
-            read += static_cast<std::uint64_t>(n);
             stream.next_in = in.data();
             stream.avail_in = static_cast<uInt>(n);
         }
