@@ -19,8 +19,7 @@ CString Tail() {
         L"The first part of the work was done in a small room with two desks and a shelf of old books.",
         L"Over the following years the method was taken up by others, who changed it to suit their needs.",
         L"Several of those changes were later folded back into the original, and are described below.",
-        L"The most common objection is that the approach is slow, which careful measurement does not bear "
-        L"out.",
+        L"The most common objection is that the approach is slow, which measurement does not bear out.",
         L"A second objection concerns its cost, which has fallen steadily as the tools have matured.",
         L"What follows is a short account of each part, with the reasons that lie behind the choices made.",
     };
