@@ -50,7 +50,7 @@ std::string ZipOf(const std::vector<PackedPart>& parts) {
     std::string file, directory;
     auto put = [](std::string& out, unsigned long value, int bytes) {
         for (int i = 0; i < bytes; ++i)
-            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+            out += static_cast<char>(i < 8 ? (value >> (8 * i)) & 0xFF : 0);
     };
     for (const PackedPart& part : parts) {
         const unsigned long at = file.size();
