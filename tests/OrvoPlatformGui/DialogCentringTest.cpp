@@ -23,6 +23,16 @@ wxPoint Middle(const wxRect& rect) {
     return {rect.x + rect.width / 2, rect.y + rect.height / 2};
 }
 
+// The dialog's middle on its parent's, or on the screen's without one; a window manager's frame
+// may shift it by its borders.
+void ExpectCentred(wxDialog* dialog, wxFrame* parent) {
+    const wxRect around = parent ? parent->GetScreenRect() : wxDisplay(0u).GetGeometry();
+    const wxPoint want = Middle(around);
+    const wxPoint got = Middle(dialog->GetScreenRect());
+    EXPECT_NEAR(got.x, want.x, 40);
+    EXPECT_NEAR(got.y, want.y, 40);
+}
+
 TEST_F(DialogCentringTest, DialogOpensOverTheMiddleOfItsParentOrOfTheScreen) {
     struct Case {
         const char* name;
@@ -39,12 +49,7 @@ TEST_F(DialogCentringTest, DialogOpensOverTheMiddleOfItsParentOrOfTheScreen) {
         dialog->Show();
         PumpUntil([&] { return dialog->IsShownOnScreen(); });
         PumpSettled();
-        const wxRect around = c.withParent ? frame->GetScreenRect() : wxDisplay(0u).GetGeometry();
-        const wxPoint want = Middle(around);
-        const wxPoint got = Middle(dialog->GetScreenRect());
-        // A window manager's frame may shift it by its borders.
-        EXPECT_NEAR(got.x, want.x, 40);
-        EXPECT_NEAR(got.y, want.y, 40);
+        ExpectCentred(dialog, c.withParent ? frame : nullptr);
         dialog->Destroy();
         PumpPending();
     }
@@ -73,11 +78,7 @@ TEST_F(DialogCentringTest, DialogShownBeforeItHasItsSizeIsCentredWithTheSizeItGe
         dialog->SetSize(360, 240);
         PumpUntil([&] { return dialog->GetSize() == wxSize(360, 240); });
         PumpSettled();
-        const wxRect around = c.withParent ? frame->GetScreenRect() : wxDisplay(0u).GetGeometry();
-        const wxPoint want = Middle(around);
-        const wxPoint got = Middle(dialog->GetScreenRect());
-        EXPECT_NEAR(got.x, want.x, 40);
-        EXPECT_NEAR(got.y, want.y, 40);
+        ExpectCentred(dialog, c.withParent ? frame : nullptr);
         dialog->Destroy();
         PumpPending();
     }
