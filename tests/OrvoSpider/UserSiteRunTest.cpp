@@ -1331,8 +1331,10 @@ TEST_F(UserSiteRunTest, ADueSiteIsGatheredAgainAtItsTime) {
     EXPECT_EQ(RunActAndWait(siteId, kGatherDueSites), "3");
     EXPECT_EQ(server.Count("/list/"), 1);
     EXPECT_EQ(Titles(), "Article 1");
-    // Nothing was due: the end line says so instead of a run that gathered nothing.
-    EXPECT_EQ(NextEndLine(), "采集站点未到更新时间");
+    // Nothing was due: the end line says so, and when the site is, instead of a run that gathered
+    // nothing.
+    EXPECT_EQ(NextEndLine(),
+              "采集站点未到更新时间,下次采集时间:" + Scalar("SELECT datetime('" + last + "', '+1 minutes')"));
 
     // Its minute has passed.
     ASSERT_EQ(

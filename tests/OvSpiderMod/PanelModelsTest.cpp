@@ -141,6 +141,34 @@ TEST(TaskListModelTest, RowsFollowTheSiteEvents) {
     }
 }
 
+// The due-site timer queues the sites of its channels at every tick, and the crawler passes over
+// those not due: each such site keeps one row, the newest, saying when it is due; a run's row stays.
+TEST(TaskListModelTest, ASiteNotDueKeepsOneRowSayingWhenItIsDue) {
+    const wchar_t* notDue = L"采集站点未到更新时间";
+    TaskWorld world;
+    for (int tick = 0; tick < 3; ++tick) {
+        SCOPED_TRACE(tick);
+        world.Site(0, SiteBag(1));
+        world.Site(0, SiteBag(2));
+        world.Site(4, SiteBag(1, {{L"PAM_SPIDERSITE_ERROR", notDue},
+                                  {L"PAM_SPIDERSITE_NEXTTIME", L"2026-12-17 05:00:00"}}));
+        if (tick == 1) {
+            world.Site(1, SiteBag(2));
+            world.Site(2,
+                       SiteBag(2, {{L"PAM_SPIDERSITE_RESULT", L"1"}, {L"PAM_SPIDERSITE_CHANGECOUNT", L"3"}}));
+        } else {
+            world.Site(4, SiteBag(2, {{L"PAM_SPIDERSITE_ERROR", notDue}}));
+        }
+    }
+    std::vector<std::pair<int, std::string>> rows;
+    for (int row = 0; row < world.model.GetRowCount(); ++row)
+        rows.emplace_back(world.model.GetSiteID(row), world.model.GetCell(row, 5).ToUtf8().GetString());
+    EXPECT_EQ(rows, (std::vector<std::pair<int, std::string>>{
+                        {2, "3"},
+                        {1, "采集站点未到更新时间,下次采集时间:2026-12-17 05:00:00"},
+                        {2, "采集站点未到更新时间"}}));
+}
+
 TEST(TaskListModelTest, MessagesRaiseTheirEvents) {
     struct Case {
         UINT msg;

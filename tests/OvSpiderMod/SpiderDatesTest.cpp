@@ -285,13 +285,26 @@ TEST_F(SpiderDatesTest, SiteUpdatePeriod) {
         site->SetSpiderCycVal(row.value);
         site->SetLastSpiderTime(Format(now - std::chrono::seconds(row.secondsAgo), L"%Y-%m-%d %H:%M:%S"));
         EXPECT_EQ(COvSpiderHelper::IsSiteNeedCheckUpdate(site.get()), row.expected);
+        // The time it is said to be due next is the first second it is due.
+        const long long seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+        const long long next = COvSpiderHelper::GetSiteNextCheckTime(site.get(), seconds);
+        if (row.unit > 5) {
+            EXPECT_EQ(next, -1);
+            continue;
+        }
+        EXPECT_EQ(next > seconds, row.expected == 0) << next - seconds;
+        EXPECT_EQ(COvSpiderHelper::IsSiteNeedCheckUpdate(site.get(), next), 1);
+        EXPECT_EQ(COvSpiderHelper::IsSiteNeedCheckUpdate(site.get(), next - 1), 0);
     }
     Owned<IOXSpiderSite> site(new SpiderObjects::CWebSpiderSiteInfo);
     site->SetSpiderCycUnit(3);
     site->SetSpiderCycVal(1);
     EXPECT_EQ(COvSpiderHelper::IsSiteNeedCheckUpdate(site.get()), 1);
+    EXPECT_EQ(COvSpiderHelper::GetSiteNextCheckTime(site.get(), 1718445600), 0);
     site->SetLastSpiderTime(L"yesterday");
     EXPECT_EQ(COvSpiderHelper::IsSiteNeedCheckUpdate(site.get()), 1);
+    EXPECT_EQ(COvSpiderHelper::GetSiteNextCheckTime(site.get(), 1718445600), 0);
     EXPECT_EQ(COvSpiderHelper::IsSiteNeedCheckUpdate(nullptr), 0);
 }
 

@@ -485,6 +485,8 @@ protected:
     // whose log-on failed.
     int m_nRunSitesGathered GUARDED_BY(m_csRun) = 0;
     int m_nRunSitesNotDue GUARDED_BY(m_csRun) = 0;
+    // The earliest time one of those is due (seconds since the epoch), 0 for none known.
+    long long m_nRunNextDue GUARDED_BY(m_csRun) = 0;
     CString m_strRunLogonFailures GUARDED_BY(m_csRun);
     // Pages reported failed in the URL log, of the site and of the run.
     std::atomic<int> m_nSiteFailCount{0};

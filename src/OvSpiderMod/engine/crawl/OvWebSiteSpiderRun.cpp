@@ -49,6 +49,15 @@ long long NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::CurrentTime().time_since_epoch()).count();
 }
 
+// ",下次采集时间:<time>" after the not-due text, or nothing for no time.
+CString NextDueText(long long nextDue) {
+    if (nextDue <= 0)
+        return CString();
+    return CString(FormatText(
+        COvWebSiteSpider::SpiderLangText(L"ID_SPIDEHTTPCLIENT_NEXTDUETIME", L",下次采集时间:%s").GetString(),
+        COvSpiderHelper::FormatLocalDateTime(nextDue)));
+}
+
 }  // namespace
 
 int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
@@ -145,6 +154,7 @@ int COvWebSiteSpider::StartSpiderRun() {
             m_nRunRecordCount = 0;
             m_nRunSitesGathered = 0;
             m_nRunSitesNotDue = 0;
+            m_nRunNextDue = 0;
             m_strRunLogonFailures.Empty();
         }
         m_nRunFailCount.store(0);
@@ -188,6 +198,7 @@ void COvWebSiteSpider::OnSpiderRunFinished() {
         int total;
         bool stopped;
         bool nothingDue;
+        long long nextDue;
         CString logonFailures;
         {
             ScopedLock<CCriticalSection> guard(m_csRun);
@@ -196,12 +207,13 @@ void COvWebSiteSpider::OnSpiderRunFinished() {
             m_nDrainLeft = 0;
             total = m_nRunRecordCount;
             nothingDue = m_nRunSitesGathered == 0 && m_nRunSitesNotDue > 0;
+            nextDue = m_nRunNextDue;
             logonFailures = m_strRunLogonFailures;
         }
         SetRunStatus(kRunIdle);
         m_evtRunDone.Set();
         // The end line: the records stored, the pages that failed and the sites whose log-on
-        // failed; a run the user stopped says so; or that no site was due.
+        // failed; a run the user stopped says so; or that no site was due, and when the first is.
         const int failed = m_nRunFailCount.load();
         const CString endFormat =
             stopped ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERSTOPCOUNT", L"采集已停止,共采集到%d条记录")
@@ -211,7 +223,8 @@ void COvWebSiteSpider::OnSpiderRunFinished() {
                 : SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERTOTALCOUNT", L"采集已完成,共采集到%d条记录");
         const CString endText =
             nothingDue && !stopped
-                ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_UNREACHTIME", L"采集站点未到更新时间")
+                ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_UNREACHTIME", L"采集站点未到更新时间") +
+                      NextDueText(nextDue)
                 : CString(FormatText(endFormat.GetString(), total)) +
                       CString(FormatText(
                           SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERFAILCOUNT", L",失败%d个页面").GetString(),
@@ -324,10 +337,17 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
             }
             if (site && m_nRunStatus.load() != kRunStopped) {
                 if (!forced && !IsSiteDue(site)) {
+                    // The site says when it is due (a time still to come), as the end line does.
+                    const long long now = NowSeconds();
+                    long long nextDue = COvSpiderHelper::GetSiteNextCheckTime(site, now);
+                    if (nextDue <= now)
+                        nextDue = 0;
                     auto* bag = new COXObject;
                     FillSiteEventBag(site, *bag);
                     bag->SetAt(L"PAM_SPIDERSITE_ERROR",
                                SpiderLangText(L"ID_SPIDEHTTPCLIENT_UNREACHTIME", L"采集站点未到更新时间"));
+                    if (nextDue > 0)
+                        bag->SetAt(L"PAM_SPIDERSITE_NEXTTIME", COvSpiderHelper::FormatLocalDateTime(nextDue));
                     PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 4, bag);
                     {
                         ScopedLock<CCriticalSection> guard(m_csRun);
@@ -335,6 +355,8 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                         m_siteAskedAt.erase(id);
                         SaveSiteJournal();
                         ++m_nRunSitesNotDue;
+                        if (nextDue > 0 && (m_nRunNextDue == 0 || nextDue < m_nRunNextDue))
+                            m_nRunNextDue = nextDue;
                     }
                     WriteSiteState(id, 3, false);
                     if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())

@@ -250,6 +250,12 @@ public:
     static int IsSiteNeedCheckUpdate(IOXSpiderSite* site);
     // The same as of the time now (seconds since the epoch).
     static int IsSiteNeedCheckUpdate(IOXSpiderSite* site, long long now);
+    // When the site's update period has passed (seconds since the epoch, as of now for a date
+    // without a year): LastSpiderTime and the period; 0 when it is due whenever asked (no or an
+    // unreadable time), -1 when never (an unknown unit).
+    static long long GetSiteNextCheckTime(IOXSpiderSite* site, long long now);
+    // Seconds since the epoch as the local "%Y-%m-%d %H:%M:%S".
+    static CString FormatLocalDateTime(long long seconds);
     // Reads "Y-M-D[ H:M[:S]]" or "M-D[ H:M[:S]]" (current year); two-digit years as 20yy up to the
     // current year, 19yy for 90-99. Seconds since the epoch through *time; 0 for no date.
     static int ParseDateTimeText(const CString& text, long long* time, long long now);

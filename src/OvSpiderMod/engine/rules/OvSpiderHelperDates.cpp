@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <cwchar>
+#include <iterator>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -855,6 +856,23 @@ CString COvSpiderHelper::GetDateTimeFieldDefault(ISpiderSiteField* field, COXExt
 
 int COvSpiderHelper::IsSiteNeedCheckUpdate(IOXSpiderSite* site) {
     return IsSiteNeedCheckUpdate(site, NowSeconds());
+}
+
+long long COvSpiderHelper::GetSiteNextCheckTime(IOXSpiderSite* site, long long now) {
+    if (!site)
+        return -1;
+    long long time = 0;
+    if (site->GetLastSpiderTime().IsEmpty() || !ParseDateTimeText(site->GetLastSpiderTime(), &time, now))
+        return 0;
+    static constexpr long long kUnitSeconds[] = {1, 60, 3600, 86400, 7 * 86400, 30 * 86400};
+    const int unit = site->GetSpiderCycUnit();
+    if (unit < 0 || unit >= static_cast<int>(std::size(kUnitSeconds)))
+        return -1;
+    return time + static_cast<long long>(site->GetSpiderCycVal()) * kUnitSeconds[unit];
+}
+
+CString COvSpiderHelper::FormatLocalDateTime(long long seconds) {
+    return FormatLocal(seconds, L"%Y-%m-%d %H:%M:%S");
 }
 
 int COvSpiderHelper::IsSiteNeedCheckUpdate(IOXSpiderSite* site, long long now) {

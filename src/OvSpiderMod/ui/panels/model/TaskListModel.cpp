@@ -49,6 +49,11 @@ int CTaskListModel::FindSiteRow(int siteId) const {
 int CTaskListModel::AddTask(const COXObject& bag) {
     if (GetRowCount() > kPurgeAbove)
         RemoveFinishedTasks();
+    // A site queued again, as by each tick of the due-site timer, takes the place of its row
+    // that said it was not due: one such row a site, never one a tick.
+    const int siteId = IntOf(bag, L"PAM_SPIDERSITE_SITEID", 0);
+    std::erase_if(m_rows,
+                  [siteId](const Row& row) { return row.nSiteID == siteId && row.nImage == kNotDueImage; });
     int at = GetRowCount();
     if (IntOf(bag, L"PAM_SPIDERSITE_ADDHEADER", 0) != 0) {
         for (int row = GetRowCount() - 1; row >= 0; --row)
@@ -58,7 +63,7 @@ int CTaskListModel::AddTask(const COXObject& bag) {
             }
     }
     Row added;
-    added.nSiteID = IntOf(bag, L"PAM_SPIDERSITE_SITEID", 0);
+    added.nSiteID = siteId;
     added.cells[0] = bag.GetValue(L"PAM_SPIDERSITE_SITECODE");
     added.cells[1] = bag.GetValue(L"PAM_SPIDERSITE_SITENAME");
     added.cells[2] = Now();
@@ -118,6 +123,14 @@ void CTaskListModel::OnSiteFailed(const COXObject& bag, int image) {
         found.cells[3] = Now();
         found.cells[4] = found.cells[3];
         found.cells[5] = bag.GetValue(L"PAM_SPIDERSITE_ERROR");
+        // A site not due says when it is.
+        const CString next = bag.GetValue(L"PAM_SPIDERSITE_NEXTTIME");
+        if (image == kNotDueImage && !next.IsEmpty())
+            found.cells[5] +=
+                CString(FormatText(LookupLanguageText(L"ID_SPIDEHTTPCLIENT_NEXTDUETIME", L",下次采集时间:%s",
+                                                      L"SPIDERCLIENT_SPIDEHTTPCLIENT")
+                                       .GetString(),
+                                   next));
         found.nImage = image;
     }
     COXObject event(bag);
@@ -157,7 +170,7 @@ int CTaskListModel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                     OnSiteFailed(*bag, 3);
                     break;
                 case 4:
-                    OnSiteFailed(*bag, 4);
+                    OnSiteFailed(*bag, kNotDueImage);
                     break;
                 default:
                     break;

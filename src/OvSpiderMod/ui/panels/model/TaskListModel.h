@@ -17,6 +17,9 @@ class CTaskListModel {
 public:
     enum State { kWaiting = 0, kRunning = 1, kSucceeded = 2, kFailed = 3 };
     enum { kColumnCount = 6, kPurgeAbove = 500 };
+    // The image of a site passed over as not due (site event 4); its row is kept until the site
+    // is queued again, whose new row replaces it.
+    enum { kNotDueImage = 4 };
 
     struct Row {
         int nSiteID = 0;
