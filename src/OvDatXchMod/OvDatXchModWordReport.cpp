@@ -1,13 +1,21 @@
 // The action "CallExportRecordsToWordReport": a report built on the calling thread.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <system_error>
+
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXExportFileName.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/OleDateTime.h"
+#include "OrvoPlatform/core/Path.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -16,6 +24,7 @@
 #include "OvDatXchMod/ExchangeSupport.h"
 #include "OvDatXchMod/IExchangeUi.h"
 #include "OvDatXchMod/OvDatXchModExp.h"
+#include "OvDatXchMod/ReportPictures.h"
 #include "OvDatXchMod/WordReportBuilder.h"
 
 using namespace DATAEXCHANGE;
@@ -27,6 +36,103 @@ constexpr int kPageSize = 20;
 CString ErrorDoc(const CString& text) {
     return COXXMLReturnError(0, text).GetDoc();
 }
+
+namespace fs = std::filesystem;
+
+// The pictures a gathered record names by their web addresses and keeps on disk as downloaded
+// attachments (SYSATTACHMENT of the records database): LibreOffice fetched such a picture from the
+// web while it converted, and the document only linked it. Each address in the record's values
+// becomes a copy inside the report's own folder, which the document takes in.
+class RecordPictures {
+public:
+    RecordPictures(ISQLClient* sql, fs::path folder) : m_sql(sql), m_folder(std::move(folder)) {}
+
+    void Localise(int sheetId, int recordId, COXObject& record) {
+        if (!m_sql || !m_usable || sheetId <= 0 || recordId <= 0 || m_folder.empty())
+            return;
+        CStringArray values;
+        values.Add(COXStringHelper::toString(sheetId));
+        values.Add(COXStringHelper::toString(recordId));
+        COXRecordSet rows;
+        CString error;
+        if (!m_sql->ReadQueryRecords(
+                L"SELECT FILEURL,SAVEPATH,SAVEMODE,DOWNLOADFLAG FROM SYSATTACHMENT WHERE "
+                L"SHEETID=? AND RECORDID=?",
+                values, &rows, 1, &error)) {
+            // A database without attachments: the records keep their addresses.
+            m_usable = false;
+            return;
+        }
+        for (int r = 0; r < rows.GetCount(); ++r) {
+            COXObject* row = rows.GetAt(r);
+            CString address = row ? row->GetValue(L"FILEURL") : CString();
+            address.Trim();
+            if (address.IsEmpty() || COXStringHelper::ParseINT(row->GetValue(L"DOWNLOADFLAG")) == 0 ||
+                COXStringHelper::ParseINT(row->GetValue(L"SAVEMODE")) > 1)
+                continue;
+            const CString copy = CopyOf(row->GetValue(L"SAVEPATH"));
+            if (copy.IsEmpty())
+                continue;
+            // Rows stored by older versions hold the address as the page wrote it ("&amp;").
+            CString decoded = address;
+            decoded.Replace(L"&amp;", L"&");
+            CString written = decoded;
+            written.Replace(L"&", L"&amp;");
+            POSITION at = record.GetStartPosition();
+            while (at) {
+                CString key, value;
+                record.GetNextAssoc(at, key, value);
+                CString changed = value;
+                for (const CString& form : {decoded, written})
+                    for (const wchar_t* quote : {L"\"", L"'"})
+                        changed.Replace(CString(quote) + form + quote, CString(quote) + copy + quote);
+                if (changed != value)
+                    record.SetAt(key, changed);
+            }
+        }
+    }
+
+private:
+    // The folder-relative name of the picture's copy ("pictures/<n>.<kind>"); empty when the
+    // stored file is missing, too big or no picture.
+    CString CopyOf(CString stored) {
+        stored.Trim();
+        stored.Replace(L"\\", L"/");
+        if (stored.IsEmpty())
+            return CString();
+        const fs::path file = ToFsPath(COXAppUtility::GetAbsoluteFilePath(stored));
+        const auto known = m_copies.find(file);
+        if (known != m_copies.end())
+            return known->second;
+        std::error_code error;
+        const uintmax_t size = fs::file_size(file, error);
+        if (error || size > static_cast<uintmax_t>(MSWORDREPORT::kMaxPictureBytes))
+            return CString();
+        std::string head(32, '\0');
+        {
+            std::ifstream in(file, std::ios::binary);
+            in.read(head.data(), static_cast<std::streamsize>(head.size()));
+            head.resize(static_cast<size_t>(in.gcount()));
+        }
+        const std::string kind = MSWORDREPORT::PictureKind(head);
+        if (kind.empty())
+            return CString();
+        const std::string name = "pictures/" + std::to_string(m_copies.size() + 1) + "." + kind;
+        fs::create_directories(m_folder / "pictures", error);
+        fs::copy_file(file, m_folder / name, fs::copy_options::overwrite_existing, error);
+        if (error) {
+            g_AppLogger.LogWarn(L"the picture %s was not taken into the report: %s", FromFsPath(file),
+                                CString::FromUtf8(error.message()));
+            return CString();
+        }
+        return m_copies[file] = CString::FromUtf8(name);
+    }
+
+    ISQLClient* m_sql;
+    fs::path m_folder;
+    bool m_usable = true;
+    std::map<fs::path, CString> m_copies;
+};
 
 }  // namespace
 
@@ -131,6 +237,7 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
             }
             JobProgress progress(title, static_cast<int>(ids.GetCount()));
             IOXWinApp* app = GetAppInterface();
+            RecordPictures pictures(sql, builder.GetReportFolder());
             for (int i = 0; i < ids.GetCount(); ++i) {
                 if (!progress.Step())
                     break;
@@ -146,10 +253,13 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
                     args.SetAt(L"PAM_RESPOSITION", COXStringHelper::toString(resPosition));
                     CString actContext = app->BuildCurrentContext(&args, readAct, nullptr, nullptr);
                     CString answer = app->ActInvoke(readActId, actContext);
-                    if (!answer.IsEmpty() && record.FromXML(answer))
+                    if (!answer.IsEmpty() && record.FromXML(answer)) {
+                        pictures.Localise(resId, id, record);
                         builder.AddRecord(&record);
+                    }
                 } else if (sql && sql->ReadResTableRecord(resId, id, 1, resPosition, &record, nullptr) &&
                            !record.IsEmpty()) {
+                    pictures.Localise(resId, id, record);
                     builder.AddRecord(&record);
                 }
             }

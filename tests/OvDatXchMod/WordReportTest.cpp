@@ -471,6 +471,72 @@ TEST_P(WordReportTest, TheDefaultReportShowsALongTextsMarkupAsParagraphs) {
     EXPECT_EQ(html.find("&lt;/p&gt;"), std::string::npos) << html;
 }
 
+// A gathered record names its pictures by their web addresses and keeps them as downloaded
+// attachments: LibreOffice fetched them from the web while it converted and the document only
+// linked them. The document now holds the stored pictures; others keep their addresses.
+TEST_P(WordReportTest, ARecordsDownloadedPicturesGoIntoTheDocument) {
+    Exec(L"CREATE TABLE ARTICLES (ID INT PRIMARY KEY, TITLE VARCHAR(50), BODY TEXT)");
+    Exec(
+        L"CREATE TABLE SYSATTACHMENT (ATTID INT, SHEETID INT, RECORDID INT, FILEURL VARCHAR(500), SAVEPATH "
+        L"VARCHAR(500), SAVEMODE INT, DOWNLOADFLAG INT)");
+    metadata.AddTemplate(TemplateRow(74, L"RES_ARTICLES", L"文章", L"ARTICLES"),
+                         DictRow(L"ARTICLES", L"ID", L"TITLE"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"TITLE", 0, 50),
+                          Field(3, L"BODY", 4, 0)});
+    // Nothing listens at port 9 of the loopback: a picture still fetched by its address is lost.
+    Exec(
+        L"INSERT INTO ARTICLES VALUES (1, '图文', '<p>图前</p><img "
+        L"src=\"http://127.0.0.1:9/a.png?x=1&amp;y=2\">"
+        L"<p>图后</p><img src=\"http://127.0.0.1:9/gone.png\">')");
+    Exec(L"INSERT INTO ARTICLES VALUES (2, '同图', '<img src=''http://127.0.0.1:9/a.png?x=1&amp;y=2''>')");
+    WriteText(m_folder.path() / "spider" / "a.png", kPng);
+    for (int record : {1, 2})
+        Exec(CString(
+            FormatText(L"INSERT INTO SYSATTACHMENT VALUES (%d, 74, %d, 'http://127.0.0.1:9/a.png?x=1&y=2', "
+                       L"'spider\\a.png', 0, 1)",
+                       record, record)));
+    Exec(
+        L"INSERT INTO SYSATTACHMENT VALUES (3, 74, 1, 'http://127.0.0.1:9/gone.png', 'spider\\gone.png', 0, "
+        L"1)");
+    exchange->SetDocConverter(&converter);
+    CString answer = exchange->ActInvoke(L"CallExportRecordsToWordReport",
+                                         Context({{L"PAM_REPORTRESID", L"74"},
+                                                  {L"PAM_OUTPUTFILEPATH", Out("pictures.doc")},
+                                                  {L"PAM_LOADRECORDMETHOD", L"1"},
+                                                  {L"PAM_REPORTRESINSIDS", L"1,2"}}));
+    ASSERT_EQ(answer, L"") << Utf8(answer);
+    ASSERT_FALSE(converter.htmls.empty());
+    const std::string html = converter.htmls.back();
+    // One copy for both records.
+    std::vector<std::string> pictures;
+    for (const std::string& file : converter.files)
+        if (file.rfind("pictures/", 0) == 0)
+            pictures.push_back(file);
+    EXPECT_EQ(pictures, std::vector<std::string>{"pictures/1.png"});
+    // Both records show the copy, the one in single quotes too; the missing file keeps its address.
+    size_t shown = 0;
+    for (size_t at = html.find("<img src=\"pictures/1.png\">"); at != std::string::npos;
+         at = html.find("<img src=\"pictures/1.png\">", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 2u) << html;
+    EXPECT_NE(html.find("<img src=\"http://127.0.0.1:9/gone.png\">"), std::string::npos) << html;
+
+    // LibreOffice takes the copy into the document.
+    exchange->SetDocConverter(nullptr);
+    answer = exchange->ActInvoke(L"CallExportRecordsToWordReport",
+                                 Context({{L"PAM_REPORTRESID", L"74"},
+                                          {L"PAM_OUTPUTFILEPATH", Out("pictures.docx")},
+                                          {L"PAM_LOADRECORDMETHOD", L"1"},
+                                          {L"PAM_REPORTRESINSIDS", L"1"}}));
+    ASSERT_EQ(answer, L"") << Utf8(answer);
+    CZipReader package;
+    std::string rels, picture;
+    ASSERT_TRUE(package.Open(Out("pictures.docx")));
+    ASSERT_TRUE(package.ReadEntry("word/_rels/document.xml.rels", rels));
+    EXPECT_TRUE(package.ReadEntry("word/media/image1.png", picture)) << rels;
+    EXPECT_EQ(rels.find("a.png"), std::string::npos) << rels;
+}
+
 TEST_P(WordReportTest, ReadingActLeavesOutRecordsItCannotRead) {
     exchange->SetDocConverter(&converter);
     // The act answers a record for id 1 and nothing for id 2.
