@@ -1350,6 +1350,53 @@ TEST_F(UserSiteRunTest, ADueSiteIsGatheredAgainAtItsTime) {
     EXPECT_EQ(Titles(), "Article 1|Article 2") << "last gathered " << last << "\n" << LogTail();
 }
 
+// A gathered record published to a receiver, edited, then published again: 发布记录 leaves it as
+// published, and only 重新发布 sends it again, with the edited text. The receiver gets the stored
+// record's title and body as they are stored.
+TEST_F(UserSiteRunTest, AnEditedRecordGoesOutAgainOnlyWhenPublishedAgain) {
+    constexpr int kPublish = 3035;
+    constexpr int kPublishAgain = 11391;
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return std::string("<html><body><a href='/article/1'>1</a></body></html>");
+    });
+    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> received;  // title, body
+    server.Handle("receive", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard<std::mutex> hold(mutex);
+        received.emplace_back(request.get_param_value("Title"), request.get_param_value("Content"));
+        response.set_content("saved", "text/plain");
+    });
+    const int siteId = MakeSite(server.WUrl("/list/"));
+    ASSERT_EQ(RunSite(siteId), "3");
+    const std::string id = Scalar("SELECT RECID FROM NEWS");
+    ASSERT_FALSE(id.empty()) << LogTail();
+    m_app.SetAppUserParam(L"POSTPUBLISHURL", server.WUrl("/receive"));
+    const auto publish = [&](int act) {
+        return RunActInst(act, {{L"RECORDSHEETID", CString::FromUtf8(std::to_string(m_sheetId).c_str())},
+                                {L"RECORDIDS", CString::FromUtf8(id.c_str())}});
+    };
+    const auto stored = [&] {
+        return std::pair{Scalar("SELECT NEWSTITLE FROM NEWS"), Scalar("SELECT NEWSCONTENT FROM NEWS")};
+    };
+    const auto sent = [&] {
+        std::lock_guard<std::mutex> hold(mutex);
+        return received;
+    };
+    EXPECT_EQ(publish(kPublish), L"");
+    EXPECT_EQ(sent(), (std::vector{stored()}));
+    ASSERT_EQ(
+        sqlite3_exec(m_appDb, "UPDATE NEWS SET NEWSTITLE='改过的标题 edited'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_EQ(publish(kPublish), L"");
+    EXPECT_EQ(sent().size(), 1u) << "published before, not sent twice";
+    EXPECT_EQ(publish(kPublishAgain), L"");
+    ASSERT_EQ(sent().size(), 2u);
+    EXPECT_EQ(sent()[1], stored());
+    EXPECT_EQ(sent()[1].first, "改过的标题 edited");
+}
+
 // A clock the test moves; the crawler's threads read it while a page moves it on.
 class SteppedClock : public Clock {
 public:
