@@ -1118,7 +1118,7 @@ TEST_F(RecordPagesWindowTest, TheDataMenusRecordItemsSaySoBeforeAnyRecordIsChose
     AddNewsRecords();
     OpenedLog log(m_host);
     for (const char* item : {"导出到 Excel(&E)...", "导出 Word 报表(&W)...", "打包导出(&Z)...",
-                             "发布记录(&P)", "从 Excel 导入(&I)...", "查看当前记录(&V)..."}) {
+                             "发布记录(&P)", "重新发布(&B)", "从 Excel 导入(&I)...", "查看当前记录(&V)..."}) {
         SCOPED_TRACE(item);
         log.Begin();
         RunMenu(main, "数据(&D)", item);
