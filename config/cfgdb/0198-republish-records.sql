@@ -1,15 +1,17 @@
 -- A record edited after it was published was never sent again: 发布记录 leaves published records
--- alone ("此前已发布,未重发") and no item asked for them. 重新发布 (act instance 11391, "PAM_REPUBLISH"
--- 1) sends the chosen records again, published or not: from 数据 (node 11391, after 发布记录) and
--- from the record grid's menu (node 11392).
+-- alone ("此前已发布,未重发") and no item asked for them. 重新发布 ("PAM_REPUBLISH" 1) sends the chosen
+-- records again, published or not: from 数据 (node 11391, after 发布记录; act instance 11391 with the
+-- records chosen last, as 3035) and from the record grid's menu (node 11392; act instance 11392
+-- with the page's sheet and chosen rows, as the grid's 发布记录, 3039).
 -- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
 
 INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) VALUES
-  (11391, 3044, '重新发布记录', 3, '<PARAMS><PAM_RECORDSHEETID>@RECORDSHEETID@</PAM_RECORDSHEETID><PAM_READRECORDMETHOD>0</PAM_READRECORDMETHOD><PAM_RECORDIDS>@RECORDIDS@</PAM_RECORDIDS><PAM_REPUBLISH>1</PAM_REPUBLISH></PARAMS>', 0);
+  (11391, 3044, '重新发布记录', 3, '<PARAMS><PAM_RECORDSHEETID>@RECORDSHEETID@</PAM_RECORDSHEETID><PAM_READRECORDMETHOD>0</PAM_READRECORDMETHOD><PAM_RECORDIDS>@RECORDIDS@</PAM_RECORDIDS><PAM_REPUBLISH>1</PAM_REPUBLISH></PARAMS>', 0),
+  (11392, 3044, '重新发布记录', 3, '<PARAMS><PAM_RECORDSHEETID>@SHEETID@</PAM_RECORDSHEETID><PAM_READRECORDMETHOD>0</PAM_READRECORDMETHOD><PAM_RECORDIDS>@SELECTEDINSTIDS@</PAM_RECORDIDS><PAM_REPUBLISH>1</PAM_REPUBLISH></PARAMS>', 0);
 
 UPDATE SYSMENUNODE SET NODEORDER = NODEORDER + 1 WHERE MENUID = 1 AND PARENTID = 4 AND NODEORDER >= 49;
 UPDATE SYSMENUNODE SET NODEORDER = NODEORDER + 1 WHERE MENUID = 3001 AND PARENTID = 0 AND NODEORDER >= 13;
 INSERT OR REPLACE INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, NODETIP, ACTINSIDS,
   VISIBLE, NODEORDER, LEGENDID, POWERID) VALUES
   (11391, 1, 4, 0, 'ID_MENU_REPUBLISH', '重新发布(&B)', '把选中的记录再发布一次,已发布的也发送', '11391', 1, 49, 0, 3),
-  (11392, 3001, 0, 0, 'ID_REC_REPUBLISH', '重新发布', '', '11391', 1, 13, 0, 3);
+  (11392, 3001, 0, 0, 'ID_REC_REPUBLISH', '重新发布', '', '11392', 1, 13, 0, 3);

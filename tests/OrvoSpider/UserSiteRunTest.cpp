@@ -1351,11 +1351,10 @@ TEST_F(UserSiteRunTest, ADueSiteIsGatheredAgainAtItsTime) {
 }
 
 // A gathered record published to a receiver, edited, then published again: 发布记录 leaves it as
-// published, and only 重新发布 sends it again, with the edited text. The receiver gets the stored
-// record's title and body as they are stored.
+// published, and only 重新发布 sends it again, with the edited text, from 数据 (the records chosen
+// last) and from the record grid's menu (the page's sheet and chosen rows). The receiver gets the
+// stored record's title and body as they are stored.
 TEST_F(UserSiteRunTest, AnEditedRecordGoesOutAgainOnlyWhenPublishedAgain) {
-    constexpr int kPublish = 3035;
-    constexpr int kPublishAgain = 11391;
     CrawlTestServer server;
     server.Pages("list", [](const std::string&) {
         return std::string("<html><body><a href='/article/1'>1</a></body></html>");
@@ -1370,13 +1369,10 @@ TEST_F(UserSiteRunTest, AnEditedRecordGoesOutAgainOnlyWhenPublishedAgain) {
     });
     const int siteId = MakeSite(server.WUrl("/list/"));
     ASSERT_EQ(RunSite(siteId), "3");
-    const std::string id = Scalar("SELECT RECID FROM NEWS");
-    ASSERT_FALSE(id.empty()) << LogTail();
+    const CString sheet = CString::FromUtf8(std::to_string(m_sheetId).c_str());
+    const CString id = CString::FromUtf8(Scalar("SELECT RECID FROM NEWS").c_str());
+    ASSERT_FALSE(id.IsEmpty()) << LogTail();
     m_app.SetAppUserParam(L"POSTPUBLISHURL", server.WUrl("/receive"));
-    const auto publish = [&](int act) {
-        return RunActInst(act, {{L"RECORDSHEETID", CString::FromUtf8(std::to_string(m_sheetId).c_str())},
-                                {L"RECORDIDS", CString::FromUtf8(id.c_str())}});
-    };
     const auto stored = [&] {
         return std::pair{Scalar("SELECT NEWSTITLE FROM NEWS"), Scalar("SELECT NEWSCONTENT FROM NEWS")};
     };
@@ -1384,17 +1380,32 @@ TEST_F(UserSiteRunTest, AnEditedRecordGoesOutAgainOnlyWhenPublishedAgain) {
         std::lock_guard<std::mutex> hold(mutex);
         return received;
     };
-    EXPECT_EQ(publish(kPublish), L"");
+    // 发布记录 of 数据.
+    EXPECT_EQ(RunActInst(3035, {{L"RECORDSHEETID", sheet}, {L"RECORDIDS", id}}), L"");
     EXPECT_EQ(sent(), (std::vector{stored()}));
-    ASSERT_EQ(
-        sqlite3_exec(m_appDb, "UPDATE NEWS SET NEWSTITLE='改过的标题 edited'", nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    EXPECT_EQ(publish(kPublish), L"");
-    EXPECT_EQ(sent().size(), 1u) << "published before, not sent twice";
-    EXPECT_EQ(publish(kPublishAgain), L"");
-    ASSERT_EQ(sent().size(), 2u);
-    EXPECT_EQ(sent()[1], stored());
-    EXPECT_EQ(sent()[1].first, "改过的标题 edited");
+    const struct {
+        const char* name;
+        int act;
+        const wchar_t* sheetName;
+        const wchar_t* idsName;
+    } cases[] = {
+        {"数据", 11391, L"RECORDSHEETID", L"RECORDIDS"},
+        {"记录列表的菜单", 11392, L"SHEETID", L"SELECTEDINSTIDS"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::string title = std::string("改过的标题 ") + each.name;
+        ASSERT_EQ(sqlite3_exec(m_appDb, ("UPDATE NEWS SET NEWSTITLE='" + title + "'").c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        const size_t before = sent().size();
+        EXPECT_EQ(RunActInst(3035, {{L"RECORDSHEETID", sheet}, {L"RECORDIDS", id}}), L"");
+        EXPECT_EQ(sent().size(), before) << "published before, not sent twice";
+        EXPECT_EQ(RunActInst(each.act, {{each.sheetName, sheet}, {each.idsName, id}}), L"");
+        ASSERT_EQ(sent().size(), before + 1);
+        EXPECT_EQ(sent().back(), stored());
+        EXPECT_EQ(sent().back().first, title);
+    }
 }
 
 // A clock the test moves; the crawler's threads read it while a page moves it on.
