@@ -212,6 +212,14 @@ static CString ShownAddress(const CString& address) {
     return shown;
 }
 
+// TRUE for a status line of success ("HTTP/1.1 200 OK"): a request that failed with one was cut
+// short in its answer.
+static bool IsSuccessStatus(const CString& statusLine) {
+    const int blank = statusLine.Find(L' ');
+    const int code = blank < 0 ? 0 : COXStringHelper::ParseINT(statusLine.Mid(blank + 1, 3));
+    return code >= 200 && code < 300;
+}
+
 // Posts the record once through the client; marks it when the post succeeded with a body. why
 // gets what went wrong when it did not.
 static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* sheet, int recordId,
@@ -235,6 +243,8 @@ static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* 
             status = L"no answer";
         else if (html.IsEmpty() && sent)
             status += L", empty answer";
+        else if (!sent && IsSuccessStatus(status))
+            status += L", answer cut short";
         g_AppLogger.LogWarn(L"PostPublishRecord: record %d was not published to %s: %s", recordId,
                             ShownAddress(address), status);
         why = headers.IsEmpty()

@@ -23,8 +23,8 @@
 namespace {
 
 // A loopback endpoint: "/ok" answers "saved", "/sayX" answers X, "/e500" status 500 with a
-// body, "/empty" 200 without a body, "/stall" holds the request until the test ends (bounded at
-// 30 s).
+// body, "/empty" 200 without a body, "/cut" 200 and part of its body before it closes, "/stall"
+// holds the request until the test ends (bounded at 30 s).
 class PublishEndpoint {
 public:
     PublishEndpoint() {
@@ -44,6 +44,11 @@ public:
                 response.set_content(kind.substr(3), "text/plain");
             } else if (kind == "empty") {
                 response.set_content("", "text/plain");
+            } else if (kind == "cut") {
+                response.set_content_provider(100, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
+                    sink.write("saved", 5);
+                    return false;
+                });
             } else {
                 response.set_content("saved", "text/plain");
             }
@@ -239,6 +244,8 @@ TEST_F(RecordPublishingTest, FailuresLeaveTheRecordToBeSentAgain) {
     } cases[] = {
         {"status 500", endpoint.Url("e500"), L"HTTP/1.1 500 Internal Server Error"},
         {"empty body", endpoint.Url("empty"), L"HTTP/1.1 200 OK, empty answer"},
+        // "200 OK" alone told of no failure: the answer ended before its length.
+        {"cut short", endpoint.Url("cut"), L"HTTP/1.1 200 OK, answer cut short"},
         {"stall", endpoint.Url("stall"), L"无应答"},
         {"refused", CString::FromUtf8("http://127.0.0.1:" + std::to_string(RefusedPort()) + "/ok"),
          L"无应答"},
@@ -273,7 +280,7 @@ TEST_F(RecordPublishingTest, FailuresLeaveTheRecordToBeSentAgain) {
         EXPECT_NE(lines.back().find("/ok: no answer"), std::string::npos) << lines.back();
     }
     const size_t sent = endpoint.Count();
-    EXPECT_EQ(sent, 3u) << "one request each, the refused port excepted";
+    EXPECT_EQ(sent, 4u) << "one request each, the refused port excepted";
     app->SetAppUserParam(L"POSTPUBLISHURL", endpoint.Url("ok"));
     EXPECT_EQ(Publish(L"3"), L"");
     EXPECT_EQ(Marks(), "0;0;3;0;0") << "the next run sends it again";
