@@ -388,6 +388,54 @@ TEST(PageFacts, ScoredBodyHoldsEveryChunkOfTheArticle) {
     EXPECT_NE(body.Find(L"by their own account."), -1) << body.ToUtf8();
 }
 
+// What the scored body writes of a sentence's line: the parser hangs the text after a br on it, and
+// that text was lost (a news site's lines parted by br, articles-en); a name's hover card inside a
+// sentence (its picture, links and "MORE") ran into the sentence ("Ilhan OmarIlhan OmarHillicon
+// Valley: ...": a politics site of articles-en), where the link that opens it stays.
+TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
+    const struct {
+        const char* name;
+        CString article;
+        const wchar_t* expected;
+        const wchar_t* absent;
+    } rows[] = {
+        {"lines parted by br",
+         L"<div class=\"story\">The city council voted on Tuesday to expand the bicycle network, adding "
+         L"forty "
+         L"kilometres of protected lanes.<br><br>Supporters said the plan would make streets safer for "
+         L"children, while shop owners <a href=\"/p\">worried about the loss</a> of parking spaces.<br><br>"
+         L"The first lanes are expected to open in the spring, and the council will publish a map of the "
+         L"routes.<br><br>The council said the plan was the largest of its kind in the country and would be "
+         L"reviewed after the first year.</div>",
+         L"Supporters said the plan would make streets safer for children, while shop owners worried about "
+         L"the loss of parking spaces.\r\nThe first lanes",
+         nullptr},
+        {"a hover card in a sentence",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>The plan was praised by Rep. <span class=\"rollover-people\"><a href=\"/people/jane-doe\">"
+             L"Jane Doe</a><span class=\"rollover-block\"><span><img src=\"/jd.jpg\" width=\"100\" "
+             L"height=\"100\"><a class=\"name\" href=\"/people/jane-doe\">Jane Doe</a><a href=\"/s/1\">"
+             L"Hillside hearing over the budget</a> <a class=\"more\" href=\"/people/jane-doe\">MORE</a>"
+             L"</span></span></span> (D-Utah), who rode the first lane on Wednesday with the "
+             L"mayor.</p></div>",
+         L"praised by Rep. Jane Doe (D-Utah), who rode", L"Hillside hearing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(L"<html><body>" + CString(kNav) + row.article + L"</body></html>",
+                               L"https://example.com/news/bicycles/", L""),
+                  1);
+        SpiderKParser::COXContentScorer scorer;
+        ASSERT_TRUE(scorer.Score(parser.Root()));
+        const CString& body = scorer.GetBodyText();
+        EXPECT_NE(body.Find(row.expected), -1) << body.ToUtf8();
+        if (row.absent) {
+            EXPECT_EQ(body.Find(row.absent), -1) << body.ToUtf8();
+        }
+    }
+}
+
 // A story's lead written as a div of text before the article's paragraphs (a news site's
 // summary, a sports site's perex) was left out of the scored body; a div holding blocks of its own
 // (the byline box, the picture), the share bars and a div after the article stay out.

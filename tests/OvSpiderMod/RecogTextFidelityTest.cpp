@@ -182,6 +182,15 @@ const Row kRows[] = {
      L"href=\"/s/2\">Senators ask for a new coordinator</a> <a class=\"more\" href=\"/people/jane-doe\">"
      L"MORE</a></span></span></span> (D-Utah), who tested it on the new iPad Pro for most of the year.</p>",
      L"praised by Rep. Jane Doe (D-Utah), who", L"Hillside hearing"},
+    // The parser hangs the text after a br on it, up to the next tag: the line broke before the link
+    // that goes on from it ("Apple will \r\ntransition its entire lineup": a tech news site of
+    // articles-en, whose lines are parted by br).
+    {"a line parted by br runs on into its link",
+     L"<div class=\"content\">The keyboard case sold out within days of its launch in the United States "
+     L"and in Europe this autumn.<br> <br>The maker has previously said that it will <a "
+     L"href=\"/k\">move its entire lineup to the new hinge</a>, including the cases of the older models."
+     L"<br></div>",
+     L"said that it will move its entire lineup to the new hinge, including", L"will \r\n"},
     // Metadata the page hides for machines was written into the body (a news site of articles-en).
     {"text the page hides",
      L"<div style=\"display:none;\" itemscope=\"\" itemtype=\"http://schema.org/NewsArticle\">"
@@ -285,8 +294,7 @@ TEST(RecogTextFidelity, TheLastLineEndsAfterItsBrackets) {
         COXTextParser parser;
         ASSERT_TRUE(ParseGuide(parser, memory, page, hint));
         const CString& body = parser.GetTextBlock().strBodyText;
-        // The parser hangs the text after a br on it: the link starts a line of the body text.
-        EXPECT_NE(body.Find(L"9to5Mac (\r\nwww.9to5mac.com), 2019."), -1) << body.ToUtf8();
+        EXPECT_NE(body.Find(L"9to5Mac (www.9to5mac.com), 2019."), -1) << body.ToUtf8();
         EXPECT_EQ(body.Find(L"About the site"), -1) << body.ToUtf8();
         const CString& html = parser.GetTextBlock().strBodyHtml;
         EXPECT_NE(html.Find(L"www.9to5mac.com</a>), 2019."), -1) << html.ToUtf8();

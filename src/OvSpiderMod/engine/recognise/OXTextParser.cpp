@@ -685,49 +685,11 @@ bool HoldsSentence(const COXParserElement* element) {
     return false;
 }
 
-// Links inside element and whether it holds a word outside them.
-void CountLinks(const COXParserElement* element, int& links, bool& words) {
-    for (int i = 0; i < element->NumObjects() && (links < 2 || !words); ++i) {
-        const COXParserObject* node = element->Object(i);
-        if (IsText(node)) {
-            for (const wchar_t c : node->GetTextView())
-                if (IsUAlpha(c) || IsCjk(c)) {
-                    words = true;
-                    break;
-                }
-        } else if (IsLink(node)) {
-            ++links;
-        } else if (IsElement(node)) {
-            CountLinks(static_cast<const COXParserElement*>(node), links, words);
-        }
-    }
-}
-
 // The link that opens a hover card: element's one link of its own, its other links all in one
 // child element (the card); null when element is no such pair.
 const COXParserObject* CardOpener(const COXParserElement* element) {
     const COXParserObject* link = nullptr;
-    const COXParserElement* card = nullptr;
-    for (int i = 0; i < element->NumObjects(); ++i) {
-        const COXParserObject* node = element->Object(i);
-        if (!IsElement(node))
-            continue;
-        if (IsLink(node)) {
-            if (link)
-                return nullptr;
-            link = node;
-            continue;
-        }
-        int links = 0;
-        bool words = false;
-        CountLinks(static_cast<const COXParserElement*>(node), links, words);
-        if (links == 0)
-            continue;
-        if (card)
-            return nullptr;
-        card = static_cast<const COXParserElement*>(node);
-    }
-    return card ? link : nullptr;
+    return HoverCardOf(element, &link) ? link : nullptr;
 }
 
 // Whether the texts of element (a link's, those of its parent) are pieces of a sentence: the

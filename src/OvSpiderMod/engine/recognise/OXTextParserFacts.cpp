@@ -253,6 +253,28 @@ double ShareWithin(const CString& part, const CString& whole) {
     return total ? static_cast<double>(held) / total : 0;
 }
 
+// Letters of whole's paragraph lines (sentences, not a breadcrumb, date or tag line) that part
+// lacks: what a longer scored body adds to the own one.
+int ParagraphLettersBeyond(const CString& part, const CString& whole) {
+    const CString held = Squeezed(part);
+    int beyond = 0, start = 0;
+    const int n = whole.GetLength();
+    for (int i = 0; i <= n; ++i) {
+        if (i < n && whole[i] != L'\n')
+            continue;
+        CString line = whole.Mid(start, i - start);
+        start = i + 1;
+        line.Trim();
+        if (line.IsEmpty() || line.FindOneOf(L".!?\u3002\uFF01\uFF1F") < 0 ||
+            !(COXTextParser::ClassifyText(line.view()) & 2))
+            continue;
+        const CString squeezed = Squeezed(line);
+        if (!squeezed.IsEmpty() && held.Find(squeezed) < 0)
+            beyond += squeezed.GetLength();
+    }
+    return beyond;
+}
+
 // True when whole holds part's last line with letters (letters and digits compared).
 bool LastLineWithin(const CString& part, const CString& whole) {
     int end = part.GetLength();
@@ -1078,7 +1100,8 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
         m_bScored = true;
     }
     if (!useScored && (scored || hintScored) && found && !hintUnmatched && !memoryShaped &&
-        (scorer.GetBodyLength() > kLongerRun * own ||
+        ((scorer.GetBodyLength() > kLongerRun * own &&
+          ParagraphLettersBeyond(block.strBodyText, scorer.GetBodyText()) > (kLongerRun - 1) * own) ||
          (m_pTitle && !IsHeading(m_pTitle->GetParent()) && LeadBeforeHeading(scorer, m_pTitle) &&
           LastLineWithin(block.strBodyText, scorer.GetBodyText()))) &&
         ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare) {
