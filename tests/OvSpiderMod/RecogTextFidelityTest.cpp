@@ -191,6 +191,13 @@ const Row kRows[] = {
      L"href=\"/k\">move its entire lineup to the new hinge</a>, including the cases of the older models."
      L"<br></div>",
      L"said that it will move its entire lineup to the new hinge, including", L"will \r\n"},
+    // An ideographic space is no HTML white space: it was folded into the blank before it (a
+    // Japanese fable of readability-pages, "。 　ふと" read "。 ふと").
+    {"an ideographic space as written",
+     L"<p>The keyboard case came with a fable printed on its box, in the maker's own language:\n"
+     L"\x8089\x3092\x304F\x308F\x3048\x305F\x30A4\x30CC\x304C\x3002 \x3000\x3075\x3068\x4E0B\x3092\x898B"
+     L"\x308B\x3068\x3001\x5DDD\x306E\x4E2D\x306B\x3082\x3002</p>",
+     L"\x30A4\x30CC\x304C\x3002 \x3000\x3075\x3068"},
     // Metadata the page hides for machines was written into the body (a news site of articles-en).
     {"text the page hides",
      L"<div style=\"display:none;\" itemscope=\"\" itemtype=\"http://schema.org/NewsArticle\">"
