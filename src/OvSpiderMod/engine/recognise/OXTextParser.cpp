@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cwchar>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -871,7 +872,11 @@ void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
     const COXDateReader reader;
     // Where the scored blocks hold the first paragraph, a short line before it that they leave
     // out is the page's furniture ("From Wikipedia, the free encyclopedia", "Jump to navigation").
-    const bool scoredLead = m_bScored && m_Measure.GetBodyLength() > 0 && m_Measure.InBody(m_pFirstParagraph);
+    // A page read with a title hint is not scored: where such a line stands, it is scored for them
+    // alone.
+    std::unique_ptr<COXContentScorer> leadScorer;
+    const COXContentScorer* scorer = m_bScored ? &m_Measure : nullptr;
+    bool scoredLead = scorer && scorer->GetBodyLength() > 0 && scorer->InBody(m_pFirstParagraph);
     for (COXParserObject* node : zone.HeaderObjects) {
         if (!IsText(node) || (node->GetData() & kExcluded))
             continue;
@@ -884,7 +889,12 @@ void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
              at = at->GetParent())
             info = at->NumAttributes() && HasInfoHint(at);
         if (!info) {
-            if (scoredLead && !m_Measure.InBody(node))
+            if (!scorer && m_pFirstParagraph) {
+                leadScorer = std::make_unique<COXContentScorer>();
+                scorer = leadScorer.get();
+                scoredLead = leadScorer->Score(Root()) && leadScorer->InBody(m_pFirstParagraph);
+            }
+            if (scoredLead && !scorer->InBody(node))
                 node->SetData(node->GetData() | kExcluded);
             continue;
         }
