@@ -318,6 +318,35 @@ TEST_F(PageFactsTest, ChinesePageKeepsTheOwnStepsResult) {
     EXPECT_NE(block.strBodyText.Find(L"昨天上午"), -1);
 }
 
+// A site that read its own UTF-8 as single bytes wrote its stated body so ("Bolton \u00e2\u0080\u0094
+// Morrison": a news site of articles-en): the body is read again as UTF-8; a text of those
+// characters that is no such run stays as written.
+TEST(PageFacts, AStatedBodyMisreadAsSingleBytesIsReadAgain) {
+    const struct {
+        const char* name;
+        const wchar_t* stated;  // the JSON text of articleBody
+        const wchar_t* body;
+    } rows[] = {
+        {"a dash", L"John Bolton \\u00e2\\u0080\\u0094 Morrison's supervisor",
+         L"John Bolton \x2014 Morrison's supervisor"},
+        {"a quote and a euro", L"\\u00e2\\u0080\\u009cIt cost \\u00e2\\u0082\\u00ac5\\u00e2\\u0080\\u009d",
+         L"\x201CIt cost \x20AC"
+         L"5\x201D"},
+        {"Latin text as written", L"Caf\\u00e9 \\u00e0 la cr\\u00e8me, \\u00c2ge 5",
+         L"Caf\x00E9 \x00E0 la cr\x00E8me, \x00C2ge 5"},
+        {"a lone control character", L"A \\u0080 B \\u00e2\\u0080", L"A \x0080 B \x00E2\x0080"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SpiderKParser::PageFacts facts;
+        SpiderKParser::ReadJsonLd(
+            L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"articleBody\":\"" +
+                CString(row.stated) + L"\"}</script>",
+            facts);
+        EXPECT_EQ(facts.strBody, row.body) << facts.strBody.ToUtf8();
+    }
+}
+
 TEST(PageFacts, JsonLdIsBoundedAndBrokenBlocksAreSkipped) {
     SpiderKParser::PageFacts facts;
     // A broken block, then a deep one, then a good one.
