@@ -254,10 +254,11 @@ double ShareWithin(const CString& part, const CString& whole) {
 }
 
 // Letters of whole's paragraph lines (sentences, not a breadcrumb, date or tag line) that part
-// lacks: what a longer scored body adds to the own one.
+// lacks: what a longer scored body adds to the own one. The lines are looked for in their order, so
+// a paragraph the page repeats counts again.
 int ParagraphLettersBeyond(const CString& part, const CString& whole) {
     const CString held = Squeezed(part);
-    int beyond = 0, start = 0;
+    int beyond = 0, start = 0, from = 0;
     const int n = whole.GetLength();
     for (int i = 0; i <= n; ++i) {
         if (i < n && whole[i] != L'\n')
@@ -265,11 +266,14 @@ int ParagraphLettersBeyond(const CString& part, const CString& whole) {
         CString line = whole.Mid(start, i - start);
         start = i + 1;
         line.Trim();
-        if (line.IsEmpty() || line.FindOneOf(L".!?\u3002\uFF01\uFF1F") < 0 ||
-            !(COXTextParser::ClassifyText(line.view()) & 2))
+        if (line.IsEmpty())
             continue;
         const CString squeezed = Squeezed(line);
-        if (!squeezed.IsEmpty() && held.Find(squeezed) < 0)
+        const int at = squeezed.IsEmpty() ? -1 : held.Find(squeezed, from);
+        if (at >= 0)
+            from = at + squeezed.GetLength();
+        else if (line.FindOneOf(L".!?\u3002\uFF01\uFF1F") >= 0 &&
+                 (COXTextParser::ClassifyText(line.view()) & 2))
             beyond += squeezed.GetLength();
     }
     return beyond;
