@@ -465,6 +465,37 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
     }
 }
 
+// A blog post whose lines are parted by br under a breadcrumb and a byline line (a news blog of
+// articles-en): the scored blocks hold those lines beside the post, and once the lines after each br
+// were written they were longer than the own body by its share, so the breadcrumb and the byline
+// started the body. What they add holds no sentence: the own body stays.
+TEST(PageFacts, AScoredBodyLongerByItsBreadcrumbLeavesTheOwnBody) {
+    const CString page =
+        L"<html><head><title>Council expands the bicycle network - City News</title></head><body>" +
+        CString(kNav) +
+        L"<div class=\"main\"><nav id=\"breadcrumb\"><a href=\"/\">Home</a><em class=\"delimiter\"></em>"
+        L"<a class=\"b-label\" href=\"/label/city\">CITY NEWS</a><em class=\"delimiter\"></em><span "
+        L"class=\"current\">BREAKING NEWS: Council Expands The Bicycle Network With Forty Kilometres Of "
+        L"Protected Lanes</span></nav>\n<h1 class=\"post-title\">\nBREAKING NEWS: Council Expands The "
+        L"Bicycle Network With Forty Kilometres Of Protected Lanes\n</h1>\n<div class=\"post-meta\">\n<span "
+        L"class=\"post-author\"><a href=\"/profile/1\" title=\"City News\">City News</a></span>\n<span "
+        L"class=\"post-date published\">August 08, 2018</span>\n</div>\n<div class=\"post-body "
+        L"post-content\">\nThe city council has this morning voted for forty kilometres of protected lanes "
+        L"across the city<br>\n<br>\nThis follows the closing of the old ring road to through traffic last "
+        L"year<br>\n<br>\nThe first lanes are expected to open in the spring, ahead of the works on the main "
+        L"roads.<br>\n<br>\nThe council will publish a map of the routes before the work begins, which it "
+        L"hopes to do later today.\n</div>\n<div class=\"post-footer\"><a href=\"/label/city\">City</a> <a "
+        L"href=\"/label/bikes\">Bikes</a></div></div></body></html>";
+    COXParserMemory memory;
+    COXTextParser parser;
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(page, L"", L"https://example.com/2018/08/bicycles.html", L""), 1);
+    const CString& body = parser.GetTextBlock().strBodyText;
+    EXPECT_EQ(body.Find(L"The city council has this morning voted"), 0) << body.ToUtf8();
+    EXPECT_NE(body.Find(L"which it hopes to do later today."), -1) << body.ToUtf8();
+    EXPECT_EQ(body.Find(L"CITY NEWS"), -1) << body.ToUtf8();
+}
+
 // A story's lead written as a div of text before the article's paragraphs (a news site's
 // summary, a sports site's perex) was left out of the scored body; a div holding blocks of its own
 // (the byline box, the picture), the share bars and a div after the article stay out.
