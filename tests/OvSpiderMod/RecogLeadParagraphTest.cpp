@@ -161,20 +161,30 @@ const Row kRows[] = {
 
 }  // namespace
 
+// Without a hint and with the page's title as the hint, as a gathering gives a list's link text
+// (the site's lines stayed in the body with the hint).
 TEST(RecogLeadParagraph, TheBodyStartsWithTheLead) {
     for (const Row& row : kRows) {
-        SCOPED_TRACE(row.name);
-        COXParserMemory memory;
-        COXTextParser parser;
-        parser.SetParserMemory(&memory, 0);
-        ASSERT_EQ(parser.ParseArticle(row.page(), CString(), L"https://example.org/a/1.html", L""), 1);
-        const CString& body = parser.GetTextBlock().strBodyText;
-        EXPECT_EQ(body.Find(row.lead), 0) << body.ToUtf8();
-        if (row.title) {
-            EXPECT_EQ(parser.GetTextBlock().strTitle, row.title);
-        }
-        for (const wchar_t* furniture : {L"Archive", L"About\n", L"From Wikipedia", L"Jump to"}) {
-            EXPECT_EQ(body.Find(furniture), -1) << CString(furniture).ToUtf8() << " in " << body.ToUtf8();
+        const CString page = row.page();
+        const int open = page.Find(L"<title>") + 7;
+        const CString pageTitle = page.Mid(open, page.Find(L"</title>") - open);
+        for (const CString& hint : {CString(), pageTitle}) {
+            SCOPED_TRACE(std::string(row.name) + (hint.IsEmpty() ? ", no hint" : ", title hint"));
+            COXParserMemory memory;
+            COXTextParser parser;
+            parser.SetParserMemory(&memory, 0);
+            // A page where the hint finds no article is read again without it, as a gathering does.
+            if (parser.ParseArticle(page, hint, L"https://example.org/a/1.html", L"") != 1) {
+                ASSERT_EQ(parser.ParseArticle(page, CString(), L"https://example.org/a/1.html", L""), 1);
+            }
+            const CString& body = parser.GetTextBlock().strBodyText;
+            EXPECT_EQ(body.Find(row.lead), 0) << body.ToUtf8();
+            if (row.title && hint.IsEmpty()) {
+                EXPECT_EQ(parser.GetTextBlock().strTitle, row.title);
+            }
+            for (const wchar_t* furniture : {L"Archive", L"About\n", L"From Wikipedia", L"Jump to"}) {
+                EXPECT_EQ(body.Find(furniture), -1) << CString(furniture).ToUtf8() << " in " << body.ToUtf8();
+            }
         }
     }
 }

@@ -318,6 +318,35 @@ TEST_F(PageFactsTest, ChinesePageKeepsTheOwnStepsResult) {
     EXPECT_NE(block.strBodyText.Find(L"昨天上午"), -1);
 }
 
+// A site that read its own UTF-8 as single bytes wrote its stated body so ("Bolton \u00e2\u0080\u0094
+// Morrison": a news site of articles-en): the body is read again as UTF-8; a text of those
+// characters that is no such run stays as written.
+TEST(PageFacts, AStatedBodyMisreadAsSingleBytesIsReadAgain) {
+    const struct {
+        const char* name;
+        const wchar_t* stated;  // the JSON text of articleBody
+        const wchar_t* body;
+    } rows[] = {
+        {"a dash", L"John Bolton \\u00e2\\u0080\\u0094 Morrison's supervisor",
+         L"John Bolton \x2014 Morrison's supervisor"},
+        {"a quote and a euro", L"\\u00e2\\u0080\\u009cIt cost \\u00e2\\u0082\\u00ac5\\u00e2\\u0080\\u009d",
+         L"\x201CIt cost \x20AC"
+         L"5\x201D"},
+        {"Latin text as written", L"Caf\\u00e9 \\u00e0 la cr\\u00e8me, \\u00c2ge 5",
+         L"Caf\x00E9 \x00E0 la cr\x00E8me, \x00C2ge 5"},
+        {"a lone control character", L"A \\u0080 B \\u00e2\\u0080", L"A \x0080 B \x00E2\x0080"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SpiderKParser::PageFacts facts;
+        SpiderKParser::ReadJsonLd(
+            L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"articleBody\":\"" +
+                CString(row.stated) + L"\"}</script>",
+            facts);
+        EXPECT_EQ(facts.strBody, row.body) << facts.strBody.ToUtf8();
+    }
+}
+
 TEST(PageFacts, JsonLdIsBoundedAndBrokenBlocksAreSkipped) {
     SpiderKParser::PageFacts facts;
     // A broken block, then a deep one, then a good one.
@@ -386,6 +415,85 @@ TEST(PageFacts, ScoredBodyHoldsEveryChunkOfTheArticle) {
     const CString& body = scorer.GetBodyText();
     EXPECT_NE(body.Find(L"The latest wave"), -1) << body.ToUtf8();
     EXPECT_NE(body.Find(L"by their own account."), -1) << body.ToUtf8();
+}
+
+// What the scored body writes of a sentence's line: the parser hangs the text after a br on it, and
+// that text was lost (a news site's lines parted by br, articles-en); a name's hover card inside a
+// sentence (its picture, links and "MORE") ran into the sentence ("Ilhan OmarIlhan OmarHillicon
+// Valley: ...": a politics site of articles-en), where the link that opens it stays.
+TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
+    const struct {
+        const char* name;
+        CString article;
+        const wchar_t* expected;
+        const wchar_t* absent;
+    } rows[] = {
+        {"lines parted by br",
+         L"<div class=\"story\">The city council voted on Tuesday to expand the bicycle network, adding "
+         L"forty "
+         L"kilometres of protected lanes.<br><br>Supporters said the plan would make streets safer for "
+         L"children, while shop owners <a href=\"/p\">worried about the loss</a> of parking spaces.<br><br>"
+         L"The first lanes are expected to open in the spring, and the council will publish a map of the "
+         L"routes.<br><br>The council said the plan was the largest of its kind in the country and would be "
+         L"reviewed after the first year.</div>",
+         L"Supporters said the plan would make streets safer for children, while shop owners worried about "
+         L"the loss of parking spaces.\r\nThe first lanes",
+         nullptr},
+        {"a hover card in a sentence",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>The plan was praised by Rep. <span class=\"rollover-people\"><a href=\"/people/jane-doe\">"
+             L"Jane Doe</a><span class=\"rollover-block\"><span><img src=\"/jd.jpg\" width=\"100\" "
+             L"height=\"100\"><a class=\"name\" href=\"/people/jane-doe\">Jane Doe</a><a href=\"/s/1\">"
+             L"Hillside hearing over the budget</a> <a class=\"more\" href=\"/people/jane-doe\">MORE</a>"
+             L"</span></span></span> (D-Utah), who rode the first lane on Wednesday with the "
+             L"mayor.</p></div>",
+         L"praised by Rep. Jane Doe (D-Utah), who rode", L"Hillside hearing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(L"<html><body>" + CString(kNav) + row.article + L"</body></html>",
+                               L"https://example.com/news/bicycles/", L""),
+                  1);
+        SpiderKParser::COXContentScorer scorer;
+        ASSERT_TRUE(scorer.Score(parser.Root()));
+        const CString& body = scorer.GetBodyText();
+        EXPECT_NE(body.Find(row.expected), -1) << body.ToUtf8();
+        if (row.absent) {
+            EXPECT_EQ(body.Find(row.absent), -1) << body.ToUtf8();
+        }
+    }
+}
+
+// A blog post whose lines are parted by br under a breadcrumb and a byline line (a news blog of
+// articles-en): the scored blocks hold those lines beside the post, and once the lines after each br
+// were written they were longer than the own body by its share, so the breadcrumb and the byline
+// started the body. What they add holds no sentence: the own body stays.
+TEST(PageFacts, AScoredBodyLongerByItsBreadcrumbLeavesTheOwnBody) {
+    const CString page =
+        L"<html><head><title>Council expands the bicycle network - City News</title></head><body>" +
+        CString(kNav) +
+        L"<div class=\"main\"><nav id=\"breadcrumb\"><a href=\"/\">Home</a><em class=\"delimiter\"></em>"
+        L"<a class=\"b-label\" href=\"/label/city\">CITY NEWS</a><em class=\"delimiter\"></em><span "
+        L"class=\"current\">BREAKING NEWS: Council Expands The Bicycle Network With Forty Kilometres Of "
+        L"Protected Lanes</span></nav>\n<h1 class=\"post-title\">\nBREAKING NEWS: Council Expands The "
+        L"Bicycle Network With Forty Kilometres Of Protected Lanes\n</h1>\n<div class=\"post-meta\">\n<span "
+        L"class=\"post-author\"><a href=\"/profile/1\" title=\"City News\">City News</a></span>\n<span "
+        L"class=\"post-date published\">August 08, 2018</span>\n</div>\n<div class=\"post-body "
+        L"post-content\">\nThe city council has this morning voted for forty kilometres of protected lanes "
+        L"across the city<br>\n<br>\nThis follows the closing of the old ring road to through traffic last "
+        L"year<br>\n<br>\nThe first lanes are expected to open in the spring, ahead of the works on the main "
+        L"roads.<br>\n<br>\nThe council will publish a map of the routes before the work begins, which it "
+        L"hopes to do later today.\n</div>\n<div class=\"post-footer\"><a href=\"/label/city\">City</a> <a "
+        L"href=\"/label/bikes\">Bikes</a></div></div></body></html>";
+    COXParserMemory memory;
+    COXTextParser parser;
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(page, L"", L"https://example.com/2018/08/bicycles.html", L""), 1);
+    const CString& body = parser.GetTextBlock().strBodyText;
+    EXPECT_EQ(body.Find(L"The city council has this morning voted"), 0) << body.ToUtf8();
+    EXPECT_NE(body.Find(L"which it hopes to do later today."), -1) << body.ToUtf8();
+    EXPECT_EQ(body.Find(L"CITY NEWS"), -1) << body.ToUtf8();
 }
 
 // A story's lead written as a div of text before the article's paragraphs (a news site's

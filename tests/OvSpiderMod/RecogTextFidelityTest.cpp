@@ -182,6 +182,22 @@ const Row kRows[] = {
      L"href=\"/s/2\">Senators ask for a new coordinator</a> <a class=\"more\" href=\"/people/jane-doe\">"
      L"MORE</a></span></span></span> (D-Utah), who tested it on the new iPad Pro for most of the year.</p>",
      L"praised by Rep. Jane Doe (D-Utah), who", L"Hillside hearing"},
+    // The parser hangs the text after a br on it, up to the next tag: the line broke before the link
+    // that goes on from it ("Apple will \r\ntransition its entire lineup": a tech news site of
+    // articles-en, whose lines are parted by br).
+    {"a line parted by br runs on into its link",
+     L"<div class=\"content\">The keyboard case sold out within days of its launch in the United States "
+     L"and in Europe this autumn.<br> <br>The maker has previously said that it will <a "
+     L"href=\"/k\">move its entire lineup to the new hinge</a>, including the cases of the older models."
+     L"<br></div>",
+     L"said that it will move its entire lineup to the new hinge, including", L"will \r\n"},
+    // An ideographic space is no HTML white space: it was folded into the blank before it (a
+    // Japanese fable of readability-pages, "。 　ふと" read "。 ふと").
+    {"an ideographic space as written",
+     L"<p>The keyboard case came with a fable printed on its box, in the maker's own language:\n"
+     L"\x8089\x3092\x304F\x308F\x3048\x305F\x30A4\x30CC\x304C\x3002 \x3000\x3075\x3068\x4E0B\x3092\x898B"
+     L"\x308B\x3068\x3001\x5DDD\x306E\x4E2D\x306B\x3082\x3002</p>",
+     L"\x30A4\x30CC\x304C\x3002 \x3000\x3075\x3068"},
     // Metadata the page hides for machines was written into the body (a news site of articles-en).
     {"text the page hides",
      L"<div style=\"display:none;\" itemscope=\"\" itemtype=\"http://schema.org/NewsArticle\">"
@@ -285,8 +301,7 @@ TEST(RecogTextFidelity, TheLastLineEndsAfterItsBrackets) {
         COXTextParser parser;
         ASSERT_TRUE(ParseGuide(parser, memory, page, hint));
         const CString& body = parser.GetTextBlock().strBodyText;
-        // The parser hangs the text after a br on it: the link starts a line of the body text.
-        EXPECT_NE(body.Find(L"9to5Mac (\r\nwww.9to5mac.com), 2019."), -1) << body.ToUtf8();
+        EXPECT_NE(body.Find(L"9to5Mac (www.9to5mac.com), 2019."), -1) << body.ToUtf8();
         EXPECT_EQ(body.Find(L"About the site"), -1) << body.ToUtf8();
         const CString& html = parser.GetTextBlock().strBodyHtml;
         EXPECT_NE(html.Find(L"www.9to5mac.com</a>), 2019."), -1) << html.ToUtf8();

@@ -239,7 +239,8 @@ void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bo
     to.reserve(to.size() + text.size());
     bool blank = to.empty() || IsJoinSpace(to.back());
     for (const wchar_t c : text) {
-        if (IsJoinSpace(c)) {
+        // An ideographic space is no HTML white space: it stands as written (a CJK text's indent).
+        if (IsJoinSpace(c) && c != 0x3000) {
             if (!blank)
                 to.push_back(L' ');
             blank = true;

@@ -398,8 +398,9 @@ public:
 // Appends text to out as one run of shown text: when blankBefore and neither out nor text already
 // has white space at the seam, and text does not start with closing punctuation, one blank goes
 // between them (also into an empty out: a piece joined to the text before it later). With
-// collapse, each run of white space in text becomes one blank, and white space at the start of
-// text is dropped when out is empty or ends with white space. With markup, out is HTML: the seam
+// collapse, each run of white space in text becomes one blank (an ideographic space stays as
+// written), and white space at the start of text is dropped when out is empty or ends with white
+// space. With markup, out is HTML: the seam
 // is looked at before the tags that end out ("x <a>" takes no blank before "y").
 void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bool collapse,
                       bool markup = false);

@@ -511,6 +511,9 @@ void COXContentScorer::WriteImage(const COXParserElement* image) {
 void COXContentScorer::Write(COXParserElement* element, int depth) {
     if (depth > COXParser::kMaxElementLevel)
         return;
+    // A name's hover card in a sentence (its links and picture beside the link that opens it) is
+    // no text of the sentence.
+    const COXParserElement* card = IsInlineInText(element) ? HoverCardOf(element) : nullptr;
     for (int i = 0; i < element->NumObjects(); ++i) {
         COXParserObject* node = element->Object(i);
         if (IsText(node)) {
@@ -525,14 +528,16 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
             continue;
         auto* child = static_cast<COXParserElement*>(node);
         if (NameIs(child, {L"br"})) {
+            // A br holds the text that follows it up to the next tag; its line goes on after it.
             WriteLine();
+            Write(child, depth + 1);
             continue;
         }
         if (NameIs(child, {L"img"})) {
             WriteImage(child);
             continue;
         }
-        if (child == m_pHeading || IsFurniture(child))
+        if (child == m_pHeading || child == card || IsFurniture(child))
             continue;
         // A photo gallery inside the article (near the top of a chosen block) gives its pictures,
         // not its captions and controls.

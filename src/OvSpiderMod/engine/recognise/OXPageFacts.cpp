@@ -80,6 +80,49 @@ void SetIfEmpty(CString& field, const CString& value) {
         field = value;
 }
 
+// A text whose UTF-8 the site read as single bytes before it wrote it ("\u00e2\u0080\u0094" for
+// "\u2014"): each such run is read again as UTF-8. A run is a lead character (0xC2-0xF4) and its
+// continuation characters (0x80-0xBF), one of them a control character (0x80-0x9F), which no text
+// shows; other text stays as written.
+void RepairMisreadUtf8(CString& text) {
+    const std::wstring_view in = text.view();
+    size_t at = 0;
+    while (at < in.size() && !(in[at] >= 0x80 && in[at] <= 0x9F))
+        ++at;
+    if (at == in.size())
+        return;
+    std::wstring out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        const wchar_t lead = in[i];
+        const size_t more = lead >= 0xC2 && lead <= 0xDF   ? 1
+                            : lead >= 0xE0 && lead <= 0xEF ? 2
+                            : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                           : 0;
+        bool control = false, run = more > 0 && i + more < in.size();
+        for (size_t k = 1; run && k <= more; ++k) {
+            run = in[i + k] >= 0x80 && in[i + k] <= 0xBF;
+            control = control || in[i + k] <= 0x9F;
+        }
+        // No overlong form, surrogate or code point past U+10FFFF.
+        if (run && more >= 2) {
+            const wchar_t second = in[i + 1];
+            run = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second > 0x9F) &&
+                  !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second > 0x8F);
+        }
+        if (!run || !control) {
+            out.push_back(lead);
+            continue;
+        }
+        unsigned int code = static_cast<unsigned int>(lead) & (more == 1 ? 0x1F : more == 2 ? 0x0F : 0x07);
+        for (size_t k = 1; k <= more; ++k)
+            code = (code << 6) | (static_cast<unsigned int>(in[i + k]) & 0x3F);
+        out.push_back(static_cast<wchar_t>(code));
+        i += more;
+    }
+    text = CString(out.c_str(), static_cast<int>(out.size()));
+}
+
 void TakeItem(const Json::Value& item, PageFacts& facts, int depth, const Json::Value* graph = nullptr) {
     if (depth > 3)
         return;
@@ -104,6 +147,7 @@ void TakeItem(const Json::Value& item, PageFacts& facts, int depth, const Json::
             if (!facts.bBodyMarkup)
                 body = COXParser::DecodeText(body);
             body.Trim();
+            RepairMisreadUtf8(body);
             facts.strBody = body;
         }
         const CString author = NameOf(item["author"], graph);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cwchar>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -685,49 +686,11 @@ bool HoldsSentence(const COXParserElement* element) {
     return false;
 }
 
-// Links inside element and whether it holds a word outside them.
-void CountLinks(const COXParserElement* element, int& links, bool& words) {
-    for (int i = 0; i < element->NumObjects() && (links < 2 || !words); ++i) {
-        const COXParserObject* node = element->Object(i);
-        if (IsText(node)) {
-            for (const wchar_t c : node->GetTextView())
-                if (IsUAlpha(c) || IsCjk(c)) {
-                    words = true;
-                    break;
-                }
-        } else if (IsLink(node)) {
-            ++links;
-        } else if (IsElement(node)) {
-            CountLinks(static_cast<const COXParserElement*>(node), links, words);
-        }
-    }
-}
-
 // The link that opens a hover card: element's one link of its own, its other links all in one
 // child element (the card); null when element is no such pair.
 const COXParserObject* CardOpener(const COXParserElement* element) {
     const COXParserObject* link = nullptr;
-    const COXParserElement* card = nullptr;
-    for (int i = 0; i < element->NumObjects(); ++i) {
-        const COXParserObject* node = element->Object(i);
-        if (!IsElement(node))
-            continue;
-        if (IsLink(node)) {
-            if (link)
-                return nullptr;
-            link = node;
-            continue;
-        }
-        int links = 0;
-        bool words = false;
-        CountLinks(static_cast<const COXParserElement*>(node), links, words);
-        if (links == 0)
-            continue;
-        if (card)
-            return nullptr;
-        card = static_cast<const COXParserElement*>(node);
-    }
-    return card ? link : nullptr;
+    return HoverCardOf(element, &link) ? link : nullptr;
 }
 
 // Whether the texts of element (a link's, those of its parent) are pieces of a sentence: the
@@ -909,7 +872,11 @@ void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
     const COXDateReader reader;
     // Where the scored blocks hold the first paragraph, a short line before it that they leave
     // out is the page's furniture ("From Wikipedia, the free encyclopedia", "Jump to navigation").
-    const bool scoredLead = m_bScored && m_Measure.GetBodyLength() > 0 && m_Measure.InBody(m_pFirstParagraph);
+    // A page read with a title hint is not scored: where such a line stands, it is scored for them
+    // alone.
+    std::unique_ptr<COXContentScorer> leadScorer;
+    const COXContentScorer* scorer = m_bScored ? &m_Measure : nullptr;
+    bool scoredLead = scorer && scorer->GetBodyLength() > 0 && scorer->InBody(m_pFirstParagraph);
     for (COXParserObject* node : zone.HeaderObjects) {
         if (!IsText(node) || (node->GetData() & kExcluded))
             continue;
@@ -922,7 +889,12 @@ void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
              at = at->GetParent())
             info = at->NumAttributes() && HasInfoHint(at);
         if (!info) {
-            if (scoredLead && !m_Measure.InBody(node))
+            if (!scorer && m_pFirstParagraph) {
+                leadScorer = std::make_unique<COXContentScorer>();
+                scorer = leadScorer.get();
+                scoredLead = leadScorer->Score(Root()) && leadScorer->InBody(m_pFirstParagraph);
+            }
+            if (scoredLead && !scorer->InBody(node))
                 node->SetData(node->GetData() | kExcluded);
             continue;
         }

@@ -253,6 +253,32 @@ double ShareWithin(const CString& part, const CString& whole) {
     return total ? static_cast<double>(held) / total : 0;
 }
 
+// Letters of whole's paragraph lines (sentences, not a breadcrumb, date or tag line) that part
+// lacks: what a longer scored body adds to the own one. The lines are looked for in their order, so
+// a paragraph the page repeats counts again.
+int ParagraphLettersBeyond(const CString& part, const CString& whole) {
+    const CString held = Squeezed(part);
+    int beyond = 0, start = 0, from = 0;
+    const int n = whole.GetLength();
+    for (int i = 0; i <= n; ++i) {
+        if (i < n && whole[i] != L'\n')
+            continue;
+        CString line = whole.Mid(start, i - start);
+        start = i + 1;
+        line.Trim();
+        if (line.IsEmpty())
+            continue;
+        const CString squeezed = Squeezed(line);
+        const int at = squeezed.IsEmpty() ? -1 : held.Find(squeezed, from);
+        if (at >= 0)
+            from = at + squeezed.GetLength();
+        else if (line.FindOneOf(L".!?\u3002\uFF01\uFF1F") >= 0 &&
+                 (COXTextParser::ClassifyText(line.view()) & 2))
+            beyond += squeezed.GetLength();
+    }
+    return beyond;
+}
+
 // True when whole holds part's last line with letters (letters and digits compared).
 bool LastLineWithin(const CString& part, const CString& whole) {
     int end = part.GetLength();
@@ -1078,7 +1104,8 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
         m_bScored = true;
     }
     if (!useScored && (scored || hintScored) && found && !hintUnmatched && !memoryShaped &&
-        (scorer.GetBodyLength() > kLongerRun * own ||
+        ((scorer.GetBodyLength() > kLongerRun * own &&
+          ParagraphLettersBeyond(block.strBodyText, scorer.GetBodyText()) > (kLongerRun - 1) * own) ||
          (m_pTitle && !IsHeading(m_pTitle->GetParent()) && LeadBeforeHeading(scorer, m_pTitle) &&
           LastLineWithin(block.strBodyText, scorer.GetBodyText()))) &&
         ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare) {

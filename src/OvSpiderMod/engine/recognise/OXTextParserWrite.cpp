@@ -394,8 +394,9 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
     AppendPiece(block.strBodyText, std::move(copy.strBodyText));
     if (apart && !TextChars::IsUSpace(block.strBodyText[block.strBodyText.GetLength() - 1]))
         block.strBodyText += L' ';
-    // The text after a line of its own (a heading, a paragraph) starts a line too.
-    if (textLine && wroteText)
+    // The text after a line of its own (a heading, a paragraph) starts a line too. A br holds the
+    // text that follows it up to the next tag: that line goes on after it ("will <a>...").
+    if (textLine && wroteText && !element->IsName(L"br", 0))
         LineBreak(block.strBodyText);
     if (line)
         LineBreak(block.strBodyHtml);

@@ -15,6 +15,12 @@ namespace SpiderKParser {
 
 namespace {
 
+// An "a" element, its one-letter name compared in line.
+bool IsLinkElement(const COXParserElement* element) {
+    const CString& name = element->GetName();
+    return name.GetLength() == 1 && (name[0] == L'a' || name[0] == L'A');
+}
+
 // True when out ends in a blank or a line break, or is empty: no blank is wanted.
 bool EndsBlank(const CString& out) {
     return out.IsEmpty() || out[out.GetLength() - 1] == L' ' || out[out.GetLength() - 1] == L'\n';
@@ -336,6 +342,55 @@ bool IsHeading(const COXParserElement* element) {
     const CString& name = element->GetName();
     return name.GetLength() == 2 && (name[0] == L'h' || name[0] == L'H') && name[1] >= L'1' &&
            name[1] <= L'6';
+}
+
+void CountLinks(const COXParserElement* element, int& links, bool& words) {
+    for (int i = 0; i < element->NumObjects() && (links < 2 || !words); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_TEXT) {
+            for (const wchar_t c : node->GetTextView())
+                if (TextChars::IsUAlpha(c) || TextChars::IsCjk(c)) {
+                    words = true;
+                    break;
+                }
+        } else if (node->GetType() == COXParserObject::OX_ELEMENT) {
+            const auto* child = static_cast<const COXParserElement*>(node);
+            if (IsLinkElement(child))
+                ++links;
+            else
+                CountLinks(child, links, words);
+        }
+    }
+}
+
+const COXParserElement* HoverCardOf(const COXParserElement* element, const COXParserObject** opener) {
+    const COXParserObject* link = nullptr;
+    const COXParserElement* card = nullptr;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (IsLinkElement(child)) {
+            if (link)
+                return nullptr;
+            link = node;
+            continue;
+        }
+        int links = 0;
+        bool words = false;
+        CountLinks(child, links, words);
+        if (links == 0)
+            continue;
+        if (card)
+            return nullptr;
+        card = child;
+    }
+    if (!card || !link)
+        return nullptr;
+    if (opener)
+        *opener = link;
+    return card;
 }
 
 }  // namespace SpiderKParser

@@ -5,6 +5,7 @@
 #include "OrvoPlatform/core/String.h"
 
 class COXParserElement;
+class COXParserObject;
 
 namespace SpiderKParser {
 
@@ -30,5 +31,12 @@ bool IsHiddenElement(const COXParserElement* element);
 bool IsBlockName(const CString& name);
 // True for a heading element (H1 to H6); false for null.
 bool IsHeading(const COXParserElement* element);
+// Adds the links inside element to links and sets words when it holds a word outside them;
+// stops once it knows of two links and a word.
+void CountLinks(const COXParserElement* element, int& links, bool& words);
+// The hover card that element opens: element holds one link of its own (the opener, given in
+// opener) and its other links all in one child element, the card; null when it holds no such pair.
+const COXParserElement* HoverCardOf(const COXParserElement* element,
+                                    const COXParserObject** opener = nullptr);
 
 }  // namespace SpiderKParser
