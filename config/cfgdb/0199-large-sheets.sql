@@ -13,7 +13,8 @@ UPDATE SYSDBGRID SET GRIDPROP = REPLACE(GRIDPROP, '</ROOT>', '<LoadInThread>1</L
 -- sheet for every page, and a search by a range of 采集时间 read every record: script 3001 now gives
 -- every registered sheet an index of each of these dates with the record id, in which a sorted page
 -- (the date, then the id, as the grid sorts) is read in order. "APPVERSION" goes to 1.8, so that an
--- application database made before runs script 3001 again.
+-- application database made before runs script 3001 again. A sheet made from now on gets the index
+-- of its gathered time with the record id when it is made (IndexFlag 3 of the initial column).
 -- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
 UPDATE SYSAPPSCRIPT SET SCRIPT = REPLACE(REPLACE(SCRIPT,
 '-- an index that begins with each field marked 查重 (CHKEXISTFLAG), which that check looks up too.
@@ -40,3 +41,6 @@ end')
 
 UPDATE SYSAPPPARAM SET PARAMVALUE = '1.8' WHERE PARAMID = 1 AND PARAMNAME = 'APPVERSION' AND
   PARAMVALUE IN ('1.2', '1.3', '1.4', '1.5', '1.6', '1.7');
+
+UPDATE SysFieldDict SET FIELDPROP = REPLACE(FIELDPROP, '</ROOT>', '<IndexFlag>3</IndexFlag></ROOT>')
+  WHERE FIELDID = 3203 AND TABLENAME = 'TBLTEXTSHEET' AND FIELDPROP NOT LIKE '%<IndexFlag>%';
