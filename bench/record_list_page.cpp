@@ -8,9 +8,15 @@
 // statement with "LIMIT/OFFSET" on the same file, every column decoded to CString rows, on one
 // thread. The side that reads a page first alternates round by round (the floor runs the statement
 // of our first round) and each side's best round counts. Also printed (no ratio): an
-// unpaged read of 100,000 rows into the model and every other row of it removed. Prints the times, the peak
-// resident size and "ratio: X" last (the peer's summed time over ours; higher is better). The database is
-// made once in a temporary folder and kept for later runs. Usage: bench_record_list_page [rounds] [folder]
+// unpaged read of 100,000 rows into the model and every other row of it removed. Then the grid
+// sorted by a text column of 28 values (C4, a date), descending, as a header click sorts it: the same
+// four pages without an index of the column and with one of the column and the key (as a sheet's
+// dates have), ours against the floor running our statement; every page's rows must equal the
+// floor's, value by value, and the pages read with the index those read without. Prints the times,
+// "sorted ratio: X" (the floor's summed time over ours, with the index), the peak resident size and
+// "ratio: X" last (the peer's summed time over ours of the unsorted pages; higher is better). The
+// database is made once in a temporary folder and kept for later runs.
+// Usage: bench_record_list_page [rounds] [folder]
 #include <sqlite3.h>
 
 #include <chrono>
@@ -28,6 +34,8 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
+#include "OvComClient/metadata/ISysDBGridField.h"
 
 #include "BenchSupport.h"
 #include "PeakMemory.h"
@@ -216,11 +224,15 @@ struct OurList {
     }
 };
 
-// The peer's read: the count, then the page, every column as CString.
-size_t PeerRead(sqlite3* db, const std::string& sql, int page, std::vector<std::vector<CString>>& rows) {
+// The peer's read: the count (of the statement without its order), then the page, every column as
+// CString; the column names into names when given.
+size_t PeerRead(sqlite3* db, const std::string& sql, int page, std::vector<std::vector<CString>>& rows,
+                std::vector<CString>* names = nullptr) {
     rows.clear();
     sqlite3_stmt* statement = nullptr;
-    std::string count = "SELECT COUNT(*) FROM (" + sql + ") cnt";
+    // The count leaves out the order, which does not change it.
+    const size_t order = sql.rfind(" ORDER BY ");
+    std::string count = "SELECT COUNT(*) FROM (" + sql.substr(0, order) + ") cnt";
     sqlite3_prepare_v2(db, count.c_str(), -1, &statement, nullptr);
     int total = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
     sqlite3_finalize(statement);
@@ -230,6 +242,11 @@ size_t PeerRead(sqlite3* db, const std::string& sql, int page, std::vector<std::
                         std::to_string(static_cast<long long>(page - 1) * kPageSize);
     sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr);
     int columns = sqlite3_column_count(statement);
+    if (names) {
+        names->clear();
+        for (int c = 0; c < columns; ++c)
+            names->push_back(CString::FromUtf8(sqlite3_column_name(statement, c)));
+    }
     while (sqlite3_step(statement) == SQLITE_ROW) {
         std::vector<CString> row;
         row.reserve(columns);
@@ -241,6 +258,22 @@ size_t PeerRead(sqlite3* db, const std::string& sql, int page, std::vector<std::
     }
     sqlite3_finalize(statement);
     return rows.size();
+}
+
+// Where our page differs from the floor's rows (by the floor's column names); empty when every
+// value is the same.
+std::string PageDifference(GridListCtrl::COXListHandler& handler, const std::vector<CString>& names,
+                           const std::vector<std::vector<CString>>& rows) {
+    CArray<COXObject*>& ours = handler.GetGridRowDataColl();
+    if (static_cast<size_t>(ours.GetSize()) != rows.size())
+        return std::to_string(ours.GetSize()) + " rows against " + std::to_string(rows.size());
+    for (size_t row = 0; row < rows.size(); ++row)
+        for (size_t c = 0; c < names.size(); ++c)
+            if (ours[row]->GetValue(names[c]) != rows[row][c])
+                return "row " + std::to_string(row) + " " + names[c].ToUtf8().GetString() + ": " +
+                       ours[row]->GetValue(names[c]).ToUtf8().GetString() + " against " +
+                       rows[row][c].ToUtf8().GetString();
+    return std::string();
 }
 
 }  // namespace
@@ -350,6 +383,74 @@ int main(int argc, char** argv) {
         std::printf("%zu of %d rows chosen: %.1f ms, then removed from the model: %.1f ms\n", chosen.size(),
                     before, choice, removal);
     }
+    // The grid sorted by C4 descending, without the column's index and then with it.
+    double sortedOurSum = 0, sortedPeerSum = 0;
+    {
+        sqlite3* ddl = nullptr;
+        sqlite3_open(records.c_str(), &ddl);
+        Exec(ddl, "DROP INDEX IF EXISTS BIG_C4IDX");
+        std::vector<std::vector<CString>> unindexedPages[4];
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                Exec(ddl, "CREATE INDEX IF NOT EXISTS BIG_C4IDX ON BIG(C4, ID)");
+            double sortedOurs[4] = {1e9, 1e9, 1e9, 1e9}, sortedPeer[4] = {1e9, 1e9, 1e9, 1e9};
+            for (int round = 0; round < rounds; ++round) {
+                OurList list(app, 1);
+                list.handler.SetDBGridListSortField(list.handler.GetSysDBGrid()->GetFieldByName(L"C4"), 0);
+                for (int i = 0; i < 4; ++i) {
+                    std::vector<std::vector<CString>> rows;
+                    std::vector<CString> columns;
+                    double ourTime = 0, peerTime = 0;
+                    auto runOurs = [&] {
+                        auto start = Clock::now();
+                        list.handler.ShowGridListPageNo(pages[i]);
+                        ourTime = bench::Seconds(Clock::now() - start);
+                    };
+                    auto runPeer = [&](const std::string& sql) {
+                        auto start = Clock::now();
+                        PeerRead(peerDb, sql, pages[i], rows, &columns);
+                        peerTime = bench::Seconds(Clock::now() - start);
+                    };
+                    if (round % 2 == 0) {
+                        runOurs();
+                        runPeer(list.handler.GetLastLoadSQL().text.ToUtf8().GetString());
+                    } else {
+                        // The statement is the one of the sort, the same at every page.
+                        list.handler.ShowGridListPageNo(1);
+                        runPeer(list.handler.GetLastLoadSQL().text.ToUtf8().GetString());
+                        runOurs();
+                    }
+                    const std::string difference = PageDifference(list.handler, columns, rows);
+                    if (list.handler.GetPageNo() != pages[i] ||
+                        rows.size() != static_cast<size_t>(kPageSize) || !difference.empty()) {
+                        std::fprintf(stderr, "sorted %s, page %d: %s\n", names[i], list.handler.GetPageNo(),
+                                     difference.c_str());
+                        return 1;
+                    }
+                    if (pass == 0 && round == 0)
+                        unindexedPages[i] = rows;
+                    else if (rows != unindexedPages[i]) {
+                        std::fprintf(stderr, "sorted %s differs from its read without the index\n", names[i]);
+                        return 1;
+                    }
+                    sortedOurs[i] = std::min(sortedOurs[i], ourTime);
+                    sortedPeer[i] = std::min(sortedPeer[i], peerTime);
+                }
+            }
+            std::printf("sorted by C4 descending, %s:\n",
+                        pass ? "with the index of C4 and ID" : "no index of C4");
+            for (int i = 0; i < 4; ++i) {
+                std::printf("%-10s ours %8.1f ms   floor %8.1f ms\n", names[i], sortedOurs[i] * 1000,
+                            sortedPeer[i] * 1000);
+                if (pass == 1) {
+                    sortedOurSum += sortedOurs[i];
+                    sortedPeerSum += sortedPeer[i];
+                }
+            }
+        }
+        sqlite3_close(ddl);
+    }
+    std::printf("sorted ratio: %.3f\n", sortedPeerSum / sortedOurSum);
     std::printf("peak resident size: %.1f MB\n", bench::StatusKb("VmHWM:") / 1024.0);
     sqlite3_close(peerDb);
     app.ExitInstance();

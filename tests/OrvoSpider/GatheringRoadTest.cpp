@@ -414,6 +414,8 @@ protected:
 // A sheet the user makes on the shipped configuration indexes the columns its records are found
 // by: the page duplicate check of every gathered record (URLHASH) and a site's records (SITEID).
 // Without them, gathering into a sheet of 100,000 records read the whole sheet for each record.
+// Its gathered time has an index with the record id, so a grid sorted by it reads its page in
+// order instead of sorting the sheet.
 TEST_F(NewsEntriesRoadTest, ANewSheetIndexesTheHashAndTheSiteOfItsRecords) {
     ISpiderObject* facade = SpiderClient::CSpiderClientExp::GetSpiderObject();
     ASSERT_NE(facade, nullptr);
@@ -425,7 +427,7 @@ TEST_F(NewsEntriesRoadTest, ANewSheetIndexesTheHashAndTheSiteOfItsRecords) {
     ASSERT_EQ(facade->AddNewSpiderSheet(&values, &sheetId, &err), 1) << err.ToUtf8().GetString();
     EXPECT_EQ(Scalar("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type='index' "
                      "AND tbl_name='BIGSHEET' AND sql IS NOT NULL ORDER BY name)"),
-              "BIGSHEET_SITEIDIDX,BIGSHEET_URLHASHIDX");
+              "BIGSHEET_ADDDATETIMEIDX,BIGSHEET_SITEIDIDX,BIGSHEET_URLHASHIDX");
     struct Row {
         const char* name;
         const char* query;
@@ -434,6 +436,9 @@ TEST_F(NewsEntriesRoadTest, ANewSheetIndexesTheHashAndTheSiteOfItsRecords) {
         {"page duplicate check", "SELECT RECID FROM BIGSHEET WHERE URLHASH='h' AND URLADDR='u'",
          "BIGSHEET_URLHASHIDX"},
         {"a site's records", "SELECT COUNT(*) FROM BIGSHEET WHERE SITEID=7", "BIGSHEET_SITEIDIDX"},
+        {"a page sorted by the gathered time",
+         "SELECT RECID FROM BIGSHEET ORDER BY ADDDATETIME DESC, RECID DESC LIMIT 50 OFFSET 100",
+         "BIGSHEET_ADDDATETIMEIDX"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -446,6 +451,7 @@ TEST_F(NewsEntriesRoadTest, ANewSheetIndexesTheHashAndTheSiteOfItsRecords) {
             plan += reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)) + std::string(";");
         sqlite3_finalize(statement);
         EXPECT_NE(plan.find(row.index), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << "nothing sorted: " << plan;
     }
 }
 

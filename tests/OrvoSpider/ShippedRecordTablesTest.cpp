@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The application database's version the shipped scripts give.
-const char kAppVersion[] = "1.7";
+const char kAppVersion[] = "1.8";
 
 // The upper-cased column names of a table or view; empty when it is missing.
 std::set<std::string> Columns(sqlite3* db, const std::string& table) {
@@ -271,8 +271,9 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationIndexesTheSheetsMadeBefore)
     EXPECT_EQ(Texts(db,
                     "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
                     "tbl_name IN ('OLDSHEET', 'NOHASH', 'NEWS') ORDER BY name"),
-              (std::vector<std::string>{"NEWS_SITEIDIDX", "NEWS_URLHASHIDX", "NOHASH_SITEIDIDX",
-                                        "OLDSHEET_SITEIDIDX", "OLDSHEET_URLHASHIDX"}));
+              (std::vector<std::string>{"NEWS_ADDDATETIMEIDX", "NEWS_PUBDATETIMEIDX", "NEWS_SITEIDIDX",
+                                        "NEWS_URLHASHIDX", "NOHASH_SITEIDIDX", "OLDSHEET_SITEIDIDX",
+                                        "OLDSHEET_URLHASHIDX"}));
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
               std::vector<std::string>{kAppVersion});
     sqlite3_close(db);
@@ -306,6 +307,50 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationIndexesTheCheckedFieldsMade
                     "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
                     "tbl_name = 'OLDSHEET' ORDER BY name"),
               std::vector<std::string>{"OLDSHEET_TITLEIDX"});
+    sqlite3_close(db);
+}
+
+// A record grid sorted by a date read and sorted the whole sheet for every page, and a search by a
+// range of dates read every record. An upgraded configuration gives every sheet made before an
+// index of each of its dates with the record id, the order in which the grid sorts; a sheet
+// without the date gets none, nor one without a record id.
+TEST(ShippedRecordTablesTest, AnUpgradedConfigurationIndexesTheDatesOfTheSheetsMadeBefore) {
+    ScratchFolder folder;
+    StartOnShippedScripts(folder, "0199");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path file = folder.path() / "appdb.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE OLDSHEET(RECID INT PRIMARY KEY, TITLE VARCHAR(200), "
+                           "ADDDATETIME VARCHAR(30));"
+                           "CREATE TABLE NODATE(RECID INT PRIMARY KEY, TITLE VARCHAR(200));"
+                           "CREATE TABLE NOKEY(ID INT PRIMARY KEY, ADDDATETIME VARCHAR(30));"
+                           "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, DEFAULTSHEET) VALUES"
+                           "(100000, 'OLDSHEET', 'old', 0), (100001, 'NODATE', 'no date', 0),"
+                           "(100002, 'NOKEY', 'no key', 0)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(
+        Texts(db,
+              "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE '%DATETIMEIDX' ORDER BY "
+              "name"),
+        std::vector<std::string>{});
+    sqlite3_close(db);
+
+    StartOnShippedScripts(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    // Each index and its columns in order.
+    EXPECT_EQ(Texts(db,
+                    "SELECT m.name || ':' || (SELECT GROUP_CONCAT(name) FROM (SELECT name FROM "
+                    "pragma_index_info(m.name) ORDER BY seqno)) FROM sqlite_master m WHERE m.type = 'index' "
+                    "AND m.name LIKE '%DATETIMEIDX' ORDER BY m.name"),
+              (std::vector<std::string>{
+                  "BBSREPLY_ADDDATETIMEIDX:ADDDATETIME,RECID", "BBSREPLY_PUBDATETIMEIDX:PUBDATETIME,RECID",
+                  "BBSTHREAD_ADDDATETIMEIDX:ADDDATETIME,RECID", "BBSTHREAD_PUBDATETIMEIDX:PUBDATETIME,RECID",
+                  "NEWS_ADDDATETIMEIDX:ADDDATETIME,RECID", "NEWS_PUBDATETIMEIDX:PUBDATETIME,RECID",
+                  "OLDSHEET_ADDDATETIMEIDX:ADDDATETIME,RECID"}));
     sqlite3_close(db);
 }
 

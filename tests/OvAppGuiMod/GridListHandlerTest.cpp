@@ -91,7 +91,7 @@ TEST_F(GridListHandlerTest, LoadSqlIsBuiltFromTheGridAndRuns) {
          [](COXListHandler& h) { h.SetDBGridListSortField(h.GetSysDBGrid()->GetFieldByName(L"TITLE"), 1); },
          L"SELECT TITLE,(SELECT WNAME FROM WRITER WHERE WRITER.WID=t.WRITERID) AS WRITERID_T,WRITERID,ID,12 "
          L"AS "
-         L"PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE t ORDER BY  TITLE ASC",
+         L"PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE t ORDER BY  TITLE ASC, ID ASC",
          {},
          5},
         {"GridSQL stays as written, filter and sort ignored",
@@ -160,6 +160,53 @@ TEST_F(GridListHandlerTest, LoadSqlIsBuiltFromTheGridAndRuns) {
     EXPECT_FALSE(handler->GetGridRowDataColl()[0]->Lookup(L"SECRET", secret));
     app->RegisterInterface(L"GUID_SYSPOWERCLIENT", realPowers);
     ResetServiceCaches();
+}
+
+// A sort on a column of equal values pages them in the order of the record id, in the sort's
+// direction. They came in the order the engine met them (here the order they were stored in), which
+// changes with the plan it takes: an index of the column read them the other way round, and on
+// MariaDB two page reads may disagree, showing a record twice and another never.
+TEST_F(GridListHandlerTest, ASortedPagingTakesEqualValuesInTheRecordIdsOrder) {
+    Sql(appDb,
+        "DELETE FROM ARTICLE;"
+        "INSERT INTO ARTICLE(ID, TITLE, STATE) VALUES(4,'t4',0),(1,'t1',1),(6,'t6',0),(3,'t3',1),(5,'t5',1),"
+        "(2,'t2',0)");
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
+            "<OrderByFields>ID</OrderByFields>",
+            {{"TITLE", ""}, {"STATE", ""}, {"ID", ""}});
+    AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    TestListView view;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101);
+    struct Case {
+        int ascending;
+        std::vector<const wchar_t*> pages;
+    };
+    const Case cases[] = {
+        {1, {L"t2,t4", L"t6,t1", L"t3,t5"}},
+        {0, {L"t5,t3", L"t1,t6", L"t4,t2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ascending ? "ascending" : "descending");
+        handler->SetDBGridListSortField(handler->GetSysDBGrid()->GetFieldByName(L"STATE"), c.ascending);
+        handler->ShowGridListFirstPage();
+        for (size_t page = 0; page < c.pages.size(); ++page) {
+            if (page)
+                handler->ShowGridListNextPage();
+            EXPECT_EQ(handler->GetPageNo(), static_cast<int>(page) + 1);
+            EXPECT_EQ(Column(view.model, 0), CString(c.pages[page]));
+        }
+        // The pages read the other way agree.
+        for (size_t page = c.pages.size() - 1; page-- > 0;) {
+            handler->ShowGridListPrevPage();
+            EXPECT_EQ(Column(view.model, 0), CString(c.pages[page]));
+        }
+    }
+    // Sorted on the record id itself, nothing follows it.
+    handler->SetDBGridListSortField(handler->GetSysDBGrid()->GetFieldByName(L"ID"), 0);
+    handler->ShowGridListFirstPage();
+    EXPECT_EQ(Column(view.model, 0), L"t6,t5");
 }
 
 // Five articles, two a page ("GRIDPAGESIZE" is 2): the page moves and what they read.

@@ -153,7 +153,7 @@ public:
     CString BuildDateCompare(const wchar_t*, const wchar_t*, const wchar_t*) override { return CString(); }
     int BuildTableDDL(IResObject*, int, CArray<EXESQLITEM*>*, CString*) override { return 0; }
     CString BuildColumnDef(ISysTableField*, int) override { return CString(); }
-    CString BuildIndexDDL(ISysTableField*, const wchar_t*) override { return CString(); }
+    CString BuildIndexDDL(ISysTableField*, const wchar_t*, const wchar_t*) override { return CString(); }
     CString GetFieldTypeName(int, int) override { return CString(); }
     int IsKeepWord(const wchar_t*) override { return 0; }
 };

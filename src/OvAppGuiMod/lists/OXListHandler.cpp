@@ -16,9 +16,11 @@
 #include "OvAppGuiMod/lists/OXBaseListCtrl.h"
 #include "OvAppGuiMod/pages/ImageSink.h"
 #include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysDBGrid.h"
 #include "OvComClient/metadata/ISysDBGridField.h"
+#include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/services/IPowerClient.h"
 
 namespace GridListCtrl {
@@ -345,6 +347,17 @@ int COXListHandler::SetDBGridListSortField(ISysDBGridField* field, int ascending
     if (!field || field->GetFieldName().IsEmpty())
         return 0;
     m_orderBy.Format(ascending ? L" %s ASC" : L" %s DESC", field->GetFieldName().GetString());
+    // Equal values follow the record id in the same direction, so that every page of the sort agrees
+    // whichever way the engine reads it, and an index of the column with the id serves the page. A
+    // grouped read has no record id to follow.
+    IComClientObject* metadata = GetClientObject();
+    IResObject* res =
+        metadata ? metadata->GetResObject(m_grid->GetSysResID(), m_grid->GetResAtPos(), nullptr) : nullptr;
+    ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
+    const CString key = dict ? dict->GetKeyFieldName() : CString();
+    if (!key.IsEmpty() && key.CompareNoCase(field->GetFieldName()) != 0 &&
+        m_grid->GetGroupByFields().IsEmpty())
+        m_orderBy += FormatText(ascending ? L", %s ASC" : L", %s DESC", key);
     SetDBGridUserSettings(L"ORDERBYFIELDS", m_orderBy);
     SetDBGridUserSettings(L"ORDERBYFIELD", field->GetFieldName());
     SetDBGridUserSettings(L"ORDERBYMETHOD", ascending ? 1 : 0);

@@ -493,17 +493,26 @@ int COXSQLBuilder::BuildTableDDL(IResObject* resObject, int kind, CArray<EXESQLI
     if (columns.IsEmpty())
         return 0;
     batch->Add(NewStatement(FormatText(L"CREATE TABLE %s (%s)", table, columns)));
+    CString key;
+    for (INT_PTR i = 0; i < fields->GetSize() && key.IsEmpty(); ++i)
+        if (ISysTableField* field = fields->GetAt(i);
+            field && !field->GetLogicFlag() && field->GetPrimaryFlag())
+            key = field->GetFieldName();
     for (INT_PTR i = 0; i < indexed.GetSize(); ++i)
-        batch->Add(NewStatement(BuildIndexDDL(indexed[i], table)));
+        batch->Add(NewStatement(BuildIndexDDL(indexed[i], table, key)));
     return 1;
 }
 
-CString COXSQLBuilder::BuildIndexDDL(ISysTableField* field, const wchar_t* table) {
+CString COXSQLBuilder::BuildIndexDDL(ISysTableField* field, const wchar_t* table, const wchar_t* key) {
     if (!field || !field->GetIndexFlag() || !table || !*table)
         return CString();
-    const wchar_t* format = field->GetIndexFlag() == 1 ? L"CREATE INDEX %s_%sIDX ON %s(%s)"
-                                                       : L"CREATE UNIQUE INDEX %s_%sIDX ON %s(%s)";
-    return FormatText(format, table, field->GetFieldName(), table, field->GetFieldName()).c_str();
+    const int flag = field->GetIndexFlag();
+    const CString name = field->GetFieldName();
+    if (flag == 3 && key && *key && name.CompareNoCase(key) != 0)
+        return FormatText(L"CREATE INDEX %s_%sIDX ON %s(%s, %s)", table, name, table, name, key).c_str();
+    const wchar_t* format = flag == 1 || flag == 3 ? L"CREATE INDEX %s_%sIDX ON %s(%s)"
+                                                   : L"CREATE UNIQUE INDEX %s_%sIDX ON %s(%s)";
+    return FormatText(format, table, name, table, name).c_str();
 }
 
 int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* value, int op,

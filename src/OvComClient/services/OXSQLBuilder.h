@@ -49,7 +49,7 @@ public:
     CString BuildDateCompare(const wchar_t* field, const wchar_t* op, const wchar_t* date) override;
     int BuildTableDDL(IResObject* resObject, int kind, CArray<EXESQLITEM*>* batch, CString* error) override;
     CString BuildColumnDef(ISysTableField* field, int kind) override;
-    CString BuildIndexDDL(ISysTableField* field, const wchar_t* table) override;
+    CString BuildIndexDDL(ISysTableField* field, const wchar_t* table, const wchar_t* key) override;
     CString GetFieldTypeName(int type, int kind) override;
     int IsKeepWord(const wchar_t* word) override;
 

@@ -154,11 +154,16 @@ int CWebSpiderObject::AddNewSpiderSheet(COXObject* values, int* sheetId, CString
             return 0;
         }
         // The table with the indexes its initial columns ask for (the page duplicate check reads
-        // by URLHASH, a site's records by SITEID), in one transaction where the engine allows it.
+        // by URLHASH, a site's records by SITEID, a grid sorted by ADDDATETIME its page by the time
+        // and the record id), in one transaction where the engine allows it.
         CStringArray ddl;
         ddl.Add(FormatText(L"CREATE TABLE %s(%s)", name, columns).c_str());
+        CString key;
+        for (const auto& [field, order] : initialFields)
+            if (key.IsEmpty() && field->GetPrimaryFlag())
+                key = field->GetFieldName();
         for (const auto& [field, order] : initialFields) {
-            CString index = builder->BuildIndexDDL(field, name);
+            CString index = builder->BuildIndexDDL(field, name, key);
             if (!index.IsEmpty())
                 ddl.Add(index);
         }

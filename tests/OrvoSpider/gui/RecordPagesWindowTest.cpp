@@ -1078,6 +1078,74 @@ TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {
     Screenshot(wxGetTopLevelParent(grid), L"attachments-grid.png");
 }
 
+// The attachment page showed the newest 50 attachments with no count and no way to the older ones
+// but the mouse wheel. Its page bar counts them and its buttons reach every page, the last one
+// holding the rest.
+TEST_F(RecordPagesWindowTest, TheAttachmentPagesBarReachesEveryPage) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+             "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTNAME, ATTTYPE, FILENAME, FILEURL, "
+             "DOWNLOADFLAG) SELECT i, 3001, i, 'att' || i, 1, 'f' || i || '.png', "
+             "'http://127.0.0.1/f' || i || '.png', 1 FROM n");
+        sqlite3_close(db);
+    }
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    int attachments = Child(tree, 0, L"附件");
+    ASSERT_NE(attachments, 0);
+    tree->SelectItem(attachments);
+    GridListCtrl::COXGridListCtrl* grid = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (grid = FindGridShowing("att120")) != nullptr; }))
+        << DescribeWindows();
+    auto* pageText = dynamic_cast<wxStaticText*>(grid->GetParent()->FindWindow(GridListCtrl::kPageTextId));
+    ASSERT_NE(pageText, nullptr) << "the attachment grid has its page bar";
+    EXPECT_TRUE(pageText->IsShownOnScreen());
+    EXPECT_TRUE(PumpUntil([&] { return pageText->GetLabel() == "1/3 (120)"; })) << pageText->GetLabel();
+
+    // Each button, the page it shows: its label, its row count and its first and last names.
+    struct Step {
+        int button;
+        const char* label;
+        int rows;
+        const char* first;
+        const char* last;
+    };
+    const Step steps[] = {
+        {GridListCtrl::kPageLastId, "3/3 (120)", 20, "att20", "att1"},
+        {GridListCtrl::kPagePrevId, "2/3 (120)", 50, "att70", "att21"},
+        {GridListCtrl::kPageNextId, "3/3 (120)", 20, "att20", "att1"},
+        {GridListCtrl::kPageNextId, "3/3 (120)", 20, "att20", "att1"},
+        {GridListCtrl::kPageFirstId, "1/3 (120)", 50, "att120", "att71"},
+        {GridListCtrl::kPagePrevId, "1/3 (120)", 50, "att120", "att71"},
+    };
+    int name = -1;
+    for (int col = 0; col < grid->GetNumberCols(); ++col)
+        if (grid->GetColLabelValue(col) == wxString::FromUTF8("名称"))
+            name = col;
+    ASSERT_GE(name, 0);
+    for (const Step& step : steps) {
+        auto* button = dynamic_cast<wxButton*>(grid->GetParent()->FindWindow(step.button));
+        ASSERT_NE(button, nullptr) << step.label;
+        wxCommandEvent click(wxEVT_BUTTON, step.button);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        EXPECT_TRUE(PumpUntil([&] {
+            return pageText->GetLabel() == step.label && grid->GetNumberRows() == step.rows &&
+                   grid->GetCellValue(0, name) == step.first;
+        })) << step.label
+            << ": " << pageText->GetLabel() << ", " << grid->GetNumberRows() << " rows";
+        PumpSettled();
+        ASSERT_EQ(grid->GetNumberRows(), step.rows) << step.label;
+        EXPECT_EQ(grid->GetCellValue(0, name), step.first) << step.label;
+        EXPECT_EQ(grid->GetCellValue(step.rows - 1, name), step.last) << step.label;
+    }
+}
+
 // The record grid's popup menu once did nothing: the chosen command reached the grid as WM_COMMAND,
 // which the grid never handled. Each item, chosen after a real right click, opens what it names.
 TEST_F(RecordPagesWindowTest, EveryItemOfTheGridsMenuOpensWhatItNames) {
