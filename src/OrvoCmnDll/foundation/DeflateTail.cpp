@@ -10,7 +10,8 @@ namespace {
 constexpr unsigned kMaxBits = 15;
 
 // A decoding table of 2^bits entries for codes of at most bits bits, indexed by the next bits of
-// the stream: symbol << 8 | code length; 0 where no code starts (an invalid code).
+// the stream: the symbol's payload (value << 16 | kind and extra bits << 8) | code length; 0
+// where no code starts (an invalid code).
 struct HuffmanTable {
     std::vector<std::uint32_t> entries;
     unsigned bits = 0;
@@ -19,7 +20,8 @@ struct HuffmanTable {
 
 // The table of the code lengths, false for a set of lengths no inflater takes: too many codes of
 // a length, or too few, unless complete is false and there is a single code of one bit.
-bool BuildTable(const unsigned char* lengths, unsigned count, bool complete, HuffmanTable& table) {
+bool BuildTable(const unsigned char* lengths, unsigned count, bool complete, const std::uint32_t* payloads,
+                HuffmanTable& table) {
     unsigned counts[kMaxBits + 1] = {};
     for (unsigned s = 0; s < count; ++s)
         ++counts[lengths[s]];
@@ -58,7 +60,7 @@ bool BuildTable(const unsigned char* lengths, unsigned count, bool complete, Huf
         for (unsigned b = 0; b < length; ++b, c >>= 1)
             reversed = reversed << 1 | (c & 1);
         for (std::size_t at = reversed; at < table.entries.size(); at += std::size_t{1} << length)
-            table.entries[at] = s << 8 | length;
+            table.entries[at] = payloads[s] | length;
     }
     return true;
 }
@@ -74,6 +76,32 @@ constexpr unsigned char kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4
                                               6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr unsigned char kCodeOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
+// The kinds of a payload: a literal (or a code length's symbol), the block's end, a length or a
+// distance with its extra bits in the low four bits; none of them is an invalid symbol.
+constexpr std::uint32_t kLiteral = 0x4000, kEnd = 0x2000, kCopy = 0x1000;
+
+struct Payloads {
+    std::uint32_t literals[288] = {}, distances[32] = {}, codes[19] = {};
+    Payloads() {
+        for (unsigned s = 0; s < 256; ++s)
+            literals[s] = s << 16 | kLiteral;
+        literals[256] = kEnd;
+        for (unsigned s = 0; s < 29; ++s)
+            literals[257 + s] =
+                std::uint32_t{kLengthBase[s]} << 16 | kCopy | std::uint32_t{kLengthExtra[s]} << 8;
+        for (unsigned s = 0; s < 30; ++s)
+            distances[s] =
+                std::uint32_t{kDistanceBase[s]} << 16 | kCopy | std::uint32_t{kDistanceExtra[s]} << 8;
+        for (unsigned s = 0; s < 19; ++s)
+            codes[s] = s << 16 | kLiteral;
+    }
+};
+
+const Payloads& ThePayloads() {
+    static const Payloads payloads;
+    return payloads;
+}
+
 struct FixedTables {
     HuffmanTable literals, distances;
     FixedTables() {
@@ -82,9 +110,9 @@ struct FixedTables {
         std::memset(lengths + 144, 9, 112);
         std::memset(lengths + 256, 7, 24);
         std::memset(lengths + 280, 8, 8);
-        BuildTable(lengths, 288, true, literals);
+        BuildTable(lengths, 288, true, ThePayloads().literals, literals);
         std::memset(lengths, 5, 32);
-        BuildTable(lengths, 32, true, distances);
+        BuildTable(lengths, 32, true, ThePayloads().distances, distances);
     }
 };
 
@@ -174,7 +202,7 @@ private:
     if (length == 0)
         return false;
     bits.Drop(length);
-    symbol = entry >> 8;
+    symbol = entry >> 16;
     return true;
 }
 
@@ -183,6 +211,7 @@ private:
 DeflateTail InflateDeflateTail(const std::function<std::int64_t(unsigned char*, size_t)>& read,
                                std::uint64_t limit, size_t count) {
     static const FixedTables fixed;
+    const Payloads& payloads = ThePayloads();
     DeflateTail result;
     BitReader bits(read);
     HuffmanTable literals, distances, codes;
@@ -238,7 +267,7 @@ DeflateTail InflateDeflateTail(const std::function<std::int64_t(unsigned char*, 
                     return fault(early);
                 lengths[kCodeOrder[i]] = static_cast<unsigned char>(bits.Take(3));
             }
-            if (!BuildTable(lengths, 19, true, codes))
+            if (!BuildTable(lengths, 19, true, payloads.codes, codes))
                 return fault("invalid code lengths set");
             std::memset(lengths, 0, 19);
             const unsigned total = literalCount + distanceCount;
@@ -269,9 +298,9 @@ DeflateTail InflateDeflateTail(const std::function<std::int64_t(unsigned char*, 
             }
             if (lengths[256] == 0)
                 return fault("invalid code -- missing end-of-block");
-            if (!BuildTable(lengths, literalCount, false, literals))
+            if (!BuildTable(lengths, literalCount, false, payloads.literals, literals))
                 return fault("invalid literal/lengths set");
-            if (!BuildTable(lengths + literalCount, distanceCount, false, distances))
+            if (!BuildTable(lengths + literalCount, distanceCount, false, payloads.distances, distances))
                 return fault("invalid distances set");
             literalTable = &literals;
             distanceTable = &distances;
@@ -280,34 +309,40 @@ DeflateTail InflateDeflateTail(const std::function<std::int64_t(unsigned char*, 
         for (;;) {
             if (!bits.Refill())
                 return fault(early);
-            unsigned symbol = 0;
-            if (!Decode(bits, *literalTable, symbol))
-                return fault("invalid literal/length code");
             if (pos > slideAt) {
                 std::memmove(window.data(), window.data() + pos - kKeep, kKeep);
                 pos = kKeep;
             }
-            if (symbol < 256) {
-                window[pos++] = static_cast<char8_t>(symbol);
+            const std::uint32_t entry = literalTable->entries[bits.Peek() & literalTable->mask];
+            const unsigned codeLength = entry & 0xFF;
+            if (entry & kLiteral) {
+                bits.Drop(codeLength);
+                window[pos++] = static_cast<char8_t>(entry >> 16);
                 ++result.output;
                 continue;
             }
-            if (symbol == 256)
+            if (entry & kEnd) {
+                bits.Drop(codeLength);
                 break;
-            symbol -= 257;
-            if (symbol >= 29)
+            }
+            if (!(entry & kCopy) || codeLength == 0)
                 return fault("invalid literal/length code");
-            const unsigned length = kLengthBase[symbol] + bits.Take(kLengthExtra[symbol]);
-            unsigned code = 0;
-            if (!Decode(bits, *distanceTable, code) || code >= 30)
+            bits.Drop(codeLength);
+            const unsigned length = (entry >> 16) + bits.Take((entry >> 8) & 0xF);
+            const std::uint32_t far = distanceTable->entries[bits.Peek() & distanceTable->mask];
+            if (!(far & kCopy) || (far & 0xFF) == 0)
                 return fault("invalid distance code");
-            const unsigned distance = kDistanceBase[code] + bits.Take(kDistanceExtra[code]);
+            bits.Drop(far & 0xFF);
+            const unsigned distance = (far >> 16) + bits.Take((far >> 8) & 0xF);
             if (distance > result.output)
                 return fault("invalid distance too far back");
             result.output += length;
             char8_t* to = window.data() + pos;
             const char8_t* from = to - distance;
-            if (distance >= 8) {
+            if (distance >= 16) {
+                for (unsigned i = 0; i < length; i += 16)
+                    std::memcpy(to + i, from + i, 16);
+            } else if (distance >= 8) {
                 for (unsigned i = 0; i < length; i += 8)
                     std::memcpy(to + i, from + i, 8);
             } else if (distance == 1) {

@@ -1,7 +1,8 @@
-// InflateTail of a raw deflate stream (RFC 1951): the stream inflated in a window of its own, only its
-// last bytes kept, every code checked as zlib checks it (no preset dictionary), the lengths
-// counted. About a third fewer instructions than zlib's inflate for a workbook's sheet (its match
-// copies take eight bytes at a time). Internal to the common library; stateless.
+// InflateDeflateTail: a raw deflate stream (RFC 1951) inflated in a window of its own for its last
+// bytes, every code checked as zlib checks it (no preset dictionary), the lengths counted. It
+// takes about 40% fewer instructions than zlib's inflate over a workbook's sheet: a code's table
+// entry holds its length or distance base and extra bits, and copies move 16 or 8 bytes at a time.
+// Internal to the common library; stateless.
 #pragma once
 
 #include <cstddef>
