@@ -11,6 +11,7 @@
 
 #include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/NumberLocale.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
@@ -86,6 +87,9 @@ bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets,
     const std::string target = ToFsPath(path).string();
     const CString parent = PathFolder(path);
     std::string folder = ToFsPath(parent.IsEmpty() ? CString(L".") : parent).string();
+    // The library prints numbers with the C library's printf: the same workbook under any locale.
+    const CNumbersAsC numbers;
+    const CNumbersAsC::Scope numbersInScope(numbers);
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();

@@ -19,6 +19,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
@@ -29,8 +30,8 @@ namespace DATAEXCHANGE {
 namespace {
 
 // True when the whole text, white space at either end aside, reads as a finite decimal number
-// (as std::wcstod reads it up to the end or an embedded null) of at most 15 significant digits,
-// the most a cell's number keeps.
+// with a point in any number locale (as TextToDouble reads it up to the end or an embedded null) of
+// at most 15 significant digits, the most a cell's number keeps.
 bool ReadsAsNumber(std::wstring_view text, double& value) {
     const std::wstring_view space = L" \t\r\n\v\f";
     const size_t first = text.find_first_not_of(space);
@@ -70,7 +71,7 @@ bool ReadsAsNumber(std::wstring_view text, double& value) {
         return true;
     }
     // So is a plain decimal (digits and one point) of at most 15 digits and 22 after the point: the
-    // quotient of two exact doubles, which the division rounds as wcstod rounds the text.
+    // quotient of two exact doubles, which the division rounds as TextToDouble rounds the text.
     static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     long long scaled = 0;
@@ -96,8 +97,8 @@ bool ReadsAsNumber(std::wstring_view text, double& value) {
         return true;
     }
     const wchar_t* const end = trimmed.data() + trimmed.size();
-    wchar_t* stop = nullptr;
-    value = std::wcstod(trimmed.data(), &stop);
+    const wchar_t* stop = nullptr;
+    value = TextToDouble(trimmed.data(), &stop);
     return stop && (stop == end || *stop == L'\0') && std::isfinite(value);
 }
 
@@ -168,6 +169,7 @@ CXlsxExportWriter::~CXlsxExportWriter() {
 
 int CXlsxExportWriter::Begin(const CString& path, const std::vector<ExportColumn>& columns) {
     End();
+    const CNumbersAsC::Scope numbers(m_numbers);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     std::string tmp = std::filesystem::temp_directory_path().string();
@@ -213,6 +215,7 @@ int CXlsxExportWriter::Begin(const CString& path, const std::vector<ExportColumn
 }
 
 int CXlsxExportWriter::WriteRecord(COXObject* record) {
+    const CNumbersAsC::Scope numbers(m_numbers);
     if (!m_sheet || !record)
         return 0;
     bool whole = true;
@@ -273,6 +276,7 @@ bool CXlsxExportWriter::Written(size_t c, int result) {
 }
 
 int CXlsxExportWriter::WriteCells(const ExportCell* cells) {
+    const CNumbersAsC::Scope numbers(m_numbers);
     if (!m_sheet || !cells)
         return 0;
     bool whole = true;
@@ -340,6 +344,7 @@ int CXlsxExportWriter::WriteCells(const ExportCell* cells) {
 }
 
 int CXlsxExportWriter::End() {
+    const CNumbersAsC::Scope numbers(m_numbers);
     if (!m_workbook)
         return 0;
     lxw_error result = workbook_close(m_workbook);

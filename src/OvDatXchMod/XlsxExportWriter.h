@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXSheetText.h"
+#include "OrvoPlatform/core/NumberLocale.h"
 #include "OvDatXchMod/IExportWriter.h"
 
 struct lxw_workbook;
@@ -56,6 +57,9 @@ private:
     // The cell c takes the UTF-8 text up to its null byte as it is (COXSheetText::FitsCellAsIs).
     bool WriteUtf8(size_t c, const char* utf8);
     bool Written(size_t c, int result);
+    // The library prints numbers with the C library's printf; every call into it is made in this
+    // locale, so that the workbook is the same under any number locale.
+    CNumbersAsC m_numbers;
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     lxw_format* m_date = nullptr;

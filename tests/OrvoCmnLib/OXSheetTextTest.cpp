@@ -5,10 +5,13 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXSheetText.h"
+#include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OrvoPlatform/core/Path.h"
 #include "common/ScratchFolder.h"
 
@@ -147,6 +150,156 @@ TEST(OXSheetTextTest, AWrittenWorkbookIsWholeOnlyWhenEachSheetReadsToItsEnd) {
             EXPECT_TRUE(error.IsEmpty()) << Utf8(error.GetString());
         else
             EXPECT_NE(error.Find(row.error), -1) << Utf8(error.GetString());
+    }
+}
+
+namespace {
+
+// The text deflated (raw) at a level and strategy, with a full flush every flushEvery bytes (0:
+// none), which starts a block that refers to nothing before it.
+std::string Deflated(const std::string& text, int level, int strategy, size_t flushEvery) {
+    z_stream stream{};
+    deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, strategy);
+    std::string out(
+        deflateBound(&stream, text.size()) + 64 * (text.size() / (flushEvery ? flushEvery : 1) + 1), '\0');
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    for (size_t at = 0; at < text.size() || at == 0;) {
+        const size_t piece = flushEvery ? std::min(flushEvery, text.size() - at) : text.size() - at;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + at));
+        stream.avail_in = static_cast<uInt>(piece);
+        at += piece;
+        deflate(&stream, at >= text.size() ? Z_FINISH : Z_FULL_FLUSH);
+        if (at >= text.size())
+            break;
+    }
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// What inflating the whole stream says: the last 64 bytes when it ends where the stream does and
+// at the length given, else nothing.
+bool InflatedTail(const std::string& data, size_t size, std::string& tail) {
+    z_stream stream{};
+    inflateInit2(&stream, -MAX_WBITS);
+    std::string out(size + 1024, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    const bool whole = status == Z_STREAM_END && stream.total_in == data.size() && stream.total_out == size;
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    tail = whole ? out.substr(out.size() - std::min<size_t>(64, out.size())) : std::string();
+    return whole;
+}
+
+}  // namespace
+
+// A deflated part's tail is read by walking its stream without the output and inflating only its
+// last blocks. Every stream reads as a whole inflate reads it: the same tail, or a refusal where
+// zlib refuses it or its lengths are not the header's; texts with zero bytes and tails made of
+// copies from before the last block, every kind of block, and streams damaged in many ways.
+TEST(OXSheetTextTest, APartsTailReadsAsAWholeInflateReadsIt) {
+    std::minstd_rand random(11);
+    std::string rows, binary, copied;
+    for (int i = 0; i < 12000; ++i)
+        rows += "<row r=\"" + std::to_string(i + 1) + "\"><c><v>" + std::to_string(i * 7919 % 1000) +
+                "</v></c></row>";
+    rows += "</worksheet>";
+    for (int i = 0; i < 80000; ++i)
+        binary += static_cast<char>(random() % 7 == 0 ? 0 : random() % 256);
+    std::string phrase;
+    for (int i = 0; i < 600; ++i)
+        phrase += static_cast<char>('a' + random() % 26);
+    copied = phrase;
+    for (int i = 0; i < 100000; ++i)
+        copied += static_cast<char>(random() % 2 ? 'x' : 'y');
+    copied += phrase;  // the end repeats text 32K and more before it: the whole stream is needed
+    const struct {
+        const char* name;
+        const std::string* text;
+    } texts[] = {{"sheet rows", &rows},
+                 {"bytes with zeros", &binary},
+                 {"a tail from far back", &copied},
+                 {"short", nullptr}};
+    const std::string shortText = "<worksheet/>";
+    const struct {
+        const char* name;
+        int level, strategy;
+        size_t flushEvery;
+    } packings[] = {
+        {"stored", 0, Z_DEFAULT_STRATEGY, 0},
+        {"fastest", 1, Z_DEFAULT_STRATEGY, 0},
+        {"default", 6, Z_DEFAULT_STRATEGY, 0},
+        {"best", 9, Z_DEFAULT_STRATEGY, 0},
+        {"fixed codes", 6, Z_FIXED, 0},
+        {"codes only", 6, Z_HUFFMAN_ONLY, 0},
+        {"runs", 6, Z_RLE, 0},
+        {"full flushes", 6, Z_DEFAULT_STRATEGY, 20000},
+        {"stored with flushes", 0, Z_DEFAULT_STRATEGY, 70000},
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        bool whole;  // whether it must stay whole; the others are as zlib reads them
+    } damages[] = {
+        {"none", [](std::string&) {}, true},
+        {"a byte changed a third in", [](std::string& d) { d[d.size() / 3] ^= 0x5A; }, false},
+        {"a byte changed near the end", [](std::string& d) { d[d.size() - 3] ^= 0x21; }, false},
+        {"a bit changed at the start", [](std::string& d) { d[0] ^= 0x04; }, false},
+        {"the last byte gone", [](std::string& d) { d.pop_back(); }, false},
+        {"cut in half", [](std::string& d) { d.resize(d.size() / 2); }, false},
+        {"a byte more", [](std::string& d) { d += 'x'; }, false},
+    };
+    ScratchFolder scratch;
+    const std::string sheet = "xl/worksheets/sheet1.xml";
+    for (const auto& text : texts)
+        for (const auto& packing : packings)
+            for (const auto& damage : damages) {
+                const std::string& plain = text.text ? *text.text : shortText;
+                SCOPED_TRACE(std::string(text.name) + ", " + packing.name + ", " + damage.name);
+                PackedPart part{sheet, 8,
+                                Deflated(plain, packing.level, packing.strategy, packing.flushEvery), 0,
+                                plain.size()};
+                damage.damage(part.data);
+                std::string expected;
+                const bool whole = InflatedTail(part.data, plain.size(), expected);
+                if (damage.whole) {
+                    ASSERT_TRUE(whole);
+                }
+                CZipReader package;
+                ASSERT_TRUE(package.OpenBytes(ZipOf({part})));
+                std::string tail;
+                CString error;
+                EXPECT_EQ(package.ReadEntryTail(sheet, 64, tail, &error), whole) << Utf8(error.GetString());
+                EXPECT_TRUE(tail == expected);
+                if (!whole) {
+                    EXPECT_NE(error.Find(L"damaged"), -1) << Utf8(error.GetString());
+                }
+            }
+    // Streams made by hand that no deflater writes.
+    const struct {
+        const char* name;
+        std::string data;
+        size_t size;
+    } made[] = {
+        {"a copy from before the start", std::string("\x03\x02\x00", 3), 3},
+        {"a block of the fourth type", "\x07", 1},
+        {"a stored length unlike its complement", std::string("\x01\x05\x00\x00\x00hello", 10), 5},
+    };
+    for (const auto& stream : made) {
+        SCOPED_TRACE(stream.name);
+        std::string expected;
+        ASSERT_FALSE(InflatedTail(stream.data, stream.size, expected));
+        CZipReader package;
+        ASSERT_TRUE(package.OpenBytes(ZipOf({PackedPart{sheet, 8, stream.data, 0, stream.size}})));
+        std::string tail;
+        CString error;
+        EXPECT_FALSE(package.ReadEntryTail(sheet, 64, tail, &error));
+        EXPECT_NE(error.Find(L"damaged"), -1) << Utf8(error.GetString());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OvAppDBAMod/AdoExcelFile.h"
 #include "OvAppDBAMod/IAdoExcelSheet.h"
+#include "common/ScopedNumberLocale.h"
 
 namespace {
 
@@ -102,29 +103,35 @@ TEST(ExcelHtmlExport, RowWritersEscapeOrNot) {
         {"at sign", L"@SUM(A1)", "'@SUM(A1)", "@SUM(A1)"},
         {"a sign and text", L"-x+1", "'-x+1", "-x+1"},
         {"a negative number", L"-2.5", "-2.5", "-2.5"},
+        // A German number locale read this as a number and left it unmarked.
+        {"a negative number with a comma", L"-2,5", "'-2,5", "-2,5"},
         {"the mark of the user's own", L"'=x", "''=x", "'=x"},
         // A line break stays in its cell rather than becoming a blank.
         {"line breaks", L"a\nb\n\nc", "a<br>b<br><br>c", "a\nb\n\nc"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        ExcelPtr book(new CAdoExcelFile);
-        ASSERT_EQ(book->BeginHtmlExport(path, Columns({{L"V", L"V", 0}})), 1);
-        COXObject record;
-        record.SetAt(L"V", row.value);
-        EXPECT_EQ(book->WriteHtmlRecord(&record), 1);
-        COXRecordSet records;
-        records.AddRecord(record.ToXML());
-        EXPECT_EQ(book->WriteHtmlRecords(&records), 1);
-        EXPECT_EQ(book->EndHtmlExport(), 1);
-        EXPECT_EQ(RowsOf(TakeBytes(path)), std::string("<tr>\r\n<td><font size='2'>") + row.escaped +
-                                               "</font></td></tr>\r\n<tr>\r\n<td><font size='2'>" +
-                                               row.markup + "</font></td></tr>\r\n");
-        // The escaped row reads back as the value it was.
-        CString error;
-        ASSERT_EQ(book->Open(path, 1, L"", &error), 1) << error.ToUtf8().str();
-        EXPECT_EQ(book->GetSheet(0)->GetCellValue(2, 1), CString(row.value));
-    }
+    // The same table under any number locale.
+    for (const char* locale : {"C", "de_DE.UTF-8"})
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(locale) + ": " + row.name);
+            ScopedNumberLocale numbers(locale);
+            ASSERT_TRUE(numbers.IsSet()) << "scripts/install-deps makes the locale";
+            ExcelPtr book(new CAdoExcelFile);
+            ASSERT_EQ(book->BeginHtmlExport(path, Columns({{L"V", L"V", 0}})), 1);
+            COXObject record;
+            record.SetAt(L"V", row.value);
+            EXPECT_EQ(book->WriteHtmlRecord(&record), 1);
+            COXRecordSet records;
+            records.AddRecord(record.ToXML());
+            EXPECT_EQ(book->WriteHtmlRecords(&records), 1);
+            EXPECT_EQ(book->EndHtmlExport(), 1);
+            EXPECT_EQ(RowsOf(TakeBytes(path)), std::string("<tr>\r\n<td><font size='2'>") + row.escaped +
+                                                   "</font></td></tr>\r\n<tr>\r\n<td><font size='2'>" +
+                                                   row.markup + "</font></td></tr>\r\n");
+            // The escaped row reads back as the value it was.
+            CString error;
+            ASSERT_EQ(book->Open(path, 1, L"", &error), 1) << error.ToUtf8().str();
+            EXPECT_EQ(book->GetSheet(0)->GetCellValue(2, 1), CString(row.value));
+        }
 }
 
 TEST(ExcelHtmlExport, OperationsWithoutAnExportOrBesideAWorkbook) {

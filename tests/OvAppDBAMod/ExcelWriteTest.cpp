@@ -13,8 +13,10 @@
 #include <string>
 
 #include "ExcelTestSupport.h"
+#include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OvAppDBAMod/AdoExcelFile.h"
 #include "OvAppDBAMod/IAdoExcelSheet.h"
+#include "common/ScopedNumberLocale.h"
 
 namespace {
 
@@ -316,6 +318,50 @@ TEST(ExcelWrite, TextsReadBackAsSetThroughTwoWrites) {
         }
         // Written again from what was read.
         ASSERT_EQ(book->Close(), 1);
+    }
+}
+
+// libxlsxwriter prints numbers with the C library's printf: under a German number locale a cell
+// held "<v>2,5</v>" and the page margins "0,7", which Excel and LibreOffice refuse or read wrongly.
+// The workbook reads back the same and its sheet is the same under any number locale.
+TEST(ExcelWrite, NumbersAreWrittenTheSameUnderAnyNumberLocale) {
+    const struct {
+        double number;
+        const wchar_t* read;
+    } cases[] = {
+        {2.5, L"2.5"},
+        {-0.125, L"-0.125"},
+        {1234567.875, L"1234567.875"},
+        {0.000123, L"0.000123"},
+        {1e20, L"100000000000000000000"},
+        {42, L"42"},
+    };
+    ScratchFolder folder;
+    std::string first;  // the sheet written under the first locale
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        ScopedNumberLocale numbers(locale);
+        ASSERT_TRUE(numbers.IsSet()) << "scripts/install-deps makes the locale";
+        const CString path = folder / CString::FromUtf8(std::string(locale) + ".xlsx");
+        ExcelPtr book(new CAdoExcelFile);
+        ASSERT_EQ(book->Open(path, 2 | 8, L""), 1);
+        int row = 0;
+        for (const auto& c : cases)
+            EXPECT_EQ(book->GetSheet(0)->SetCellNumber(++row, 1, c.number), 1);
+        ASSERT_EQ(book->Close(), 1);
+        ASSERT_EQ(book->Open(path, 1, L""), 1);
+        row = 0;
+        for (const auto& c : cases)
+            EXPECT_EQ(book->GetSheet(0)->GetCellValue(++row, 1).ToUtf8().str(),
+                      CString(c.read).ToUtf8().str());
+        book->Close();
+        CZipReader package;
+        ASSERT_TRUE(package.Open(path));
+        std::string sheet;
+        ASSERT_TRUE(package.ReadEntry("xl/worksheets/sheet1.xml", sheet));
+        if (first.empty())
+            first = sheet;
+        EXPECT_EQ(sheet, first);
     }
 }
 

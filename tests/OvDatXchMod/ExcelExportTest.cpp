@@ -13,6 +13,7 @@
 #include "OvDatXchMod/OvDatXchMod.h"
 #include "OvDatXchMod/XlsxExportWriter.h"
 #include "SofficeRunner.h"
+#include "common/ScopedNumberLocale.h"
 
 namespace {
 
@@ -585,6 +586,89 @@ TEST_P(ExcelExportTest, AnExportWithoutActsStreamsItsRowsIntoTheSameSheet) {
     ASSERT_EQ(rows.size(), static_cast<size_t>(count + 1));
     EXPECT_EQ(rows[count][0], COXStringHelper::toString(count * 3));
     EXPECT_EQ(rows[1][1], L"中文 \U0001F600");
+}
+
+// libxlsxwriter prints numbers with the C library's printf: under a German number locale a cell
+// held "1,5" and a column's width "21,7109375", which Excel and LibreOffice refuse or read wrongly,
+// and a number column took the text "1,5" as a number there and as text elsewhere. The workbook,
+// read back and part by part, is the same under any number locale, with the acts that take each
+// record and without them.
+TEST_P(ExcelExportTest, XlsxWorkbookIsTheSameUnderAnyNumberLocale) {
+    Exec(L"CREATE TABLE MEASURES (ID INT PRIMARY KEY, AMOUNT DOUBLE, TAKEN VARCHAR(30), NOTE VARCHAR(50))");
+    metadata.AddTemplate(TemplateRow(76, L"RES_MEASURES", L"测量", L"MEASURES"),
+                         DictRow(L"MEASURES", L"ID", L"NOTE"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}, {L"FieldChnName", L"编号"}}),
+                          Field(2, L"AMOUNT", 3, 0, {{L"FieldChnName", L"数量"}}),
+                          Field(3, L"TAKEN", 1, 30, {{L"FieldChnName", L"时间"}}),
+                          Field(4, L"NOTE", 0, 50, {{L"FieldChnName", L"备注"}})});
+    const struct {
+        const wchar_t* amount;  // SQL literals
+        const wchar_t* taken;
+        const wchar_t* amountCell;  // the cells as read back
+        const wchar_t* takenCell;   // a date's serial day number
+    } cases[] = {
+        {L"1.5", L"'2024-01-02 03:04:05'", L"1.5", L"45293.127836"},
+        {L"-0.125", L"'2024-01-02'", L"-0.125", L"45293"},
+        {L"1234567.875", L"'1999-12-31 12:00:00'", L"1234567.875", L"36525.5"},
+        {L"0.000123", L"'2026-03-05 18:30:00'", L"0.000123", L"46086.770833"},
+        {L"'1,5'", L"'1900-03-01'", L"1,5", L"61"},
+        {L"'2.5e3'", L"NULL", L"2500", L""},
+        {L"42", L"'2024-1-2'", L"42", L"45293"},
+    };
+    const int count = 45;  // more than the first page, so that rows also go without a bag each
+    Exec(L"BEGIN");
+    for (int i = 1; i <= count; ++i) {
+        const auto& c = cases[i % std::size(cases)];
+        CString sql;
+        sql.Format(L"INSERT INTO MEASURES VALUES (%d, %s, %s, '备注 %d')", i, c.amount, c.taken, i);
+        Exec(sql);
+    }
+    Exec(L"COMMIT");
+    const Params params = ExportParams(
+        {{L"PAM_EXPORT_RESID", L"76"}, {L"PAM_EXPORTSQLQUERY", L"SELECT * FROM MEASURES ORDER BY ID"}});
+    const Params withoutActs = ExportParams({{L"PAM_EXPORT_RESID", L"76"},
+                                             {L"PAM_EXPORTSQLQUERY", L"SELECT * FROM MEASURES ORDER BY ID"},
+                                             {L"PAM_BEFOREEXPORTACTINSIDS", L""},
+                                             {L"PAM_AFTEREXPORTACTINSIDS", L""}});
+    const char* const parts[] = {
+        "[Content_Types].xml", "_rels/.rels",   "docProps/app.xml",    "xl/_rels/workbook.xml.rels",
+        "xl/workbook.xml",     "xl/styles.xml", "xl/theme/theme1.xml", "xl/worksheets/sheet1.xml"};
+    std::vector<std::string> first;  // the parts of the first workbook
+    for (const char* locale : {"C", "de_DE.UTF-8"})
+        for (bool acts : {true, false}) {
+            SCOPED_TRACE(std::string(locale) + (acts ? " with acts" : " without acts"));
+            ScopedNumberLocale numbers(locale);
+            ASSERT_TRUE(numbers.IsSet()) << "scripts/install-deps makes the locale";
+            const std::string name = std::string(acts ? "acts-" : "rows-") + locale + ".xlsx";
+            host.savePath = Out(name.c_str());
+            ASSERT_EQ(Export(acts ? params : withoutActs), L"");
+            auto rows = ReadSheet(OutPath(name.c_str()));
+            ASSERT_EQ(rows.size(), static_cast<size_t>(count + 1));
+            EXPECT_EQ(rows[0], (std::vector<CString>{L"编号", L"数量", L"时间", L"备注"}));
+            for (int i = 1; i <= count; ++i) {
+                SCOPED_TRACE(i);
+                const auto& c = cases[i % std::size(cases)];
+                EXPECT_EQ(rows[i],
+                          (std::vector<CString>{COXStringHelper::toString(i), c.amountCell, c.takenCell,
+                                                L"备注 " + COXStringHelper::toString(i)}));
+            }
+            CZipReader package;
+            ASSERT_TRUE(package.Open(Out(name.c_str())));
+            for (size_t p = 0; p < std::size(parts); ++p) {
+                SCOPED_TRACE(parts[p]);
+                std::string bytes;
+                ASSERT_TRUE(package.ReadEntry(parts[p], bytes));
+                if (first.size() < std::size(parts)) {
+                    first.push_back(bytes);
+                    continue;
+                }
+                EXPECT_TRUE(bytes == first[p])
+                    << "differs first at byte "
+                    << std::mismatch(bytes.begin(), bytes.end(), first[p].begin(), first[p].end()).first -
+                           bytes.begin()
+                    << ": " << bytes.substr(0, 2000);
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExcelExportTest, ::testing::Values(Engine::SQLite), EngineName);

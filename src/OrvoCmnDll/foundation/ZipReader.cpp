@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/DeflateTail.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
@@ -157,6 +158,8 @@ bool CZipReader::ReadEntryTail(std::string_view name, size_t count, std::string&
                 tail.erase(0, tail.size() - count);
         }
     };
+    if (FastTail(name, count, tail))
+        return true;
     int deflated = InflateTail(name, keep, error);
     if (deflated < 0) {
         tail.clear();
@@ -175,6 +178,30 @@ bool CZipReader::ReadEntryTail(std::string_view name, size_t count, std::string&
     if (!read)
         tail.clear();
     return read;
+}
+
+bool CZipReader::FastTail(std::string_view name, size_t count, std::string& tail) const {
+    auto found = m_entries.find(LowerAscii(name));
+    if (!m_archive || found == m_entries.end() || count > 32768)
+        return false;
+    zip_stat_t stat;
+    const zip_uint64_t needed =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if (zip_stat_index(m_archive, found->second, 0, &stat) != 0 || (stat.valid & needed) != needed ||
+        stat.comp_method != ZIP_CM_DEFLATE || stat.encryption_method != ZIP_EM_NONE)
+        return false;
+    std::unique_ptr<zip_file_t, EntryCloser> file(
+        zip_fopen_index(m_archive, found->second, ZIP_FL_COMPRESSED));
+    if (!file)
+        return false;
+    DeflateTail read =
+        InflateDeflateTail([&](unsigned char* buffer,
+                               size_t size) -> std::int64_t { return zip_fread(file.get(), buffer, size); },
+                           stat.size, count);
+    if (!read.whole || read.output != stat.size || read.input != stat.comp_size)
+        return false;
+    tail = std::move(read.tail);
+    return true;
 }
 
 int CZipReader::InflateTail(std::string_view name, const std::function<void(std::string_view)>& take,

@@ -53,6 +53,10 @@ public:
 
 private:
     bool Index(CString* error);
+    // The tail of a plainly deflated entry that inflates whole to the lengths its header gives,
+    // through InflateDeflateTail; false leaves the entry to zlib (InflateTail), which then also
+    // says what is wrong.
+    bool FastTail(std::string_view name, size_t count, std::string& tail) const;
     // Hands take the entry's header size with an empty piece first, then each piece read; false
     // with the reason for a missing or damaged entry, or (over the bound) when take refuses a piece.
     // 1 with every inflated piece of a deflated entry handed to take; 0 for an entry that is not

@@ -1,0 +1,32 @@
+// CNumbersAsC: the locale a thread has, with numbers as the "C" locale writes and reads them (a
+// point before the fraction, no grouping), for libraries that print numbers into files with the
+// C library's printf. Made once from the calling thread's locale; a Scope puts it in place on the
+// calling thread and puts the thread's own back when it ends. Neither changes the process's
+// locale, so other threads are not touched. A Scope must end on the thread that began it, before
+// its CNumbersAsC goes.
+#pragma once
+
+#include <locale.h>
+
+class CNumbersAsC {
+public:
+    CNumbersAsC();
+    ~CNumbersAsC();
+    CNumbersAsC(const CNumbersAsC&) = delete;
+    CNumbersAsC& operator=(const CNumbersAsC&) = delete;
+
+    class Scope {
+    public:
+        explicit Scope(const CNumbersAsC& numbers);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        locale_t m_previous = static_cast<locale_t>(0);
+    };
+
+private:
+    // Null when the system could not make it: a Scope then changes nothing.
+    locale_t m_locale = static_cast<locale_t>(0);
+};
