@@ -123,6 +123,7 @@ DBCONNINFO* COvAppSQLServer::SetAppDBConnInfo(int, DBCONNINFO* in) {
         _OX_MUTX_GUARD guard(m_poolLock);
         m_info = *in;
         ++m_generation;
+        m_settingsCount.fetch_add(1, std::memory_order_release);
         for (auto& [key, list] : m_free) {
             for (IDbConnection* connection : list) {
                 idle.push_back(connection);
@@ -134,6 +135,10 @@ DBCONNINFO* COvAppSQLServer::SetAppDBConnInfo(int, DBCONNINFO* in) {
     for (IDbConnection* connection : idle)
         ReleaseConnection(connection);
     return in;
+}
+
+unsigned long long COvAppSQLServer::GetSettingsCount() {
+    return m_settingsCount.load(std::memory_order_acquire);
 }
 
 int COvAppSQLServer::ReservedOp(int) {

@@ -466,6 +466,12 @@ TEST_P(RecordMaintenanceTest, AChangedTemplateIsHonouredByTheNextRecord) {
          L"first", L"wang", TRUE, 0, L"wang|5|"},
         {"the duplicate check switched off", [&](IResObject* res) { res->SetDisableCheckExist(1); }, L"first",
          L"li", TRUE, 0, L"li|5|"},
+        {"the duplicate check moved to another field",
+         [&](IResObject* res) {
+             res->GetTableFields()->GetFieldByName(L"TITLE")->SetChkExistFlag(0);
+             author(res)->SetChkExistFlag(1);
+         },
+         L"second", L"li", FALSE, 1, nullptr},
         {"a field taken out of the list",
          [&](IResObject* res) { res->GetTableFields()->RemoveField(author(res)); }, L"second", L"li", TRUE, 0,
          L"|5|"},
