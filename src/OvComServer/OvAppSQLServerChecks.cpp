@@ -361,7 +361,7 @@ BOOL COvAppSQLServer::MakeAutoValues(IResObject* res, COXObject* record, CString
                 break;
         }
         if (!value.IsEmpty())
-            record->SetAt(name, value);
+            (*record)[name] = std::move(value);
     }
     return TRUE;
 }
@@ -466,8 +466,10 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
             const CString* name;
             CString value;
         };
-        std::vector<Checked> checked;
-        checked.reserve(2);
+        // Room kept for the thread: a check is made for every record.
+        thread_local std::vector<Checked> t_checked;
+        std::vector<Checked>& checked = t_checked;
+        checked.clear();
         ISysTableField* skipped = nullptr;
         for (const CResWritePlan::Field& planned : plan.fields) {
             if (!planned.checkExist || planned.primary)
