@@ -270,4 +270,8 @@ public:
         (void)position, (void)error;
         return 0;
     }
+    // A count that moves whenever the connection settings are set, read without a lock, so that a
+    // caller keeping what it learnt of the settings (the engine kind) knows when to ask again; 0
+    // when the service does not count.
+    virtual unsigned long long GetSettingsCount() { return 0; }
 };

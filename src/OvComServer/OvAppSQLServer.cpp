@@ -3,6 +3,8 @@
 #include "OvComServer/OvAppSQLServer.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -52,6 +54,21 @@ struct WriteUnit {
 };
 thread_local WriteUnit t_unit;
 
+// Moves whenever a statement kept for a connection is released, or settings are stored, by any
+// service of the process: a statement this thread found by its text (t_found) stands while it
+// has not moved.
+std::atomic<unsigned long long> g_keptChanges{0};
+struct FoundStatement {
+    const COvAppSQLServer* owner = nullptr;
+    IDbConnection* connection = nullptr;
+    unsigned long long changes = 0;
+    CString sql;
+    IDbStatement* statement = nullptr;
+};
+// A few, as an add finds its check's and its INSERT's in turn.
+thread_local std::array<FoundStatement, 4> t_found;
+thread_local size_t t_foundNext = 0;
+
 // The savepoint of the grouped unit being run (one at a time: the writer lock is held).
 constexpr wchar_t kUnitSavepoint[] = L"ORVO_UNIT";
 
@@ -89,6 +106,7 @@ COvAppSQLServer::COvAppSQLServer() {
 }
 
 COvAppSQLServer::~COvAppSQLServer() {
+    g_keptChanges.fetch_add(1, std::memory_order_acq_rel);
     std::vector<IDbConnection*> all;
     {
         _OX_MUTX_GUARD ids(m_idLock);
@@ -123,6 +141,8 @@ DBCONNINFO* COvAppSQLServer::SetAppDBConnInfo(int, DBCONNINFO* in) {
         _OX_MUTX_GUARD guard(m_poolLock);
         m_info = *in;
         ++m_generation;
+        m_settingsCount.fetch_add(1, std::memory_order_release);
+        g_keptChanges.fetch_add(1, std::memory_order_acq_rel);
         for (auto& [key, list] : m_free) {
             for (IDbConnection* connection : list) {
                 idle.push_back(connection);
@@ -134,6 +154,10 @@ DBCONNINFO* COvAppSQLServer::SetAppDBConnInfo(int, DBCONNINFO* in) {
     for (IDbConnection* connection : idle)
         ReleaseConnection(connection);
     return in;
+}
+
+unsigned long long COvAppSQLServer::GetSettingsCount() {
+    return m_settingsCount.load(std::memory_order_acquire);
 }
 
 int COvAppSQLServer::ReservedOp(int) {
@@ -332,6 +356,7 @@ void COvAppSQLServer::ReleaseConnection(IDbConnection* connection) {
                 kept.push_back(statement);
             m_textStatements.erase(texts);
         }
+        g_keptChanges.fetch_add(1, std::memory_order_acq_rel);
     }
     for (IDbStatement* statement : kept) {
         try {
@@ -347,9 +372,22 @@ void COvAppSQLServer::ReleaseConnection(IDbConnection* connection) {
 IDbStatement* COvAppSQLServer::UnitStatement(const CString& sql) {
     // Enough for the inserts and checks of the sheets a crawl fills at once.
     static constexpr size_t kKept = 16;
-    if (t_unit.owner != this || !t_unit.connection || sql.IsEmpty())
+    const WriteUnit& unit = t_unit;
+    if (unit.owner != this || !unit.connection || sql.IsEmpty())
         return nullptr;
-    IDbConnection* connection = t_unit.connection;
+    IDbConnection* connection = unit.connection;
+    // Read before the kept list: a release after this makes the statement found below stand no more.
+    const unsigned long long changes = g_keptChanges.load(std::memory_order_acquire);
+    std::array<FoundStatement, 4>& memo = t_found;
+    for (const FoundStatement& found : memo)
+        if (found.statement && found.owner == this && found.connection == connection &&
+            found.changes == changes && found.sql == sql)
+            return found.statement;
+    auto remember = [&](IDbStatement* statement) {
+        FoundStatement& found = memo[t_foundNext++ % memo.size()];
+        found = FoundStatement{this, connection, changes, sql, statement};
+        return statement;
+    };
     try {
         {
             _OX_MUTX_GUARD guard(m_poolLock);
@@ -361,7 +399,7 @@ IDbStatement* COvAppSQLServer::UnitStatement(const CString& sql) {
                     if (i + 1 != kept.size())
                         std::rotate(kept.begin() + static_cast<std::ptrdiff_t>(i),
                                     kept.begin() + static_cast<std::ptrdiff_t>(i) + 1, kept.end());
-                    return kept.back().second;
+                    return remember(kept.back().second);
                 }
             }
         }
@@ -375,12 +413,13 @@ IDbStatement* COvAppSQLServer::UnitStatement(const CString& sql) {
             if (kept.size() >= kKept) {
                 dropped = kept.front().second;
                 kept.erase(kept.begin());
+                g_keptChanges.fetch_add(1, std::memory_order_acq_rel);
             }
             kept.emplace_back(sql, made);
         }
         if (dropped)
             dropped->Release();
-        return made;
+        return remember(made);
     } catch (...) {
         return nullptr;
     }

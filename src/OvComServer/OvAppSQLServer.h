@@ -57,6 +57,7 @@ public:
     DBCONNINFO* GetAppDBConnInfo(DBCONNINFO* out, int key) override;
     // Stores the settings; connections made from earlier settings are not pooled again.
     DBCONNINFO* SetAppDBConnInfo(int key, DBCONNINFO* in) override;
+    unsigned long long GetSettingsCount() override;
     BOOL ConnectAppDatabase(CString* error) override;
     int ReservedOp(int value) override;
     IDbConnection* GetNewConnection(int ignored, int key) override;
@@ -182,6 +183,8 @@ private:
         CStringArray bound;
         CString key;
         bool refused = false;
+        // The statement is the same from record to record (a new record's texts on SQLite).
+        bool steady = false;
     };
     // The first half of CheckDuplicateFields, which reads nothing from the database, so that an add
     // makes it before its write unit: the check's statement (with FOR UPDATE on MariaDB when
@@ -294,6 +297,8 @@ private:
     DBCONNINFO m_info GUARDED_BY(m_poolLock);
     // Changes whenever the settings are stored.
     unsigned m_generation GUARDED_BY(m_poolLock) = 0;
+    // Counts the settings stored, read without the lock (GetSettingsCount); 1 before any.
+    std::atomic<unsigned long long> m_settingsCount{1};
     // Vectors, so that taking and giving back a connection allocates nothing: the idle list's
     // last entry is the connection given back last, handed out first.
     std::map<int, std::vector<IDbConnection*>> m_free GUARDED_BY(m_poolLock);

@@ -2,6 +2,7 @@
 // duplicate checks, and the display texts of referring fields.
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -80,6 +81,12 @@ const CResWritePlan& WritePlanOf(IResObject* res, std::shared_ptr<const CResWrit
         return *t_plan;
     holder = res->GetWritePlan();
     return *holder;
+}
+
+std::shared_ptr<const CResWritePlan> SharedWritePlanOf(IResObject* res) {
+    if (res == t_planRes && t_plan)
+        return t_plan;
+    return res->GetWritePlan();
 }
 
 WritePlanScope::WritePlanScope(IResObject* res, std::shared_ptr<const CResWritePlan> plan)
@@ -354,7 +361,7 @@ BOOL COvAppSQLServer::MakeAutoValues(IResObject* res, COXObject* record, CString
                 break;
         }
         if (!value.IsEmpty())
-            record->SetAt(name, value);
+            (*record)[name] = std::move(value);
     }
     return TRUE;
 }
@@ -421,14 +428,25 @@ BOOL COvAppSQLServer::CheckNotNullFields(IResObject* res, COXObject* record, CSt
     }
 }
 
+namespace {
+// The statement of this thread's last new record's duplicate check on SQLite whose every condition
+// binds its value as the record holds it (strings and long texts): the same plan gives the same
+// text, so that only the values are taken from the next record.
+struct SteadyCheck {
+    std::shared_ptr<const CResWritePlan> plan;
+    CString sql;
+};
+thread_local SteadyCheck t_steadyCheck;
+}  // namespace
+
 bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, BOOL addNew, bool lockRead,
                                             DuplicateCheck& check, int* foundId, CString* error) {
     check = DuplicateCheck{};
     if (!res || !record)
         return false;
     try {
-        std::shared_ptr<const CResWritePlan> holder;
-        const CResWritePlan& plan = OvServer::WritePlanOf(res, holder);
+        const std::shared_ptr<const CResWritePlan> held = OvServer::SharedWritePlanOf(res);
+        const CResWritePlan& plan = *held;
         const CString& table = plan.tableName;
         auto emptyValue = [&](ISysTableField* field) {
             CString text;
@@ -448,8 +466,10 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
             const CString* name;
             CString value;
         };
-        std::vector<Checked> checked;
-        checked.reserve(2);
+        // Room kept for the thread: a check is made for every record.
+        thread_local std::vector<Checked> t_checked;
+        std::vector<Checked>& checked = t_checked;
+        checked.clear();
         ISysTableField* skipped = nullptr;
         for (const CResWritePlan::Field& planned : plan.fields) {
             if (!planned.checkExist || planned.primary)
@@ -488,11 +508,26 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
         if (!builder)
             return false;
         const int kind = OvServer::EngineKind(this);
+        CStringArray& bound = check.bound;
+        // A new record's texts on SQLite: the builder binds each as it is, in a statement that
+        // depends on the plan alone.
+        bool steady = addNew && kind == 4;
+        for (const Checked& one : checked)
+            steady = steady && (one.type == 0 || one.type == 4);
+        SteadyCheck& kept = t_steadyCheck;
+        if (steady && kept.plan == held && !kept.sql.IsEmpty()) {
+            bound.SetSize(static_cast<INT_PTR>(checked.size()));
+            for (size_t i = 0; i < checked.size(); ++i)
+                bound[static_cast<INT_PTR>(i)] = std::move(checked[i].value);
+            check.sql = kept.sql;
+            check.key = key;
+            check.steady = true;
+            return true;
+        }
         // Texts (and integers on SQLite, whose comparison converts them as it does literals) are
         // compared as bound values, so that the check's statement is the same from record to
         // record; other values are written in by the builder.
         CString where;
-        CStringArray& bound = check.bound;
         for (size_t i = 0; i < checked.size(); ++i) {
             const int type = checked[i].type;
             CString condition;
@@ -528,6 +563,11 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
             // match would be) until the insert commits.
             if (lockRead && kind == 3)
                 sql += L" FOR UPDATE";
+            if (steady && !bound.IsEmpty()) {
+                kept.plan = held;
+                kept.sql = sql;
+                check.steady = true;
+            }
         } else {
             CString own = record->GetValue(key);
             if (own.IsEmpty()) {
@@ -554,6 +594,23 @@ BOOL COvAppSQLServer::RunDuplicateCheck(const DuplicateCheck& check, int* foundI
     if (check.sql.IsEmpty())
         return FALSE;
     try {
+        // Inside a unit on SQLite a steady check runs as a statement kept for the unit's connection.
+        if (IDbStatement* statement = check.steady ? UnitStatement(check.sql) : nullptr) {
+            thread_local std::vector<std::wstring_view> t_values;
+            t_values.clear();
+            for (INT_PTR i = 0; i < check.bound.GetSize(); ++i)
+                t_values.push_back(check.bound[i].view());
+            long long read = 0;
+            if (!statement->ReadInteger(t_values, &read, error))
+                return FALSE;
+            const int found = static_cast<int>(std::clamp<long long>(read, INT_MIN, INT_MAX));
+            if (foundId)
+                *foundId = found;
+            if (found <= 0)
+                return FALSE;
+            Fail(error, LoadModuleString(L"IDS_APPCOMLIB_FINDSAMERECORD", L"数据库中存在有相同的记录"));
+            return TRUE;
+        }
         COXObject row;
         if (!(check.bound.IsEmpty() ? ReadQueryRecord(check.sql, &row, -1, error)
                                     : ReadQueryRecord(check.sql, check.bound, &row, -1, error)))

@@ -69,6 +69,9 @@ CString ResultDoc(int result);
 // the same template on this thread, the scope's plan (holder untouched), so that the steps of one
 // write read one plan. res is not null.
 const CResWritePlan& WritePlanOf(IResObject* res, std::shared_ptr<const CResWritePlan>& holder);
+// The same plan as a shared handle, for a caller that keeps what it made from the plan while the
+// plan stays the template's.
+std::shared_ptr<const CResWritePlan> SharedWritePlanOf(IResObject* res);
 
 // Makes the template's plan the one WritePlanOf answers on this thread for its scope.
 class WritePlanScope {

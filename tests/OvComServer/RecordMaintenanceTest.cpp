@@ -149,6 +149,39 @@ TEST_P(RecordMaintenanceTest, RecordsOfManySheetsInTurnLandInTheirOwnTables) {
             << i;
 }
 
+// The statements an add keeps for its connection go with the connection: records added after the
+// connections were released, or the settings stored again, run on the new connection's own, and
+// the duplicate check still finds what the earlier connections stored.
+TEST_P(RecordMaintenanceTest, RecordsAddedAfterTheConnectionsWereReleasedRunOnTheirOwnStatements) {
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+    };
+    const std::vector<Case> cases = {
+        {"the connections released", [&] { service.ReleaseAllConnections(); }},
+        {"the settings stored again",
+         [&] {
+             DBCONNINFO same = info;
+             service.SetAppDBConnInfo(0, &same);
+         }},
+    };
+    int n = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        for (int round = 0; round < 3; ++round) {
+            COXObject record = Row({{L"TITLE", CString(FormatText(L"t%d", n++))}, {L"AUTHOR", L"li"}});
+            Added added = Add(record);
+            ASSERT_TRUE(added.ok) << round << ": " << Utf8(added.error);
+            row.between();
+        }
+        COXObject again = Row({{L"TITLE", CString(FormatText(L"t%d", n - 1))}});
+        Added refused = Add(again);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.code, 1);
+    }
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), COXStringHelper::toString(n));
+}
+
 // On SQLite a write unit leaves the checkpoint its commit makes due until it has given the write
 // lock back, and then runs it: the WAL's pages reach the database file as they did at the commit.
 TEST_P(RecordMaintenanceTest, AUnitCheckpointsTheWalOnceItHasEnded) {
@@ -466,6 +499,12 @@ TEST_P(RecordMaintenanceTest, AChangedTemplateIsHonouredByTheNextRecord) {
          L"first", L"wang", TRUE, 0, L"wang|5|"},
         {"the duplicate check switched off", [&](IResObject* res) { res->SetDisableCheckExist(1); }, L"first",
          L"li", TRUE, 0, L"li|5|"},
+        {"the duplicate check moved to another field",
+         [&](IResObject* res) {
+             res->GetTableFields()->GetFieldByName(L"TITLE")->SetChkExistFlag(0);
+             author(res)->SetChkExistFlag(1);
+         },
+         L"second", L"li", FALSE, 1, nullptr},
         {"a field taken out of the list",
          [&](IResObject* res) { res->GetTableFields()->RemoveField(author(res)); }, L"second", L"li", TRUE, 0,
          L"|5|"},

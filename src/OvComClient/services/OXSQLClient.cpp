@@ -172,7 +172,9 @@ int COXSQLClient::GetConnDatabaseType(int position) {
             ISQLServer* service = GetSQLServer();
             if (!service)
                 return -1;
-            const size_t settings = SettingsDigest(*service);
+            // The service's count of its settings, else a digest of them (odd, so never a count).
+            const unsigned long long count = service->GetSettingsCount();
+            const size_t settings = count ? static_cast<size_t>(count) << 1 : SettingsDigest(*service);
             {
                 ScopedLock<CCriticalSection> lock(m_dbTypeLock);
                 if (m_dbType != -1 && m_dbTypeSettings == settings)
