@@ -13,6 +13,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/AdoExcelFile.h"
 
@@ -190,8 +191,8 @@ CString AsText(const CString& value) {
         return value;
     if (c == L'-' || c == L'+') {
         const std::wstring trimmed(text.substr(first, text.find_last_not_of(L" \t\r\n") + 1 - first));
-        wchar_t* stop = nullptr;
-        const double number = std::wcstod(trimmed.c_str(), &stop);
+        const wchar_t* stop = nullptr;
+        const double number = TextToDouble(trimmed.c_str(), &stop);
         if (stop && *stop == L'\0' && std::isfinite(number) &&
             trimmed.find_first_of(L"xX") == std::wstring::npos)
             return value;

@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OvAppDBAMod/AdoExcelFile.h"
 #include "OvAppDBAMod/IAdoExcelSheet.h"
+#include "common/ScopedNumberLocale.h"
 
 namespace {
 
@@ -102,28 +103,34 @@ TEST(ExcelHtmlExport, RowWritersEscapeOrNot) {
         {"at sign", L"@SUM(A1)", "'@SUM(A1)", "@SUM(A1)"},
         {"a sign and text", L"-x+1", "'-x+1", "-x+1"},
         {"a negative number", L"-2.5", "-2.5", "-2.5"},
+        {"a signed number with an exponent", L"+1.25e3", "+1.25e3", "+1.25e3"},
         {"the mark of the user's own", L"'=x", "''=x", "'=x"},
         // A line break stays in its cell rather than becoming a blank.
         {"line breaks", L"a\nb\n\nc", "a<br>b<br><br>c", "a\nb\n\nc"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        ExcelPtr book(new CAdoExcelFile);
-        ASSERT_EQ(book->BeginHtmlExport(path, Columns({{L"V", L"V", 0}})), 1);
-        COXObject record;
-        record.SetAt(L"V", row.value);
-        EXPECT_EQ(book->WriteHtmlRecord(&record), 1);
-        COXRecordSet records;
-        records.AddRecord(record.ToXML());
-        EXPECT_EQ(book->WriteHtmlRecords(&records), 1);
-        EXPECT_EQ(book->EndHtmlExport(), 1);
-        EXPECT_EQ(RowsOf(TakeBytes(path)), std::string("<tr>\r\n<td><font size='2'>") + row.escaped +
-                                               "</font></td></tr>\r\n<tr>\r\n<td><font size='2'>" +
-                                               row.markup + "</font></td></tr>\r\n");
-        // The escaped row reads back as the value it was.
-        CString error;
-        ASSERT_EQ(book->Open(path, 1, L"", &error), 1) << error.ToUtf8().str();
-        EXPECT_EQ(book->GetSheet(0)->GetCellValue(2, 1), CString(row.value));
+    // Under a German number locale "-2.5" was no number to the C library and got the mark.
+    for (const char* locale : {"C", kCommaNumberLocale}) {
+        ScopedNumberLocale numbers(locale);
+        ASSERT_TRUE(numbers.Installed()) << numbers.Missing();
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(locale) + ": " + row.name);
+            ExcelPtr book(new CAdoExcelFile);
+            ASSERT_EQ(book->BeginHtmlExport(path, Columns({{L"V", L"V", 0}})), 1);
+            COXObject record;
+            record.SetAt(L"V", row.value);
+            EXPECT_EQ(book->WriteHtmlRecord(&record), 1);
+            COXRecordSet records;
+            records.AddRecord(record.ToXML());
+            EXPECT_EQ(book->WriteHtmlRecords(&records), 1);
+            EXPECT_EQ(book->EndHtmlExport(), 1);
+            EXPECT_EQ(RowsOf(TakeBytes(path)), std::string("<tr>\r\n<td><font size='2'>") + row.escaped +
+                                                   "</font></td></tr>\r\n<tr>\r\n<td><font size='2'>" +
+                                                   row.markup + "</font></td></tr>\r\n");
+            // The escaped row reads back as the value it was.
+            CString error;
+            ASSERT_EQ(book->Open(path, 1, L"", &error), 1) << error.ToUtf8().str();
+            EXPECT_EQ(book->GetSheet(0)->GetCellValue(2, 1), CString(row.value));
+        }
     }
 }
 
