@@ -10,6 +10,7 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "common/ScopedNumberLocale.h"
 
 namespace {
 
@@ -1009,6 +1010,27 @@ TEST(OXHtmlParserTest, ALazyPictureHoldsTheAddressTheBrowserLoads) {
          L"<picture><source srcset=\"/one.png\"><img src=\"/one-fallback.png\"></picture><img "
          L"src=\"/two.png\">",
          L"/one.png|/two.png"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(row.html, L"http://127.0.0.1/page.html", L""), 1);
+        EXPECT_EQ(ImageSources(parser.Root()), row.src);
+    }
+}
+
+// Under a German number locale the C library read "1.5x" as 1: fractional densities tied and
+// the first candidate won over the largest.
+TEST(OXHtmlParserTest, ALazyPictureWeighsFractionsUnderACommaLocale) {
+    ScopedNumberLocale german;
+    ASSERT_TRUE(german.Installed()) << german.Missing();
+    struct Row {
+        const char* name;
+        const wchar_t* html;
+        const wchar_t* src;
+    } rows[] = {
+        {"densities", L"<img src=\"/pix.gif\" data-srcset=\"/low.png 1.25x, /high.png 1.5x\">", L"/high.png"},
+        {"below one", L"<img src=\"/pix.gif\" srcset=\"/a.png 0.5x, /b.png 0.75x\">", L"/b.png"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

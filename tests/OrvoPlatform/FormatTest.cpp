@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "OrvoPlatform/core/String.h"
+#include "common/ScopedNumberLocale.h"
 
 namespace {
 
@@ -62,6 +65,36 @@ TEST(Format, CStringMembers) {
     CStringA a;
     a.Format("%s:%d", "port", 80);
     EXPECT_EQ(a, "port:80");
+}
+
+TEST(Format, NumbersKeepThePointUnderACommaLocale) {
+    // Under a German number locale the C library wrote "2,500000": stored numbers, SQL literals
+    // and posted values then differed from user to user.
+    ScopedNumberLocale german;
+    ASSERT_TRUE(german.Installed()) << german.Missing();
+    const WideCase cases[] = {
+        {"%f", FormatText(L"%f", 2.5), L"2.500000"},
+        {"%.2f", FormatText(L"%.2f", 1234.5), L"1234.50"},
+        {"%10.3f", FormatText(L"%10.3f|", -0.25), L"    -0.250|"},
+        {"%g", FormatText(L"%g", 0.125), L"0.125"},
+        {"%e", FormatText(L"%.2e", 15000.0), L"1.50e+04"},
+        {"%G", FormatText(L"%G", 1.5e-7), L"1.5E-07"},
+        {"%d beside %f", FormatText(L"%d;%.1f;%d", 1000, 0.5, -7), L"1000;0.5;-7"},
+        {"narrow %f", CString::FromAnsi(FormatText("%.16f", 0.5)).str(), L"0.5000000000000000"},
+        {"CString::Format",
+         [] {
+             CString s;
+             s.Format(L"%.1f", 7.75);
+             return s.str();
+         }(),
+         L"7.8"},
+    };
+    for (const WideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.actual, c.expected);
+    }
+    // The locale itself is left as it was: only the formatting thread saw the point.
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
 }
 
 TEST(Format, LongOutputIsNotCut) {

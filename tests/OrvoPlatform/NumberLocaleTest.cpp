@@ -23,7 +23,7 @@ std::string Printed(double value) {
 // categories, and gives the thread its own numbers back when it ends.
 TEST(NumbersAsC, AScopeChangesItsOwnThreadUntilItEnds) {
     ScopedNumberLocale german("de_DE.UTF-8");
-    ASSERT_TRUE(german.IsSet()) << "scripts/install-deps makes the locale";
+    ASSERT_TRUE(german.Installed()) << german.Missing();
     const char* characters = std::setlocale(LC_CTYPE, nullptr);
     const std::string before(characters ? characters : "");
     ASSERT_EQ(Printed(1.5), "1,5");

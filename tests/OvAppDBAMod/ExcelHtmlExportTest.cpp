@@ -105,16 +105,17 @@ TEST(ExcelHtmlExport, RowWritersEscapeOrNot) {
         {"a negative number", L"-2.5", "-2.5", "-2.5"},
         // A German number locale read this as a number and left it unmarked.
         {"a negative number with a comma", L"-2,5", "'-2,5", "-2,5"},
+        {"a signed number with an exponent", L"+1.25e3", "+1.25e3", "+1.25e3"},
         {"the mark of the user's own", L"'=x", "''=x", "'=x"},
         // A line break stays in its cell rather than becoming a blank.
         {"line breaks", L"a\nb\n\nc", "a<br>b<br><br>c", "a\nb\n\nc"},
     };
-    // The same table under any number locale.
-    for (const char* locale : {"C", "de_DE.UTF-8"})
+    // Under a German number locale "-2.5" was no number to the C library and got the mark.
+    for (const char* locale : {"C", kCommaNumberLocale}) {
+        ScopedNumberLocale numbers(locale);
+        ASSERT_TRUE(numbers.Installed()) << numbers.Missing();
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(locale) + ": " + row.name);
-            ScopedNumberLocale numbers(locale);
-            ASSERT_TRUE(numbers.IsSet()) << "scripts/install-deps makes the locale";
             ExcelPtr book(new CAdoExcelFile);
             ASSERT_EQ(book->BeginHtmlExport(path, Columns({{L"V", L"V", 0}})), 1);
             COXObject record;
@@ -132,6 +133,7 @@ TEST(ExcelHtmlExport, RowWritersEscapeOrNot) {
             ASSERT_EQ(book->Open(path, 1, L"", &error), 1) << error.ToUtf8().str();
             EXPECT_EQ(book->GetSheet(0)->GetCellValue(2, 1), CString(row.value));
         }
+    }
 }
 
 TEST(ExcelHtmlExport, OperationsWithoutAnExportOrBesideAWorkbook) {

@@ -341,7 +341,7 @@ TEST(ExcelWrite, NumbersAreWrittenTheSameUnderAnyNumberLocale) {
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
         SCOPED_TRACE(locale);
         ScopedNumberLocale numbers(locale);
-        ASSERT_TRUE(numbers.IsSet()) << "scripts/install-deps makes the locale";
+        ASSERT_TRUE(numbers.Installed()) << numbers.Missing();
         const CString path = folder / CString::FromUtf8(std::string(locale) + ".xlsx");
         ExcelPtr book(new CAdoExcelFile);
         ASSERT_EQ(book->Open(path, 2 | 8, L""), 1);

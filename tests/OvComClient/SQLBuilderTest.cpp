@@ -16,6 +16,7 @@
 #include "common/AppLogCapture.h"
 #include "common/FakeTemplateMetadata.h"
 #include "common/FakeWinApp.h"
+#include "common/ScopedNumberLocale.h"
 #include "common/ScopedTimeZone.h"
 #include "common/ServiceCaches.h"
 
@@ -279,6 +280,29 @@ TEST_F(SQLBuilderTest, ConditionsQuoteEveryLiteral) {
         SCOPED_TRACE(row.name);
         CString condition;
         ASSERT_EQ(builder.BuildWhere(Field(row.field), row.kind, row.value, row.op, &condition, nullptr), 1);
+        EXPECT_EQ(condition, row.expected);
+    }
+}
+
+TEST_F(SQLBuilderTest, FloatLiteralsKeepThePointUnderACommaLocale) {
+    // A German number locale wrote 1.5 as "1,500000": an equal condition on a float column no longer
+    // parsed and an IN list took one value for two.
+    ScopedNumberLocale german;
+    ASSERT_TRUE(german.Installed()) << german.Missing();
+    const struct {
+        const char* name;
+        const wchar_t* value;
+        int op;
+        const wchar_t* expected;
+    } cases[] = {
+        {"equal", L"1.5", 0, L"(SCORE = 1.500000)"},
+        {"below a negative", L"-0.25", 1, L"(SCORE < -0.250000)"},
+        {"in list", L"1.5,2", 6, L"(SCORE IN(1.500000,2.000000))"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString condition;
+        ASSERT_EQ(builder.BuildWhere(Field(L"SCORE"), kSQLite, row.value, row.op, &condition, nullptr), 1);
         EXPECT_EQ(condition, row.expected);
     }
 }

@@ -4,6 +4,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "ScriptTestSupport.h"
 #include "common/AppLogCapture.h"
+#include "common/ScopedNumberLocale.h"
 
 namespace {
 
@@ -25,6 +26,28 @@ TEST_F(ScriptTest, EntryResultBecomesText) {
         CString script;
         script.Format(L"function main(p) %s end", row.body);
         EXPECT_EQ(RunLua(script, L"the parameter"), row.expected);
+    }
+}
+
+TEST_F(ScriptTest, NumbersKeepThePointUnderACommaLocale) {
+    // Lua converts numbers with the C library: under a German number locale tonumber("1.5") was
+    // nil, tostring(1.5) "1,5", and a field script's sums and formatted prices changed with the user.
+    ScopedNumberLocale german;
+    ASSERT_TRUE(german.Installed()) << german.Missing();
+    const ResultCase cases[] = {
+        {"tonumber", L"return tonumber('1.5') * 2", L"3"},
+        {"tostring", L"return tostring(2.25)", L"2.25"},
+        {"string.format", L"return string.format('%.2f', 1234.5)", L"1234.50"},
+        {"text in arithmetic", L"return p * 2", L"1.5"},
+        {"number result", L"return 0.1 + 0.2", L"0.3"},
+        {"concatenation", L"return 'x' .. 1.25", L"x1.25"},
+        {"a comma is no number", L"return tostring(tonumber('1,5'))", L"nil"},
+    };
+    for (const ResultCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString script;
+        script.Format(L"function main(p) %s end", row.body);
+        EXPECT_EQ(RunLua(script, L"0.75"), row.expected);
     }
 }
 

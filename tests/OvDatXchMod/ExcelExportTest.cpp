@@ -638,7 +638,7 @@ TEST_P(ExcelExportTest, XlsxWorkbookIsTheSameUnderAnyNumberLocale) {
         for (bool acts : {true, false}) {
             SCOPED_TRACE(std::string(locale) + (acts ? " with acts" : " without acts"));
             ScopedNumberLocale numbers(locale);
-            ASSERT_TRUE(numbers.IsSet()) << "scripts/install-deps makes the locale";
+            ASSERT_TRUE(numbers.Installed()) << numbers.Missing();
             const std::string name = std::string(acts ? "acts-" : "rows-") + locale + ".xlsx";
             host.savePath = Out(name.c_str());
             ASSERT_EQ(Export(acts ? params : withoutActs), L"");

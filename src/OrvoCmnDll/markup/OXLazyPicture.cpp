@@ -7,6 +7,7 @@
 
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXParser.h"
+#include "OrvoPlatform/core/Number.h"
 
 namespace OXLazyPicture {
 
@@ -131,7 +132,7 @@ CString LargestCandidate(std::wstring_view srcset) {
         const CString text = Trimmed(CString(descriptor.c_str()));
         if (!text.IsEmpty()) {
             const wchar_t unit = static_cast<wchar_t>(std::towlower(text[text.GetLength() - 1]));
-            const double value = std::wcstod(text.GetString(), nullptr);
+            const double value = TextToDouble(text.GetString());
             if (unit == L'w' && value > 0)
                 width = value;
             else if (unit == L'x' && value > 0)

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/NumberLocale.h"
 
 std::int64_t FormatArg::AsInt() const {
     switch (m_kind) {
@@ -272,9 +273,12 @@ void PutConversion(Out<Ch>& out, const Conversion& conv, ArgReader& args) {
         case 'g':
         case 'G':
         case 'a':
-        case 'A':
+        case 'A': {
+            // Stored, logged and sent numbers keep a point under any number locale.
+            const ScopedCNumbers point;
             PutNumber(out, NumberFormat(conv, "", conv.type), args.Next().AsDouble());
             break;
+        }
         case 'p': {
             Conversion p;
             p.flags = "0";

@@ -1,5 +1,9 @@
 #include "OrvoPlatform/core/NumberLocale.h"
 
+#include <langinfo.h>
+
+#include <cstring>
+
 CNumbersAsC::CNumbersAsC() {
     const locale_t base = duplocale(uselocale(static_cast<locale_t>(0)));
     if (base == static_cast<locale_t>(0))
@@ -22,4 +26,12 @@ CNumbersAsC::Scope::Scope(const CNumbersAsC& numbers) {
 CNumbersAsC::Scope::~Scope() {
     if (m_previous != static_cast<locale_t>(0))
         uselocale(m_previous);
+}
+
+ScopedCNumbers::ScopedCNumbers() {
+    const char* point = nl_langinfo(RADIXCHAR);
+    if (point && std::strcmp(point, ".") == 0)
+        return;
+    m_numbers.emplace();
+    m_scope.emplace(*m_numbers);
 }

@@ -8,6 +8,8 @@
 
 #include <locale.h>
 
+#include <optional>
+
 class CNumbersAsC {
 public:
     CNumbersAsC();
@@ -29,4 +31,18 @@ public:
 private:
     // Null when the system could not make it: a Scope then changes nothing.
     locale_t m_locale = static_cast<locale_t>(0);
+};
+
+// The "C" number form on the calling thread for one scope, made only when the thread's decimal
+// point is not '.': for one-off calls into the C library's conversions (the formatter's %f, %e,
+// %g, a Lua run). Nests; not to be moved across threads.
+class ScopedCNumbers {
+public:
+    ScopedCNumbers();
+    ScopedCNumbers(const ScopedCNumbers&) = delete;
+    ScopedCNumbers& operator=(const ScopedCNumbers&) = delete;
+
+private:
+    std::optional<CNumbersAsC> m_numbers;
+    std::optional<CNumbersAsC::Scope> m_scope;  // ends before m_numbers goes
 };

@@ -15,6 +15,7 @@
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/NumberLocale.h"
 #include "OrvoPlatform/core/Sync.h"
 #include "OvComClient/services/ScriptBinding.h"
 #include "OvComClient/services/ScriptSandbox.h"
@@ -362,6 +363,9 @@ CString COXScriptParser::CallScript(const wchar_t* script, const wchar_t* entry,
         std::string result;
         RunRequest request{chunk.GetString(), static_cast<size_t>(chunk.GetLength()), name.GetString(),
                            bytes.data(),      static_cast<int>(bytes.size()),         &result};
+        // Lua reads and writes numbers with the C library: tonumber("1.5"), tostring(1.5) and
+        // string.format("%.2f") keep the point whatever the user's number locale.
+        const ScopedCNumbers point;
         if (lua_cpcall(L, RunChunk, &request) != 0) {
             size_t length = 0;
             const char* message = lua_tolstring(L, -1, &length);
