@@ -145,18 +145,19 @@ bool SnapshotWanted(const SNASHHTMLITEM* snap) {
     return snap && snap->nSaveFlag != 0 && !snap->strSnashHtml.IsEmpty();
 }
 
-// The refusal of a record whose sheet's table is gone while the database answers (a sheet another
-// user deleted); empty when the table is there or the database cannot be asked.
-CString SheetGoneText(IResObject* sheet, int resPos) {
+// The refusal of a record whose sheet's table is gone while the application database, where the
+// records go, answers (a sheet another user deleted); empty when the table is there or the
+// database cannot be asked.
+CString SheetGoneText(IResObject* sheet) {
     ISQLClient* sql = GetSQLClient();
     const CString table = sheet->GetTableName();
     if (!sql || !COXStringHelper::IsSQLName(table))
         return CString();
     CString probe;
-    if (sql->IsHasTable(table, resPos, &probe))
+    if (sql->IsHasTable(table, 1, &probe))
         return CString();
     COXRecordSet answered;
-    if (!sql->ReadQueryRecords(L"SELECT 1 AS ONE", &answered, resPos, &probe))
+    if (!sql->ReadQueryRecords(L"SELECT 1 AS ONE", &answered, 1, &probe))
         return CString();
     const CString title = sheet->GetSysResName();
     return CString(FormatText(
@@ -356,7 +357,7 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
             PauseBeforeTakingAgain(attempt);
         }
         if (!result && !(errorCode && *errorCode != 0)) {
-            const CString gone = SheetGoneText(sheet, resPos);
+            const CString gone = SheetGoneText(sheet);
             if (!gone.IsEmpty()) {
                 g_AppLogger.LogWarn(L"AddNewSpiderRecord: %s (%s)", gone, failure);
                 failure = gone;
