@@ -69,7 +69,9 @@ TEST_P(GatherNetworkTest, ServerLostDuringARun) {
 // stored: that site stops with its own URL-log row naming the sheet, nothing makes its table
 // again, and the second site's records are all stored (before, the first site went on fetching
 // every page, each refused with the database's text).
-TEST_P(GatherNetworkTest, ASiteWhoseSheetWasDeletedStopsAndTheOthersGoOn) {
+using SheetGoneNetworkTest = GatherNetworkWorld;
+
+TEST_P(SheetGoneNetworkTest, ASiteWhoseSheetWasDeletedStopsAndTheOthersGoOn) {
     ServeListPages();
     ServeArticlePages("Kept article");
     pages.Pages("gonelist", [](const std::string&) {
@@ -125,5 +127,7 @@ TEST_P(GatherNetworkTest, ASiteWhoseSheetWasDeletedStopsAndTheOthersGoOn) {
 }
 
 ORVO_SPIDER_APP_SUITE(GatherNetworkTest);
+INSTANTIATE_TEST_SUITE_P(Engines, SheetGoneNetworkTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
 
 }  // namespace
