@@ -87,6 +87,9 @@ public:
     // Asks whether the registered sheet goes, naming it and the records it holds: 1 on Yes (and
     // for a sheet the register lacks, which the delete refuses itself), 0 on No or Escape.
     static int AskDeleteSheet(HWND parent, int sheetId);
+    // Whether the sheet's register row is gone (another user deleted the sheet); false when the
+    // register cannot be read.
+    static bool IsSheetGone(int sheetId);
 
     // The record check of the crawler's hook, by the record's sheet and its script
     // "<application folder>/script/<table name>.lua" (SpiderRecordCheck.cpp). Non-zero keeps the

@@ -4,6 +4,7 @@
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -69,6 +70,20 @@ int CSpiderClientExp::AskDeleteSheet(HWND parent, int sheetId) {
     return language->ShowQuestionBox(parent, L"%s", question) == IDYES ? 1 : 0;
 }
 
+bool CSpiderClientExp::IsSheetGone(int sheetId) {
+    ISQLClient* sql = GetSQLClient();
+    if (!sql || sheetId <= 0)
+        return false;
+    CStringArray values;
+    values.Add(COXStringHelper::toString(sheetId));
+    COXRecordSet rows;
+    // A read that fails (a server away) says nothing about the sheet.
+    if (!sql->ReadQueryRecords(L"SELECT SHEETID FROM SYSSHEETINFO WHERE SHEETID=?", values, &rows, 1,
+                               nullptr))
+        return false;
+    return rows.GetRecordCount() == 0;
+}
+
 CString CSpiderClientExp::CallAddNewSpiderSheet(const wchar_t* paramsXml) {
     return RunActionFrame(paramsXml, [](ISysActInstContext& context) -> CString {
         COXObject values;
@@ -99,6 +114,15 @@ CString CSpiderClientExp::CallDeleteSpiderSheet(const wchar_t* paramsXml) {
         if (!facade)
             return ErrorDoc(kNoFacade);
         int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
+        // A sheet another user deleted while this client still lists it: nothing to ask or drop.
+        if (IsSheetGone(sheetId)) {
+            MarkSheetGridModified(sheetId);
+            MarkSheetCardModified(sheetId);
+            if (IComClientObject* metadata = GetClientObject())
+                metadata->RemoveResObject(sheetId);
+            return ErrorDoc(
+                GetSpiderLangText(L"ID_OVSPIDER_SHEETGONE", L"表单已不存在，可能已被其他用户删除"));
+        }
         if (!AskDeleteSheet(context.GetCurWnd(), sheetId))
             return ResultDoc(L"0");
         CString error;

@@ -41,6 +41,10 @@ typedef void (*SPIDERRECORDNOTIFY)(int resId, int newId, COXObject* record, int 
 // The settings key of a read site's stamp: a digest of its stored columns but the gathering's.
 inline constexpr const wchar_t* kSiteReadStampKey = L"SITEREADSTAMP";
 
+// The failure code of a record refused because its sheet's table is gone (a sheet another user
+// deleted): the gathering stops the site.
+inline constexpr int kRecordSheetGone = 5;
+
 class ISpiderServer {
 public:
     virtual ~ISpiderServer();

@@ -145,6 +145,27 @@ bool SnapshotWanted(const SNASHHTMLITEM* snap) {
     return snap && snap->nSaveFlag != 0 && !snap->strSnashHtml.IsEmpty();
 }
 
+// The refusal of a record whose sheet's table is gone while the application database, where the
+// records go, answers (a sheet another user deleted); empty when the table is there or the
+// database cannot be asked.
+CString SheetGoneText(IResObject* sheet) {
+    ISQLClient* sql = GetSQLClient();
+    const CString table = sheet->GetTableName();
+    if (!sql || !COXStringHelper::IsSQLName(table))
+        return CString();
+    CString probe;
+    if (sql->IsHasTable(table, 1, &probe))
+        return CString();
+    COXRecordSet answered;
+    if (!sql->ReadQueryRecords(L"SELECT 1 AS ONE", &answered, 1, &probe))
+        return CString();
+    const CString title = sheet->GetSysResName();
+    return CString(FormatText(
+        SpiderServerText(L"ID_OVSPIDERSVR_SHEETGONE", L"表单“%s”的数据表 %s 已不存在，可能已被其他用户删除")
+            .GetString(),
+        (title.IsEmpty() ? table : title).GetString(), table.GetString()));
+}
+
 }  // namespace
 
 // The sheet's title field (its field with TitleFlag), or null.
@@ -334,6 +355,15 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
                 break;
             g_AppLogger.LogInfo(L"AddNewSpiderRecord: taken again after %s", failure);
             PauseBeforeTakingAgain(attempt);
+        }
+        if (!result && !(errorCode && *errorCode != 0)) {
+            const CString gone = SheetGoneText(sheet);
+            if (!gone.IsEmpty()) {
+                g_AppLogger.LogWarn(L"AddNewSpiderRecord: %s (%s)", gone, failure);
+                failure = gone;
+                if (errorCode)
+                    *errorCode = kRecordSheetGone;
+            }
         }
         if (!result && err)
             *err = failure;

@@ -156,6 +156,21 @@ TEST_F(SheetActionsTest, DeletingASheetAsksWithItsNameAndRecordCount) {
     }
 }
 
+// A sheet another user deleted (its register row and table gone) while this client still lists
+// it: 删除表单 on it asked about a sheet that was not there and answered the database's text on
+// the missing table. It says the sheet is gone, asks nothing and drops the cached sheet.
+TEST_F(SheetActionsTest, DeletingASheetAnotherUserDeletedSaysItIsGone) {
+    AddNewsLikeSheet();
+    StartSheets();
+    ASSERT_NE(Fields(10), nullptr);
+    Sql(m_appDb, "DELETE FROM SYSSHEETINFO WHERE SHEETID=10; DROP TABLE T10");
+    const size_t asked = host.Boxes().size();
+    EXPECT_EQ(ErrorText(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", L"10"}})),
+              L"表单已不存在，可能已被其他用户删除");
+    EXPECT_EQ(host.Boxes().size(), asked);
+    EXPECT_EQ(Call(L"CallLoadGridFromSpiderSheet", {{L"PAM_SPIDERSHEETID", L"10"}}), L"");
+}
+
 TEST_F(SheetActionsTest, FieldRemovalRefusalsInOrder) {
     AddNewsLikeSheet();
     AddSheetRow(20, "T20", "空表单");

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "OvSpiderSvr/ISpiderServer.h"
 #include "SharedServerWorld.h"
 
 namespace {
@@ -118,6 +119,34 @@ TEST_F(SharedSheetTest, AFieldDeletedWhileTheServerRunsLeavesItsNextSavesWhole) 
     EXPECT_EQ(sql.UpdateResTableRecord(kNews, std::stoi(id), &edited, 1, 1, &error, nullptr), 1)
         << error.ToUtf8().GetString();
     EXPECT_EQ(Stored("NEWSTITLE", std::stoi(id)), "Edited after the delete");
+}
+
+// A sheet deleted while another user's site gathers into it (表单管理 drops its table): the server
+// refuses the next gathered record of it with a text that names the sheet and the code that stops
+// the site, and makes no table (before, the record was refused with the database's own text only,
+// and the run went on page after page).
+TEST_F(SharedSheetTest, ARecordOfASheetDeletedMeanwhileIsRefusedInWords) {
+    SetRemoteSessionToken(first);
+    CString error;
+    ASSERT_EQ(sql.DropDBTable(L"NEWS", 1, &error), 1) << error.ToUtf8().GetString();
+
+    COXObject gathered;
+    gathered.SetAt(L"NEWSTITLE", L"Gathered into a deleted sheet");
+    gathered.SetAt(L"URLADDR", L"http://127.0.0.1:18302/gone.html");
+    COXXMLParam document;
+    document.SetStringParam(L"PAM_SESSIONTOKEN", second);
+    document.SetIntParam(L"PAM_RESID", kNews);
+    document.SetIntParam(L"PAM_RESPOSITION", 1);
+    document.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(&gathered));
+    const CString answer = Call(L"GUID_SPIDERICESERVER", L"AddNewSpiderRecord", document);
+    const COXXMLReturnError refused(answer.GetString());
+    ASSERT_FALSE(refused.IsSuccessed()) << answer.ToUtf8().GetString();
+    EXPECT_EQ(refused.GetErrorCode(), kRecordSheetGone) << answer.ToUtf8().GetString();
+    const std::string text = CString(refused.GetErrorString()).ToUtf8().GetString();
+    EXPECT_NE(text.find("NEWS 已不存在"), std::string::npos) << text;
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA=DATABASE() AND "
+                        "TABLE_NAME='NEWS'"),
+              "0");
 }
 
 }  // namespace

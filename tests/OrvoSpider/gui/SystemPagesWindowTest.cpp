@@ -749,6 +749,62 @@ TEST_F(SystemPagesWindowTest, ASheetFromTheDataMenuShowsInTheOpenSheetGrid) {
     EXPECT_TRUE(PumpUntil([&] { return RowShowing(sheets, "VIDEO") >= 0; })) << "the grid shows the sheet";
 }
 
+// A sheet another user adds or deletes (a client of the same communication server) showed in this
+// client's 采集数据 and 表单管理 only after a restart. A timer (on in remote mode) reads 采集数据 again,
+// changing only what differs, and 表单管理 reads its sheets again: the new sheet comes, the deleted
+// one goes, the news sheet keeps its item.
+TEST_F(SystemPagesWindowTest, TheTreeAndTheSheetGridFollowSheetsAnotherUserAddsOrDeletes) {
+    // The timer runs here in this client's own database, on a clock of the test.
+    SeedConfig("system-pages-1",
+               "UPDATE SYSTIMERDEALER SET ENABLEEXPRESS = '1' WHERE DEALERCODE = 'SHEETTREEREFRESH'");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    COXTimerScheduler& timers = main->GetHandler()->GetTimerScheduler();
+    int64_t now = timers.Now();
+    timers.SetClock([&now] { return now; });
+    auto* tree = FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(main);
+    ASSERT_NE(tree, nullptr);
+    const int sheetsNode = Child(tree, 0, L"采集数据");
+    ASSERT_NE(sheetsNode, 0);
+    tree->Expand(sheetsNode);
+    ASSERT_TRUE(PumpUntil([&] { return Child(tree, sheetsNode, L"新闻") != 0; }));
+    const int news = Child(tree, sheetsNode, L"新闻");
+    RunMenu(main, "数据(&D)", "表单管理(&M)");
+    GridListCtrl::COXGridListCtrl* sheets = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
+        << DescribeWindows();
+    now += 5000;  // the start-up timer arms the timers that repeat
+    timers.FireDueTimers();
+    PumpPending();
+
+    const struct {
+        const char* what;
+        const char* otherUser;
+        bool shown;
+    } steps[] = {
+        {"a sheet added",
+         "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, SHEETCODE, DEFAULTSHEET) "
+         "VALUES(3100, 'NOTICE', '公告', '', 0);"
+         "CREATE TABLE NOTICE AS SELECT * FROM NEWS WHERE 0;",
+         true},
+        {"the sheet deleted", "DELETE FROM SYSSHEETINFO WHERE SHEETID = 3100; DROP TABLE NOTICE;", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db, step.otherUser);
+        sqlite3_close(db);
+        now += 30000;
+        EXPECT_GE(timers.FireDueTimers(), 1);
+        PumpSettled();
+        EXPECT_TRUE(PumpUntil([&] { return (Child(tree, sheetsNode, L"公告") != 0) == step.shown; }));
+        EXPECT_TRUE(PumpUntil([&] { return (RowShowing(sheets, "NOTICE") >= 0) == step.shown; }));
+        EXPECT_EQ(Child(tree, sheetsNode, L"新闻"), news) << "the sheet kept is the same item";
+        EXPECT_GE(RowShowing(sheets, "NEWS"), 0);
+    }
+}
+
 // A sheet made from 数据 → 新建表单 showed under 采集数据 in the navigation tree only after a
 // restart, and a sheet deleted from the sheet grid's menu stayed in the tree and in the grid.
 TEST_F(SystemPagesWindowTest, TheTreeAndTheSheetGridFollowANewAndADeletedSheet) {

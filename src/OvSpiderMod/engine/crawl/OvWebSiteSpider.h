@@ -71,14 +71,16 @@ public:
     // Job types.
     enum { kJobStartRun = 1, kJobSpiderStep = 2 };
     // Site failure reasons: script file empty, start hook failed, log-on failed, the site-page
-    // hook ("ParseWebSiteHtml") failed, the start page could not be fetched.
+    // hook ("ParseWebSiteHtml") failed, the start page could not be fetched, the site's sheet is
+    // gone (another user deleted it).
     enum {
         kFailNone = 0,
         kFailScriptEmpty = 1,
         kFailStartHook = 2,
         kFailLogon = 3,
         kFailSiteHook = 4,
-        kFailStartPage = 5
+        kFailStartPage = 5,
+        kFailSheetGone = 6
     };
     // m_nFlag of a page queued again after the site logged on again, and of a page fetched alone
     // right after a log-on of its own (2 marks a feed's record item).
@@ -437,6 +439,10 @@ protected:
     // the run's end line told. refused: the log-on passed but the site sends its pages to the
     // form all the same, which the texts say instead.
     void OnSiteLogonFailed(IOXSpiderSite* site, bool refused = false);
+    // A record was refused because the site's sheet is gone (text: the store's words): the first
+    // time, the site ends as failed, the addresses still queued dropped, the status text, the
+    // site's URL-log row and the run's end line told. Nothing more is fetched for it.
+    void OnSiteSheetGone(IOXSpiderSite* site, const CString& text);
     // A fetched or failed page after its request has left the session gate.
     void HandleFetchedPage(CURLItem& item, CString html, CString headers, CString extra);
     void HandleFailedPage(CURLItem& item, const CString& headers, const CString& error);

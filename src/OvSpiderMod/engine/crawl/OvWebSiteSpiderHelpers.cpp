@@ -231,6 +231,31 @@ void COvWebSiteSpider::OnSiteLogonFailed(IOXSpiderSite* site, bool refused) {
     PostURLLogRow(site->GetSiteURL(), siteName, 0, 1, siteText);
 }
 
+void COvWebSiteSpider::OnSiteSheetGone(IOXSpiderSite* site, const CString& text) {
+    if (!site || m_nSiteFailReason.exchange(kFailSheetGone) == kFailSheetGone)
+        return;
+    const CString siteName = site->GetSiteName();
+    m_nSiteResult.store(0);
+    {
+        ScopedLock<CCriticalSection> guard(m_csSiteError);
+        m_strSiteError = text;
+    }
+    {
+        ScopedLock<CCriticalSection> guard(m_csRun);
+        m_strRunLogonFailures += CString(FormatText(
+            SpiderLangText(L"ID_SPIDEHTTPCLIENT_RUNSHEETGONE", L",站点[%s]的表单已不存在").GetString(),
+            siteName));
+    }
+    const int dropped = m_URLLog.DropQueuedURLItems();
+    g_AppLogger.LogWarn(L"Spider site %s stopped: %s, %d addresses left", siteName, text, dropped);
+    const CString siteText(
+        FormatText(SpiderLangText(L"ID_SPIDEHTTPCLIENT_SITESHEETGONE", L"站点[%s]已停止采集: %s").GetString(),
+                   siteName, text));
+    ShowSpiderStatusText(siteText);
+    // The site's row, not a page: the run's failed pages do not count it.
+    PostURLLogRow(site->GetSiteURL(), siteName, 0, 1, siteText);
+}
+
 int COvWebSiteSpider::MakeSiteStartItem(IOXSpiderSite* site, CURLItem& item) {
     return COvSpiderHelper::MakeSiteSpiderURLItem(site, item);
 }

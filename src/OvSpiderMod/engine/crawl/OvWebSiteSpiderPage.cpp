@@ -16,6 +16,7 @@
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderSvr/ISpiderServer.h"
 
 namespace {}  // namespace
 
@@ -222,6 +223,8 @@ int COvWebSiteSpider::DoAddNewSheetRecord(CString url, CString title, int level,
             // Refused as already stored: the page is done.
             const bool stored = values->GetValue(L"PAM_RECORD_FAILCODE") == L"1";
             AddSpiderURLLogRow(url, title, level, stored ? 2 : 1, error);
+            if (values->GetValue(L"PAM_RECORD_FAILCODE") == COXStringHelper::toString(kRecordSheetGone))
+                OnSiteSheetGone(site, error);
             return 0;
         }
         {

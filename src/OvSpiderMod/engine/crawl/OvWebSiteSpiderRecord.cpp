@@ -758,6 +758,13 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
                 CountRefused();
                 return 0;
             }
+            // A sheet gone stops the site: its next records would be refused too.
+            if (record.GetValue(L"PAM_RECORD_FAILCODE") == COXStringHelper::toString(kRecordSheetGone)) {
+                AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, error);
+                CountFailed();
+                OnSiteSheetGone(site, error);
+                return 0;
+            }
             // A record the store refused is a page lost for this run: the log says why.
             g_AppLogger.LogWarn(
                 L"%s: %s (%s)",
