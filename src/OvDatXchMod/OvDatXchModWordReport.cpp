@@ -22,6 +22,7 @@
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvDatXchMod/ExchangeSupport.h"
+#include "OvDatXchMod/HtmlToDocx.h"
 #include "OvDatXchMod/IExchangeUi.h"
 #include "OvDatXchMod/OvDatXchModExp.h"
 #include "OvDatXchMod/ReportPictures.h"
@@ -32,6 +33,8 @@ using namespace DATAEXCHANGE;
 namespace {
 
 constexpr int kPageSize = 20;
+// The copied pictures' bytes a report takes in at most (each is read whole into the document).
+constexpr long long kMaxReportPictureBytes = 256ll << 20;
 
 CString ErrorDoc(const CString& text) {
     return COXXMLReturnError(0, text).GetDoc();
@@ -64,6 +67,10 @@ public:
             return;
         }
         for (int r = 0; r < rows.GetCount(); ++r) {
+            // Past what the converters take in, a copy would be a dead link once the folder goes:
+            // the rest keep their web addresses.
+            if (m_uses >= CHtmlToDocx::kMaxPictures || m_bytes >= kMaxReportPictureBytes)
+                return;
             COXObject* row = rows.GetAt(r);
             CString address = row ? row->GetValue(L"FILEURL") : CString();
             address.Trim();
@@ -84,8 +91,15 @@ public:
                 record.GetNextAssoc(at, key, value);
                 CString changed = value;
                 for (const CString& form : {decoded, written})
-                    for (const wchar_t* quote : {L"\"", L"'"})
-                        changed.Replace(CString(quote) + form + quote, CString(quote) + copy + quote);
+                    for (const wchar_t* quote : {L"\"", L"'"}) {
+                        CString replaced = changed;
+                        const int uses =
+                            replaced.Replace(CString(quote) + form + quote, CString(quote) + copy + quote);
+                        if (uses > 0 && m_uses + uses <= CHtmlToDocx::kMaxPictures) {
+                            m_uses += uses;
+                            changed = replaced;
+                        }
+                    }
                 if (changed != value)
                     record.SetAt(key, changed);
             }
@@ -125,6 +139,7 @@ private:
                                 CString::FromUtf8(error.message()));
             return CString();
         }
+        m_bytes += static_cast<long long>(size);
         return m_copies[file] = CString::FromUtf8(name);
     }
 
@@ -132,6 +147,8 @@ private:
     fs::path m_folder;
     bool m_usable = true;
     std::map<fs::path, CString> m_copies;
+    int m_uses = 0;         // the addresses changed to copies, each use counted
+    long long m_bytes = 0;  // the copies' bytes
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "DatXchWorld.h"
 #include "OrvoCmnDll/foundation/ZipReader.h"
+#include "OvDatXchMod/HtmlToDocx.h"
 #include "OvDatXchMod/SofficeConverter.h"
 #include "OvDatXchMod/WordReportBuilder.h"
 #include "SofficeRunner.h"
@@ -535,6 +536,50 @@ TEST_P(WordReportTest, ARecordsDownloadedPicturesGoIntoTheDocument) {
     ASSERT_TRUE(package.ReadEntry("word/_rels/document.xml.rels", rels));
     EXPECT_TRUE(package.ReadEntry("word/media/image1.png", picture)) << rels;
     EXPECT_EQ(rels.find("a.png"), std::string::npos) << rels;
+}
+
+// The converters take in 500 pictures at most; a copy past them was left a link into the report's
+// folder, which goes when the report is done. Past the limit the records keep their web addresses.
+TEST_P(WordReportTest, PicturesPastWhatTheDocumentTakesKeepTheirAddresses) {
+    Exec(L"CREATE TABLE ARTICLES (ID INT PRIMARY KEY, TITLE VARCHAR(50), BODY TEXT)");
+    Exec(
+        L"CREATE TABLE SYSATTACHMENT (ATTID INT, SHEETID INT, RECORDID INT, FILEURL VARCHAR(500), SAVEPATH "
+        L"VARCHAR(500), SAVEMODE INT, DOWNLOADFLAG INT)");
+    metadata.AddTemplate(TemplateRow(74, L"RES_ARTICLES", L"文章", L"ARTICLES"),
+                         DictRow(L"ARTICLES", L"ID", L"TITLE"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"TITLE", 0, 50),
+                          Field(3, L"BODY", 4, 0)});
+    const auto bodyOf = [](int uses) {
+        CString body;
+        for (int i = 0; i < uses; ++i)
+            body += L"<img src=\"http://127.0.0.1:9/a.png\">";
+        return body;
+    };
+    ASSERT_EQ(CHtmlToDocx::kMaxPictures, 500);
+    Exec(L"INSERT INTO ARTICLES VALUES (1, 'many', '" + bodyOf(499) + L"')");
+    Exec(L"INSERT INTO ARTICLES VALUES (2, 'more', '" + bodyOf(2) + L"')");
+    WriteText(m_folder.path() / "spider" / "a.png", kPng);
+    for (int record : {1, 2})
+        Exec(CString(FormatText(
+            L"INSERT INTO SYSATTACHMENT VALUES (%d, 74, %d, 'http://127.0.0.1:9/a.png', 'spider\\a.png', 0, 1)",
+            record, record)));
+    exchange->SetDocConverter(&converter);
+    const CString answer = exchange->ActInvoke(L"CallExportRecordsToWordReport",
+                                               Context({{L"PAM_REPORTRESID", L"74"},
+                                                        {L"PAM_OUTPUTFILEPATH", Out("many.doc")},
+                                                        {L"PAM_LOADRECORDMETHOD", L"1"},
+                                                        {L"PAM_REPORTRESINSIDS", L"1,2"}}));
+    ASSERT_EQ(answer, L"") << Utf8(answer);
+    ASSERT_FALSE(converter.htmls.empty());
+    const std::string& html = converter.htmls.back();
+    const auto count = [&html](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<img src=\"pictures/1.png\">"), 499u);
+    EXPECT_EQ(count("<img src=\"http://127.0.0.1:9/a.png\">"), 2u);
 }
 
 TEST_P(WordReportTest, ReadingActLeavesOutRecordsItCannotRead) {

@@ -448,6 +448,12 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
              L"</span></span></span> (D-Utah), who rode the first lane on Wednesday with the "
              L"mayor.</p></div>",
          L"praised by Rep. Jane Doe (D-Utah), who rode", L"Hillside hearing"},
+        // A link beside an element with a link, but words of its own between them: no card.
+        {"two linked names in a sentence",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>The chair said <strong><a href=\"/p/bob\">Bob Hale</a> and <em><a href=\"/p/alice\">"
+             L"Alice Moore</a></em></strong> would lead the review of the routes next year.</p></div>",
+         L"said Bob Hale and Alice Moore would lead", nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

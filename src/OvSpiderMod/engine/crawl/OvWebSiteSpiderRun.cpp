@@ -337,9 +337,11 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
             }
             if (site && m_nRunStatus.load() != kRunStopped) {
                 if (!forced && !IsSiteDue(site)) {
-                    // The site says when it is due (a time still to come), as the end line does.
+                    // The site says when it is due (a time still to come), as the end line does;
+                    // a check hook of the application's own decides that, so no time is told then.
                     const long long now = NowSeconds();
-                    long long nextDue = COvSpiderHelper::GetSiteNextCheckTime(site, now);
+                    long long nextDue =
+                        m_pfnCheckUpdate.load() ? 0 : COvSpiderHelper::GetSiteNextCheckTime(site, now);
                     if (nextDue <= now)
                         nextDue = 0;
                     auto* bag = new COXObject;

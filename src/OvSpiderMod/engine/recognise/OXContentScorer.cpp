@@ -512,8 +512,15 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
     if (depth > COXParser::kMaxElementLevel)
         return;
     // A name's hover card in a sentence (its links and picture beside the link that opens it) is
-    // no text of the sentence.
-    const COXParserElement* card = IsInlineInText(element) ? HoverCardOf(element) : nullptr;
+    // no text of the sentence; a pair with words of its own outside the links is the sentence's.
+    const COXParserElement* card = nullptr;
+    if (IsInlineInText(element)) {
+        int links = 0;
+        bool words = false;
+        CountLinks(element, links, words);
+        if (links > 1 && !words)
+            card = HoverCardOf(element);
+    }
     for (int i = 0; i < element->NumObjects(); ++i) {
         COXParserObject* node = element->Object(i);
         if (IsText(node)) {
