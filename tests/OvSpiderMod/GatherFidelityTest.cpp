@@ -70,6 +70,16 @@ std::vector<Page> Pages() {
         {"blocks part words", "text/html; charset=utf-8",
          Html("", "Blocks", "<ul><li>one</li><li>two</li></ul>after<h2>Head</h2>text"), L"Blocks",
          L"one\r\ntwo\r\nafter\r\nHead\r\ntext", L"onetwo"},
+        // A META outside a head element was passed over, and the ANSI code page read the page.
+        {"windows-1251 in a page without a head element", "text/html",
+         "<!DOCTYPE html><html lang=ru><meta charset=\"windows-1251\"><title>t</title><h1 class=\"title\">"
+         "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0</h1><div class=\"body\"><p>\xC4\xE0</p></div>",
+         L"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440", L"\u0414\u0430"},
+        {"Shift_JIS in quotes in a head left open", "text/html",
+         "<html><head><meta http-equiv=\"Content-Type\" content='text/html; charset=\"shift_jis\"'>"
+         "<title>t</title><body><h1 class=\"title\">\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x96\x7b</h1>"
+         "<div class=\"body\"><p>\x82\xa0</p></div></body>",
+         L"\u65E5\u672C\u8A9E\u306E\u672C", L"\u3042"},
     };
 }
 

@@ -127,7 +127,9 @@ public:
     // The character set a page declares: for the kind "xml" or one ending in "+xml" (any case)
     // the encoding of its XML declaration; otherwise the charset of the head's http-equiv
     // Content-Type META, or else the charset attribute of the first META that has one, or else
-    // the encoding of an XML declaration the page opens with. A content-language META's content
+    // the encoding of an XML declaration the page opens with. A head whose end tag is left out ends
+    // at "<body"; on a page without a head element the METAs before "<body" (or in its first
+    // 1024 characters) count. A content-language META's content
     // is stored into language. Empty when the page declares none; never throws.
     static CString GetHtmlCharset(const CString& text, const CString& kind, CString& language);
     // 1 when the page is to be read as UTF-8: charset is "utf-8" (any case), or the head of the
