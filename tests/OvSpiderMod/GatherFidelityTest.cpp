@@ -232,6 +232,30 @@ TEST_P(GatherFidelityTest, AQueryWrittenInAGbkPageIsRequestedInGbk) {
     EXPECT_EQ(Utf8(Scalar(L"SELECT URLADDR FROM NEWS")), pages.Url("/article/show?id=3&kw=%BE%AD%BC%C3"));
 }
 
+// A list page that declares GBK only in a META outside any head, and writes its links' "&" as
+// "&#38;": the query went out in UTF-8 and was cut at the "#", so the article was never found.
+TEST_P(GatherFidelityTest, ALinkOfAHeadlessGbkPageIsRequestedAsABrowserRequestsIt) {
+    const std::string keyword = WideToCharset(L"\u7ECF\u6D4E", "GBK");
+    pages.Handle("list", [keyword](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<!DOCTYPE html><html><meta charset=\"gbk\"><title>t</title><body>"
+            "<a href=\"/article/show?id=4&#38;kw=" +
+                keyword + "\">4</a></body></html>",
+            "text/html");
+    });
+    pages.Handle("article", [keyword](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_param_value("kw") == keyword && request.get_param_value("id") == "4")
+            response.set_content(Html("", keyword + " 4", "<p>x</p>"), "text/html; charset=gbk");
+        else
+            response.status = 404;
+    });
+    const int site = SaveArticleSite(L"q2");
+    ASSERT_GT(site, 0);
+    ASSERT_TRUE(RunSites({UINT(site)}, 1));
+    EXPECT_EQ(Utf8(Scalar(L"SELECT TITLE FROM NEWS")), "\xE7\xBB\x8F\xE6\xB5\x8E 4");
+    EXPECT_EQ(Utf8(Scalar(L"SELECT URLADDR FROM NEWS")), pages.Url("/article/show?id=4&kw=%BE%AD%BC%C3"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, GatherFidelityTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
                          EngineName);
 
