@@ -27,7 +27,8 @@ public:
     static UINT CharsetToCodePage(const CString& charset);
     // The charset a page labelled with the name is read in, as browsers read it: "windows-1252"
     // for ISO-8859-1 and US-ASCII (the bytes 0x80-0x9F give quotes, dashes and the euro sign),
-    // "GB18030" for the names of GBK, which the table leaves to the ANSI code page, "windows-949"
+    // "GB18030" for the names of GBK, which the table leaves to the ANSI code page, and of GB2312
+    // and EUC-CN (a lone byte 0x80 reads the euro sign, as in GBK), "windows-949"
     // for EUC-KR (its extended syllables, which Korean pages so labelled use); otherwise the
     // name itself. Empty for an empty name or one the table does not know.
     static CString PageCharset(const CString& charset);
