@@ -73,6 +73,17 @@ TEST(HttpBodyDecoder, DecodingTable) {
          Wide("5\xE2\x82\xAC \xE5\x8C\x97")},
         {"the euro byte in the ANSI code page", kHtml, "\xD6\xD0\xCE\xC4 \x80 5",
          Wide("\xE4\xB8\xAD\xE6\x96\x87 \xE2\x82\xAC 5")},
+        // UTF-16 named by the header without a mark had its zero bytes dropped and the rest read
+        // two bytes a character.
+        {"UTF-16LE in the header, no mark",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-16le\r\n\r\n",
+         std::string("<\0b\0>\0\xE9\0-N", 10), Wide("<b>\xC3\xA9\xE4\xB8\xAD")},
+        {"UTF-16BE in the header, no mark",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-16BE\r\n\r\n",
+         std::string("\0<\0b\0>\xD8\x3D\xDE\x00", 10), Wide("<b>\xF0\x9F\x98\x80")},
+        {"UTF-16 in the header over bytes without a zero byte",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-16\r\n\r\n", "<b>caf\xC3\xA9</b>",
+         Wide("<b>caf\xC3\xA9</b>")},
         {"zero bytes dropped", kHtml, std::string("a\0b\0\0c", 6), L"abc"},
         {"two bytes give nothing", kHtml, "ab", L""},
     };
