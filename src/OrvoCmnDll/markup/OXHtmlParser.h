@@ -232,8 +232,9 @@ protected:
     bool m_bUnicodeMark = false;  // the text began with U+FEFF
     bool m_bLinkCharsetRead = false;
     CString m_strLinkCharset;
-    // The charset the page's head declares, read from its text by a parser whose tree keeps no head.
-    CString m_strHeadCharset;
+    // The text before the page's body, kept by a parser whose tree keeps no head: the charset its
+    // METAs declare is read from it when a link's query needs it.
+    CString m_strHeadText;
     // The largest candidate of the first srcset of the open <picture>'s sources, for its IMG.
     CString m_strPictureSource;
 

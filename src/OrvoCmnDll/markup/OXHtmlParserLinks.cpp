@@ -92,7 +92,8 @@ CString COXHtmlParser::LinkQueryCharset() {
         // A page without a head element has its METAs in the html element or at the top.
         COXParserElement* head = m_pHead ? m_pHead : m_pHtml ? m_pHtml : &m_root;
         charset = COXStringEncoder::PageCharset(
-            m_strHeadCharset.IsEmpty() ? HeadElementCharset(head, language) : m_strHeadCharset);
+            m_strHeadText.IsEmpty() ? HeadElementCharset(head, language)
+                                    : COXStringEncoder::GetHtmlCharset(m_strHeadText, L"html", language));
     }
     const UINT codePage = charset.IsEmpty() ? 0 : COXStringEncoder::CharsetToCodePage(charset);
     if (!m_bUnicodeMark && codePage != 0 && codePage != 65001 && codePage != 1200 && codePage != 1201)

@@ -104,9 +104,9 @@ int COXURLParser::Parse(const wchar_t* text, const wchar_t* url, const wchar_t* 
     if (!m_bKeepLinks)
         std::string().swap(m_keptLinks);
     const int parsed = COXWhatParser::Parse(text, L"a", url, headers);
-    if (parsed) {
-        // The tree keeps no head: its charset is read from the text before the body, for the
-        // queries of the links.
+    if (parsed && COXStringEncoder::PageCharset(m_HttpResponse.GetContentCharset()).IsEmpty()) {
+        // The tree keeps no head: the text before the body is kept for the charset of the links'
+        // queries, which the header does not name.
         const std::wstring_view page(text);
         constexpr std::wstring_view kHeadEnd = L"</head>";
         size_t end = FindAsciiLower(page, kHeadEnd);
@@ -116,8 +116,7 @@ int COXURLParser::Parse(const wchar_t* text, const wchar_t* url, const wchar_t* 
             end = FindAsciiLower(page, std::wstring_view(L"<body"));
         if (end == std::wstring_view::npos)
             end = std::min<size_t>(page.size(), 1024);
-        CString language;
-        m_strHeadCharset = COXStringEncoder::GetHtmlCharset(CString(page.substr(0, end)), L"html", language);
+        m_strHeadText = CString(page.substr(0, end));
     }
     return parsed;
 }
