@@ -232,9 +232,17 @@ CString DecodeBody(const HttpBodyFormat& format, std::string&& body, const CStri
     if (body.size() <= 2)
         return CString();
     const auto b0 = static_cast<unsigned char>(body[0]), b1 = static_cast<unsigned char>(body[1]);
-    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+    const bool marked = (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF);
+    // Without a mark, the header's UTF-16 counts over bytes that hold zero bytes, as UTF-16 markup
+    // does (a page's own declaration of it is read as UTF-8, and a UTF-8 mark decides).
+    const UINT headerCodePage = COXStringEncoder::PageCharset(format.charset).IsEmpty()
+                                    ? 0
+                                    : COXStringEncoder::CharsetToCodePage(format.charset);
+    const bool headerUtf16 = (headerCodePage == 1200 || headerCodePage == 1201) &&
+                             !(b0 == 0xEF && b1 == 0xBB) && body.find('\0') != std::string::npos;
+    if (marked || headerUtf16) {
         // UTF-16 with its mark kept, up to the first zero unit.
-        const bool bigEndian = b0 == 0xFE;
+        const bool bigEndian = marked ? b0 == 0xFE : headerCodePage == 1201;
         std::u16string units;
         units.reserve(body.size() / 2);
         for (size_t i = 0; i + 1 < body.size(); i += 2) {

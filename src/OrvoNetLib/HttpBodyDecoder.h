@@ -1,6 +1,8 @@
 // CHttpBodyDecoder: a page's body bytes to text, as the HTTP client reads every page. The
 // response headers tell whether the body is gzip or deflate data and may name its charset; the
-// body is unpacked (bounded), then decoded: UTF-16 after a byte-order mark, else UTF-8 when the
+// body is unpacked (bounded), then decoded: UTF-16 after a byte-order mark or, bytes with zero bytes
+// and no UTF-8 mark, in the order the header's UTF-16LE, UTF-16BE or UTF-16 (little-endian) names;
+// else UTF-8 when the
 // bytes are valid UTF-8 or the headers or the page itself declare it, else in the charset the
 // headers or the page declare (COXStringEncoder::PageCharset), else in the charset the caller names for
 // such pages (a site's own; UTF-8 only for UTF-8 with a few stray bytes), else in the one its bytes point to

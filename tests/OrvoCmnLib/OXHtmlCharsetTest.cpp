@@ -39,6 +39,26 @@ TEST(OXHtmlCharsetTest, GetHtmlCharset) {
         {"a script in the head is passed over", L"html",
          L"<head><script>var s = '<meta charset=\"koi8-r\">';</script><meta charset=\"iso-8859-2\"></head>",
          L"iso-8859-2"},
+        // Pages that leave out the head's tags, as HTML allows, had their META passed over: a
+        // Russian or Japanese page was read in the ANSI code page.
+        {"a page without a head element", L"html",
+         L"<!DOCTYPE html><html lang=ru><meta charset=\"windows-1251\"><title>t</title><p>x</p>",
+         L"windows-1251"},
+        {"a head without its end tag", L"html",
+         L"<html><head><meta charset=shift_jis><title>t</title><body><p>x</p>", L"shift_jis"},
+        {"neither html, head nor body", L"html", L"<meta charset=big5><p>x</p>", L"big5"},
+        {"a META in the body of a page without a head", L"html",
+         L"<html><body><p>x</p><meta charset=\"koi8-r\"></body></html>", L""},
+        {"a header element is no head", L"html",
+         L"<html><body><header><meta charset=\"koi8-r\"></header></body></html>", L""},
+        {"a head after a header element", L"html",
+         L"<header></header><head><meta charset=\"euc-kr\"></head><body></body>", L"euc-kr"},
+        // A charset in quotes of its own inside the content, or followed by ";", was not found.
+        {"a charset in quotes inside the content", L"html",
+         L"<head><meta http-equiv='Content-Type' content='text/html; charset=\"windows-1251\"'></head>",
+         L"windows-1251"},
+        {"a charset followed by a semicolon", L"html",
+         L"<head><meta http-equiv=Content-Type content=\"text/html; charset=koi8-r;\"></head>", L"koi8-r"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

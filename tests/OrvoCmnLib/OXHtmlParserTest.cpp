@@ -10,6 +10,7 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXURLParser.h"
 #include "common/ScopedNumberLocale.h"
 
 namespace {
@@ -919,6 +920,84 @@ TEST(OXHtmlParserTest, QueryOfALinkIsWrittenInThePagesCharset) {
     COXURLArray links;
     ASSERT_EQ(marked.GetHtmlUrlLink(links), 1);
     EXPECT_EQ(links.GetAt(0)->m_strURL.str(), L"http://h/q?n=\u6587");
+}
+
+// A link's address is an attribute value, its references read as a browser reads them: only
+// "&amp;" was, so "&#38;" between parameters and "&#x4E2D;" started a fragment that cut the
+// query, "&eacute;" went out as written, and a frame's "&amp;" was requested as it stands. A name
+// of the older list without ";" before "=" or a letter stays as written ("&copy=2" is a
+// parameter). The link parser and the page parser read them alike.
+TEST(OXHtmlParserTest, ReferencesInAddressesAreReadAsABrowserReadsThem) {
+    struct Row {
+        const char* name;
+        const wchar_t* head;
+        const wchar_t* href;
+        const wchar_t* url;
+    } rows[] = {
+        {"a numeric reference between parameters", L"", L"show.php?id=1&#38;page=2&#x26;k=3",
+         L"http://h/d/show.php?id=1&page=2&k=3"},
+        {"a character by its number in a GBK page", L"<meta charset=\"gbk\">", L"/q?n=&#x4E2D;&m=1",
+         L"http://h/q?n=%D6%D0&m=1"},
+        {"a named reference in a windows-1252 page", L"<meta charset=\"windows-1252\">", L"/q?p=caf&eacute;",
+         L"http://h/q?p=caf%E9"},
+        {"older names before \"=\" or a letter stay", L"", L"/x?a=1&copy=2&reg=3&region=4&not=5",
+         L"http://h/x?a=1&copy=2&reg=3&region=4&not=5"},
+        {"an escaped \"&amp;\" stays one", L"", L"/x?a=&amp;amp;", L"http://h/x?a=&amp;"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CString page = CString(L"<html><head>") + row.head +
+                             L"<title>t</title></head><body><a href=\"" + row.href +
+                             L"\">x</a></body></html>";
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(page, L"http://h/d/list.htm", L""), 1);
+        COXURLArray links;
+        ASSERT_EQ(parser.GetHtmlUrlLink(links), 1);
+        EXPECT_EQ(links.GetAt(0)->m_strURL.str(), row.url);
+        COXURLParser linkParser;
+        ASSERT_EQ(linkParser.Parse(page, L"http://h/d/list.htm", L""), 1);
+        COXURLArray crawled;
+        ASSERT_EQ(linkParser.GetHtmlUrlLink(crawled), 1);
+        EXPECT_EQ(crawled.GetAt(0)->m_strURL.str(), row.url);
+    }
+    COXHtmlParser framed;
+    ASSERT_EQ(framed.Parse(L"<html><body><iframe src=\"f.php?a=1&amp;b=2\"></iframe></body></html>",
+                           L"http://h/", L""),
+              1);
+    COXURLArray frames;
+    ASSERT_EQ(framed.GetFrameUrlLink(frames), 1);
+    EXPECT_EQ(frames.GetAt(0)->m_strURL.str(), L"http://h/f.php?a=1&b=2");
+}
+
+// A GBK page without a head element declares its charset all the same: its links' queries
+// went out as UTF-8. The link parser the crawler reads list pages with keeps no head, and read
+// no META at all.
+TEST(OXHtmlParserTest, AQueryOfAPageWithoutAHeadIsWrittenInItsCharset) {
+    const struct {
+        const char* name;
+        const wchar_t* page;
+    } rows[] = {
+        {"META in the html element",
+         L"<!DOCTYPE html><html><meta charset=\"gbk\"><title>t</title><body>"
+         L"<a href=\"/q?n=\u6587\">x</a></body></html>"},
+        {"META at the top", L"<meta charset=\"gbk\"><title>t</title><a href=\"/q?n=\u6587\">x</a>"},
+        {"META in the head",
+         L"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
+         L"</head><body><a href=\"/q?n=\u6587\">x</a></body></html>"},
+    };
+    for (const auto& [name, page] : rows) {
+        SCOPED_TRACE(name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(page, L"http://h/", L""), 1);
+        COXURLArray links;
+        ASSERT_EQ(parser.GetHtmlUrlLink(links), 1);
+        EXPECT_EQ(links.GetAt(0)->m_strURL.str(), L"http://h/q?n=%CE%C4");
+        COXURLParser linkParser;
+        ASSERT_EQ(linkParser.ParseLinks(page, L"http://h/", L""), 1);
+        COXURLArray crawled;
+        ASSERT_EQ(linkParser.TakeHtmlUrlLink(crawled), 1);
+        EXPECT_EQ(crawled.GetAt(0)->m_strURL.str(), L"http://h/q?n=%CE%C4");
+    }
 }
 
 TEST(OXHtmlParserTest, FeedItems) {

@@ -63,6 +63,27 @@ TEST(HttpBodyDecoder, DecodingTable) {
         {"UTF-16 up to a zero unit", kHtml, Utf16(Wide("ab"), false) + std::string("\0\0cd", 4),
          Wide("\xEF\xBB\xBF"
               "ab")},
+        // A gb2312 page's four-byte GB18030 character was lost to U+FFFD, and so was a GBK page's
+        // euro sign, the byte 0x80, which browsers read as GBK's.
+        {"gb2312 in META: a four-byte character and the euro byte", kHtml,
+         "<head><meta charset=\"gb2312\"></head>\x95\x32\x82\x36\xD6\xD0\x80\x81\x80",
+         Wide("<head><meta charset=\"gb2312\"></head>\xF0\xA0\x80\x80\xE4\xB8\xAD\xE2\x82\xAC\xE4\xBA\x90")},
+        {"gbk in the header: the euro byte",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gbk\r\n\r\n", "5\x80 \xB1\xB1",
+         Wide("5\xE2\x82\xAC \xE5\x8C\x97")},
+        {"the euro byte in the ANSI code page", kHtml, "\xD6\xD0\xCE\xC4 \x80 5",
+         Wide("\xE4\xB8\xAD\xE6\x96\x87 \xE2\x82\xAC 5")},
+        // UTF-16 named by the header without a mark had its zero bytes dropped and the rest read
+        // two bytes a character.
+        {"UTF-16LE in the header, no mark",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-16le\r\n\r\n",
+         std::string("<\0b\0>\0\xE9\0-N", 10), Wide("<b>\xC3\xA9\xE4\xB8\xAD")},
+        {"UTF-16BE in the header, no mark",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-16BE\r\n\r\n",
+         std::string("\0<\0b\0>\xD8\x3D\xDE\x00", 10), Wide("<b>\xF0\x9F\x98\x80")},
+        {"UTF-16 in the header over bytes without a zero byte",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-16\r\n\r\n", "<b>caf\xC3\xA9</b>",
+         Wide("<b>caf\xC3\xA9</b>")},
         {"zero bytes dropped", kHtml, std::string("a\0b\0\0c", 6), L"abc"},
         {"two bytes give nothing", kHtml, "ab", L""},
     };

@@ -70,6 +70,16 @@ std::vector<Page> Pages() {
         {"blocks part words", "text/html; charset=utf-8",
          Html("", "Blocks", "<ul><li>one</li><li>two</li></ul>after<h2>Head</h2>text"), L"Blocks",
          L"one\r\ntwo\r\nafter\r\nHead\r\ntext", L"onetwo"},
+        // A META outside a head element was passed over, and the ANSI code page read the page.
+        {"windows-1251 in a page without a head element", "text/html",
+         "<!DOCTYPE html><html lang=ru><meta charset=\"windows-1251\"><title>t</title><h1 class=\"title\">"
+         "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0</h1><div class=\"body\"><p>\xC4\xE0</p></div>",
+         L"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440", L"\u0414\u0430"},
+        {"Shift_JIS in quotes in a head left open", "text/html",
+         "<html><head><meta http-equiv=\"Content-Type\" content='text/html; charset=\"shift_jis\"'>"
+         "<title>t</title><body><h1 class=\"title\">\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x96\x7b</h1>"
+         "<div class=\"body\"><p>\x82\xa0</p></div></body>",
+         L"\u65E5\u672C\u8A9E\u306E\u672C", L"\u3042"},
     };
 }
 
@@ -220,6 +230,30 @@ TEST_P(GatherFidelityTest, AQueryWrittenInAGbkPageIsRequestedInGbk) {
     ASSERT_TRUE(RunSites({UINT(site)}, 1));
     EXPECT_EQ(Utf8(Scalar(L"SELECT TITLE FROM NEWS")), "\xE7\xBB\x8F\xE6\xB5\x8E 3");
     EXPECT_EQ(Utf8(Scalar(L"SELECT URLADDR FROM NEWS")), pages.Url("/article/show?id=3&kw=%BE%AD%BC%C3"));
+}
+
+// A list page that declares GBK only in a META outside any head, and writes its links' "&" as
+// "&#38;": the query went out in UTF-8 and was cut at the "#", so the article was never found.
+TEST_P(GatherFidelityTest, ALinkOfAHeadlessGbkPageIsRequestedAsABrowserRequestsIt) {
+    const std::string keyword = WideToCharset(L"\u7ECF\u6D4E", "GBK");
+    pages.Handle("list", [keyword](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<!DOCTYPE html><html><meta charset=\"gbk\"><title>t</title><body>"
+            "<a href=\"/article/show?id=4&#38;kw=" +
+                keyword + "\">4</a></body></html>",
+            "text/html");
+    });
+    pages.Handle("article", [keyword](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_param_value("kw") == keyword && request.get_param_value("id") == "4")
+            response.set_content(Html("", keyword + " 4", "<p>x</p>"), "text/html; charset=gbk");
+        else
+            response.status = 404;
+    });
+    const int site = SaveArticleSite(L"q2");
+    ASSERT_GT(site, 0);
+    ASSERT_TRUE(RunSites({UINT(site)}, 1));
+    EXPECT_EQ(Utf8(Scalar(L"SELECT TITLE FROM NEWS")), "\xE7\xBB\x8F\xE6\xB5\x8E 4");
+    EXPECT_EQ(Utf8(Scalar(L"SELECT URLADDR FROM NEWS")), pages.Url("/article/show?id=4&kw=%BE%AD%BC%C3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GatherFidelityTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),

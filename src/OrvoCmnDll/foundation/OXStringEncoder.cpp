@@ -65,11 +65,43 @@ std::wstring DecodeBig5(std::string_view bytes) {
     return out;
 }
 
+constexpr UINT kGb18030CodePage = 54936;
+
+// GB18030 as browsers read it: a lone byte 0x80 (which GBK and windows-936 give the euro sign)
+// is U+20AC where ICU's converter reads U+FFFD; the two- and four-byte sequences are its own.
+std::wstring DecodeGb18030(std::string_view bytes, bool ansi) {
+    auto decode = [ansi](std::string_view part) {
+        return ansi ? AnsiToWide(part) : CharsetToWide(part, "GB18030");
+    };
+    if (bytes.find('\x80') == std::string_view::npos)
+        return decode(bytes);
+    std::wstring out;
+    out.reserve(bytes.size());
+    size_t from = 0, i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == 0x80) {
+            out += decode(bytes.substr(from, i - from));
+            out += L'\u20AC';
+            from = ++i;
+        } else if (b < 0x80 || b == 0xFF) {
+            ++i;
+        } else {
+            const bool four = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9';
+            i = std::min(bytes.size(), i + (four ? 4 : 2));
+        }
+    }
+    out += decode(bytes.substr(from));
+    return out;
+}
+
 std::wstring DecodeCodePage(std::string_view bytes, UINT codePage) {
     if (codePage == kBig5CodePage)
         return DecodeBig5(bytes);
+    if (codePage == kGb18030CodePage)
+        return DecodeGb18030(bytes, false);
     if (codePage == kAnsiCodePage)
-        return AnsiToWide(bytes);
+        return GetAnsiCodePage() == "GB18030" ? DecodeGb18030(bytes, true) : AnsiToWide(bytes);
     if (codePage == kUtf8CodePage)
         return Utf8ToWide(bytes);
     const char* converter = COXStringEncoder::CodePageToConverterName(codePage);

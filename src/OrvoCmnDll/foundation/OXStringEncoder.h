@@ -27,7 +27,8 @@ public:
     static UINT CharsetToCodePage(const CString& charset);
     // The charset a page labelled with the name is read in, as browsers read it: "windows-1252"
     // for ISO-8859-1 and US-ASCII (the bytes 0x80-0x9F give quotes, dashes and the euro sign),
-    // "GB18030" for the names of GBK, which the table leaves to the ANSI code page, "windows-949"
+    // "GB18030" for the names of GBK, which the table leaves to the ANSI code page, and of GB2312
+    // and EUC-CN (a lone byte 0x80 reads the euro sign, as in GBK), "windows-949"
     // for EUC-KR (its extended syllables, which Korean pages so labelled use); otherwise the
     // name itself. Empty for an empty name or one the table does not know.
     static CString PageCharset(const CString& charset);
@@ -127,7 +128,9 @@ public:
     // The character set a page declares: for the kind "xml" or one ending in "+xml" (any case)
     // the encoding of its XML declaration; otherwise the charset of the head's http-equiv
     // Content-Type META, or else the charset attribute of the first META that has one, or else
-    // the encoding of an XML declaration the page opens with. A content-language META's content
+    // the encoding of an XML declaration the page opens with. A head whose end tag is left out ends
+    // at "<body"; on a page without a head element the METAs before "<body" (or in its first
+    // 1024 characters) count. A content-language META's content
     // is stored into language. Empty when the page declares none; never throws.
     static CString GetHtmlCharset(const CString& text, const CString& kind, CString& language);
     // 1 when the page is to be read as UTF-8: charset is "utf-8" (any case), or the head of the

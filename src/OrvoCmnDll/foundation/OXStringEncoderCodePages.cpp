@@ -185,6 +185,8 @@ CString COXStringEncoder::PageCharset(const CString& charset) {
     if (!IsKnownCharset(name))
         return CString();
     const UINT codePage = CharsetToCodePage(name);
+    if (codePage == 936 || codePage == 51936)
+        return L"GB18030";  // gb2312 pages hold GBK's characters and GB18030's four-byte ones too
     if (codePage == 51949)
         return L"windows-949";  // Korean pages labelled EUC-KR use its extended syllables too
     return codePage == 28591 || codePage == 20127 ? CString(L"windows-1252") : name;

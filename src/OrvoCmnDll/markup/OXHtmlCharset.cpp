@@ -1,5 +1,6 @@
 // COXStringEncoder::GetHtmlCharset and IsHtmlUTF8Encode of OXStringEncoder.h: the character set
 // a page declares in its XML declaration or in the META elements of its head.
+#include <algorithm>
 #include <exception>
 #include <regex>
 #include <string>
@@ -14,13 +15,66 @@
 namespace {
 
 // The name after "encoding=" of an XML declaration and after "charset=" of a content type, each
-// searched in its text followed by one blank.
+// searched in its text followed by one blank; a charset in quotes of its own ("text/html;
+// charset='gbk'") is taken without them, and ";" ends it too.
 constexpr wchar_t kEncodingPattern[] = L"encoding[\\s]*=[\\\"\\s\\']*(.*?)[\\\"\\s\\']+";
-constexpr wchar_t kCharsetPattern[] = L"charset[\\s]*=[\\s]*(.*?)[\\\"\\s\\']+";
+constexpr wchar_t kCharsetPattern[] = L"(?<![\\w-])charset[\\s]*=[\\s]*[\\\"\\']?(.*?)[\\\"\\s\\';]+";
+
+// Where the tag named name (lower case, "<" included) first starts at or after from: followed by
+// a blank, "/" or ">", so "<head" is not "<header"; npos when it does not.
+template <class Char>
+size_t FindTag(std::basic_string_view<Char> text, std::basic_string_view<Char> name, size_t from = 0) {
+    for (size_t at = FindAsciiLower(text, name, from); at != text.npos;
+         at = FindAsciiLower(text, name, at + 1)) {
+        const size_t next = at + name.size();
+        if (next == text.size() || text[next] == '>' || text[next] == '/' || text[next] == ' ' ||
+            (text[next] >= '\t' && text[next] <= '\r'))
+            return at;
+    }
+    return text.npos;
+}
+
+// Bytes a page that has no head element is searched for its META elements in: what a browser's
+// first look reads.
+constexpr size_t kHeadlessLook = 1024;
+
+// The inside of a page's head: from its start tag to "</head>", or to "<body" when the end tag is
+// left out; on a page without a head element, what stands before "<body" (or in its first
+// kHeadlessLook characters) after the "<html>" tag. Empty when there is none.
+template <class Char>
+std::basic_string_view<Char> HeadInside(std::basic_string_view<Char> text) {
+    using View = std::basic_string_view<Char>;
+    const auto name = [](std::string_view ascii) {
+        return std::basic_string<Char>(ascii.begin(), ascii.end());
+    };
+    const std::basic_string<Char> headTag = name("<head"), headEnd = name("</head>"), bodyTag = name("<body"),
+                                  htmlTag = name("<html");
+    size_t tag = FindTag(text, View(headTag));  // the start tag the inside follows
+    size_t end = tag != View::npos ? FindAsciiLower(text, View(headEnd), tag) : View::npos;
+    if (tag != View::npos && end == View::npos) {
+        end = FindTag(text, View(bodyTag), tag);
+        if (end == View::npos)
+            return View();
+    } else if (tag == View::npos) {
+        const size_t body = FindTag(text, View(bodyTag));
+        end = body != View::npos ? body : std::min(text.size(), kHeadlessLook);
+        tag = FindTag(text, View(htmlTag));
+        if (tag != View::npos && tag > end)
+            tag = View::npos;
+    }
+    size_t start = 0;
+    if (tag != View::npos) {
+        const size_t close = text.find(Char('>'), tag);
+        if (close == View::npos || close >= end)
+            return View();
+        start = close + 1;
+    }
+    return text.substr(start, end - start);
+}
 
 CString HeadCharset(const CString& text, CString& language) {
     COXHtmlParser parser;
-    parser.Parse(COXExtractValue::ExtractValueByPreSubFix(text, L"<head", L"</head>", 1, 1), L"", L"");
+    parser.Parse(L"<head>" + CString(HeadInside(text.view())) + L"</head>", L"", L"");
     return COXHtmlParser::HeadElementCharset(parser.Root()->FindElement(L"head", 0), language);
 }
 
@@ -94,12 +148,7 @@ int COXStringEncoder::IsHtmlUTF8Encode(const CStringA& bytes, const CString& kin
         if (end != std::string_view::npos && end - first < 1024)
             head = CStringA(std::string(view.substr(first, end + 2 - first)));
     }
-    size_t start = FindAsciiLower<char>(view, "<head", 0);
-    if (start != std::string_view::npos) {
-        size_t end = FindAsciiLower<char>(view, "</head>", start);
-        if (end != std::string_view::npos && end > start)
-            head += CStringA(std::string(view.substr(start, end - start + 7)));
-    }
+    head += CStringA("<head>" + std::string(HeadInside(view)) + "</head>");
     CString language;
     CString answer = GetHtmlCharset(mbcsToCString(head, CString()), kind, language);
     if (answer.CompareNoCase(L"utf-8") == 0)

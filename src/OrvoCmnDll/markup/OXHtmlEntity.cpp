@@ -166,3 +166,20 @@ void COXHtmlEntity::AppendDecoded(std::wstring& out, std::wstring_view text) {
         i = amp + 1 + used;
     }
 }
+
+std::wstring COXHtmlEntity::DecodeAttribute(std::wstring_view value) {
+    std::wstring out;
+    out.reserve(value.size());
+    size_t i = 0;
+    while (i < value.size()) {
+        const size_t amp = value.find(L'&', i);
+        out.append(value.substr(i, amp == std::wstring_view::npos ? std::wstring_view::npos : amp - i));
+        if (amp == std::wstring_view::npos)
+            break;
+        const size_t used = ReadReference(value, amp + 1, out, true);
+        if (used == 0)
+            out += L'&';
+        i = amp + 1 + used;
+    }
+    return out;
+}

@@ -36,6 +36,10 @@ public:
     // gives "&lt;"); an "&" that starts no reference stays. A no-break space the page writes as
     // a character reads as a blank too, as one written as a reference does.
     static void AppendDecoded(std::wstring& out, std::wstring_view text);
+    // An attribute value (an address) with each reference replaced once, as a browser reads one:
+    // a name of the older list without ";" followed by a letter, digit or "=" stays as written
+    // ("?a=1&copy=2"), "&#38;" and "&eacute;" are read; characters written as they are stay.
+    static std::wstring DecodeAttribute(std::wstring_view value);
     // Appends text that holds no reference, each no-break space as a blank.
     static void AppendShown(std::wstring& out, std::wstring_view text);
     // Appends text as HTML or XML text or a quoted value: "&", "<", ">" and the double quote as

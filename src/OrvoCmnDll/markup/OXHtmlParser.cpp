@@ -254,6 +254,7 @@ void COXHtmlParser::Reset() {
     m_bUnicodeMark = false;
     m_bLinkCharsetRead = false;
     m_strLinkCharset.Empty();
+    m_strHeadText.Empty();
     m_strPictureSource.Empty();
 }
 

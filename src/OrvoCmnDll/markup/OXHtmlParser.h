@@ -123,8 +123,9 @@ public:
     // beyond ASCII in its query are escaped in the page's charset (LinkQueryCharset), as a
     // browser sends them; a character the charset lacks as its escaped decimal reference.
     virtual int GetValidURL(CString& url);
-    // The charset the headers name, else the one the head declares, when it is one whose bytes
-    // stand in a link's query: empty for UTF-8 and UTF-16 pages and for pages that declare none.
+    // The charset the headers name, else the one the head declares (on a page without a head
+    // element, its METAs before the body), when it is one whose bytes stand in a link's query:
+    // empty for UTF-8 and UTF-16 pages and for pages that declare none.
     CString LinkQueryCharset();
     // The charset a head element declares in its META elements: the http-equiv Content-Type's
     // over a META charset attribute; a content-language META's content goes into language.
@@ -231,6 +232,9 @@ protected:
     bool m_bUnicodeMark = false;  // the text began with U+FEFF
     bool m_bLinkCharsetRead = false;
     CString m_strLinkCharset;
+    // The text before the page's body, kept by a parser whose tree keeps no head: the charset its
+    // METAs declare is read from it when a link's query needs it.
+    CString m_strHeadText;
     // The largest candidate of the first srcset of the open <picture>'s sources, for its IMG.
     CString m_strPictureSource;
 

@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXFeedReader.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXReader.h"
 
@@ -88,7 +89,11 @@ CString COXHtmlParser::LinkQueryCharset() {
     CString charset = COXStringEncoder::PageCharset(m_HttpResponse.GetContentCharset());
     if (charset.IsEmpty()) {
         CString language;
-        charset = COXStringEncoder::PageCharset(HeadElementCharset(m_pHead, language));
+        // A page without a head element has its METAs in the html element or at the top.
+        COXParserElement* head = m_pHead ? m_pHead : m_pHtml ? m_pHtml : &m_root;
+        charset = COXStringEncoder::PageCharset(
+            m_strHeadText.IsEmpty() ? HeadElementCharset(head, language)
+                                    : COXStringEncoder::GetHtmlCharset(m_strHeadText, L"html", language));
     }
     const UINT codePage = charset.IsEmpty() ? 0 : COXStringEncoder::CharsetToCodePage(charset);
     if (!m_bUnicodeMark && codePage != 0 && codePage != 65001 && codePage != 1200 && codePage != 1201)
@@ -112,10 +117,9 @@ int COXHtmlParser::GetHtmlUrlLink(COXParserElement* element, COXURLArray& list) 
     if (!element)
         return 0;
     if (element->IsName(L"a", 0)) {
-        CString address = element->AttributeValue(L"href");
+        CString address(COXHtmlEntity::DecodeAttribute(element->AttributeValue(L"href").view()));
         if (!IsNoLink(address)) {
             GetValidURL(address);
-            address.Replace(L"&amp;", L"&");
             list.AddURL(address, element->GetElementValue(), CString());
         }
     }
@@ -139,7 +143,7 @@ int COXHtmlParser::GetFrameUrlLink(COXParserElement* element, COXURLArray& list)
     if (!element)
         return 0;
     if (element->IsName(L"iframe", 0) || element->IsName(L"script", 0) || element->IsName(L"frame", 0)) {
-        CString address = element->AttributeValue(L"src");
+        CString address(COXHtmlEntity::DecodeAttribute(element->AttributeValue(L"src").view()));
         if (!IsNoLink(address)) {
             GetValidURL(address);
             list.AddURL(address, CString(), CString());

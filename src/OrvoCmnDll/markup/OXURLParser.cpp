@@ -1,8 +1,12 @@
 #include "OrvoCmnDll/markup/OXURLParser.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 
 namespace {
 
@@ -99,7 +103,22 @@ COXURLParser::~COXURLParser() = default;
 int COXURLParser::Parse(const wchar_t* text, const wchar_t* url, const wchar_t* headers) {
     if (!m_bKeepLinks)
         std::string().swap(m_keptLinks);
-    return COXWhatParser::Parse(text, L"a", url, headers);
+    const int parsed = COXWhatParser::Parse(text, L"a", url, headers);
+    if (parsed && COXStringEncoder::PageCharset(m_HttpResponse.GetContentCharset()).IsEmpty()) {
+        // The tree keeps no head: the text before the body is kept for the charset of the links'
+        // queries, which the header does not name.
+        const std::wstring_view page(text);
+        constexpr std::wstring_view kHeadEnd = L"</head>";
+        size_t end = FindAsciiLower(page, kHeadEnd);
+        if (end != std::wstring_view::npos)
+            end += kHeadEnd.size();
+        else
+            end = FindAsciiLower(page, std::wstring_view(L"<body"));
+        if (end == std::wstring_view::npos)
+            end = std::min<size_t>(page.size(), 1024);
+        m_strHeadText = CString(page.substr(0, end));
+    }
+    return parsed;
 }
 
 int COXURLParser::ParseLinks(const wchar_t* text, const wchar_t* url, const wchar_t* headers) {
@@ -159,8 +178,7 @@ int COXURLParser::TakeHtmlUrlLink(COXLinkList& list) {
 template <class List>
 int COXURLParser::ReadHtmlUrlLink(List& list, bool release) {
     auto add = [&](CString address, const CString& title) {
-        address.Replace(L"&amp;", L"&");
-        address.Replace(L"&#38;", L"&");
+        address = CString(COXHtmlEntity::DecodeAttribute(address.view()));
         GetValidURL(address);
         if (!address.IsEmpty())
             AddLink(list, address, title);
@@ -211,7 +229,7 @@ int COXURLParser::GetHtmlNextPageURL(int kind, COXURLArray& list) {
         if (!link)
             continue;
         CString title = link->GetElementValue();
-        CString address = link->AttributeValue(L"href");
+        CString address(COXHtmlEntity::DecodeAttribute(link->AttributeValue(L"href").view()));
         if (title.IsEmpty() || IsNoLink(address))
             continue;
         GetValidURL(address);

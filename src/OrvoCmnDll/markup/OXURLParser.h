@@ -49,8 +49,9 @@ public:
     // GetHtmlNextPageURL finds none. For pages of many links.
     int ParseLinks(const wchar_t* text, const wchar_t* url, const wchar_t* headers);
 
-    // The links of the page, made absolute ("&amp;" and "&#38;" read as "&") against the page or
-    // its BASE; returns the list's number of URLs.
+    // The links of the page, made absolute (their references read as an attribute value's,
+    // COXHtmlEntity::DecodeAttribute) against the page or its BASE, a query's characters in the
+    // charset the headers or the page's head declare; returns the list's number of URLs.
     int GetHtmlUrlLink(COXURLArray& list);
     // The same, freeing the links once read (each element's attributes and text, the tree at
     // the end, the links ParseLinks kept).

@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXExtractValue.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoCmnDll/markup/OXURLParser.h"
@@ -151,6 +152,8 @@ int COvSpiderHelper::ExtractSpecialUrlAddr(IOXSpiderSite* site, CString pageUrl,
                                                                        includeUrlPrefix, includeUrlSuffix);
             if (address.IsEmpty())
                 continue;
+            // The address as the page's markup writes it: its references read ("&amp;", "&#38;").
+            address = CString(COXHtmlEntity::DecodeAttribute(address.view()));
             CString title;
             CStringArray titles;
             COXExtractValue::ExtractStringBlock(block, titlePrefix, titleSuffix, includeTitlePrefix,
@@ -195,8 +198,8 @@ int COvSpiderHelper::ExtractSpecialUrlAddr(IOXSpiderSite* site, CString pageUrl,
                 COXStringHelper::ReplaceParam(model, &params, L"");
                 COXStringHelper::ReplaceParam(title, &params, L"");
                 address = model;
+                address.Replace(L"&amp;", L"&");
             }
-            address.Replace(L"&amp;", L"&");
             if (title.IsEmpty()) {
                 if (!pageParsed) {
                     COXURLParser parser;
