@@ -151,6 +151,39 @@ TEST(SpiderLogonPageTest, LandedAddressIsTheLogonPage) {
     }
 }
 
+// A site that answers an ended session with its log-on form under the page's own address: the
+// crawler took the form for the page.
+TEST(SpiderLogonPageTest, TheLogonFormAnsweredInPlaceOfThePage) {
+    struct Case {
+        const char* name;
+        const wchar_t* page;
+        const wchar_t* address;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the form posting to the log-on address",
+         L"<form method=post action='/login'><input name=u><input type=password name=p></form>",
+         L"http://h/article/1", true},
+        {"a relative action with the address to return to",
+         L"<FORM ACTION=\"../login?next=/a/1\"><INPUT TYPE=\" Password \" NAME=p></FORM>", L"http://h/a/1",
+         true},
+        {"a form to another address", L"<form action='/account'><input type=password name=p></form>",
+         L"http://h/article/1", false},
+        {"a form without a password field", L"<form action='/login'><input name=q></form>",
+         L"http://h/article/1", false},
+        {"a form without an action", L"<form><input type=password name=p></form>", L"http://h/article/1",
+         false},
+        {"the log-on page itself", L"<form action='/login'><input type=password name=p></form>",
+         L"http://h/login?next=/a", false},
+        {"text that names the form", L"Log on at /login with your password", L"http://h/article/1", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(COvSpiderHelper::IsLogonFormPage(L"http://h/login", row.address, row.page), row.expected);
+    }
+    EXPECT_FALSE(COvSpiderHelper::IsLogonFormPage(L"", L"http://h/a", cases[0].page));
+}
+
 TEST(SpiderPostDataTest, ResolvesTokens) {
     ScopedTimeZone zone("UTC-8");
     ManualClock clock{LocalTime(2012, 2, 5, 14, 3, 9)};

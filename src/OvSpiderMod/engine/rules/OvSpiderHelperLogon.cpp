@@ -531,6 +531,25 @@ bool COvSpiderHelper::IsLogonPageAddress(const wchar_t* logonURL, const wchar_t*
     return true;
 }
 
+bool COvSpiderHelper::IsLogonFormPage(const wchar_t* logonURL, const wchar_t* pageURL, const CString& page) {
+    if (!logonURL || !*logonURL || IsLogonPageAddress(logonURL, pageURL) || page.Find(L'<') < 0)
+        return false;
+    COXWhatParser inputParser;
+    bool password = false;
+    for (COXParserElement* input : Elements(inputParser, page, L"input"))
+        password = password || input->AttributeValue(L"type").Trim().CompareNoCase(L"password") == 0;
+    if (!password)
+        return false;
+    COXWhatParser formParser;
+    for (COXParserElement* form : Elements(formParser, page, L"form")) {
+        CString action = form->AttributeValue(L"action");
+        action.Trim();
+        if (!action.IsEmpty() && IsLogonPageAddress(logonURL, GetAbsoluteURL(action, pageURL)))
+            return true;
+    }
+    return false;
+}
+
 int COvSpiderHelper::GetPostDataFieldValue(const wchar_t* tmpl, PostFields& fields) {
     const CString text = tmpl ? tmpl : L"";
     int start = 0;
