@@ -204,6 +204,10 @@ public:
                     const std::string form = m_returnAddress
                                                  ? "/login?next=" + CrawlTestServer::PathOf(request)
                                                  : std::string("/login");
+                    if (m_formInPlace) {
+                        response.set_content(kForm, "text/html");
+                        return;
+                    }
                     if (m_refreshToForm) {
                         response.set_content(
                             "<html><head><meta http-equiv='refresh' content='0; url=" + form +
@@ -251,6 +255,8 @@ public:
     void SendWithReturnAddress() { m_returnAddress = true; }
     // An ended session is answered with a page whose META refresh sends it to the log-on form.
     void SendToFormByRefresh() { m_refreshToForm = true; }
+    // An ended session is answered with the log-on form itself, under the page's own address.
+    void AnswerWithFormInPlace() { m_formInPlace = true; }
     // The list page holds forms posting "q=Item <n>" to "/article/find" instead of links.
     void ListForms() { m_forms = true; }
     // The page's next `times` requests are sent to the log-on form, whatever the session.
@@ -325,6 +331,7 @@ private:
     std::atomic<int> m_left{0};
     std::atomic<bool> m_returnAddress{false};
     std::atomic<bool> m_refreshToForm{false};
+    std::atomic<bool> m_formInPlace{false};
     std::atomic<bool> m_forms{false};
 };
 
@@ -442,6 +449,7 @@ TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
         const wchar_t* threads;
         int pagesPerSession;
         bool returnAddress;
+        bool formInPlace;
         int article2FormTurns;
         const char* titles;
         int article2Fetches;
@@ -449,11 +457,15 @@ TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
     };
     const std::string all = "Article 1|Article 2|Article 3|Article 4|Article 5|Article 6|Article 7|Article 8";
     const Case cases[] = {
-        {"the session ends after four pages", L"1", 4, false, 0, all.c_str(), 1,
+        {"the session ends after four pages", L"1", 4, false, false, 0, all.c_str(), 1,
          "采集已完成,共采集到8条记录,失败0个页面"},
-        {"the form names the page to return to", L"1", 4, true, 0, all.c_str(), 1,
+        {"the form names the page to return to", L"1", 4, true, false, 0, all.c_str(), 1,
          "采集已完成,共采集到8条记录,失败0个页面"},
-        {"a page that is always sent to the form", L"3", 1000, true, 1000,
+        // The form under the page's own address was taken for the page: an article stored
+        // without its fields, or a list page's articles never queued.
+        {"the form answered in place of the page", L"1", 4, false, true, 0, all.c_str(), 1,
+         "采集已完成,共采集到8条记录,失败0个页面"},
+        {"a page that is always sent to the form", L"3", 1000, true, false, 1000,
          "Article 1|Article 3|Article 4|Article 5|Article 6|Article 7|Article 8", 3,
          "采集已结束(有页面失败),共采集到7条记录,失败1个页面"},
     };
@@ -464,6 +476,8 @@ TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
         SessionPages pages(server, c.pagesPerSession, 8);
         if (c.returnAddress)
             pages.SendWithReturnAddress();
+        if (c.formInPlace)
+            pages.AnswerWithFormInPlace();
         if (c.article2FormTurns)
             pages.SendToFormFirst("/article/2", c.article2FormTurns);
         const int siteId =
@@ -471,6 +485,8 @@ TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
         EXPECT_EQ(RunSite(siteId), "3");
         EXPECT_EQ(Titles(), c.titles) << LogTail();
         EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS WHERE URLADDR LIKE '%login%'"), "0");
+        // Nor the form stored under a page's address, a record without the page's title.
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS WHERE IFNULL(NEWSTITLE, '') = ''"), "0");
         EXPECT_EQ(server.Count("/article/2"), c.article2Fetches);
         EXPECT_EQ(NextEndLine(), c.endLine);
         EXPECT_EQ(sqlite3_exec(m_appDb, "DELETE FROM NEWS", nullptr, nullptr, nullptr), SQLITE_OK);

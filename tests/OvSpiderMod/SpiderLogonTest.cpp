@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,6 +151,39 @@ TEST(SpiderLogonPageTest, LandedAddressIsTheLogonPage) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(COvSpiderHelper::IsLogonPageAddress(row.logon, row.landed), row.expected);
     }
+}
+
+// A site that answers an ended session with its log-on form under the page's own address: the
+// crawler took the form for the page.
+TEST(SpiderLogonPageTest, TheLogonFormAnsweredInPlaceOfThePage) {
+    struct Case {
+        const char* name;
+        const wchar_t* page;
+        const wchar_t* address;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the form posting to the log-on address",
+         L"<form method=post action='/login'><input name=u><input type=password name=p></form>",
+         L"http://h/article/1", true},
+        {"a relative action with the address to return to",
+         L"<FORM ACTION=\"../login?next=/a/1\"><INPUT TYPE=\" Password \" NAME=p></FORM>", L"http://h/a/1",
+         true},
+        {"a form to another address", L"<form action='/account'><input type=password name=p></form>",
+         L"http://h/article/1", false},
+        {"a form without a password field", L"<form action='/login'><input name=q></form>",
+         L"http://h/article/1", false},
+        {"a form without an action", L"<form><input type=password name=p></form>", L"http://h/article/1",
+         false},
+        {"the log-on page itself", L"<form action='/login'><input type=password name=p></form>",
+         L"http://h/login?next=/a", false},
+        {"text that names the form", L"Log on at /login with your password", L"http://h/article/1", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(COvSpiderHelper::IsLogonFormPage(L"http://h/login", row.address, row.page), row.expected);
+    }
+    EXPECT_FALSE(COvSpiderHelper::IsLogonFormPage(L"", L"http://h/a", cases[0].page));
 }
 
 TEST(SpiderPostDataTest, ResolvesTokens) {
@@ -445,6 +480,74 @@ TEST_F(LogonServerTest, PostsPlaceholdersParametersAndFormValues) {
     EXPECT_EQ(PairsOf(body),
               (Pairs{L"u=用户 1", L"uu=%E7%94%A8%E6%88%B7+1", L"p=pw", L"m=8FE4C11451281C094A6578E6DDBF5EED",
                      L"b=cHc=", L"token=t%201", L"s=abc123", L"x=1", L"r=@RUNTIME.NOSUCH@"}));
+}
+
+// A password or token with '&', '+' or '%' went into the post as written: the server split the
+// field at '&', read '+' as a blank and took '%' for an escape, and the log-on failed.
+TEST_F(LogonServerTest, ValuesThatMeanSomethingInAFormArePostedAsThemselves) {
+    struct Case {
+        const char* name;
+        const wchar_t* user;
+        const wchar_t* password;
+        const char* token;  // as the log-on page shows it
+    };
+    const Case cases[] = {
+        {"a field break in the password", L"reader", L"a&b=c", "t1"},
+        {"a plus and a percent", L"reader", L"1+1 is 100%", "t1"},
+        {"a Chinese name and a base64 token", L"读者 甲", L"秘密", "ab+c/d=="},
+        {"an escape in the token", L"reader", L"pw", "x%41y"},
+    };
+    std::string token;
+    std::mutex held;
+    std::vector<std::pair<std::string, std::string>> posted;
+    httplib::Server server;
+    server.Get("/form", [&](const httplib::Request&, httplib::Response& response) {
+        std::lock_guard<std::mutex> lock(held);
+        response.set_content(
+            "<html><form><input type=hidden name=\"csrf\" value=\"" + token + "\"></form></html>",
+            "text/html");
+    });
+    server.Post("/form", [&](const httplib::Request& request, httplib::Response& response) {
+        // Read as servers read a form: fields apart at '&', the name up to the first '='.
+        std::map<std::string, std::string> fields;
+        std::istringstream body(request.body);
+        for (std::string field; std::getline(body, field, '&');) {
+            const size_t equals = field.find('=');
+            if (equals != std::string::npos)
+                fields[field.substr(0, equals)] = httplib::detail::decode_url(field.substr(equals + 1), true);
+        }
+        std::lock_guard<std::mutex> lock(held);
+        posted.emplace_back(fields["u"], fields["p"]);
+        const bool ok = fields["csrf"] == token && fields["t"] == token;
+        response.set_content(ok ? "<html>Welcome</html>" : "<html>Bad token</html>", "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&server] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::yield();
+    site->SetSiteEncode(1);
+    site->SetSiteLoginURL(CString::FromUtf8(("http://127.0.0.1:" + std::to_string(port) + "/form").c_str()));
+    site->SetSiteLoginData(L"u=@username@&p=@password@&csrf=@csrf@&t=@tok@");
+    site->SetLogonOKFlag(L"Welcome");
+    AddParam(L"tok", 1, L"value=\"", L"\"");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        {
+            std::lock_guard<std::mutex> lock(held);
+            token = row.token;
+            posted.clear();
+        }
+        site->SetLogonUser(row.user);
+        site->SetLogonPswd(row.password);
+        CString response;
+        EXPECT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 1) << response.ToUtf8().GetString();
+        std::lock_guard<std::mutex> lock(held);
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].first, CString(row.user).ToUtf8().GetString());
+        EXPECT_EQ(posted[0].second, CString(row.password).ToUtf8().GetString());
+    }
+    server.stop();
+    serving.join();
 }
 
 // A log-on parameter left at "link block" was posted empty without a word. A log-on follows no

@@ -408,9 +408,9 @@ protected:
     // Logs on to the site: 1 logged on or no log-on needed, 0 failed. A parameter that found
     // nothing is said on the site's row of the run's log.
     int LogonSpiderSite(IOXSpiderSite* site, CString& response);
-    // True when a page of a log-on site was sent on to the site's log-on address: its session
-    // is gone.
-    static bool IsSessionLostPage(IOXSpiderSite* site, const CURLItem& item);
+    // True when a page of a log-on site was sent on to the site's log-on address, or answered
+    // with the log-on form under its own address: its session is gone.
+    static bool IsSessionLostPage(IOXSpiderSite* site, const CURLItem& item, const CString& page);
     // The page met the log-on form. The first time, the site is logged on again, once for the
     // pages whose requests went out before that log-on (the log-on round a request went out in is
     // its m_nParam), and the page is queued again under its first address (m_nFlag

@@ -29,11 +29,13 @@ int COvWebSiteSpider::LogonSpiderSite(IOXSpiderSite* site, CString& response) {
     return done;
 }
 
-bool COvWebSiteSpider::IsSessionLostPage(IOXSpiderSite* site, const CURLItem& item) {
-    if (!site || !item.m_bRedirected || !site->GetNeedLogin() || site->GetSiteLoginURL().IsEmpty())
+bool COvWebSiteSpider::IsSessionLostPage(IOXSpiderSite* site, const CURLItem& item, const CString& page) {
+    if (!site || !site->GetNeedLogin() || site->GetSiteLoginURL().IsEmpty())
         return false;
     const CString logon = COvSpiderHelper::GetAbsoluteURL(site->GetSiteLoginURL(), site->GetSiteURL());
-    return COvSpiderHelper::IsLogonPageAddress(logon, item.m_strURL);
+    if (item.m_bRedirected && COvSpiderHelper::IsLogonPageAddress(logon, item.m_strURL))
+        return true;
+    return COvSpiderHelper::IsLogonFormPage(logon, item.m_strURL, page);
 }
 
 bool COvWebSiteSpider::OnSessionLost(IOXSpiderSite* site, CURLItem& item) {
@@ -174,12 +176,13 @@ int COvWebSiteSpider::FetchRunSitePage(IOXSpiderSite* site, CURLItem& item, CStr
         m_sessionGate.Enter([this] { return m_nRunStatus.load() == kRunStopped; });
         bool fetched = FetchHtmlFromURL(request, page, headers, extra, error, code) != 0;
         m_sessionGate.Leave();
-        if (fetched && IsSessionLostPage(site, request)) {
+        if (fetched && IsSessionLostPage(site, request, page)) {
             // The session ended: the page goes alone, right after a log-on of its own.
             g_AppLogger.LogInfo(L"Spider site %s: %s met the log-on form, fetched alone after a log-on",
                                 site->GetSiteName(), item.m_strURL);
             request = item;
-            fetched = LogonAndFetchAlone(site, request, page, headers) && !IsSessionLostPage(site, request);
+            fetched =
+                LogonAndFetchAlone(site, request, page, headers) && !IsSessionLostPage(site, request, page);
         }
         if (responseHeaders)
             *responseHeaders = headers;

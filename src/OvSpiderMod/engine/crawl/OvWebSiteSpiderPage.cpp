@@ -81,7 +81,7 @@ void COvWebSiteSpider::HandleFetchedPage(CURLItem& item, CString html, CString h
             SleepSpiderPagePause();
             return;
         }
-        if (IsSessionLostPage(site, item)) {
+        if (IsSessionLostPage(site, item, html)) {
             stepped = true;
             if (!OnSessionLost(site, item))
                 DoSpiderSitePageHtml(item.m_nTaskID);

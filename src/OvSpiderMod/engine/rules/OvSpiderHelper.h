@@ -429,6 +429,9 @@ public:
     // (without case), with every name=value pair of the log-on address's query among its own, so
     // a form that carries the page's address back ("/login?next=/list") is the log-on page too.
     static bool IsLogonPageAddress(const wchar_t* logonURL, const wchar_t* landed);
+    // True when page, read from pageURL, is the log-on form answered in place of the page: a form
+    // posting to the log-on address and a password field. The log-on page itself is not.
+    static bool IsLogonFormPage(const wchar_t* logonURL, const wchar_t* pageURL, const CString& page);
 
     // ---- Start requests and page URLs (OvSpiderHelperPageURL.cpp). "Now" is
     // Clock::CurrentTime() in local time; the start page's form values are fetched on the calling

@@ -360,15 +360,26 @@ CString ReadCheckCode(IOXSpiderSite* site, const CString& referer) {
     return code;
 }
 
-// The user and password placeholders of the log-on texts.
-void PutLogonPlaceholders(IOXSpiderSite* site, COXObject& bag) {
+// A value as it goes into a form's field or an address's query: what would end the field or be
+// read as an escape or a blank is escaped; the rest goes as written, in the site's bytes.
+CString FormFieldText(CString value) {
+    value.Replace(L"%", L"%25");
+    value.Replace(L"&", L"%26");
+    value.Replace(L"+", L"%2B");
+    return value;
+}
+
+// The user and password placeholders of the log-on texts; for a form's fields (formField) with
+// FormFieldText, the forms already escaped or of hex digits as they are.
+void PutLogonPlaceholders(IOXSpiderSite* site, COXObject& bag, bool formField = false) {
     const CString user = site->GetLogonUser();
     const CString password = site->GetLogonPswd();
-    bag.SetAt(L"username", user);
-    bag.SetAt(L"password", password);
+    auto text = [formField](const CString& value) { return formField ? FormFieldText(value) : value; };
+    bag.SetAt(L"username", text(user));
+    bag.SetAt(L"password", text(password));
     bag.SetAt(L"utf8url(username)", COXStringEncoder::UTF8URLEncode(user));
     bag.SetAt(L"md5(password)", DataEncrypt::COXDataEncrypt::EncryptStringByMd5(password));
-    bag.SetAt(L"base64(password)", DataEncrypt::COXDataEncrypt::EncryptStringByBase64(password));
+    bag.SetAt(L"base64(password)", text(DataEncrypt::COXDataEncrypt::EncryptStringByBase64(password)));
 }
 
 // The site's log-on header lines, each ended by CR LF, with their placeholders filled from bag.
@@ -439,7 +450,8 @@ int LogonWebSite(IOXSpiderSite* site, CString& response, CString& notes) {
     CString referer;
     referer.Format(L"Referer:%s\r\n", siteURL.GetString());
     CString tmpl = site->GetSiteLoginData();
-    COXObject bag;
+    // The values for the header lines, and the same for the post and its address.
+    COXObject bag, form;
     if (site->GetNeedCheckCode()) {
         const CString code = ReadCheckCode(site, referer);
         if (code.IsEmpty())
@@ -447,6 +459,7 @@ int LogonWebSite(IOXSpiderSite* site, CString& response, CString& notes) {
         const CString name = site->GetCheckCodeParamName();
         if (!name.IsEmpty()) {
             bag.SetAt(name, code);
+            form.SetAt(name, FormFieldText(code));
             COvSpiderHelper::PostFields fields;
             COvSpiderHelper::GetPostDataFieldValue(tmpl, fields);
             COvSpiderHelper::SetPostField(fields, name.GetString(), code);
@@ -468,13 +481,16 @@ int LogonWebSite(IOXSpiderSite* site, CString& response, CString& notes) {
         IExtractURLParam* param = params[i];
         if (!param || param->GetParamName().IsEmpty())
             continue;
-        bag.SetAt(param->GetParamName(), LogonParamValue(site, param, response, address, notes));
+        const CString value = LogonParamValue(site, param, response, address, notes);
+        bag.SetAt(param->GetParamName(), value);
+        form.SetAt(param->GetParamName(), FormFieldText(value));
     }
     PutLogonPlaceholders(site, bag);
+    PutLogonPlaceholders(site, form, true);
 
     CString target = address;
-    COXStringHelper::ReplaceParam(tmpl, &bag, L"");
-    COXStringHelper::ReplaceParam(target, &bag, L"");
+    COXStringHelper::ReplaceParam(tmpl, &form, L"");
+    COXStringHelper::ReplaceParam(target, &form, L"");
     COvSpiderHelper::GetRealPostData(tmpl, response, site->GetSiteEncode());
 
     CURLItem post;
@@ -529,6 +545,25 @@ bool COvSpiderHelper::IsLogonPageAddress(const wchar_t* logonURL, const wchar_t*
         if (!landedPairs.count(pair))
             return false;
     return true;
+}
+
+bool COvSpiderHelper::IsLogonFormPage(const wchar_t* logonURL, const wchar_t* pageURL, const CString& page) {
+    if (!logonURL || !*logonURL || IsLogonPageAddress(logonURL, pageURL) || page.Find(L'<') < 0)
+        return false;
+    COXWhatParser inputParser;
+    bool password = false;
+    for (COXParserElement* input : Elements(inputParser, page, L"input"))
+        password = password || input->AttributeValue(L"type").Trim().CompareNoCase(L"password") == 0;
+    if (!password)
+        return false;
+    COXWhatParser formParser;
+    for (COXParserElement* form : Elements(formParser, page, L"form")) {
+        CString action = form->AttributeValue(L"action");
+        action.Trim();
+        if (!action.IsEmpty() && IsLogonPageAddress(logonURL, GetAbsoluteURL(action, pageURL)))
+            return true;
+    }
+    return false;
 }
 
 int COvSpiderHelper::GetPostDataFieldValue(const wchar_t* tmpl, PostFields& fields) {
