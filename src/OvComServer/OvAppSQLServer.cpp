@@ -58,6 +58,9 @@ thread_local WriteUnit t_unit;
 // service of the process: a statement this thread found by its text (t_found) stands while it
 // has not moved.
 std::atomic<unsigned long long> g_keptChanges{0};
+// Hands out the settings stamps of every service in the process, so that no two settings of two
+// services (one made after the other went) read the same.
+std::atomic<unsigned long long> g_settingsStamps{0};
 struct FoundStatement {
     const COvAppSQLServer* owner = nullptr;
     IDbConnection* connection = nullptr;
@@ -101,6 +104,8 @@ struct RecordGroup {
 }  // namespace OvServer
 
 COvAppSQLServer::COvAppSQLServer() {
+    m_settingsCount.store(g_settingsStamps.fetch_add(1, std::memory_order_relaxed) + 1,
+                          std::memory_order_release);
     _OX_MUTX_GUARD guard(m_poolLock);
     m_info.DatabaseType = -1;
 }
@@ -141,7 +146,8 @@ DBCONNINFO* COvAppSQLServer::SetAppDBConnInfo(int, DBCONNINFO* in) {
         _OX_MUTX_GUARD guard(m_poolLock);
         m_info = *in;
         ++m_generation;
-        m_settingsCount.fetch_add(1, std::memory_order_release);
+        m_settingsCount.store(g_settingsStamps.fetch_add(1, std::memory_order_relaxed) + 1,
+                              std::memory_order_release);
         g_keptChanges.fetch_add(1, std::memory_order_acq_rel);
         for (auto& [key, list] : m_free) {
             for (IDbConnection* connection : list) {

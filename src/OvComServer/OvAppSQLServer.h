@@ -297,8 +297,9 @@ private:
     DBCONNINFO m_info GUARDED_BY(m_poolLock);
     // Changes whenever the settings are stored.
     unsigned m_generation GUARDED_BY(m_poolLock) = 0;
-    // Counts the settings stored, read without the lock (GetSettingsCount); 1 before any.
-    std::atomic<unsigned long long> m_settingsCount{1};
+    // The stamp of the settings stored, read without the lock (GetSettingsCount): new at each store,
+    // unique in the process.
+    std::atomic<unsigned long long> m_settingsCount{0};
     // Vectors, so that taking and giving back a connection allocates nothing: the idle list's
     // last entry is the connection given back last, handed out first.
     std::map<int, std::vector<IDbConnection*>> m_free GUARDED_BY(m_poolLock);

@@ -69,7 +69,7 @@ public:
         for (int r = 0; r < rows.GetCount(); ++r) {
             // Past what the converters take in, a copy would be a dead link once the folder goes:
             // the rest keep their web addresses.
-            if (m_uses >= CHtmlToDocx::kMaxPictures || m_bytes >= kMaxReportPictureBytes)
+            if (m_uses >= MSWORDREPORT::CHtmlToDocx::kMaxPictures || m_bytes >= kMaxReportPictureBytes)
                 return;
             COXObject* row = rows.GetAt(r);
             CString address = row ? row->GetValue(L"FILEURL") : CString();
@@ -95,7 +95,7 @@ public:
                         CString replaced = changed;
                         const int uses =
                             replaced.Replace(CString(quote) + form + quote, CString(quote) + copy + quote);
-                        if (uses > 0 && m_uses + uses <= CHtmlToDocx::kMaxPictures) {
+                        if (uses > 0 && m_uses + uses <= MSWORDREPORT::CHtmlToDocx::kMaxPictures) {
                             m_uses += uses;
                             changed = replaced;
                         }

@@ -146,8 +146,8 @@ bool SnapshotWanted(const SNASHHTMLITEM* snap) {
 }
 
 // The refusal of a record whose sheet's table is gone while the application database, where the
-// records go, answers (a sheet another user deleted); empty when the table is there or the
-// database cannot be asked.
+// records go, answers (a sheet another user deleted); empty when the table is there, the database
+// cannot be asked or its answer is no missing table.
 CString SheetGoneText(IResObject* sheet) {
     ISQLClient* sql = GetSQLClient();
     const CString table = sheet->GetTableName();
@@ -155,6 +155,10 @@ CString SheetGoneText(IResObject* sheet) {
         return CString();
     CString probe;
     if (sql->IsHasTable(table, 1, &probe))
+        return CString();
+    // Only the engine's own answer on a missing table: a locked database or a dropped connection
+    // says something else, and the site goes on.
+    if (probe.Find(L"no such table") < 0 && probe.Find(L"doesn't exist") < 0)
         return CString();
     COXRecordSet answered;
     if (!sql->ReadQueryRecords(L"SELECT 1 AS ONE", &answered, 1, &probe))

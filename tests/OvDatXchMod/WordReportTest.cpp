@@ -555,7 +555,7 @@ TEST_P(WordReportTest, PicturesPastWhatTheDocumentTakesKeepTheirAddresses) {
             body += L"<img src=\"http://127.0.0.1:9/a.png\">";
         return body;
     };
-    ASSERT_EQ(CHtmlToDocx::kMaxPictures, 500);
+    ASSERT_EQ(MSWORDREPORT::CHtmlToDocx::kMaxPictures, 500);
     Exec(L"INSERT INTO ARTICLES VALUES (1, 'many', '" + bodyOf(499) + L"')");
     Exec(L"INSERT INTO ARTICLES VALUES (2, 'more', '" + bodyOf(2) + L"')");
     WriteText(m_folder.path() / "spider" / "a.png", kPng);

@@ -189,6 +189,10 @@ bool COvWebSiteSpider::TakeNextListPage(IOXSpiderSite* site, const CURLItem& pag
 }
 
 BOOL COvWebSiteSpider::QueueSpiderURLItem(CURLItem& item, BOOL toLaterQueue, BOOL atHead) {
+    // A site stopped because its sheet is gone queues nothing more (pages parsed meanwhile on
+    // other threads included).
+    if (m_nSiteFailReason.load() == kFailSheetGone)
+        return FALSE;
     try {
         return m_URLLog.AddSiteSpiderURLItem(item, toLaterQueue, atHead) ? TRUE : FALSE;
     } catch (...) {
@@ -199,6 +203,8 @@ BOOL COvWebSiteSpider::QueueSpiderURLItem(CURLItem& item, BOOL toLaterQueue, BOO
 
 BOOL COvWebSiteSpider::QueueHashedItem(CURLItem& item, BOOL atHead,
                                        const SpiderObjects::COXSpiderURLLog::HashBytes* hash) {
+    if (m_nSiteFailReason.load() == kFailSheetGone)
+        return FALSE;
     try {
         return m_URLLog.AddSiteSpiderURLItem(item, FALSE, atHead, hash) ? TRUE : FALSE;
     } catch (...) {
