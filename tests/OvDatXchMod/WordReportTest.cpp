@@ -560,9 +560,10 @@ TEST_P(WordReportTest, PicturesPastWhatTheDocumentTakesKeepTheirAddresses) {
     Exec(L"INSERT INTO ARTICLES VALUES (2, 'more', '" + bodyOf(2) + L"')");
     WriteText(m_folder.path() / "spider" / "a.png", kPng);
     for (int record : {1, 2})
-        Exec(CString(FormatText(
-            L"INSERT INTO SYSATTACHMENT VALUES (%d, 74, %d, 'http://127.0.0.1:9/a.png', 'spider\\a.png', 0, 1)",
-            record, record)));
+        Exec(
+            CString(FormatText(L"INSERT INTO SYSATTACHMENT VALUES (%d, 74, %d, 'http://127.0.0.1:9/a.png', "
+                               L"'spider\\a.png', 0, 1)",
+                               record, record)));
     exchange->SetDocConverter(&converter);
     const CString answer = exchange->ActInvoke(L"CallExportRecordsToWordReport",
                                                Context({{L"PAM_REPORTRESID", L"74"},
