@@ -4,12 +4,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/DeflateTail.h"
 #include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OrvoPlatform/core/Path.h"
@@ -269,6 +272,24 @@ TEST(OXSheetTextTest, APartsTailReadsAsAWholeInflateReadsIt) {
                 const bool whole = InflatedTail(part.data, plain.size(), expected);
                 if (damage.whole) {
                     ASSERT_TRUE(whole);
+                }
+                // The own inflater alone: a whole stream is whole to it too (the reader falling
+                // back to zlib would hide it), and what zlib refuses it refuses.
+                size_t at = 0;
+                const DeflateTail own = InflateDeflateTail(
+                    [&](unsigned char* buffer, size_t size) {
+                        const size_t n = std::min(size, part.data.size() - at);
+                        std::copy_n(part.data.data() + at, n, buffer);
+                        at += n;
+                        return static_cast<std::int64_t>(n);
+                    },
+                    plain.size(), 64);
+                if (damage.whole) {
+                    EXPECT_TRUE(own.whole) << own.why;
+                    EXPECT_EQ(own.output, plain.size());
+                    EXPECT_TRUE(own.tail == expected);
+                } else if (!whole) {
+                    EXPECT_FALSE(own.whole && own.input == part.data.size() && own.output == plain.size());
                 }
                 CZipReader package;
                 ASSERT_TRUE(package.OpenBytes(ZipOf({part})));
