@@ -417,8 +417,17 @@ IDbStatement* COvAppSQLServer::UnitStatement(const CString& sql) {
             _OX_MUTX_GUARD guard(m_poolLock);
             std::vector<std::pair<CString, IDbStatement*>>& kept = m_textStatements[connection];
             if (kept.size() >= kKept) {
-                dropped = kept.front().second;
-                kept.erase(kept.begin());
+                // The oldest this thread has not found lately: statements found through the
+                // thread's memory never moved to the list's end, and are the ones in use.
+                auto victim = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
+                    return std::none_of(memo.begin(), memo.end(), [&](const FoundStatement& found) {
+                        return found.connection == connection && found.statement == entry.second;
+                    });
+                });
+                if (victim == kept.end())
+                    victim = kept.begin();
+                dropped = victim->second;
+                kept.erase(victim);
                 g_keptChanges.fetch_add(1, std::memory_order_acq_rel);
             }
             kept.emplace_back(sql, made);
