@@ -925,6 +925,107 @@ TEST_F(UserSiteRunTest, PicturesBehindAnEndedSessionAreFetchedAfterALogonWithThe
     EXPECT_EQ(bare.load(), 0) << bareOnes.front();
 }
 
+// Files of a site behind a form log-on whose session ended while they downloaded: the server
+// answered the file's own address with the log-on form (200, no redirect), and the form was
+// saved as "report.pdf". A file that meets the form goes again after a log-on; one that meets it
+// again fails and leaves no file.
+TEST_F(UserSiteRunTest, AFileAnsweredWithTheLogonFormIsFetchedAgainAfterALogon) {
+    m_app.SetAppRunTimeParam(L"SPIDERATTPAUSE", L"0");
+    m_app.SetAppRunTimeParam(L"SPIDERUPLOADPAUSE", L"0");
+    static const std::string kForm =
+        "<html><body><form method='post' action='/login'><input name='user'><input name='pass' "
+        "type='password'></form></body></html>";
+    struct Row {
+        const char* path;
+        const char* formType;  // what the form goes as in place of the file
+        int formTimes;
+        bool stored;
+    };
+    const Row rows[] = {
+        {"/files/report.pdf", "text/html; charset=utf-8", 1, true},
+        {"/files/octet.pdf", "application/octet-stream", 1, true},
+        {"/files/spaced.pdf", "text/html", 1, true},
+        {"/files/always.pdf", "text/html", 1000, false},
+    };
+    auto served = [](const std::string& path) { return std::string("%PDF-1.4\n\x01\x02 ", 12) + path; };
+    CrawlTestServer server;
+    std::atomic<int> logons{0};
+    std::mutex mutex;
+    std::map<std::string, int> formsLeft;
+    for (const Row& row : rows)
+        formsLeft[row.path] = row.formTimes;
+    server.Handle("login", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.method == "POST" && request.get_param_value("user") == "reader" &&
+            request.get_param_value("pass") == "secret pass") {
+            response.set_header("Set-Cookie", "sid=s" + std::to_string(++logons) + "; Path=/");
+            response.set_content("<html><body>Welcome, reader</body></html>", "text/html");
+            return;
+        }
+        response.set_content(kForm, "text/html");
+    });
+    server.Handle("list", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body><a href='/article/1'>1</a></body></html>",
+                             "text/html; charset=utf-8");
+    });
+    server.Handle("article", [&](const httplib::Request&, httplib::Response& response) {
+        std::string links;
+        for (const Row& row : rows)
+            links += std::string("<a href=\"") + row.path + "\">file</a> ";
+        response.set_content(
+            "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Files</h1><div "
+            "class=\"body\"><p>Text.</p>" +
+                links + "</div></body></html>",
+            "text/html; charset=utf-8");
+    });
+    server.Handle("files", [&](const httplib::Request& request, httplib::Response& response) {
+        const std::string path = CrawlTestServer::PathOf(request);
+        std::lock_guard<std::mutex> hold(mutex);
+        if (formsLeft[path]-- > 0) {
+            const std::string lead = path == "/files/spaced.pdf" ? "\xEF\xBB\xBF \r\n\t" : "";
+            for (const Row& row : rows)
+                if (path == row.path)
+                    response.set_content(lead + kForm, row.formType);
+            return;
+        }
+        response.set_content(served(path), "application/pdf");
+    });
+    const int siteId = MakeSite(server.WUrl("/list/1"), [this](IOXSpiderSite* site) {
+        LogonRule(site, L"secret pass");
+        // The files are attachments only, never pages of the run.
+        site->SetProp(L"UnmatchURLFilterAction", L"0");
+        site->SetProp(L"AttFileSaveMode", L"0");
+        site->SetProp(L"AttFileSaveFolder", CString::FromUtf8((m_folder.path() / "files").string().c_str()));
+        site->SetExtractAttFileMethod(0);
+        site->SetExtractAttFileParam(L"pdf;");
+        site->GetSiteFields()[1]->SetExtractFieldAtt(1);
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    ASSERT_EQ(Titles(), "Files") << LogTail();
+    for (const Row& row : rows) {
+        const std::string like = std::string(" FROM SYSATTACHMENT WHERE FILEURL LIKE '%") + row.path + "'";
+        if (row.stored) {
+            ASSERT_TRUE(WaitFor("SELECT DOWNLOADFLAG" + like, "1"))
+                << row.path << " " << Scalar("SELECT DOWNLOADFLAG || ':' || FAILEDCOUNT" + like) << "\n"
+                << LogTail();
+            EXPECT_EQ(FileBytes(m_folder.path(), Scalar("SELECT SAVEPATH" + like)), served(row.path))
+                << row.path;
+        } else {
+            ASSERT_TRUE(WaitFor("SELECT FAILEDCOUNT" + like, "1")) << row.path << "\n" << LogTail();
+            EXPECT_EQ(Scalar("SELECT DOWNLOADFLAG" + like), "0") << row.path;
+        }
+    }
+    // No file holds the form.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.path() / "files")) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(bytes.str().find("type='password'"), std::string::npos) << entry.path();
+    }
+    EXPECT_GE(logons.load(), 2);
+}
+
 // Two sites of one server, each behind the server's own log-on with a user of its own. The
 // downloader kept one log-on an origin for every site, the last started site's: the files the
 // first site left pending went with the second site's user and were refused.

@@ -54,6 +54,10 @@ bool CSiteAccess::IsSessionLost(const CURLItem& item) const {
            COvSpiderHelper::IsLogonPageAddress(m_logonPage, item.m_strURL);
 }
 
+bool CSiteAccess::IsLogonForm(const CURLItem& item, const CString& page) const {
+    return m_formLogon && COvSpiderHelper::IsLogonFormPage(m_logonPage, item.m_strURL, page);
+}
+
 bool CSiteAccess::Enter(const std::function<bool()>& stopped) {
     if (!m_formLogon)
         return true;

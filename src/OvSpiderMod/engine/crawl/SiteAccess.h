@@ -34,6 +34,7 @@ public:
     void ServerLogon(CString& siteURL, CString& user, CString& password) const override;
     CString HeaderLines() const override { return m_headerLines; }
     bool IsSessionLost(const CURLItem& item) const override;
+    bool IsLogonForm(const CURLItem& item, const CString& page) const override;
     bool Enter(const std::function<bool()>& stopped) override;
     void Leave() override;
     bool CloseAndLogOn(const std::function<bool()>& stopped, std::chrono::milliseconds bound) override;

@@ -29,6 +29,9 @@ public:
     // True when the site logs on by a form and the item's answer landed on that form: the
     // session the download went with has ended.
     virtual bool IsSessionLost(const CURLItem& item) const = 0;
+    // True when the site logs on by a form and page, answered to the item in place of its file
+    // (its first bytes), is that form: the session has ended as well.
+    virtual bool IsLogonForm(const CURLItem& item, const CString& page) const = 0;
     // The session gate. Enter before a download goes out (waits while a request goes alone;
     // false when stopped() held, nothing entered); Leave once its answer is back.
     virtual bool Enter(const std::function<bool()>& stopped) = 0;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -42,6 +45,26 @@ CString DownloadText(const wchar_t* id, const wchar_t* defaultText) {
 
 CString PageNotFileText() {
     return DownloadText(L"ID_DOWNLOADLIST_PAGENOTFILE", L"附件地址转到了网页:%s(可能需要重新登录),没有保存");
+}
+
+// How much of a file's start is read to tell a web page; a log-on form fits in it.
+constexpr std::size_t kPageHeadBytes = 64 * 1024;
+
+// The first bytes of a written file, at most kPageHeadBytes.
+std::string FileHead(const CString& path) {
+    std::ifstream in(ToFsPath(path), std::ios::binary);
+    std::string head(kPageHeadBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+    return head;
+}
+
+// True when bytes open as markup: "<" after a UTF-8 byte-order mark and blanks.
+bool OpensAsMarkup(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n\f");
+    return first != std::string_view::npos && bytes[first] == '<';
 }
 
 void LogUnknownError(const wchar_t* function) {
@@ -431,7 +454,7 @@ void COvWebDownloader::ListDownload(ISpiderAttachment* attachment, std::shared_p
             index = ++m_nDownloadCounter;
             copy->SetDownloadIndex(index);
             m_named.erase(std::wstring(copy->GetSavePath().view()));
-            m_list.push_back({index, copy, std::move(site), Gate::kNone, false, false, CString()});
+            m_list.push_back({index, copy, std::move(site), Gate::kNone, false, false, CString(), false});
         }
         if (GetDownloadLogWindow()) {
             // The list's own copy, without the proxy password.
@@ -667,6 +690,30 @@ bool COvWebDownloader::RequeueAfterLogon(int index) {
     const CString temporary = savePath.IsEmpty() ? CString() : TemporaryDownloadPath(savePath);
     if (!temporary.IsEmpty())
         RemoveFile(temporary);
+    return true;
+}
+
+bool COvWebDownloader::AnsweredWithLogonForm(const CURLItem& item, const CString& path) {
+    const int index = static_cast<int>(item.m_pUserData);
+    std::shared_ptr<IAttachmentSite> site;
+    bool html = false;
+    {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        if (Listed* entry = FindEntry(index)) {
+            site = entry->site;
+            html = entry->htmlAnswer;
+        }
+    }
+    if (!site)
+        return false;
+    const std::string head = FileHead(path);
+    if (!html && !OpensAsMarkup(head))
+        return false;
+    if (!site->IsLogonForm(item, CString::FromUtf8(head)))
+        return false;
+    ScopedLock<CCriticalSection> guard(m_csList);
+    if (Listed* entry = FindEntry(index))
+        entry->sessionLost = true;
     return true;
 }
 
@@ -984,8 +1031,10 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
         }
         {
             ScopedLock<CCriticalSection> guard(m_csList);
-            if (Listed* entry = FindEntry(static_cast<int>(item.m_pUserData)))
+            if (Listed* entry = FindEntry(static_cast<int>(item.m_pUserData))) {
                 entry->partial = path;
+                entry->htmlAnswer = COXStringHelper::MakeLower(response.GetContentType()).Find(L"html") >= 0;
+            }
         }
         return 1;
     } catch (...) {
@@ -999,6 +1048,11 @@ void COvWebDownloader::OnDownloadFileComplete(CURLItem& item, CString path, unsi
     try {
         const int index = static_cast<int>(item.m_pUserData);
         ReleaseGate(index);
+        if (AnsweredWithLogonForm(item, path)) {
+            // The session ended: the form is no file; it goes again alone after a log-on.
+            OnDownloadFileFail(item, CString(FormatText(PageNotFileText().GetString(), item.m_strURL)));
+            return;
+        }
         CString finalPath;
         {
             ScopedLock<CCriticalSection> guard(m_csList);

@@ -206,6 +206,8 @@ private:
         bool sessionLost = false;
         // The temporary file the last attempt wrote: the next attempt writes it again.
         CString partial;
+        // The last attempt was answered as a web page (an HTML content type).
+        bool htmlAnswer = false;
     };
 
     // Lists a copy of an attachment already taken in hand and starts a worker when one is free.
@@ -215,6 +217,10 @@ private:
     // The download of index met the log-on form and is put back to go alone after a log-on;
     // false when it went alone already (it fails).
     bool RequeueAfterLogon(int index);
+    // True when the file written at path for item is its site's log-on form answered in place of
+    // the file (told by the content type or the first bytes; only the start is read): the
+    // download is marked as having met the form.
+    bool AnsweredWithLogonForm(const CURLItem& item, const CString& path);
     // The listed entry of index, or null. REQUIRES the list lock.
     Listed* FindEntry(int index) REQUIRES(m_csList);
     // Under the list lock: the first waiting attachment marked as being fetched, or, when none
