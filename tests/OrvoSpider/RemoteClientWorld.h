@@ -32,34 +32,26 @@ namespace remote_client {
 // port and the database in the variables envPort and envDatabase. Skips without MariaDB.
 inline void RunClientChild(const char* childPattern, const char* suffix, const char* adminPassword,
                            const char* envPort, const char* envDatabase) {
-    TestServer mysql;
-    std::string reason;
-    const int found = TestServer::Find(mysql, reason);
-    if (found == 0)
-        GTEST_SKIP() << reason;
-    ASSERT_EQ(found, 1) << reason;
-    MariaDB admin;
-    const std::string home = MariaDB::Narrow(mysql.database);
-    ASSERT_TRUE(admin.Connect(mysql, home));
-    const std::string database = home + "_" + std::to_string(getpid()) + "_" + suffix;
-    ASSERT_TRUE(admin.Run("DROP DATABASE IF EXISTS " + database));
-    ASSERT_TRUE(admin.Run("CREATE DATABASE " + database + " CHARACTER SET utf8mb4"));
+    orvo_test::FreshMariaDBDatabase database;
+    database.Open(suffix);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
 
     ScratchFolder folder;
     std::unique_ptr<ComSvrProcess> server;
     int port = 0;
-    orvo_test::StartComSvrOnMariaDB(server, folder.path() / "server", mysql, database, adminPassword, &port);
+    orvo_test::StartComSvrOnMariaDB(server, folder.path() / "server", database.mysql, database.name,
+                                    adminPassword, &port);
     if (::testing::Test::HasFatalFailure())
         return;
 
     const pid_t client = orvo_test::StartChildTest(
         childPattern,
-        {std::string(envPort) + "=" + std::to_string(port), std::string(envDatabase) + "=" + database});
+        {std::string(envPort) + "=" + std::to_string(port), std::string(envDatabase) + "=" + database.name});
     ASSERT_GT(client, 0);
     EXPECT_EQ(orvo_test::WaitChildTest(client, std::chrono::steady_clock::now() + std::chrono::seconds(180)),
               0);
     server.reset();
-    admin.Run("DROP DATABASE IF EXISTS " + database);
 }
 
 class ClientApp : public COrvoSpiderApp {

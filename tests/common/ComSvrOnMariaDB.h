@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "common/ComSvrProcess.h"
 #include "common/ComSvrSeed.h"
 #include "common/MariaDBSession.h"
+#include "common/MariaDBTestServer.h"
 
 namespace orvo_test {
 
@@ -64,5 +66,32 @@ inline void StartComSvrOnMariaDB(std::unique_ptr<ComSvrProcess>& server,
     }
     ASSERT_TRUE(started) << server->Output();
 }
+
+// An empty database of its own on the MariaDB test server (the test database's name, the process id
+// and suffix), dropped when this goes. Open skips the test without MariaDB; the caller returns on a
+// skip or a fatal failure.
+struct FreshMariaDBDatabase {
+    TestServer mysql;
+    MariaDB admin;
+    std::string name;
+
+    void Open(const char* suffix) {
+        std::string reason;
+        const int found = TestServer::Find(mysql, reason);
+        if (found == 0)
+            GTEST_SKIP() << reason;
+        ASSERT_EQ(found, 1) << reason;
+        const std::string home = MariaDB::Narrow(mysql.database);
+        ASSERT_TRUE(admin.Connect(mysql, home));
+        const std::string database = home + "_" + std::to_string(getpid()) + "_" + suffix;
+        ASSERT_TRUE(admin.Run("DROP DATABASE IF EXISTS " + database));
+        ASSERT_TRUE(admin.Run("CREATE DATABASE " + database + " CHARACTER SET utf8mb4"));
+        name = database;
+    }
+    ~FreshMariaDBDatabase() {
+        if (!name.empty())
+            admin.Run("DROP DATABASE IF EXISTS " + name);
+    }
+};
 
 }  // namespace orvo_test
