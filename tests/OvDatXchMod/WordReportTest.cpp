@@ -82,6 +82,17 @@ protected:
         WriteText(m_folder.path() / "tpl.files" / "a.png", "png");
     }
     CString Template() const { return CString::FromUtf8((m_folder.path() / "tpl.htm").string()); }
+    // A sheet of gathered articles (template 74) and the attachment rows of the records database.
+    void MakeArticlesWithAttachments() {
+        Exec(L"CREATE TABLE ARTICLES (ID INT PRIMARY KEY, TITLE VARCHAR(50), BODY TEXT)");
+        Exec(
+            L"CREATE TABLE SYSATTACHMENT (ATTID INT, SHEETID INT, RECORDID INT, FILEURL VARCHAR(500), "
+            L"SAVEPATH VARCHAR(500), SAVEMODE INT, DOWNLOADFLAG INT)");
+        metadata.AddTemplate(TemplateRow(74, L"RES_ARTICLES", L"文章", L"ARTICLES"),
+                             DictRow(L"ARTICLES", L"ID", L"TITLE"),
+                             {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"TITLE", 0, 50),
+                              Field(3, L"BODY", 4, 0)});
+    }
     // The HTML of a report of the records through the recording converter.
     std::string Report(std::vector<COXObject> records, const wchar_t* htmlFields = L"",
                        const wchar_t* fileFields = L"") {
@@ -476,14 +487,7 @@ TEST_P(WordReportTest, TheDefaultReportShowsALongTextsMarkupAsParagraphs) {
 // attachments: LibreOffice fetched them from the web while it converted and the document only
 // linked them. The document now holds the stored pictures; others keep their addresses.
 TEST_P(WordReportTest, ARecordsDownloadedPicturesGoIntoTheDocument) {
-    Exec(L"CREATE TABLE ARTICLES (ID INT PRIMARY KEY, TITLE VARCHAR(50), BODY TEXT)");
-    Exec(
-        L"CREATE TABLE SYSATTACHMENT (ATTID INT, SHEETID INT, RECORDID INT, FILEURL VARCHAR(500), SAVEPATH "
-        L"VARCHAR(500), SAVEMODE INT, DOWNLOADFLAG INT)");
-    metadata.AddTemplate(TemplateRow(74, L"RES_ARTICLES", L"文章", L"ARTICLES"),
-                         DictRow(L"ARTICLES", L"ID", L"TITLE"),
-                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"TITLE", 0, 50),
-                          Field(3, L"BODY", 4, 0)});
+    MakeArticlesWithAttachments();
     // Nothing listens at port 9 of the loopback: a picture still fetched by its address is lost.
     Exec(
         L"INSERT INTO ARTICLES VALUES (1, '图文', '<p>图前</p><img "
@@ -541,14 +545,7 @@ TEST_P(WordReportTest, ARecordsDownloadedPicturesGoIntoTheDocument) {
 // The converters take in 500 pictures at most; a copy past them was left a link into the report's
 // folder, which goes when the report is done. Past the limit the records keep their web addresses.
 TEST_P(WordReportTest, PicturesPastWhatTheDocumentTakesKeepTheirAddresses) {
-    Exec(L"CREATE TABLE ARTICLES (ID INT PRIMARY KEY, TITLE VARCHAR(50), BODY TEXT)");
-    Exec(
-        L"CREATE TABLE SYSATTACHMENT (ATTID INT, SHEETID INT, RECORDID INT, FILEURL VARCHAR(500), SAVEPATH "
-        L"VARCHAR(500), SAVEMODE INT, DOWNLOADFLAG INT)");
-    metadata.AddTemplate(TemplateRow(74, L"RES_ARTICLES", L"文章", L"ARTICLES"),
-                         DictRow(L"ARTICLES", L"ID", L"TITLE"),
-                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"TITLE", 0, 50),
-                          Field(3, L"BODY", 4, 0)});
+    MakeArticlesWithAttachments();
     const auto bodyOf = [](int uses) {
         CString body;
         for (int i = 0; i < uses; ++i)
