@@ -607,6 +607,16 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
         {"find/replace twice on markup", L"<i>a1</i>", 1, findReplace, L"abb#"},
         {"find/replace once without markup", L"a1", 0, findReplace, L"ab#"},
         {"ideographic space", L"x\x3000y", 0, {}, L"x  y"},
+        // Each ideographic space is two blanks: a run inside a line (the fable pages of
+        // readability-pages) was folded into one blank with the page's white space. Text reads
+        // from the first character after a tag that is no white space, so a paragraph's indent of
+        // ideographic spaces goes, while an indent the page writes as references stays.
+        {"ideographic spaces of page markup",
+         L"<p>\x3000\x3000\x7FF1\x7FD4</p>\n<p>\x3000\x3000\x4E0D\x5E78\x3000\x3000\x3000\x3002</p>"
+         L"<p>&nbsp;&nbsp;two</p>",
+         1,
+         {},
+         L"\x7FF1\x7FD4\r\n\x4E0D\x5E78      \x3002\r\n  two"},
         {"left cut", L"a b cdef", 0,
          [](ISpiderSiteField* f) {
              f->SetSpecialTrim(1);

@@ -42,9 +42,11 @@ ISpiderSiteField* SiteField(IOXSpiderSite* site, const CString& name) {
     return site->FindSiteField(name, site->GetSYSRESID());
 }
 
-// Two blanks for U+3000 and the private-use characters U+E4C6 and U+E5E5.
-void WidenBlanks(CString& value) {
-    value.Replace(L"\x3000", L"  ");
+// Two blanks for U+3000 (unless ideographic is false) and the private-use characters U+E4C6 and
+// U+E5E5.
+void WidenBlanks(CString& value, bool ideographic = true) {
+    if (ideographic)
+        value.Replace(L"\x3000", L"  ");
     value.Replace(L"\xE4C6", L"  ");
     value.Replace(L"\xE5E5", L"  ");
 }
@@ -621,8 +623,13 @@ void COvSpiderHelper::DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField
     if (!site || !field || value.IsEmpty())
         return;
     try {
-        WidenBlanks(value);
         const int findReplace = field->GetTrimFieldValue();
+        // Page markup read as text folds its runs of blanks: ideographic spaces are widened after
+        // the parse there, so that a run of them ("　　　" inside a line) keeps its width. The
+        // parse skips them where it skips blanks (after a tag), and find/replace items see them
+        // widened.
+        const bool widenAfterParse = markup == 1 && !findReplace && !field->GetKeepHtmlTag();
+        WidenBlanks(value, !widenAfterParse);
         if (findReplace)
             ApplyFindReplace(field, value);
         if (markup) {
@@ -646,6 +653,8 @@ void COvSpiderHelper::DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField
                 decoded.reserve(value.str().size());
                 COXHtmlEntity::AppendDecoded(decoded, value.view());
                 value.str().swap(decoded);
+                if (widenAfterParse)
+                    WidenBlanks(value);
             }
             if (findReplace)
                 ApplyFindReplace(field, value);
