@@ -53,6 +53,13 @@ TEST(OXHtmlCharsetTest, GetHtmlCharset) {
          L"<html><body><header><meta charset=\"koi8-r\"></header></body></html>", L""},
         {"a head after a header element", L"html",
          L"<header></header><head><meta charset=\"euc-kr\"></head><body></body>", L"euc-kr"},
+        // A META before the html or head start tag was passed over (a page of readability-pages
+        // that opens with its META, re-encoded): a windows-1252 page was read as GBK.
+        {"a META before the html tag", L"html",
+         L"<meta charset=\"iso-8859-1\"><html>\n<body><ol><li><p>x</p></li></ol></body></html>",
+         L"iso-8859-1"},
+        {"a META before the head", L"html",
+         L"<!DOCTYPE html><meta charset=koi8-r><html><head><title>t</title></head>", L"koi8-r"},
         // A charset in quotes of its own inside the content, or followed by ";", was not found.
         {"a charset in quotes inside the content", L"html",
          L"<head><meta http-equiv='Content-Type' content='text/html; charset=\"windows-1251\"'></head>",

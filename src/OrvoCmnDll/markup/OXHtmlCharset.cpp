@@ -72,9 +72,23 @@ std::basic_string_view<Char> HeadInside(std::basic_string_view<Char> text) {
     return text.substr(start, end - start);
 }
 
+// What stands before a page's first html or head start tag, when that tag comes within the first
+// kHeadlessLook characters: a META written there ("<meta charset=...><html>") is read by a
+// browser's first look too. Empty when the page has neither tag.
+template <class Char>
+std::basic_string_view<Char> LeadingMarkup(std::basic_string_view<Char> text) {
+    using View = std::basic_string_view<Char>;
+    const std::basic_string<Char> htmlTag{'<', 'h', 't', 'm', 'l'}, headTag{'<', 'h', 'e', 'a', 'd'};
+    const size_t html = FindTag(text, View(htmlTag)), head = FindTag(text, View(headTag));
+    const size_t first = std::min(html, head);
+    return first == View::npos || first > kHeadlessLook ? View() : text.substr(0, first);
+}
+
 CString HeadCharset(const CString& text, CString& language) {
     COXHtmlParser parser;
-    parser.Parse(L"<head>" + CString(HeadInside(text.view())) + L"</head>", L"", L"");
+    parser.Parse(
+        L"<head>" + CString(LeadingMarkup(text.view())) + CString(HeadInside(text.view())) + L"</head>", L"",
+        L"");
     return COXHtmlParser::HeadElementCharset(parser.Root()->FindElement(L"head", 0), language);
 }
 
@@ -148,7 +162,7 @@ int COXStringEncoder::IsHtmlUTF8Encode(const CStringA& bytes, const CString& kin
         if (end != std::string_view::npos && end - first < 1024)
             head = CStringA(std::string(view.substr(first, end + 2 - first)));
     }
-    head += CStringA("<head>" + std::string(HeadInside(view)) + "</head>");
+    head += CStringA("<head>" + std::string(LeadingMarkup(view)) + std::string(HeadInside(view)) + "</head>");
     CString language;
     CString answer = GetHtmlCharset(mbcsToCString(head, CString()), kind, language);
     if (answer.CompareNoCase(L"utf-8") == 0)
