@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -449,6 +450,22 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
                                                  context.GetIntParam(L"PAM_FIELDIDRESPOS", 1));
             IResObject* items = withItems ? ResourceById(itemResId, itemResPos) : nullptr;
 
+            // A file that is no readable backup makes nothing, and the user is told so: the
+            // follow-up acts, which say what was restored, do not run.
+            const auto damaged = [&path](const CString& reason) -> std::optional<int> {
+                g_AppLogger.LogError(L"Restore spider site from XML error:%s", reason);
+                IOXWinApp* app = GetAppInterface();
+                if (IGuiHost* host = app ? app->GetGuiHost() : nullptr)
+                    host->MessageBox(
+                        host->GetMainWindow(),
+                        FormatText(GetSpiderLangText(L"ID_SPIDERMOD_BADBACKUPFILE",
+                                                     L"文件%s不是完好的站点备份文件，没有恢复任何站点：%s")
+                                       .GetString(),
+                                   path, reason)
+                            .c_str(),
+                        GetSpiderLangText(L"ID_SPIDERMOD_RESTORETITLE", L"恢复站点"), MB_OK | MB_ICONERROR);
+                return std::nullopt;
+            };
             // The whole document is read and parsed before anything is made.
             long long bound = COXStringHelper::ParseINT(
                 GetAppSysParam(L"SITEBACKUPMAXBYTES", CString(FormatText(L"%lld", kDefaultBackupMaxBytes))));
@@ -456,28 +473,22 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
                 bound = kDefaultBackupMaxBytes;
             CStringA bytes;
             CString error;
-            if (!CZipFile::UnZipOnlyString(path, kBackupEntry, bytes, static_cast<size_t>(bound), error)) {
-                g_AppLogger.LogError(L"Restore spider site from XML error:%s", error);
-                return std::nullopt;
-            }
+            if (!CZipFile::UnZipOnlyString(path, kBackupEntry, bytes, static_cast<size_t>(bound), error))
+                return damaged(error);
             COXMarkup document;
             if (!document.SetDoc(CString::FromUtf8(std::string_view(bytes.GetString(), bytes.GetLength()))) ||
-                !document.IsWellFormed()) {
-                g_AppLogger.LogError(L"Restore spider site from XML error:%s", document.GetError());
-                return std::nullopt;
-            }
+                !document.IsWellFormed())
+                return damaged(document.GetError());
             bytes.Empty();
             int total = 0;
             document.ResetPos();
             if (!document.FindElem(L"ROOT") || !document.IntoElem())
-                return std::nullopt;
+                return damaged(L"no ROOT element");
             document.SavePos(L"root");
             if (document.FindElem(L"SITECOUNT"))
                 total = COXStringHelper::ParseINT(document.GetData());
-            if (total <= 0) {
-                g_AppLogger.LogError(L"Restore spider site from XML error:%s holds no sites", path);
-                return std::nullopt;
-            }
+            if (total <= 0)
+                return damaged(FormatText(L"%s holds no sites", path).c_str());
             document.RestorePos(L"root");
             document.ResetMainPos();
             int saved = 0;

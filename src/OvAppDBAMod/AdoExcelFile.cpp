@@ -17,6 +17,7 @@
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/AdoExcelSheet.h"
+#include "OvAppDBAMod/OXCsvSheetReader.h"
 #include "OvAppDBAMod/OXHtmlTableReader.h"
 #include "OvAppDBAMod/OXXlsReader.h"
 #include "OvAppDBAMod/OXXlsxReader.h"
@@ -228,6 +229,18 @@ bool CAdoExcelFile::ReadWorkbook(const CString& path, Kind& kind,
             if (!(m_flags & 2))
                 ok = COXXlsReader::Read(path, data, text, nullptr);
         }
+    } else if (EndsWithNoCase(path, L".csv")) {
+        // A comma-separated file opens as a sheet, as spreadsheets open it: told by its name,
+        // since any text may be one.
+        kind = Kind::csv;
+        reader = L"csv";
+        std::error_code code;
+        const std::uintmax_t size = std::filesystem::file_size(ToFsPath(path), code);
+        if (!code && size > kMaxHtmlBytes)
+            text.Format(L"the file is larger than %I64u bytes",
+                        static_cast<unsigned long long>(kMaxHtmlBytes));
+        else if (!(m_flags & 2))
+            ok = COXCsvSheetReader::Read(path, COXAppUtility::GetFileTitleFromFilePath(path), data, text);
     } else {
         std::string bytes;
         if (!ReadFileBytes(path, kMaxHtmlBytes + 1, bytes, error))

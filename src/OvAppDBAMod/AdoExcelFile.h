@@ -52,7 +52,7 @@ public:
     static CString WorkFileName(const CString& target);
 
 private:
-    enum class Kind { none, xlsx, xls, html };
+    enum class Kind { none, xlsx, xls, html, csv };
     // Reads the workbook file; false with "reader - description" (or a text alone) in error.
     bool ReadWorkbook(const CString& path, Kind& kind, std::vector<std::unique_ptr<CAdoExcelSheet>>& sheets,
                       CString& error);

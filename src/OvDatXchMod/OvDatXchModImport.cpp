@@ -282,10 +282,10 @@ CString COvDatXchModExp::CallImportRecordFromExcel(const wchar_t* contextXml) {
         CArray<ISysTableField*>* fields = target.fields;
         IGuiHost* host = GuiHost();
         CString path =
-            host ? host->ChooseFileToOpen(
-                       nullptr, L"",
-                       GetModuleText(L"ID_DATXCHMODULE_IMPORTFILTER",
-                                     L"Excel工作簿(*.xlsx;*.xls)|*.xlsx;*.xls;|所有文件(*.*)|*.*;||"))
+            host ? host->ChooseFileToOpen(nullptr, L"",
+                                          GetModuleText(L"ID_DATXCHMODULE_IMPORTFILTER",
+                                                        L"Excel工作簿和CSV文件(*.xlsx;*.xls;*.csv)|*.xlsx;*."
+                                                        L"xls;*.csv;|所有文件(*.*)|*.*;||"))
                  : CString();
         if (path.IsEmpty())
             return CString();

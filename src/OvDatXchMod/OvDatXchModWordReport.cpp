@@ -20,7 +20,9 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
+#include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/services/ISQLClient.h"
+#include "OvComClient/services/StoredAttachment.h"
 #include "OvDatXchMod/ExchangeSupport.h"
 #include "OvDatXchMod/HtmlToDocx.h"
 #include "OvDatXchMod/IExchangeUi.h"
@@ -42,10 +44,10 @@ CString ErrorDoc(const CString& text) {
 
 namespace fs = std::filesystem;
 
-// The pictures a gathered record names by their web addresses and keeps on disk as downloaded
-// attachments (SYSATTACHMENT of the records database): LibreOffice fetched such a picture from the
-// web while it converted, and the document only linked it. Each address in the record's values
-// becomes a copy inside the report's own folder, which the document takes in.
+// The pictures a gathered record names by their web addresses and keeps as downloaded attachments
+// (SYSATTACHMENT of the records database), on disk or in the database: LibreOffice fetched such a
+// picture from the web while it converted, and the document only linked it. Each address in the
+// record's values becomes a copy inside the report's own folder, which the document takes in.
 class RecordPictures {
 public:
     RecordPictures(ISQLClient* sql, fs::path folder) : m_sql(sql), m_folder(std::move(folder)) {}
@@ -59,7 +61,7 @@ public:
         COXRecordSet rows;
         CString error;
         if (!m_sql->ReadQueryRecords(
-                L"SELECT FILEURL,SAVEPATH,SAVEMODE,DOWNLOADFLAG FROM SYSATTACHMENT WHERE "
+                L"SELECT ATTID,FILEURL,SAVEPATH,SAVEMODE,DOWNLOADFLAG FROM SYSATTACHMENT WHERE "
                 L"SHEETID=? AND RECORDID=?",
                 values, &rows, 1, &error)) {
             // A database without attachments: the records keep their addresses.
@@ -74,10 +76,14 @@ public:
             COXObject* row = rows.GetAt(r);
             CString address = row ? row->GetValue(L"FILEURL") : CString();
             address.Trim();
+            const int mode = row ? COXStringHelper::ParseINT(row->GetValue(L"SAVEMODE")) : 0;
             if (address.IsEmpty() || COXStringHelper::ParseINT(row->GetValue(L"DOWNLOADFLAG")) == 0 ||
-                COXStringHelper::ParseINT(row->GetValue(L"SAVEMODE")) > 1)
+                mode > 1)
                 continue;
-            const CString copy = CopyOf(row->GetValue(L"SAVEPATH"));
+            CString copy = CopyOf(row->GetValue(L"SAVEPATH"));
+            // Kept in the database: its fetched copy was removed once stored.
+            if (copy.IsEmpty() && mode == 1)
+                copy = StoredCopyOf(COXStringHelper::ParseINT(row->GetValue(L"ATTID")));
             if (copy.IsEmpty())
                 continue;
             // Rows stored by older versions hold the address as the page wrote it ("&amp;").
@@ -118,6 +124,33 @@ private:
         const auto known = m_copies.find(file);
         if (known != m_copies.end())
             return known->second;
+        CString name = CopyInto(file);
+        if (!name.IsEmpty())
+            m_copies[file] = name;
+        return name;
+    }
+
+    // The copy of a file kept in the database, fetched once per attachment through the
+    // file-transfer client into a work folder of the report's that the copy leaves empty.
+    CString StoredCopyOf(int attId) {
+        if (attId <= 0)
+            return CString();
+        const auto known = m_stored.find(attId);
+        if (known != m_stored.end())
+            return known->second;
+        CString fetched, error, name;
+        const fs::path work = m_folder / "fetched";
+        if (FetchStoredAttachment(attId, work, fetched, error))
+            name = CopyInto(ToFsPath(fetched));
+        else
+            g_AppLogger.LogWarn(L"the stored picture of attachment %d was not taken into the report: %s",
+                                attId, error.GetString());
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+        return m_stored[attId] = name;
+    }
+
+    CString CopyInto(const fs::path& file) {
         std::error_code error;
         const uintmax_t size = fs::file_size(file, error);
         if (error || size > static_cast<uintmax_t>(MSWORDREPORT::kMaxPictureBytes))
@@ -131,7 +164,7 @@ private:
         const std::string kind = MSWORDREPORT::PictureKind(head);
         if (kind.empty())
             return CString();
-        const std::string name = "pictures/" + std::to_string(m_copies.size() + 1) + "." + kind;
+        const std::string name = "pictures/" + std::to_string(++m_made) + "." + kind;
         fs::create_directories(m_folder / "pictures", error);
         fs::copy_file(file, m_folder / name, fs::copy_options::overwrite_existing, error);
         if (error) {
@@ -140,15 +173,17 @@ private:
             return CString();
         }
         m_bytes += static_cast<long long>(size);
-        return m_copies[file] = CString::FromUtf8(name);
+        return CString::FromUtf8(name);
     }
 
     ISQLClient* m_sql;
     fs::path m_folder;
     bool m_usable = true;
     std::map<fs::path, CString> m_copies;
-    int m_uses = 0;         // the addresses changed to copies, each use counted
-    long long m_bytes = 0;  // the copies' bytes
+    std::map<int, CString> m_stored;  // by attachment id; empty for one that gave no picture
+    int m_made = 0;                   // the copies made
+    int m_uses = 0;                   // the addresses changed to copies, each use counted
+    long long m_bytes = 0;            // the copies' bytes
 };
 
 }  // namespace
@@ -207,6 +242,7 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
             return ErrorDoc(error);
         CString title = context.GetParam(L"PAM_PROGRESSTITLE", 1);
         ISQLClient* sql = GetSQLClient();
+        RecordPictures pictures(sql, builder.GetReportFolder());
 
         if (method == 0) {
             CString query = context.GetParam(L"PAM_REPORTSQLQUERY", 1);
@@ -223,6 +259,10 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
             }
             JobProgress progress(title, recordCount);
             bool cancelled = false;
+            // A row of the template's records names its pictures by its key, as a record read by id.
+            IResObject* res = client ? client->GetResObject(resId, resPosition, nullptr) : nullptr;
+            ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
+            const CString keyField = dict ? dict->GetKeyFieldName() : CString();
             for (int pageNo = 1; pageNo <= pageCount && !cancelled; ++pageNo) {
                 records.RemoveAll();
                 int asked = pageNo;
@@ -234,7 +274,11 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
                         cancelled = true;
                         break;
                     }
-                    builder.AddRecord(records.GetAt(i));
+                    COXObject* record = records.GetAt(i);
+                    CString key;
+                    if (record && !keyField.IsEmpty() && record->Lookup(keyField, key))
+                        pictures.Localise(resId, COXStringHelper::ParseINT(key), *record);
+                    builder.AddRecord(record);
                 }
             }
         } else {
@@ -254,7 +298,6 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
             }
             JobProgress progress(title, static_cast<int>(ids.GetCount()));
             IOXWinApp* app = GetAppInterface();
-            RecordPictures pictures(sql, builder.GetReportFolder());
             for (int i = 0; i < ids.GetCount(); ++i) {
                 if (!progress.Step())
                     break;

@@ -292,10 +292,18 @@ TEST_F(SiteBackupTest, BadBackupFilesRestoreNothing) {
         if (*test.bound)
             app->SetAppSysParam(L"SITEBACKUPMAXBYTES", test.bound);
         const int errors = LogCount(L"Restore spider site from XML error:");
+        const size_t boxes = host.Boxes().size();
         EXPECT_EQ(Restore(m_folder / test.file), L"") << test.file;
         EXPECT_EQ(LogCount(L"Restore spider site from XML error:"), errors + 1) << test.file;
         EXPECT_EQ(Counts(), counts) << test.file;
         EXPECT_EQ(FollowUps().size(), acts) << test.file;
+        // The user was told nothing: no follow-up act runs for such a file, and they say what came
+        // back. An error box names the file now.
+        const std::vector<FakeGuiHost::Box> shown = host.Boxes();
+        ASSERT_EQ(shown.size(), boxes + 1) << test.file;
+        EXPECT_NE(shown.back().text.Find(m_folder / test.file), -1) << shown.back().text.ToUtf8().GetString();
+        EXPECT_NE(shown.back().text.Find(L"没有恢复任何站点"), -1) << shown.back().text.ToUtf8().GetString();
+        EXPECT_NE(shown.back().style & MB_ICONERROR, 0u);
     }
 }
 

@@ -307,6 +307,31 @@ TEST(ExcelRead, HtmlTableWithoutSheetNameTakesTheFileTitle) {
         {{"prices", 1, 1, 2, 4, {{1, 1, "a"}, {1, 2, "b中"}, {1, 3, ""}, {1, 4, "c\nd"}, {2, 1, "inner"}}}});
 }
 
+// A ".csv" file was "unsupported workbook format"; spreadsheets open it as one sheet named after
+// the file, each record a row and each field a text cell, rows of any width. Read only.
+TEST(ExcelRead, CsvFileOpensAsASheetOfItsName) {
+    ScratchFolder folder;
+    PutBytes(folder / L"价格.csv",
+             "\xEF\xBB\xBFname,price\r\n\"a, \"\"b\"\"\",1.5\r\n\r\n中文,\"two\nlines\",extra\r\n");
+    ExpectWorkbook(folder / L"价格.csv", {{"价格",
+                                           1,
+                                           1,
+                                           4,
+                                           3,
+                                           {{1, 1, "name"},
+                                            {2, 1, "a, \"b\""},
+                                            {2, 2, "1.5"},
+                                            {2, 3, ""},
+                                            {3, 1, ""},
+                                            {4, 1, "中文"},
+                                            {4, 2, "two\nlines"},
+                                            {4, 3, "extra"}}}});
+    ExcelPtr book(new CAdoExcelFile);
+    CString error;
+    EXPECT_EQ(book->Open(folder / L"价格.csv", 2, L"", &error), 0);
+    EXPECT_EQ(error, L"only .xlsx workbooks can be written here");
+}
+
 struct BrokenCase {
     const char* name;
     std::string bytes;

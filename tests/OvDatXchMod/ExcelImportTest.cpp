@@ -4,9 +4,11 @@
 #include <xlsxwriter.h>
 
 #include <clocale>
+#include <fstream>
 #include <string>
 
 #include "DatXchWorld.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "common/AppLogCapture.h"
 
 namespace {
@@ -359,6 +361,39 @@ TEST_P(ExcelImportTest, TheOpenQuestionShowsWorkbooksOfBothForms) {
         EXPECT_TRUE(FakeGuiHost::FirstFilterShows(host.openFilter, name))
             << name << " in " << host.openFilter.ToUtf8().GetString();
     EXPECT_FALSE(FakeGuiHost::FirstFilterShows(host.openFilter, "notes.txt"));
+}
+
+// A ".csv" file chosen in the open question was refused as "unsupported workbook format", while
+// spreadsheets open it as a sheet named after the file. Files in UTF-8 with and without a BOM and in
+// GBK come in whole, quoted commas, quotes and line breaks kept, short and long rows alike.
+TEST_P(ExcelImportTest, CsvFilesComeInAsASheetOfTheirName) {
+    const std::string rows =
+        "Name,Status,Owner\r\n"
+        "\"含\"\"引号\"\", 逗号\",open,李四\r\n"
+        "\"第一行\n第二行\",closed\r\n"
+        ",,\r\n"
+        "多一列,open,O'Neil,extra\r\n";
+    const std::string gbk = WideToCharset(CString::FromUtf8(rows).str(), "GBK");
+    ASSERT_EQ(CharsetToWide(gbk, "GBK"), CString::FromUtf8(rows).str());
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {{"utf8.csv", rows}, {"bom.csv", "\xEF\xBB\xBF" + rows}, {"gbk.csv", gbk}};
+    AddOwners();
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        Exec(L"DELETE FROM ITEMS");
+        const auto path = OutPath(file.name);
+        std::ofstream(path, std::ios::binary) << file.bytes;
+        const std::string title = std::string(file.name).substr(0, std::string(file.name).find('.'));
+        EXPECT_EQ(
+            Import(path, title.c_str(), {{L"NAME", L"Name"}, {L"STATUS", L"Status"}, {L"OWNERID", L"Owner"}}),
+            L"");
+        EXPECT_EQ(ui.importSheets, std::vector<CString>{CString::FromUtf8(title)});
+        EXPECT_EQ(
+            Rows(L"SELECT NAME, STATUS, OWNERID FROM ITEMS ORDER BY ID", {L"NAME", L"STATUS", L"OWNERID"}),
+            L"含\"引号\", 逗号|1|2;第一行\n第二行|2|;多一列|1|1");
+    }
 }
 
 TEST_P(ExcelImportTest, ModelPreviewsAndChecksTheChoice) {

@@ -2,6 +2,7 @@
 // the real converter, and the action's answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -578,6 +579,74 @@ TEST_P(WordReportTest, PicturesPastWhatTheDocumentTakesKeepTheirAddresses) {
     };
     EXPECT_EQ(count("<img src=\"pictures/1.png\">"), 499u);
     EXPECT_EQ(count("<img src=\"http://127.0.0.1:9/a.png\">"), 2u);
+}
+
+// A site may keep its attachments in the database (SAVEMODE 1): the picture has no file on disk
+// then, and the report linked it to the web. A report of records read by a query kept the web
+// address of every picture, on disk or not. Both roads take the stored pictures in now.
+TEST_P(WordReportTest, PicturesKeptInTheDatabaseGoIntoTheDocument) {
+    MakeArticlesWithAttachments();
+    Exec(L"ALTER TABLE SYSATTACHMENT ADD COLUMN FILENAME VARCHAR(200)");
+    Exec(L"ALTER TABLE SYSATTACHMENT ADD COLUMN COMPACTFLAG INT");
+    Exec(L"ALTER TABLE SYSATTACHMENT ADD COLUMN ATTBLOB BLOB");
+    metadata.AddTemplate(TemplateRow(75, L"RES_SYSATTACHMENT", L"附件", L"SYSATTACHMENT"),
+                         DictRow(L"SYSATTACHMENT", L"ATTID", L"FILENAME"),
+                         {Field(1, L"ATTID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"FILENAME", 0, 200),
+                          Field(3, L"SAVEPATH", 0, 500), Field(4, L"SAVEMODE", 2, 0),
+                          Field(5, L"COMPACTFLAG", 2, 0), Field(6, L"ATTBLOB", 5, 0)});
+    CFileTransServer files;
+    app.RegisterInterface(L"GUID_FILETRANSSERVER", &files);
+    ASSERT_NE(GetFileTransClient(), nullptr);
+    // Nothing listens at port 9 of the loopback: a picture still fetched by its address is lost.
+    Exec(
+        L"INSERT INTO ARTICLES VALUES (1, '库中图', '<p>中文正文</p><img src=\"http://127.0.0.1:9/db.png\">"
+        L"<img src=\"http://127.0.0.1:9/disk.png\">')");
+    std::string hex;
+    for (unsigned char byte : kPng) {
+        hex += "0123456789ABCDEF"[byte >> 4];
+        hex += "0123456789ABCDEF"[byte & 15];
+    }
+    Exec(CString(L"INSERT INTO SYSATTACHMENT VALUES (5, 74, 1, 'http://127.0.0.1:9/db.png', "
+                 L"'spider\\db.png', 1, 1, 'db.png', 0, X'") +
+         CString::FromUtf8(hex) + L"')");
+    WriteText(m_folder.path() / "spider" / "disk.png", kPng);
+    Exec(
+        L"INSERT INTO SYSATTACHMENT VALUES (6, 74, 1, 'http://127.0.0.1:9/disk.png', 'spider\\disk.png', 0, "
+        L"1, 'disk.png', 0, NULL)");
+    exchange->SetDocConverter(&converter);
+    const struct {
+        const char* name;
+        Params params;
+    } roads[] = {
+        {"records by id", {{L"PAM_LOADRECORDMETHOD", L"1"}, {L"PAM_REPORTRESINSIDS", L"1"}}},
+        {"records by query",
+         {{L"PAM_LOADRECORDMETHOD", L"0"}, {L"PAM_REPORTSQLQUERY", L"SELECT * FROM ARTICLES ORDER BY ID"}}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        converter.htmls.clear();
+        converter.files.clear();
+        Params params = road.params;
+        params.emplace_back(L"PAM_REPORTRESID", L"74");
+        params.emplace_back(L"PAM_OUTPUTFILEPATH", Out("stored.doc"));
+        const CString answer = exchange->ActInvoke(L"CallExportRecordsToWordReport", Context(params));
+        ASSERT_EQ(answer, L"") << Utf8(answer);
+        ASSERT_FALSE(converter.htmls.empty());
+        const std::string& html = converter.htmls.back();
+        EXPECT_EQ(html.find("127.0.0.1:9"), std::string::npos) << html;
+        EXPECT_NE(html.find("<img src=\"pictures/1.png\">"), std::string::npos) << html;
+        EXPECT_NE(html.find("<img src=\"pictures/2.png\">"), std::string::npos) << html;
+        EXPECT_NE(html.find("中文正文"), std::string::npos) << html;
+        // The copies alone: the stored file fetched for the report is gone again.
+        std::vector<std::string> pictures;
+        for (const std::string& file : converter.files)
+            if (file.find(".png") != std::string::npos && file != "stored.files/a.png")
+                pictures.push_back(file);
+        std::sort(pictures.begin(), pictures.end());
+        EXPECT_EQ(pictures, (std::vector<std::string>{"pictures/1.png", "pictures/2.png"}));
+    }
+    exchange->SetDocConverter(nullptr);
+    app.RegisterInterface(L"GUID_FILETRANSSERVER", nullptr);
 }
 
 TEST_P(WordReportTest, ReadingActLeavesOutRecordsItCannotRead) {

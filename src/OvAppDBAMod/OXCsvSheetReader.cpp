@@ -1,0 +1,47 @@
+#include "OvAppDBAMod/OXCsvSheetReader.h"
+
+#include "OvAppDBAMod/OXCsvFile.h"
+
+bool COXCsvSheetReader::Read(const CString& path, const CString& title, std::vector<COXSheetData>& sheets,
+                             CString& error) {
+    COXCsvFile file;
+    if (!file.Open(path, 0, &error))
+        return false;
+    // Each record sets its own width: no record is cut to the first one's.
+    file.SetColumnCount(0);
+    COXSheetData sheet;
+    sheet.name = title.IsEmpty() ? CString(L"Sheet1") : title;
+    int row = 0;
+    for (;;) {
+        const int read = file.ReadRecord();
+        const int status = file.GetStatus();
+        if (!read && status == 0)
+            break;
+        ++row;
+        if (status == 7) {
+            error.Format(L"row %d is longer than a record may be", row);
+            return false;
+        }
+        if (row > COXSheetCells::kMaxRows) {
+            error.Format(L"the file holds more than %d rows", COXSheetCells::kMaxRows);
+            return false;
+        }
+        const int columns = file.GetColumnCount();
+        for (int c = 0; c < columns; ++c) {
+            CString value;
+            file.GetField(c, value);
+            if (value.IsEmpty())
+                continue;
+            if (c >= COXSheetCells::kMaxColumns) {
+                error.Format(L"row %d holds more than %d columns", row, COXSheetCells::kMaxColumns);
+                return false;
+            }
+            sheet.cells.SetText(row, c + 1, value.str());
+        }
+        // The file ended inside quotes: what was read is the last record.
+        if (status == 5)
+            break;
+    }
+    sheets.push_back(std::move(sheet));
+    return true;
+}
