@@ -5,9 +5,6 @@
 #include <emmintrin.h>
 #endif
 
-#include <cstdint>
-#include <cstring>
-
 #include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OrvoPlatform/core/CodePage.h"
 
@@ -120,19 +117,6 @@ bool COXSheetText::FitsCellAsIs(std::string_view utf8) {
                 continue;
         }
 #endif
-        // Eight at a time the same way, a byte's top bit and a zero where it was an underscore.
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
-            const std::uint64_t under = word ^ (ones * '_');
-            const std::uint64_t odd = (word & high) | ((under - ones) & ~under & high);
-            const unsigned plain = odd == 0 ? 8u : static_cast<unsigned>(__builtin_ctzll(odd)) / 8;
-            p += plain;
-            units += plain;
-            if (plain == 8)
-                continue;
-        }
         const unsigned char b = *p;
         if (b < 0x80) {
             if (b == '_' && end - p > 1 && p[1] == 'x')
