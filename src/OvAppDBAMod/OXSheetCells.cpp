@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoPlatform/core/CodePage.h"
 
 namespace {
@@ -32,7 +34,17 @@ COXCell* COXSheetCells::At(int row, int column) {
     if (!InBounds(row, column))
         return nullptr;
     m_rangeKnown = false;
-    // Readers and writers go row by row and cell by cell: the end is the common place.
+    // Readers and writers go row by row and cell by cell: a cell after the last one of the last
+    // row is the common case.
+    if (!m_rows.empty() && m_rows.back().row == row) {
+        std::vector<COXCell>& cells = m_rows.back().cells;
+        if (cells.empty() || cells.back().column < column) {
+            COXCell& cell = cells.emplace_back();
+            cell.column = static_cast<std::uint16_t>(column);
+            m_widest = std::max(m_widest, cells.size());
+            return &cell;
+        }
+    }
     auto r = !m_rows.empty() && m_rows.back().row <= row
                  ? m_rows.end() - 1
                  : std::lower_bound(m_rows.begin(), m_rows.end(), row, RowBefore);
@@ -62,9 +74,10 @@ bool COXSheetCells::SetText(int row, int column, std::wstring_view text) {
     if (!cell)
         return false;
     Forget(*cell);
-    const size_t offset = m_text.size();
-    AppendWideAsUtf8(m_text, text);
+    const size_t offset = m_used;
+    m_used = static_cast<size_t>(WriteWideAsUtf8(Room(text.size() * 4), text) - m_text.data());
     Stored(*cell, offset);
+    cell->asIs = COXSheetText::IsCellAsIs(text);
     return true;
 }
 
@@ -73,18 +86,27 @@ bool COXSheetCells::SetTextUtf8(int row, int column, std::string_view utf8) {
     if (!cell)
         return false;
     Forget(*cell);
-    const size_t offset = m_text.size();
-    m_text.append(utf8);
+    const size_t offset = m_used;
+    if (!utf8.empty())
+        std::memcpy(Room(utf8.size()), utf8.data(), utf8.size());
+    m_used += utf8.size();
     Stored(*cell, offset);
     return true;
 }
 
+char* COXSheetCells::Room(size_t bytes) {
+    // The store grows by doubling, so that a text is written in place with no zero-fill of its own.
+    if (m_text.size() - m_used < bytes + 1)
+        m_text.resize(std::max(m_text.size() * 2, m_used + bytes + 1));
+    return m_text.data() + m_used;
+}
+
 void COXSheetCells::Stored(COXCell& cell, size_t offset) {
     cell.kind = COXCell::text;
-    cell.length = static_cast<unsigned int>(m_text.size() - offset);
+    cell.length = static_cast<unsigned int>(m_used - offset);
     cell.offset = offset;
-    m_text += '\0';
-    if (m_garbage > (1u << 16) && m_garbage > m_text.size() / 2)
+    m_text[m_used++] = '\0';
+    if (m_garbage > (1u << 16) && m_garbage > m_used / 2)
         Compact();
 }
 
@@ -92,13 +114,14 @@ void COXSheetCells::Forget(COXCell& cell) {
     if (cell.kind == COXCell::text)
         m_garbage += cell.length + 1;
     cell.kind = COXCell::empty;
+    cell.asIs = false;
     cell.length = 0;
     cell.value = 0;
 }
 
 void COXSheetCells::Compact() {
     std::string kept;
-    kept.reserve(m_text.size() - m_garbage);
+    kept.reserve(m_used - m_garbage);
     for (COXCellRow& row : m_rows)
         for (COXCell& cell : row.cells)
             if (cell.kind == COXCell::text) {
@@ -107,6 +130,7 @@ void COXSheetCells::Compact() {
                 cell.offset = offset;
             }
     m_text.swap(kept);
+    m_used = m_text.size();
     m_garbage = 0;
 }
 

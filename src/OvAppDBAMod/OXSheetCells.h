@@ -18,6 +18,7 @@ struct COXCell {
     // clock time: its serial day number (days since 1899-12-30).
     enum Kind : unsigned char { empty, text, number, integer, boolean, error, date };
     Kind kind = empty;
+    bool asIs = false;         // text: goes to a workbook as its UTF-8 is (COXSheetText::IsCellAsIs)
     std::uint16_t column = 0;  // from 1
     std::uint32_t length = 0;  // text: its UTF-8 bytes in the sheet's text store
     union {
@@ -78,11 +79,15 @@ private:
     // the space of replaced texts is taken back when it is half the store.
     void Forget(COXCell& cell);
     void Compact();
+    // Room for bytes and a zero byte after the store's used part; the text written there is
+    // counted by moving m_used past it.
+    char* Room(size_t bytes);
     void Stored(COXCell& cell, size_t offset);
 
     std::vector<COXCellRow> m_rows;
     size_t m_widest = 0;
-    std::string m_text;
+    std::string m_text;  // the store: its first m_used bytes hold the texts, the rest is room
+    size_t m_used = 0;
     size_t m_garbage = 0;
     mutable Range m_range;
     mutable bool m_rangeKnown = true;

@@ -50,7 +50,7 @@ bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCel
                     // The store's UTF-8 ends with a zero byte: most texts go from there unchanged.
                     const std::string_view utf8 = cells.Utf8(cell);
                     const char* written = utf8.data();
-                    if (!COXSheetText::FitsCellAsIs(utf8)) {
+                    if (!cell.asIs && !COXSheetText::FitsCellAsIs(utf8)) {
                         COXSheetText::ToCell(cells.Text(cell).view(), text);
                         written = text.c_str();
                     }

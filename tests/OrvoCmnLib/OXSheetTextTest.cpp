@@ -403,6 +403,14 @@ TEST(OXSheetTextTest, UnchangedTextsAreTheOnesToCellLeavesAlone) {
         {"U+FFFF", L"a\uFFFF", false},
         {"one past the limit", std::wstring(32768, L'x'), false},
         {"one past the limit in pairs", pairs + L"\U0001F600", false},
+        {"CJK after a long ASCII run", L"a long run of ASCII then 新闻", true},
+        {"underscore after a long ASCII run", L"a long run of ASCII_then more", true},
+        {"escape form after a long ASCII run", L"a long run of ASCII_x0041_", false},
+        {"U+FFFE after a long CJK run", L"新闻标题北京数据上海第一列新闻标题北京数据上海\uFFFE", false},
+        {"U+FFFF at the end of a long run", std::wstring(40, L'x') + L"\uFFFF", false},
+        {"a long ASCII run, then pairs past the limit", std::wstring(32001, L'x') + pairs.substr(0, 384),
+         false},
+        {"a long ASCII run, then pairs to the limit", std::wstring(32001, L'x') + pairs.substr(0, 383), true},
     };
     for (const auto& row : wide) {
         SCOPED_TRACE(row.name);
@@ -413,6 +421,8 @@ TEST(OXSheetTextTest, UnchangedTextsAreTheOnesToCellLeavesAlone) {
         if (row.asIs) {
             EXPECT_EQ(cell, utf8);
         }
+        // The wide text's own test answers exactly whether ToCell leaves it as it is.
+        EXPECT_EQ(COXSheetText::IsCellAsIs(row.text), cell == utf8);
     }
     const struct {
         const char* name;
@@ -428,6 +438,9 @@ TEST(OXSheetTextTest, UnchangedTextsAreTheOnesToCellLeavesAlone) {
         {"sequence broken by ASCII",
          "\xE4"
          "a\xB8"},
+        {"stray continuation byte after a long ASCII run", "sixteen bytes of ASCII\x80"},
+        {"overlong slash after a long ASCII run", "sixteen bytes of ASCII\xC0\xAF"},
+        {"sequence cut at the end of a long run", "seventeen bytes of ASCII\xE4\xB8"},
     };
     for (const auto& row : illFormed) {
         SCOPED_TRACE(row.name);

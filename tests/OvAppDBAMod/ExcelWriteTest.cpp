@@ -1,6 +1,7 @@
 // Workbooks written as .xlsx at Close and SaveAs: new and existing workbooks, the sheet-name
 // rules, the writable rule, and a failed write that keeps the old file.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -299,6 +301,9 @@ TEST(ExcelWrite, TextsReadBackAsSetThroughTwoWrites) {
         {"tab and new line", L"a\tb\nc", L"a\tb\nc"},
         {"non-characters", L"a\uFFFEb\uFFFF", L"ab"},
         {"one past the limit", std::wstring(32768, L'x'), std::wstring(32766, L'x') + L"\u2026"},
+        {"escape form after a long run", L"名称 and a long run of text_x0041_",
+         L"名称 and a long run of text_x0041_"},
+        {"non-character after a long run", L"a long run of text 名称\uFFFF", L"a long run of text 名称"},
     };
     ScratchFolder folder;
     const CString path = folder / L"texts.xlsx";
@@ -319,6 +324,45 @@ TEST(ExcelWrite, TextsReadBackAsSetThroughTwoWrites) {
         // Written again from what was read.
         ASSERT_EQ(book->Close(), 1);
     }
+}
+
+// A sheet's texts share one store; a cell set again leaves its old text behind until the store
+// is compacted. Every cell reads back as last set, whatever was replaced around it.
+TEST(ExcelWrite, CellsSetAgainAndAgainReadBackAsLastSet) {
+    ScratchFolder folder;
+    const CString path = folder / L"again.xlsx";
+    ExcelPtr book(new CAdoExcelFile);
+    ASSERT_EQ(book->Open(path, 2 | 8, L""), 1);
+    IAdoExcelSheet* sheet = book->GetSheet(0);
+    std::map<std::pair<int, int>, std::wstring> last;
+    auto text = [](int round, int row) {
+        return L"第" + std::to_wstring(round) + L"轮 row " + std::to_wstring(row) + L" " +
+               std::wstring(static_cast<size_t>(round % 37), L'x');
+    };
+    // Rounds over the same cells, with numbers in the middle column: far more replaced text than
+    // kept, so the store is compacted several times.
+    for (int round = 0; round < 400; ++round)
+        for (int row = 1; row <= 20; ++row) {
+            const std::wstring value = text(round, row);
+            ASSERT_EQ(sheet->SetCellValue(row, 1, value.c_str()), 1);
+            last[{row, 1}] = value;
+            if (round % 2 == 0) {
+                ASSERT_EQ(sheet->SetCellNumber(row, 2, round), 1);
+                last[{row, 2}] = std::to_wstring(round);
+            } else {
+                ASSERT_EQ(sheet->SetCellValue(row, 2, value.c_str()), 1);
+                last[{row, 2}] = value;
+            }
+        }
+    ASSERT_EQ(sheet->SetCellValue(21, 3, L"kept from the first"), 1);
+    last[{21, 3}] = L"kept from the first";
+    for (const auto& [cell, value] : last)
+        EXPECT_EQ(sheet->GetCellValue(cell.first, cell.second), value.c_str());
+    ASSERT_EQ(book->Close(), 1);
+    ASSERT_EQ(book->Open(path, 1, L""), 1);
+    sheet = book->GetSheet(0);
+    for (const auto& [cell, value] : last)
+        EXPECT_EQ(sheet->GetCellValue(cell.first, cell.second), value.c_str());
 }
 
 // libxlsxwriter prints numbers with the C library's printf: under a German number locale a cell

@@ -10,7 +10,8 @@ namespace {
 constexpr unsigned kMaxBits = 15;
 
 // A decoding table of 2^bits entries for codes of at most bits bits, indexed by the next bits of
-// the stream: the symbol's payload (value << 16 | kind and extra bits << 8) | code length; 0
+// the stream: the symbol's payload (value << 16 | kind | extra bits) with the code length added
+// to its low byte and set in bits 8-11, so that the low byte is every bit the symbol takes; 0
 // where no code starts (an invalid code).
 struct HuffmanTable {
     std::vector<std::uint32_t> entries;
@@ -60,7 +61,7 @@ bool BuildTable(const unsigned char* lengths, unsigned count, bool complete, con
         for (unsigned b = 0; b < length; ++b, c >>= 1)
             reversed = reversed << 1 | (c & 1);
         for (std::size_t at = reversed; at < table.entries.size(); at += std::size_t{1} << length)
-            table.entries[at] = payloads[s] | length;
+            table.entries[at] = (payloads[s] + length) | length << 8;
     }
     return true;
 }
@@ -77,7 +78,7 @@ constexpr unsigned char kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4
 constexpr unsigned char kCodeOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // The kinds of a payload: a literal (or a code length's symbol), the block's end, a length or a
-// distance with its extra bits in the low four bits; none of them is an invalid symbol.
+// distance with its extra bits in the low byte; none of them is an invalid symbol.
 constexpr std::uint32_t kLiteral = 0x4000, kEnd = 0x2000, kCopy = 0x1000;
 
 struct Payloads {
@@ -87,11 +88,9 @@ struct Payloads {
             literals[s] = s << 16 | kLiteral;
         literals[256] = kEnd;
         for (unsigned s = 0; s < 29; ++s)
-            literals[257 + s] =
-                std::uint32_t{kLengthBase[s]} << 16 | kCopy | std::uint32_t{kLengthExtra[s]} << 8;
+            literals[257 + s] = std::uint32_t{kLengthBase[s]} << 16 | kCopy | kLengthExtra[s];
         for (unsigned s = 0; s < 30; ++s)
-            distances[s] =
-                std::uint32_t{kDistanceBase[s]} << 16 | kCopy | std::uint32_t{kDistanceExtra[s]} << 8;
+            distances[s] = std::uint32_t{kDistanceBase[s]} << 16 | kCopy | kDistanceExtra[s];
         for (unsigned s = 0; s < 19; ++s)
             codes[s] = s << 16 | kLiteral;
     }
@@ -123,16 +122,39 @@ public:
     explicit BitReader(const std::function<std::int64_t(unsigned char*, size_t)>& read)
         : m_read(read), m_buffer(kPiece + 8) {}
 
+    // What a decoding loop keeps in registers while whole words are at hand: the bits, their
+    // count and the next byte to load.
+    struct Hand {
+        std::uint64_t bits;
+        unsigned count;
+        const unsigned char* at;
+    };
+    // Loads whole words into hand while 8 bytes are left before end: at least 56 bits in hand.
+    [[gnu::always_inline]] static bool RefillHand(Hand& hand, const unsigned char* end) {
+        if (end - hand.at < 8)
+            return false;
+        std::uint64_t word;
+        std::memcpy(&word, hand.at, 8);
+        hand.bits |= word << hand.count;
+        hand.at += (63 - hand.count) >> 3;
+        hand.count |= 56;
+        return true;
+    }
+    Hand Lend() const { return Hand{m_bits, m_count, m_buffer.data() + m_at}; }
+    const unsigned char* End() const { return m_buffer.data() + m_end; }
+    void Return(const Hand& hand) {
+        const size_t at = static_cast<size_t>(hand.at - m_buffer.data());
+        m_loaded += at - m_at;
+        m_at = at;
+        m_bits = hand.bits;
+        m_count = hand.count;
+    }
+
     // At least 56 bits in hand.
     [[gnu::always_inline]] bool Refill() {
-        if (m_end - m_at >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, m_buffer.data() + m_at, 8);
-            m_bits |= word << m_count;
-            const unsigned bytes = (63 - m_count) >> 3;
-            m_at += bytes;
-            m_loaded += bytes;
-            m_count += bytes * 8;
+        Hand hand = Lend();
+        if (RefillHand(hand, End())) {
+            Return(hand);
             return true;
         }
         return RefillSlowly();
@@ -216,7 +238,7 @@ DeflateTail InflateDeflateTail(const std::function<std::int64_t(unsigned char*, 
     BitReader bits(read);
     HuffmanTable literals, distances, codes;
     constexpr size_t kKeep = 32768, kSpace = 262144;
-    std::vector<char8_t> window(kKeep + kSpace + 16);
+    std::vector<char8_t> window(kKeep + kSpace + 32);
     size_t pos = 0;
     const size_t slideAt = kKeep + kSpace - 258;
     auto fault = [&](const char* why) {
@@ -305,54 +327,94 @@ DeflateTail InflateDeflateTail(const std::function<std::int64_t(unsigned char*, 
             literalTable = &literals;
             distanceTable = &distances;
         }
-        // A symbol takes at most 48 bits (15 + 5 + 15 + 13): one refill a symbol.
-        for (;;) {
+        const std::uint32_t* const literalEntries = literalTable->entries.data();
+        const std::uint32_t* const distanceEntries = distanceTable->entries.data();
+        const std::uint64_t literalMask = literalTable->mask, distanceMask = distanceTable->mask;
+        // One symbol from the bits in hand (at least 48: 15 + 5 + 15 + 13): 1 for more, 0 at
+        // the block's end, -1 with why at a fault. Copies, the most common symbols of a sheet,
+        // are tested first; an invalid code has no kind at all.
+        std::uint64_t output = result.output;
+        const char* why = nullptr;
+        auto symbol = [&](BitReader::Hand & hand) __attribute__((always_inline))->int {
+            const std::uint32_t entry = literalEntries[hand.bits & literalMask];
+            const unsigned taken = entry & 0xFF;
+            if (entry & kCopy) {
+                const unsigned length =
+                    (entry >> 16) + static_cast<unsigned>((hand.bits & ((std::uint64_t{1} << taken) - 1)) >>
+                                                          ((entry >> 8) & 0xF));
+                hand.bits >>= taken;
+                const std::uint32_t far = distanceEntries[hand.bits & distanceMask];
+                if (!(far & kCopy)) {
+                    why = "invalid distance code";
+                    return -1;
+                }
+                const unsigned farTaken = far & 0xFF;
+                const unsigned distance =
+                    (far >> 16) + static_cast<unsigned>((hand.bits & ((std::uint64_t{1} << farTaken) - 1)) >>
+                                                        ((far >> 8) & 0xF));
+                hand.bits >>= farTaken;
+                hand.count -= taken + farTaken;
+                if (distance > output) {
+                    why = "invalid distance too far back";
+                    return -1;
+                }
+                output += length;
+                char8_t* to = window.data() + pos;
+                const char8_t* from = to - distance;
+                pos += length;
+                if (distance >= 16) {
+                    // Two pieces cover most copies of a sheet; the window has room past its end.
+                    std::memcpy(to, from, 16);
+                    std::memcpy(to + 16, from + 16, 16);
+                    for (unsigned i = 32; i < length; i += 16)
+                        std::memcpy(to + i, from + i, 16);
+                } else if (distance >= 8) {
+                    for (unsigned i = 0; i < length; i += 8)
+                        std::memcpy(to + i, from + i, 8);
+                } else if (distance == 1) {
+                    std::memset(to, static_cast<int>(*from), length);
+                } else {
+                    for (unsigned i = 0; i < length; ++i)
+                        to[i] = from[i];
+                }
+                return 1;
+            }
+            hand.bits >>= taken;
+            hand.count -= taken;
+            if (entry & kLiteral) {
+                window[pos++] = static_cast<char8_t>(entry >> 16);
+                ++output;
+                return 1;
+            }
+            if (entry & kEnd)
+                return 0;
+            why = "invalid literal/length code";
+            return -1;
+        };
+        for (int more = 1; more > 0;) {
+            // While whole words are at hand and the window has room, on registers alone.
+            BitReader::Hand hand = bits.Lend();
+            const unsigned char* const end = bits.End();
+            while (pos <= slideAt && BitReader::RefillHand(hand, end) && (more = symbol(hand)) > 0) {
+            }
+            bits.Return(hand);
+            result.output = output;
+            if (more <= 0)
+                break;
+            // Near the window's end or the buffer's end: one symbol the careful way.
             if (!bits.Refill())
                 return fault(early);
             if (pos > slideAt) {
                 std::memmove(window.data(), window.data() + pos - kKeep, kKeep);
                 pos = kKeep;
             }
-            const std::uint32_t entry = literalTable->entries[bits.Peek() & literalTable->mask];
-            const unsigned codeLength = entry & 0xFF;
-            if (entry & kLiteral) {
-                bits.Drop(codeLength);
-                window[pos++] = static_cast<char8_t>(entry >> 16);
-                ++result.output;
-                continue;
-            }
-            if (entry & kEnd) {
-                bits.Drop(codeLength);
-                break;
-            }
-            if (!(entry & kCopy) || codeLength == 0)
-                return fault("invalid literal/length code");
-            bits.Drop(codeLength);
-            const unsigned length = (entry >> 16) + bits.Take((entry >> 8) & 0xF);
-            const std::uint32_t far = distanceTable->entries[bits.Peek() & distanceTable->mask];
-            if (!(far & kCopy) || (far & 0xFF) == 0)
-                return fault("invalid distance code");
-            bits.Drop(far & 0xFF);
-            const unsigned distance = (far >> 16) + bits.Take((far >> 8) & 0xF);
-            if (distance > result.output)
-                return fault("invalid distance too far back");
-            result.output += length;
-            char8_t* to = window.data() + pos;
-            const char8_t* from = to - distance;
-            if (distance >= 16) {
-                for (unsigned i = 0; i < length; i += 16)
-                    std::memcpy(to + i, from + i, 16);
-            } else if (distance >= 8) {
-                for (unsigned i = 0; i < length; i += 8)
-                    std::memcpy(to + i, from + i, 8);
-            } else if (distance == 1) {
-                std::memset(to, static_cast<int>(*from), length);
-            } else {
-                for (unsigned i = 0; i < length; ++i)
-                    to[i] = from[i];
-            }
-            pos += length;
+            hand = bits.Lend();
+            more = symbol(hand);
+            bits.Return(hand);
         }
+        result.output = output;
+        if (why)
+            return fault(why);
         if (result.output > limit)
             return fault("it inflates past its length");
     }

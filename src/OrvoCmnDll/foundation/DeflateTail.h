@@ -1,7 +1,8 @@
 // InflateDeflateTail: a raw deflate stream (RFC 1951) inflated in a window of its own for its last
 // bytes, every code checked as zlib checks it (no preset dictionary), the lengths counted. It
-// takes about 40% fewer instructions than zlib's inflate over a workbook's sheet: a code's table
-// entry holds its length or distance base and extra bits, and copies move 16 or 8 bytes at a time.
+// takes about half the instructions of zlib's inflate over a workbook's sheet: a code's table
+// entry holds its length or distance base and every bit it takes, the symbols are decoded on
+// registers while whole words are at hand, and copies move 16 or 8 bytes at a time.
 // Internal to the common library; stateless.
 #pragma once
 

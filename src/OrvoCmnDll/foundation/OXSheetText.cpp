@@ -1,6 +1,10 @@
 // A cell's text to and from the form a workbook holds.
 #include "OrvoCmnDll/foundation/OXSheetText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OrvoPlatform/core/CodePage.h"
 
@@ -30,17 +34,37 @@ bool Dropped(wchar_t c) {
 
 }  // namespace
 
+bool COXSheetText::IsCellAsIs(std::wstring_view value) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four characters at a time while none is an underscore or above U+FFFD (or negative).
+    if (value.size() <= static_cast<size_t>(kMaxCellText)) {
+        const __m128i underscore = _mm_set1_epi32(L'_'), top = _mm_set1_epi32(0xFFFD),
+                      zero = _mm_setzero_si128();
+        for (; i + 4 <= value.size(); i += 4) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + i));
+            const __m128i odd = _mm_or_si128(_mm_cmpeq_epi32(c, underscore),
+                                             _mm_or_si128(_mm_cmpgt_epi32(c, top), _mm_cmplt_epi32(c, zero)));
+            if (_mm_movemask_epi8(odd) != 0)
+                break;
+        }
+    }
+#endif
+    unsigned ignored = 0;
+    size_t units = value.size();
+    for (; i < value.size(); ++i) {
+        if (Dropped(value[i]) || (value[i] == L'_' && EscapeAt(value, i, ignored)))
+            return false;
+        units += static_cast<char32_t>(value[i]) > 0xFFFF;
+    }
+    return units <= static_cast<size_t>(kMaxCellText);
+}
+
 bool COXSheetText::ToCell(std::wstring_view value, std::string& out) {
     unsigned ignored = 0;
     // Most texts need none of the changes below: one look at each character, then written as
     // they are.
-    size_t units = value.size();
-    bool plain = true;
-    for (size_t i = 0; i < value.size() && plain; ++i) {
-        plain = !Dropped(value[i]) && !(value[i] == L'_' && EscapeAt(value, i, ignored));
-        units += static_cast<char32_t>(value[i]) > 0xFFFF;
-    }
-    if (plain && units <= static_cast<size_t>(kMaxCellText)) {
+    if (IsCellAsIs(value)) {
         out.clear();
         AppendWideAsUtf8(out, value);
         return false;
@@ -79,6 +103,20 @@ bool COXSheetText::FitsCellAsIs(std::string_view utf8) {
     const auto* const end = p + utf8.size();
     size_t units = 0;
     while (p < end) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time up to the first that is not ASCII or is an underscore.
+        if (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned odd =
+                static_cast<unsigned>(_mm_movemask_epi8(bytes)) |
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))));
+            const unsigned plain = odd == 0 ? 16u : static_cast<unsigned>(__builtin_ctz(odd));
+            p += plain;
+            units += plain;
+            if (plain == 16)
+                continue;
+        }
+#endif
         const unsigned char b = *p;
         if (b < 0x80) {
             if (b == '_' && end - p > 1 && p[1] == 'x')

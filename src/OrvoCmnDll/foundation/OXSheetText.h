@@ -20,6 +20,10 @@ public:
     // as two units). Answers true when the text was cut.
     static bool ToCell(std::wstring_view value, std::string& out);
 
+    // True when ToCell gives the text's plain UTF-8: no U+FFFE or U+FFFF, no "_xHHHH_" and
+    // within the cell limit.
+    static bool IsCellAsIs(std::wstring_view value);
+
     // True when UTF-8 text goes to the library as it is, ToCell giving the same bytes: well-formed,
     // within the cell limit, no U+FFFE or U+FFFF and no "_x" (an escape form or not). False
     // leaves the text to ToCell.
