@@ -15,6 +15,7 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXGuards.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/ThreadLocal.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/IPowerServer.h"
@@ -378,19 +379,19 @@ void COvAppSQLServer::ReleaseConnection(IDbConnection* connection) {
 IDbStatement* COvAppSQLServer::UnitStatement(const CString& sql) {
     // Enough for the inserts and checks of the sheets a crawl fills at once.
     static constexpr size_t kKept = 16;
-    const WriteUnit& unit = t_unit;
+    const WriteUnit& unit = ThreadOwn(t_unit);
     if (unit.owner != this || !unit.connection || sql.IsEmpty())
         return nullptr;
     IDbConnection* connection = unit.connection;
     // Read before the kept list: a release after this makes the statement found below stand no more.
     const unsigned long long changes = g_keptChanges.load(std::memory_order_acquire);
-    std::array<FoundStatement, 4>& memo = t_found;
+    std::array<FoundStatement, 4>& memo = ThreadOwn(t_found);
     for (const FoundStatement& found : memo)
         if (found.statement && found.owner == this && found.connection == connection &&
             found.changes == changes && found.sql == sql)
             return found.statement;
     auto remember = [&](IDbStatement* statement) {
-        FoundStatement& found = memo[t_foundNext++ % memo.size()];
+        FoundStatement& found = memo[ThreadOwn(t_foundNext)++ % memo.size()];
         found = FoundStatement{this, connection, changes, sql, statement};
         return statement;
     };
@@ -446,9 +447,10 @@ COvAppSQLServer::MarkStatements COvAppSQLServer::UnitMarkStatements() {
         L"typeof(MAXRECDID)='integer' AND MAXRECDID>=1";
     static constexpr wchar_t kMoveMark[] =
         L"UPDATE SYSDBFLOWID SET MAXRECDID=? WHERE TABLENAME=? AND FIELDNAME=? AND MAXRECDID=?";
-    if (t_unit.owner != this || !t_unit.connection)
+    const WriteUnit& unit = ThreadOwn(t_unit);
+    if (unit.owner != this || !unit.connection)
         return {};
-    IDbConnection* connection = t_unit.connection;
+    IDbConnection* connection = unit.connection;
     MarkStatements kept;
     try {
         {
@@ -486,12 +488,12 @@ int COvAppSQLServer::GetBusyCount(int key) {
 
 template <class Result, class Body>
 Result COvAppSQLServer::OnConnection(const wchar_t* operation, Result failure, Body body) {
-    if (t_unit.owner == this && t_unit.connection) {
+    if (WriteUnit& unit = ThreadOwn(t_unit); unit.owner == this && unit.connection) {
         try {
-            return body(*t_unit.connection);
+            return body(*unit.connection);
         } catch (...) {
             g_AppLogger.LogError(L"%s take place unknown error.", operation);
-            t_unit.doomed = true;
+            unit.doomed = true;
             return failure;
         }
     }
@@ -512,9 +514,10 @@ Result COvAppSQLServer::OnConnection(const wchar_t* operation, Result failure, B
 // ---- The write unit
 
 int COvAppSQLServer::BeginWriteUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS {
-    if (t_unit.depth > 0) {
-        if (t_unit.owner == this) {
-            ++t_unit.depth;
+    WriteUnit& current = ThreadOwn(t_unit);
+    if (current.depth > 0) {
+        if (current.owner == this) {
+            ++current.depth;
             return 1;
         }
         if (error)
@@ -543,21 +546,22 @@ int COvAppSQLServer::BeginWriteUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS {
     }
     // The checkpoint its commit may make waits until the write lock is given back.
     connection->DeferCheckpoints(1);
-    t_unit = WriteUnit{this, connection, transaction, 1, false, nullptr};
+    current = WriteUnit{this, connection, transaction, 1, false, nullptr};
     return 1;
 }
 
 int COvAppSQLServer::EndWriteUnit(int commit, CString* error) NO_THREAD_SAFETY_ANALYSIS {
-    if (t_unit.owner != this || t_unit.depth <= 0)
+    WriteUnit& current = ThreadOwn(t_unit);
+    if (current.owner != this || current.depth <= 0)
         return 0;
-    if (t_unit.group)
+    if (current.group)
         return EndGroupedUnit(commit, error);
     if (!commit)
-        t_unit.doomed = true;
-    if (--t_unit.depth > 0)
+        current.doomed = true;
+    if (--current.depth > 0)
         return commit ? 1 : 0;
-    WriteUnit unit = t_unit;
-    t_unit = WriteUnit{};
+    WriteUnit unit = std::move(current);
+    current = WriteUnit{};
     int committed = 0;
     bool ended = false;
     try {
@@ -756,7 +760,8 @@ int COvAppSQLServer::GroupJoiningCount() {
 }
 
 int COvAppSQLServer::InWriteUnit() {
-    return t_unit.owner == this && t_unit.depth > 0 ? 1 : 0;
+    const WriteUnit& unit = ThreadOwn(t_unit);
+    return unit.owner == this && unit.depth > 0 ? 1 : 0;
 }
 
 void COvAppSQLServer::TuneConnection(IDbConnection& connection) {

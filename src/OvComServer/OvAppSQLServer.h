@@ -23,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -31,6 +33,8 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OvComServer/IRecordWriteUnit.h"
 #include "OvComServer/ISQLServer.h"
+
+class CResWritePlan;
 
 namespace OvServer {
 // The open record group of a service (OvAppSQLServer.cpp).
@@ -185,6 +189,13 @@ private:
         bool refused = false;
         // The statement is the same from record to record (a new record's texts on SQLite).
         bool steady = false;
+        // A steady check of values the record holds: the statement kept for the thread and views of
+        // the record's values (valid while the record is unchanged), in place of sql and bound.
+        std::shared_ptr<const CString> keptSql;
+        std::span<const std::wstring_view> views;
+        std::shared_ptr<const CResWritePlan> plan;  // a steady check's, whose key column it reads
+        const CString& Sql() const { return keptSql ? *keptSql : sql; }
+        const CString& Key() const;
     };
     // The first half of CheckDuplicateFields, which reads nothing from the database, so that an add
     // makes it before its write unit: the check's statement (with FOR UPDATE on MariaDB when

@@ -17,6 +17,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/Clock.h"
 #include "OrvoPlatform/core/OleDateTime.h"
+#include "OrvoPlatform/core/ThreadLocal.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysStatusDict.h"
@@ -35,8 +36,12 @@ using OvServer::Fail;
 namespace OvServer {
 
 namespace {
-thread_local ISQLServer* t_kindService = nullptr;
-thread_local int t_kind = -1;
+// The engine kind a scope read for its service, one thread-local for both.
+struct KindOfThread {
+    ISQLServer* service = nullptr;
+    int kind = -1;
+};
+thread_local KindOfThread t_kindOf;
 
 int ReadEngineKind(ISQLServer* service) {
     if (ISQLClient* client = GetSQLClient())
@@ -46,19 +51,23 @@ int ReadEngineKind(ISQLServer* service) {
 }  // namespace
 
 int EngineKind(ISQLServer* service) {
-    if (service && service == t_kindService)
-        return t_kind;
+    if (const KindOfThread& scoped = ThreadOwn(t_kindOf); service && service == scoped.service)
+        return scoped.kind;
     return ReadEngineKind(service);
 }
 
-EngineKindScope::EngineKindScope(ISQLServer* service) : m_outerService(t_kindService), m_outerKind(t_kind) {
-    t_kind = ReadEngineKind(service);
-    t_kindService = service;
+EngineKindScope::EngineKindScope(ISQLServer* service)
+    : m_outerService(t_kindOf.service), m_outerKind(t_kindOf.kind) {
+    const int kind = ReadEngineKind(service);
+    KindOfThread& scoped = ThreadOwn(t_kindOf);
+    scoped.kind = kind;
+    scoped.service = service;
 }
 
 EngineKindScope::~EngineKindScope() {
-    t_kindService = m_outerService;
-    t_kind = m_outerKind;
+    KindOfThread& scoped = ThreadOwn(t_kindOf);
+    scoped.service = m_outerService;
+    scoped.kind = m_outerKind;
 }
 
 CString ErrorDoc(const CString& text) {
@@ -72,32 +81,39 @@ CString ResultDoc(int result) {
 }
 
 namespace {
-thread_local IResObject* t_planRes = nullptr;
-thread_local std::shared_ptr<const CResWritePlan> t_plan;
+// The plan a scope holds for its template, one thread-local for both.
+struct PlanOfThread {
+    IResObject* res = nullptr;
+    std::shared_ptr<const CResWritePlan> plan;
+};
+thread_local PlanOfThread t_planOf;
 }  // namespace
 
 const CResWritePlan& WritePlanOf(IResObject* res, std::shared_ptr<const CResWritePlan>& holder) {
-    if (res == t_planRes && t_plan)
-        return *t_plan;
+    if (const PlanOfThread& scoped = ThreadOwn(t_planOf); scoped.plan && res == scoped.res)
+        return *scoped.plan;
     holder = res->GetWritePlan();
     return *holder;
 }
 
 std::shared_ptr<const CResWritePlan> SharedWritePlanOf(IResObject* res) {
-    if (res == t_planRes && t_plan)
-        return t_plan;
+    if (const PlanOfThread& scoped = ThreadOwn(t_planOf); scoped.plan && res == scoped.res)
+        return scoped.plan;
     return res->GetWritePlan();
 }
 
-WritePlanScope::WritePlanScope(IResObject* res, std::shared_ptr<const CResWritePlan> plan)
-    : m_outerRes(t_planRes), m_outerPlan(std::move(t_plan)) {
-    t_planRes = res;
-    t_plan = std::move(plan);
+WritePlanScope::WritePlanScope(IResObject* res, std::shared_ptr<const CResWritePlan> plan) {
+    PlanOfThread& scoped = ThreadOwn(t_planOf);
+    m_outerRes = scoped.res;
+    m_outerPlan = std::move(scoped.plan);
+    scoped.res = res;
+    scoped.plan = std::move(plan);
 }
 
 WritePlanScope::~WritePlanScope() {
-    t_planRes = m_outerRes;
-    t_plan = std::move(m_outerPlan);
+    PlanOfThread& scoped = ThreadOwn(t_planOf);
+    scoped.res = m_outerRes;
+    scoped.plan = std::move(m_outerPlan);
 }
 
 }  // namespace OvServer
@@ -143,6 +159,7 @@ public:
             if (end == std::wstring::npos)
                 break;
             m_macros.emplace_back(chars.substr(at + 1, end - at - 1));
+            m_macroKeys.push_back(COXObject::MakeKey(m_macros.back()));
             // A run-time parameter may fill it whatever the record holds.
             if (COXObject::MakeKey(m_macros.back()).Find(L"RUNTIME.") >= 0)
                 m_general = true;
@@ -157,8 +174,8 @@ public:
     bool Make(COXObject* record, CString& out) {
         if (m_general)
             return false;
-        for (const CString& name : m_macros) {
-            if (record && record->Find(name))
+        for (const CString& key : m_macroKeys) {
+            if (record && std::as_const(*record).PLookup(key))
                 return false;
         }
         // Each macro left as it is, as ReplaceParam tells.
@@ -220,6 +237,7 @@ private:
 
     CString m_text;
     std::vector<CString> m_macros;
+    std::vector<CString> m_macroKeys;  // the macros as a record's bag keys them (upper case)
     bool m_general = false;
     bool m_read = false;
     std::time_t m_second = 0;
@@ -434,10 +452,14 @@ namespace {
 // text, so that only the values are taken from the next record.
 struct SteadyCheck {
     std::shared_ptr<const CResWritePlan> plan;
-    CString sql;
+    std::shared_ptr<const CString> sql;
 };
 thread_local SteadyCheck t_steadyCheck;
 }  // namespace
+
+const CString& COvAppSQLServer::DuplicateCheck::Key() const {
+    return plan ? plan->keyField : key;
+}
 
 bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, BOOL addNew, bool lockRead,
                                             DuplicateCheck& check, int* foundId, CString* error) {
@@ -465,10 +487,11 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
             int type;
             const CString* name;
             CString value;
+            const CString* held;  // the record's own value, when it is the value checked
         };
         // Room kept for the thread: a check is made for every record.
         thread_local std::vector<Checked> t_checked;
-        std::vector<Checked>& checked = t_checked;
+        std::vector<Checked>& checked = ThreadOwn(t_checked);
         checked.clear();
         ISysTableField* skipped = nullptr;
         for (const CResWritePlan::Field& planned : plan.fields) {
@@ -477,8 +500,13 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
             ISysTableField* field = planned.field;
             const CString& name = planned.name;
             const int type = planned.type;
-            CString value;
-            bool present = record->Lookup(name, value) != 0;
+            const CString* found = record->Find(name);
+            const bool present = found != nullptr;
+            if (addNew && present && !found->IsEmpty()) {
+                checked.push_back({field, type, &name, CString(), found});
+                continue;
+            }
+            CString value = present ? *found : CString();
             if (addNew) {
                 if (value.IsEmpty())
                     value = planned.defaultValue;
@@ -499,7 +527,7 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
                 if (skipped)
                     return emptyValue(skipped);
             }
-            checked.push_back({field, type, &name, std::move(value)});
+            checked.push_back({field, type, &name, std::move(value), nullptr});
         }
         const CString& key = plan.keyField;
         if (checked.empty() || key.IsEmpty())
@@ -514,14 +542,28 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
         bool steady = addNew && kind == 4;
         for (const Checked& one : checked)
             steady = steady && (one.type == 0 || one.type == 4);
-        SteadyCheck& kept = t_steadyCheck;
-        if (steady && kept.plan == held && !kept.sql.IsEmpty()) {
+        SteadyCheck& kept = ThreadOwn(t_steadyCheck);
+        if (steady && kept.plan == held && kept.sql) {
+            check.keptSql = kept.sql;
+            check.plan = held;
+            check.steady = true;
+            // The record's own values are bound as they are, without a copy.
+            thread_local std::vector<std::wstring_view> t_views;
+            std::vector<std::wstring_view>& views = ThreadOwn(t_views);
+            views.clear();
+            for (const Checked& one : checked) {
+                if (!one.held)
+                    break;
+                views.push_back(one.held->view());
+            }
+            if (views.size() == checked.size()) {
+                check.views = views;
+                return true;
+            }
             bound.SetSize(static_cast<INT_PTR>(checked.size()));
             for (size_t i = 0; i < checked.size(); ++i)
-                bound[static_cast<INT_PTR>(i)] = std::move(checked[i].value);
-            check.sql = kept.sql;
-            check.key = key;
-            check.steady = true;
+                bound[static_cast<INT_PTR>(i)] =
+                    checked[i].held ? *checked[i].held : std::move(checked[i].value);
             return true;
         }
         // Texts (and integers on SQLite, whose comparison converts them as it does literals) are
@@ -532,8 +574,9 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
             const int type = checked[i].type;
             CString condition;
             if ((type != 0 && type != 4 && (type != 2 || kind != 4)) ||
-                !builder->BuildWhere(checked[i].field, kind, checked[i].value, 0, &condition, &bound,
-                                     nullptr)) {
+                !builder->BuildWhere(checked[i].field, kind,
+                                     checked[i].held ? *checked[i].held : checked[i].value, 0, &condition,
+                                     &bound, nullptr)) {
                 where.Empty();
                 bound.RemoveAll();
                 break;
@@ -545,7 +588,7 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
         if (bound.IsEmpty()) {
             COXObject values;
             for (const Checked& one : checked)
-                values.SetAt(*one.name, one.value);
+                values.SetAt(*one.name, one.held ? *one.held : one.value);
             where = builder->JoinWhere(res, kind, &values);
         }
         if (where.IsEmpty())
@@ -565,7 +608,7 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
                 sql += L" FOR UPDATE";
             if (steady && !bound.IsEmpty()) {
                 kept.plan = held;
-                kept.sql = sql;
+                kept.sql = std::make_shared<const CString>(sql);
                 check.steady = true;
             }
         } else {
@@ -591,18 +634,24 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
 BOOL COvAppSQLServer::RunDuplicateCheck(const DuplicateCheck& check, int* foundId, CString* error) {
     if (check.refused)
         return TRUE;
-    if (check.sql.IsEmpty())
+    const CString& sql = check.Sql();
+    if (sql.IsEmpty())
         return FALSE;
     try {
         // Inside a unit on SQLite a steady check runs as a statement kept for the unit's connection.
-        if (IDbStatement* statement = check.steady ? UnitStatement(check.sql) : nullptr) {
-            thread_local std::vector<std::wstring_view> t_values;
-            t_values.clear();
-            for (INT_PTR i = 0; i < check.bound.GetSize(); ++i)
-                t_values.push_back(check.bound[i].view());
+        if (IDbStatement* statement = check.steady ? UnitStatement(sql) : nullptr) {
             long long read = 0;
-            if (!statement->ReadInteger(t_values, &read, error))
+            if (check.views.empty()) {
+                thread_local std::vector<std::wstring_view> t_values;
+                std::vector<std::wstring_view>& values = ThreadOwn(t_values);
+                values.clear();
+                for (INT_PTR i = 0; i < check.bound.GetSize(); ++i)
+                    values.push_back(check.bound[i].view());
+                if (!statement->ReadInteger(values, &read, error))
+                    return FALSE;
+            } else if (!statement->ReadInteger(check.views, &read, error)) {
                 return FALSE;
+            }
             const int found = static_cast<int>(std::clamp<long long>(read, INT_MIN, INT_MAX));
             if (foundId)
                 *foundId = found;
@@ -612,10 +661,17 @@ BOOL COvAppSQLServer::RunDuplicateCheck(const DuplicateCheck& check, int* foundI
             return TRUE;
         }
         COXObject row;
-        if (!(check.bound.IsEmpty() ? ReadQueryRecord(check.sql, &row, -1, error)
-                                    : ReadQueryRecord(check.sql, check.bound, &row, -1, error)))
+        if (!check.views.empty()) {
+            CStringArray values;
+            for (std::wstring_view view : check.views)
+                values.Add(CString(view));
+            if (!ReadQueryRecord(sql, values, &row, -1, error))
+                return FALSE;
+        } else if (!(check.bound.IsEmpty() ? ReadQueryRecord(sql, &row, -1, error)
+                                           : ReadQueryRecord(sql, check.bound, &row, -1, error))) {
             return FALSE;
-        int found = COXStringHelper::ParseINT(row.GetValue(check.key));
+        }
+        int found = COXStringHelper::ParseINT(row.GetValue(check.Key()));
         if (foundId)
             *foundId = found;
         if (found <= 0)
@@ -662,9 +718,10 @@ BOOL COvAppSQLServer::FillNewRecordRefTexts(IResObject* res, COXObject* record, 
                 continue;
             ISysTableField* field = planned.field;
             const CString& name = planned.name;
-            CString value;
-            if (!record->Lookup(name, value))
+            const CString* found = record->Find(name);
+            if (!found)
                 continue;
+            const CString value = *found;
             const CString textKey = name + L"_T";
             CString existing;
             if (record->Lookup(textKey, existing))

@@ -14,6 +14,7 @@
 #include "OrvoCmnDll/foundation/OXGuards.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/ThreadLocal.h"
 #include "OvComServer/OvAppSQLServer.h"
 #include "OvComServer/OvComServer.h"
 
@@ -83,7 +84,7 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
         const wchar_t* const givenTable = table ? table : L"";
         const wchar_t* const givenField = field ? field : L"";
         CheckedNames nested;
-        CheckedNames& names = t_namesInUse ? nested : t_lastNames;
+        CheckedNames& names = t_namesInUse ? nested : ThreadOwn(t_lastNames);
         const NamesInUse inUse(&names == &t_lastNames);
         if (names.table != givenTable || names.field != givenField || names.key.IsEmpty()) {
             CString tableName(givenTable);

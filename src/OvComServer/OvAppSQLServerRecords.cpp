@@ -17,6 +17,7 @@
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/OleDateTime.h"
+#include "OrvoPlatform/core/ThreadLocal.h"
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -313,16 +314,19 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         // without making them (the same columns as this thread's last record of the template).
         thread_local CString t_viewedSql;
         thread_local std::vector<std::wstring_view> t_wide;
+        CString& viewedSql = ThreadOwn(t_viewedSql);
+        std::vector<std::wstring_view>& wide = ThreadOwn(t_wide);
         const bool viewed =
             builder && kind == 4 &&
-            builder->BuildKeyedInsertViews(res, plan, kind, record, &t_viewedSql, &t_wide, &keyIndex) &&
-            keyIndex >= 0 && static_cast<size_t>(keyIndex) < t_wide.size();
+            builder->BuildKeyedInsertViews(res, plan, kind, record, &viewedSql, &wide, &keyIndex) &&
+            keyIndex >= 0 && static_cast<size_t>(keyIndex) < wide.size();
         const bool early = viewed || buildKeyed();
         // On SQLite its values are converted for the engine before too, and the unit runs it as a
         // statement kept for its connection.
         thread_local std::string t_bytes;
         thread_local std::vector<std::string_view> t_views;
-        std::vector<std::string_view>& bytes = t_views;
+        std::string& buffer = ThreadOwn(t_bytes);
+        std::vector<std::string_view>& bytes = ThreadOwn(t_views);
         bytes.clear();
         if (early && kind == 4) {
             auto viewOf = [](const auto& value) -> std::wstring_view {
@@ -335,9 +339,9 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 size_t room = 0;
                 for (const auto& value : values)
                     room += viewOf(value).size() * 4;
-                if (t_bytes.size() < room)
-                    t_bytes.resize(room);
-                char* p = t_bytes.data();
+                if (buffer.size() < room)
+                    buffer.resize(room);
+                char* p = buffer.data();
                 for (const auto& value : values) {
                     char* const start = p;
                     p = WriteWideAsUtf8(p, viewOf(value));
@@ -345,14 +349,14 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 }
             };
             if (viewed)
-                convert(t_wide);
+                convert(wide);
             else
                 convert(keyed.items[0]->VALUES);
         }
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))
             return fail(text, 0);
-        if (!check.sql.IsEmpty()) {
+        if (!check.Sql().IsEmpty()) {
             int found = 0;
             if (RunDuplicateCheck(check, &found, &text)) {
                 if (found > 0 && instId)
@@ -396,7 +400,7 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             ItemBatch batch;
             IDbStatement* kept = nullptr;
             if (early) {
-                kept = bytes.empty() ? nullptr : UnitStatement(viewed ? t_viewedSql : keyed.items[0]->SQL);
+                kept = bytes.empty() ? nullptr : UnitStatement(viewed ? viewedSql : keyed.items[0]->SQL);
                 // Without a kept statement the INSERT runs from its batch, made now if the texts were viewed.
                 if (!kept && keyed.IsEmpty() && !buildKeyed()) {
                     if (instId)

@@ -9,6 +9,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/AsciiCase.h"
+#include "OrvoPlatform/core/ThreadLocal.h"
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -42,6 +43,7 @@ struct KeyedStatement {
     std::vector<const PlanField*> columns;
     INT_PTR keyIndex = -1;  // the key's place among columns
     CString sql;
+    std::vector<CString> keys;  // each of the plan's field names as a record's bag keys it (upper case)
 };
 thread_local KeyedStatement t_keyedStatement;
 
@@ -250,7 +252,7 @@ int COXSQLBuilder::BuildKeyedInsertViews(IResObject* resObject,
                                          const std::shared_ptr<const CResWritePlan>& plan, int kind,
                                          COXObject* values, CString* sql,
                                          std::vector<std::wstring_view>* views, INT_PTR* keyIndex) {
-    const KeyedStatement& last = t_keyedStatement;
+    const KeyedStatement& last = ThreadOwn(t_keyedStatement);
     if (!resObject || !plan || !values || !sql || !views || !keyIndex || kind != kSQLite ||
         last.plan != plan || last.kind != kind || plan->keyField.IsEmpty())
         return 0;
@@ -258,7 +260,9 @@ int COXSQLBuilder::BuildKeyedInsertViews(IResObject* resObject,
     views->clear();
     INT_PTR key = -1;
     size_t column = 0;
-    for (const PlanField& field : plan->fields) {
+    const COXObject& record = *values;
+    for (size_t at = 0; at < plan->fields.size(); ++at) {
+        const PlanField& field = plan->fields[at];
         if (!field.field || (!field.logic && field.readonly))
             continue;
         if (field.logic)
@@ -269,7 +273,8 @@ int COXSQLBuilder::BuildKeyedInsertViews(IResObject* resObject,
             key = static_cast<INT_PTR>(column);
             views->emplace_back();
         } else {
-            const CString* found = values->Find(field.name.GetString());
+            // By the name as the bag keys it: no upper-cased copy looked for.
+            const CString* found = record.PLookup(last.keys[at]);
             if (!found) {
                 if (!field.defaultValue.IsEmpty())
                     return 0;  // the build writes the default into the record
@@ -419,7 +424,7 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
     }
     boundValues.SetSize(boundCount);
     if (allBound) {
-        KeyedStatement& last = t_keyedStatement;
+        KeyedStatement& last = ThreadOwn(t_keyedStatement);
         if (last.plan != plan || last.kind != kind || last.columns != keyedColumns) {
             columns.Empty();
             literals.Empty();
@@ -444,6 +449,9 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
             last.kind = kind;
             last.columns = std::move(keyedColumns);
             last.keyIndex = *keyIndex;
+            last.keys.reserve(plan->fields.size());
+            for (const PlanField& field : plan->fields)
+                last.keys.push_back(COXObject::MakeKey(field.name));
         }
         insert->SQL = last.sql;
         batch->Add(insert.release());
