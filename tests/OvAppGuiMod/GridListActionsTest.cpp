@@ -423,6 +423,41 @@ TEST_F(GridListActionsTest, DeleteOfEveryRowClicksNoRecord) {
     EXPECT_EQ(clicked, std::vector<CString>{L"0"});
 }
 
+// A remote client's list reads its page again on a timer, which also ran while the delete
+// question was open: that read freed the rows chosen before the question, the delete then read
+// them and the program crashed. The read waits for the answer and the delete, then runs.
+TEST_F(GridListActionsTest, ReadAgainWhileTheDeleteQuestionIsOpenWaitsForTheAnswer) {
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    const struct {
+        const char* name;
+        int answer;
+        int stored;  // articles after the answer; the list then shows them all
+    } cases[] = {{"yes", IDYES, 5}, {"no", IDNO, 6}};
+    int next = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.model.SetSelectedRows({0});
+        view.model.SetCurrentRow(0);
+        const CString chosen = RowData(view, 0)->GetValue(L"TITLE");
+        host.questionAnswer = c.answer;
+        // Another user stores an article while the question is open, and the timer reads again.
+        host.onQuestion = [&] {
+            Sql(appDb, "INSERT INTO ARTICLE VALUES(" + std::to_string(next) + ",'t" + std::to_string(next) +
+                           "','3','s',1,0)");
+            ++next;
+            handler->ActInvoke(L"CallRefreshDBGridRecords", L"");
+        };
+        Act(*handler, L"CallDeleteGridListItem", {{L"DELETETIP", L"1"}});
+        host.onQuestion = nullptr;
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), c.stored);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE WHERE TITLE='" +
+                        std::string(chosen.ToUtf8().GetString()) + "'"),
+                  c.answer == IDYES ? 0 : 1);
+        EXPECT_EQ(view.model.GetRowCount(), c.stored) << "the read that waited ran after the answer";
+    }
+}
+
 // Rows are found by their resource and record ids after rows went, moved or got their id from a
 // save; the lookup once scanned every row for each row an action placed.
 TEST_F(GridListActionsTest, RowsAreFoundByTheirIdsAfterDeletesMovesAndSaves) {

@@ -79,10 +79,21 @@ public:
         return m_live.count(window) ? 1 : 0;
     }
     int MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int style) override {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_boxes.push_back({owner, CString(text ? text : L""), CString(caption ? caption : L""), style});
-        unsigned int buttons = style & MB_TYPEMASK;
-        return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? questionAnswer : IDOK;
+        std::function<void()> whileOpen;
+        int answer = IDOK;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_boxes.push_back({owner, CString(text ? text : L""), CString(caption ? caption : L""), style});
+            unsigned int buttons = style & MB_TYPEMASK;
+            if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) {
+                answer = questionAnswer;
+                whileOpen = onQuestion;
+            }
+        }
+        // What happens while the user reads the question (a timer's work in its modal loop).
+        if (whileOpen)
+            whileOpen();
+        return answer;
     }
 
     CString ChooseFileToOpen(HWND, const wchar_t*, const wchar_t* filter) override {
@@ -203,6 +214,7 @@ public:
     };
 
     int questionAnswer = IDNO;
+    std::function<void()> onQuestion;  // runs while a question is open, before its answer
     // The spider windows' answers and what they saw (read them when no action runs).
     int wizardAnswer = 0;
     std::function<void(IOXSpiderSite*, SpiderObjects::COXBBSTempl*)> onWizard;

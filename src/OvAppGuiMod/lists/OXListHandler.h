@@ -220,8 +220,9 @@ public:
     // ---- list actions (OXListHandlerListActions.cpp)
     CString CallReloadDBGridList(const wchar_t* paramsXml);
     CString CallFilterDBGridRecords(const wchar_t* paramsXml);
-    // Reads the shown page again, keeping the chosen rows. While a cell is being edited or an
-    // edited row is not saved, the read waits: RunHeldRefresh runs it once that work is done.
+    // Reads the shown page again, keeping the chosen rows. While a cell is being edited, an
+    // edited row is not saved or the delete question is open, the read waits: RunHeldRefresh runs
+    // it once that work is done.
     CString CallRefreshDBGridRecords(const wchar_t* paramsXml);
     // The read again that waited for the user's edits, when there is one and they are done.
     void RunHeldRefresh();
@@ -351,8 +352,9 @@ private:
     ISysDBGrid* m_dynamicGrid = nullptr;
     COXObject m_userSettings;
     CString m_readError;
-    bool m_refreshRead = false;  // the read being started reads the shown rows again
-    bool m_refreshHeld = false;  // a read again waits for the user's edits
+    bool m_refreshRead = false;   // the read being started reads the shown rows again
+    bool m_refreshHeld = false;   // a read again waits for the user's edits
+    bool m_deleteAsking = false;  // the delete question is open over the chosen rows
     // The act that made the grid and its values, to make it again when the sheet's fields change;
     // 0 for a configured grid.
     int m_gridActInsId = 0;

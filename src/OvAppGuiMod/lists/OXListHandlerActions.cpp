@@ -322,6 +322,15 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
     ILanguagePackage* language = GetLanguagePackage();
     CArray<COXObject*> rows;
     m_view->GetSelectedRowData(rows);
+    // The page read again while the question is open (a remote client's refresh timer) freed the
+    // rows chosen, and the delete then read them: the read waits for the answer and the delete.
+    struct HeldReads {
+        COXListHandler* handler;
+        ~HeldReads() {
+            handler->m_deleteAsking = false;
+            handler->RunHeldRefresh();
+        }
+    } held{this};
     if (p.Int(L"DELETETIP")) {
         CString code = p.Text(L"PAM_DELETETIPMSGCODE");
         CString question = code.IsEmpty()
@@ -332,6 +341,7 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
         count.Format(ListText(L"ID_DBGRIDLIST_DELETECOUNT", L"选中的记录：%d 条"),
                      static_cast<int>(rows.GetSize()));
         question += L"\n" + count;
+        m_deleteAsking = true;
         if (!language || language->ShowQuestionBox(GetHandlerWnd(), L"%s", question) != IDYES)
             return CString();
     }
