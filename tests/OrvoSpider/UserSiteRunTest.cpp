@@ -223,7 +223,14 @@ public:
                     std::lock_guard<std::mutex> hold(m_mutex);
                     ++m_served[CrawlTestServer::PathOf(request)];
                 }
-                response.set_content(page(request), "text/html; charset=utf-8");
+                std::string text = page(request);
+                if (m_formOnEveryPage)
+                    if (const auto body = text.find("<body>"); body != std::string::npos)
+                        text.insert(body + 6,
+                                    "<div class='side'>Welcome, reader<form method='post' "
+                                    "action='/login'><input name='user'><input name='pass' "
+                                    "type='password'></form></div>");
+                response.set_content(text, "text/html; charset=utf-8");
             };
         };
         server.Handle("list", guarded([this, articles](const httplib::Request&) {
@@ -259,6 +266,8 @@ public:
     void AnswerWithFormInPlace() { m_formInPlace = true; }
     // The list page holds forms posting "q=Item <n>" to "/article/find" instead of links.
     void ListForms() { m_forms = true; }
+    // Every page of a live session shows the log-on form beside the greeting "Welcome, reader".
+    void ShowFormOnEveryPage() { m_formOnEveryPage = true; }
     // The page's next `times` requests are sent to the log-on form, whatever the session.
     void SendToFormFirst(const std::string& path, int times) {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -333,6 +342,7 @@ private:
     std::atomic<bool> m_refreshToForm{false};
     std::atomic<bool> m_formInPlace{false};
     std::atomic<bool> m_forms{false};
+    std::atomic<bool> m_formOnEveryPage{false};
 };
 
 void LogonRule(IOXSpiderSite* site, const wchar_t* password) {
@@ -489,6 +499,40 @@ TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
         EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS WHERE IFNULL(NEWSTITLE, '') = ''"), "0");
         EXPECT_EQ(server.Count("/article/2"), c.article2Fetches);
         EXPECT_EQ(NextEndLine(), c.endLine);
+        EXPECT_EQ(sqlite3_exec(m_appDb, "DELETE FROM NEWS", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+}
+
+// A site that shows its log-on form beside every page, also to a user logged on: each page was
+// taken for an ended session and failed after a log-on of its own, and three such pages stopped
+// the site with nothing stored. A page showing the log-on's success text holds a live session;
+// the form answered in a page's place still ends it.
+TEST_F(UserSiteRunTest, ASiteShowingItsLogonFormOnEveryPageIsGathered) {
+    struct Case {
+        const char* name;
+        int pagesPerSession;
+        int leastLogons;
+        int mostLogons;
+    };
+    const Case cases[] = {
+        {"one session for the run", 1000, 1, 1},
+        {"sessions of four pages", 4, 2, 9},
+    };
+    m_app.SetAppUserParam(L"MAXSPIDERCOUNT", L"1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrawlTestServer server;
+        SessionPages pages(server, c.pagesPerSession, 8);
+        pages.ShowFormOnEveryPage();
+        pages.AnswerWithFormInPlace();
+        const int siteId =
+            MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+        EXPECT_EQ(RunSite(siteId), "3");
+        EXPECT_EQ(Titles(), "Article 1|Article 2|Article 3|Article 4|Article 5|Article 6|Article 7|Article 8")
+            << LogTail();
+        EXPECT_GE(pages.Logons(), c.leastLogons);
+        EXPECT_LE(pages.Logons(), c.mostLogons) << LogTail();
+        EXPECT_EQ(NextEndLine(), "采集已完成,共采集到8条记录,失败0个页面");
         EXPECT_EQ(sqlite3_exec(m_appDb, "DELETE FROM NEWS", nullptr, nullptr, nullptr), SQLITE_OK);
     }
 }
@@ -946,6 +990,8 @@ TEST_F(UserSiteRunTest, AFileAnsweredWithTheLogonFormIsFetchedAgainAfterALogon) 
         {"/files/octet.pdf", "application/octet-stream", 1, true},
         {"/files/spaced.pdf", "text/html", 1, true},
         {"/files/always.pdf", "text/html", 1000, false},
+        // The form below 64 KiB of styles: only the page's first 64 KiB were looked at.
+        {"/files/styled.pdf", "text/html", 1, true},
     };
     auto served = [](const std::string& path) { return std::string("%PDF-1.4\n\x01\x02 ", 12) + path; };
     CrawlTestServer server;
@@ -981,7 +1027,9 @@ TEST_F(UserSiteRunTest, AFileAnsweredWithTheLogonFormIsFetchedAgainAfterALogon) 
         const std::string path = CrawlTestServer::PathOf(request);
         std::lock_guard<std::mutex> hold(mutex);
         if (formsLeft[path]-- > 0) {
-            const std::string lead = path == "/files/spaced.pdf" ? "\xEF\xBB\xBF \r\n\t" : "";
+            std::string lead = path == "/files/spaced.pdf" ? "\xEF\xBB\xBF \r\n\t" : "";
+            if (path == "/files/styled.pdf")
+                lead = "<style>" + std::string(70 * 1024, ' ') + "</style>";
             for (const Row& row : rows)
                 if (path == row.path)
                     response.set_content(lead + kForm, row.formType);

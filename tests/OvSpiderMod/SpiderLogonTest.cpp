@@ -161,6 +161,7 @@ TEST(SpiderLogonPageTest, TheLogonFormAnsweredInPlaceOfThePage) {
         const wchar_t* page;
         const wchar_t* address;
         bool expected;
+        const wchar_t* loggedOnText = nullptr;
     };
     const Case cases[] = {
         {"the form posting to the log-on address",
@@ -178,10 +179,21 @@ TEST(SpiderLogonPageTest, TheLogonFormAnsweredInPlaceOfThePage) {
         {"the log-on page itself", L"<form action='/login'><input type=password name=p></form>",
          L"http://h/login?next=/a", false},
         {"text that names the form", L"Log on at /login with your password", L"http://h/article/1", false},
+        // A site that shows its log-on form on every page, also to a user logged on.
+        {"the form beside the log-on's success text",
+         L"<p>Welcome, reader</p><form action='/login'><input type=password name=p></form>",
+         L"http://h/article/1", false, L"Welcome, reader"},
+        {"the form without the log-on's success text",
+         L"<form action='/login'><input type=password name=p></form>", L"http://h/article/1", true,
+         L"Welcome, reader"},
+        {"an empty success text", L"<form action='/login'><input type=password name=p></form>",
+         L"http://h/article/1", true, L""},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(COvSpiderHelper::IsLogonFormPage(L"http://h/login", row.address, row.page), row.expected);
+        EXPECT_EQ(
+            COvSpiderHelper::IsLogonFormPage(L"http://h/login", row.address, row.page, row.loggedOnText),
+            row.expected);
     }
     EXPECT_FALSE(COvSpiderHelper::IsLogonFormPage(L"", L"http://h/a", cases[0].page));
 }
@@ -669,6 +681,9 @@ TEST_F(LogonServerTest, SuccessText) {
     // No parameters and no form values: only the posts, no page read first.
     for (const Request& request : Requests())
         EXPECT_EQ(request.method, "POST");
+    // The text the crawler looks for on a page to tell a live session.
+    site->SetLogonOKFlag(L"Welcome @username@");
+    EXPECT_EQ(COvSpiderHelper::LogonSuccessText(site.get()), L"Welcome 用户 1");
 }
 
 // The log-on goes on through a page in between that only asks to go on; an answer that is the

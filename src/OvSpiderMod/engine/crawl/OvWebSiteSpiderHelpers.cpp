@@ -35,7 +35,8 @@ bool COvWebSiteSpider::IsSessionLostPage(IOXSpiderSite* site, const CURLItem& it
     const CString logon = COvSpiderHelper::GetAbsoluteURL(site->GetSiteLoginURL(), site->GetSiteURL());
     if (item.m_bRedirected && COvSpiderHelper::IsLogonPageAddress(logon, item.m_strURL))
         return true;
-    return COvSpiderHelper::IsLogonFormPage(logon, item.m_strURL, page);
+    return COvSpiderHelper::IsLogonFormPage(logon, item.m_strURL, page,
+                                            COvSpiderHelper::LogonSuccessText(site));
 }
 
 bool COvWebSiteSpider::OnSessionLost(IOXSpiderSite* site, CURLItem& item) {

@@ -21,6 +21,7 @@ CSiteAccess::CSiteAccess(IOXSpiderSite* site, std::shared_ptr<SiteSession> sessi
         if (!site->GetSiteLoginURL().IsEmpty()) {
             m_formLogon = true;
             m_logonPage = COvSpiderHelper::GetAbsoluteURL(site->GetSiteLoginURL(), m_siteURL);
+            m_loggedOnText = COvSpiderHelper::LogonSuccessText(site);
         }
     }
     m_headerLines = COvSpiderHelper::SiteHeaderLines(site);
@@ -55,7 +56,7 @@ bool CSiteAccess::IsSessionLost(const CURLItem& item) const {
 }
 
 bool CSiteAccess::IsLogonForm(const CURLItem& item, const CString& page) const {
-    return m_formLogon && COvSpiderHelper::IsLogonFormPage(m_logonPage, item.m_strURL, page);
+    return m_formLogon && COvSpiderHelper::IsLogonFormPage(m_logonPage, item.m_strURL, page, m_loggedOnText);
 }
 
 bool CSiteAccess::Enter(const std::function<bool()>& stopped) {

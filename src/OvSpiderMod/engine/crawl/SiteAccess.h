@@ -49,6 +49,8 @@ private:
     CString m_user;
     CString m_password;
     CString m_logonPage;
+    // The log-on's success text: a page showing it holds a live session, whatever forms it shows.
+    CString m_loggedOnText;
     CString m_headerLines;
 };
 

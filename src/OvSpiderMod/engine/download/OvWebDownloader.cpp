@@ -47,13 +47,16 @@ CString PageNotFileText() {
     return DownloadText(L"ID_DOWNLOADLIST_PAGENOTFILE", L"附件地址转到了网页:%s(可能需要重新登录),没有保存");
 }
 
-// How much of a file's start is read to tell a web page; a log-on form fits in it.
+// How much of a file's start is read to tell a web page.
 constexpr std::size_t kPageHeadBytes = 64 * 1024;
+// How much of a web page in a file's place is read to find a log-on form: styles and scripts
+// may put the form far down the page.
+constexpr std::size_t kFormPageBytes = 8 << 20;
 
-// The first bytes of a written file, at most kPageHeadBytes.
-std::string FileHead(const CString& path) {
+// The first bytes of a written file, at most limit.
+std::string FileHead(const CString& path, std::size_t limit) {
     std::ifstream in(ToFsPath(path), std::ios::binary);
-    std::string head(kPageHeadBytes, '\0');
+    std::string head(limit, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
     return head;
@@ -706,10 +709,9 @@ bool COvWebDownloader::AnsweredWithLogonForm(const CURLItem& item, const CString
     }
     if (!site)
         return false;
-    const std::string head = FileHead(path);
-    if (!html && !OpensAsMarkup(head))
+    if (!html && !OpensAsMarkup(FileHead(path, kPageHeadBytes)))
         return false;
-    if (!site->IsLogonForm(item, CString::FromUtf8(head)))
+    if (!site->IsLogonForm(item, CString::FromUtf8(FileHead(path, kFormPageBytes))))
         return false;
     ScopedLock<CCriticalSection> guard(m_csList);
     if (Listed* entry = FindEntry(index))

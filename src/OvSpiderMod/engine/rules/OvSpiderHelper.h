@@ -430,8 +430,14 @@ public:
     // a form that carries the page's address back ("/login?next=/list") is the log-on page too.
     static bool IsLogonPageAddress(const wchar_t* logonURL, const wchar_t* landed);
     // True when page, read from pageURL, is the log-on form answered in place of the page: a form
-    // posting to the log-on address and a password field. The log-on page itself is not.
-    static bool IsLogonFormPage(const wchar_t* logonURL, const wchar_t* pageURL, const CString& page);
+    // posting to the log-on address and a password field. The log-on page itself is not, nor a page
+    // that shows loggedOnText (the log-on's success text, when not empty): a site may show its
+    // log-on form on every page, also to a user logged on.
+    static bool IsLogonFormPage(const wchar_t* logonURL, const wchar_t* pageURL, const CString& page,
+                                const wchar_t* loggedOnText = nullptr);
+    // The site's LogonOKFlag with the user and password placeholders filled, as the log-on looks
+    // for it in its answer; empty when the site sets none.
+    static CString LogonSuccessText(IOXSpiderSite* site);
 
     // ---- Start requests and page URLs (OvSpiderHelperPageURL.cpp). "Now" is
     // Clock::CurrentTime() in local time; the start page's form values are fetched on the calling

@@ -547,8 +547,11 @@ bool COvSpiderHelper::IsLogonPageAddress(const wchar_t* logonURL, const wchar_t*
     return true;
 }
 
-bool COvSpiderHelper::IsLogonFormPage(const wchar_t* logonURL, const wchar_t* pageURL, const CString& page) {
+bool COvSpiderHelper::IsLogonFormPage(const wchar_t* logonURL, const wchar_t* pageURL, const CString& page,
+                                      const wchar_t* loggedOnText) {
     if (!logonURL || !*logonURL || IsLogonPageAddress(logonURL, pageURL) || page.Find(L'<') < 0)
+        return false;
+    if (loggedOnText && *loggedOnText && page.Find(loggedOnText) >= 0)
         return false;
     COXWhatParser inputParser;
     bool password = false;
@@ -564,6 +567,18 @@ bool COvSpiderHelper::IsLogonFormPage(const wchar_t* logonURL, const wchar_t* pa
             return true;
     }
     return false;
+}
+
+CString COvSpiderHelper::LogonSuccessText(IOXSpiderSite* site) {
+    if (!site)
+        return CString();
+    CString success = site->GetLogonOKFlag();
+    if (success.IsEmpty())
+        return success;
+    COXObject bag;
+    PutLogonPlaceholders(site, bag);
+    COXStringHelper::ReplaceParam(success, &bag, L"");
+    return success;
 }
 
 int COvSpiderHelper::GetPostDataFieldValue(const wchar_t* tmpl, PostFields& fields) {
