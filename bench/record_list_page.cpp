@@ -13,7 +13,9 @@
 // four pages without an index of the column and with one of the column and the key (as a sheet's
 // dates have), ours against the floor running our statement; every page's rows must equal the
 // floor's, value by value, and the pages read with the index those read without. Prints the times,
-// "sorted ratio: X" (the floor's summed time over ours, with the index), the peak resident size and
+// "sorted ratio: X" (the floor's summed time over ours, with the index); then the grid sorted by C1, a
+// text column without an index, whose first sort makes the index of C1 with the key: ours against
+// the floor running our statement with and without that index ("text sort ratio"); the peak resident size and
 // "ratio: X" last (the peer's summed time over ours of the unsorted pages; higher is better). The
 // database is made once in a temporary folder and kept for later runs.
 // Usage: bench_record_list_page [rounds] [folder]
@@ -451,6 +453,74 @@ int main(int argc, char** argv) {
         sqlite3_close(ddl);
     }
     std::printf("sorted ratio: %.3f\n", sortedPeerSum / sortedOurSum);
+    // The grid sorted by C1, a text column of distinct values without an index, descending: the
+    // first sort makes the index of C1 with ID (the grid holds more than kSortIndexRecords rows),
+    // and the pages after it read that index. Ours from the header click to the first page's last
+    // row (the index made on the way), then page 2, page 500 and the last page; the floor runs our
+    // statement with the index and without it, as every page of such a sort read before. Every
+    // page must equal the floor's, value by value.
+    double textOurSum = 0, textIndexedSum = 0, textBareSum = 0;
+    {
+        sqlite3* ddl = nullptr;
+        sqlite3_open(records.c_str(), &ddl);
+        double textOurs[4] = {1e9, 1e9, 1e9, 1e9}, textIndexed[4] = {1e9, 1e9, 1e9, 1e9},
+               textBare[4] = {1e9, 1e9, 1e9, 1e9};
+        for (int round = 0; round < rounds; ++round) {
+            Exec(ddl, "DROP INDEX IF EXISTS BIG_C1IDX");
+            OurList list(app, 1);
+            list.handler.ReadingGridListRecords(0, 1, 0);
+            std::vector<std::vector<CString>> ourPages[4];
+            std::vector<CString> columns;
+            std::string sql;
+            for (int i = 0; i < 4; ++i) {
+                auto start = Clock::now();
+                if (i == 0)
+                    list.handler.SetDBGridListSortField(list.handler.GetSysDBGrid()->GetFieldByName(L"C1"),
+                                                        0);
+                else
+                    list.handler.ShowGridListPageNo(pages[i]);
+                textOurs[i] = std::min(textOurs[i], bench::Seconds(Clock::now() - start));
+                sql = list.handler.GetLastLoadSQL().text.ToUtf8().GetString();
+                std::vector<std::vector<CString>> rows;
+                PeerRead(peerDb, sql, pages[i], rows, &columns);
+                const std::string difference = PageDifference(list.handler, columns, rows);
+                if (list.handler.GetPageNo() != pages[i] || !difference.empty()) {
+                    std::fprintf(stderr, "sorted by C1, %s: %s\n", names[i], difference.c_str());
+                    return 1;
+                }
+                ourPages[i] = std::move(rows);
+            }
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1)
+                    Exec(ddl, "DROP INDEX IF EXISTS BIG_C1IDX");
+                for (int i = 0; i < 4; ++i) {
+                    std::vector<std::vector<CString>> rows;
+                    auto start = Clock::now();
+                    PeerRead(peerDb, sql, pages[i], rows);
+                    const double seconds = bench::Seconds(Clock::now() - start);
+                    if (rows != ourPages[i]) {
+                        std::fprintf(stderr, "sorted by C1, %s: the floor read other rows\n", names[i]);
+                        return 1;
+                    }
+                    double& best = pass == 0 ? textIndexed[i] : textBare[i];
+                    best = std::min(best, seconds);
+                }
+            }
+        }
+        std::printf("sorted by C1 descending, no index of C1 before the first sort:\n");
+        for (int i = 0; i < 4; ++i) {
+            std::printf("%-10s ours %8.1f ms   floor with the index %8.1f ms   without it %8.1f ms\n",
+                        names[i], textOurs[i] * 1000, textIndexed[i] * 1000, textBare[i] * 1000);
+            textOurSum += textOurs[i];
+            textIndexedSum += textIndexed[i];
+            textBareSum += textBare[i];
+        }
+        Exec(ddl, "DROP INDEX IF EXISTS BIG_C1IDX");
+        sqlite3_close(ddl);
+    }
+    std::printf("text sort ratio: %.3f (without the index: %.3f)\n", textIndexedSum / textOurSum,
+                textBareSum / textOurSum);
+
     std::printf("peak resident size: %.1f MB\n", bench::StatusKb("VmHWM:") / 1024.0);
     sqlite3_close(peerDb);
     app.ExitInstance();

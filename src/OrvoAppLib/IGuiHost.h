@@ -195,6 +195,18 @@ public:
     }
     // Closes the window of the token. Default: nothing.
     virtual void EndProgress(int token) { (void)token; }
+    // What a long piece of work says it is doing now, through RunWithProgress.
+    using ProgressSay = std::function<void(const CString& text)>;
+    // Runs work that the calling thread waits for while a window with the title shows the last
+    // text the work said. Called on the GUI thread, the work runs on a worker meanwhile, and the
+    // window, modal to the whole application, moves and is drawn until it ends: the work must not
+    // wait for the GUI thread. Elsewhere the work runs on the calling thread. Default: the work on
+    // the calling thread, its texts unsaid.
+    virtual void RunWithProgress(const wchar_t* title,
+                                 const std::function<void(const ProgressSay& say)>& work) {
+        (void)title;
+        work([](const CString&) {});
+    }
     // Asks for the first password of the user (a dialog with two masked fields that must match);
     // 1 with it in password, 0 when cancelled. Headless: ORVO_ADMIN_PASSWORD, read once and
     // removed from the environment (0 without it).

@@ -56,6 +56,12 @@ BOOL COXHeadlessGuiHost::StepProgress(int token, int done, const wchar_t* text) 
     return TRUE;
 }
 
+void COXHeadlessGuiHost::RunWithProgress(const wchar_t* title,
+                                         const std::function<void(const ProgressSay& say)>& work) {
+    const CString caption(title ? title : L"");
+    work([&caption](const CString& text) { g_AppLogger.LogInfo(L"[%s] %s", caption, text); });
+}
+
 namespace {
 
 // The environment is read and changed under one lock.

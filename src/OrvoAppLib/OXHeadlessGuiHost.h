@@ -22,6 +22,9 @@ public:
 
     int BeginProgress(const wchar_t* title, int total) override;
     BOOL StepProgress(int token, int done, const wchar_t* text) override;
+    // The work on the calling thread; each text it says logged.
+    void RunWithProgress(const wchar_t* title,
+                         const std::function<void(const ProgressSay& say)>& work) override;
     // From the environment, as IGuiHost says; the variables are removed when read.
     int AskNewPassword(const wchar_t* logonName, CString& password) override;
     int AnswerLogon(CString& logonName, CString& password) override;

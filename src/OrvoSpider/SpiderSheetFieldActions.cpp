@@ -179,7 +179,7 @@ CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
         // A field marked 查重 is looked up by its value for every record gathered: it gets an index.
         // The field is saved without one when the index cannot be made.
         if (COXStringHelper::ParseINT(values.GetValue(L"CHKEXISTFLAG")) != 0 &&
-            !sql->CreateFieldIndex(sheet->GetTableName(), name, 1, &error))
+            !sql->CreateFieldIndex(sheet->GetTableName(), name, nullptr, 1, &error))
             g_AppLogger.LogWarn(L"The checked field %s.%s has no index: %s", sheet->GetTableName(), name,
                                 error);
         MarkSheetGridModified(sheetId);

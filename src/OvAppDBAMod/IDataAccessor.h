@@ -45,7 +45,8 @@ public:
     virtual int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, CString* error) = 0;
     // The table's indexes as IDbConnection lists them.
     virtual int GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, CString* error) = 0;
-    virtual int CreateColumnIndex(const wchar_t* table, const wchar_t* field, CString* error) = 0;
+    virtual int CreateColumnIndex(const wchar_t* table, const wchar_t* field, const wchar_t* key,
+                                  CString* error) = 0;
     virtual int RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) = 0;
     virtual int AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size,
                           CString* error) = 0;

@@ -144,8 +144,12 @@ public:
     // only; another kind answers 0 with a text.
     virtual int GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, CString* error) = 0;
     // Makes the index "<table>_<field>IDX" (cut to 64 characters) on the column unless an index
-    // of the table begins with it. 1 when such an index exists or was made; SQLite and MySQL only.
-    virtual int CreateColumnIndex(const wchar_t* table, const wchar_t* field, CString* error) = 0;
+    // of the table begins with it; with a key (not empty), on the column then the key unless an
+    // index begins with both, and an index of that name on the column alone gives way to it. On
+    // MySQL a long text is indexed by its first 191 characters. 1 when such an index exists or
+    // was made; SQLite and MySQL only.
+    virtual int CreateColumnIndex(const wchar_t* table, const wchar_t* field, const wchar_t* key,
+                                  CString* error) = 0;
     virtual int RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) = 0;
     virtual int AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size,
                           CString* error) = 0;

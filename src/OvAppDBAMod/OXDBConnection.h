@@ -92,7 +92,8 @@ public:
     int IsTableHasField(const wchar_t* table, const wchar_t* field, CString* error) override;
     int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, CString* error) override;
     int GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, CString* error) override;
-    int CreateColumnIndex(const wchar_t* table, const wchar_t* field, CString* error) override;
+    int CreateColumnIndex(const wchar_t* table, const wchar_t* field, const wchar_t* key,
+                          CString* error) override;
     int RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) override;
     int AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size,
                   CString* error) override;

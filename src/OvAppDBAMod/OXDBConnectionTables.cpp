@@ -1,5 +1,6 @@
 // COXDBConnection: table definitions (create, drop, probe, columns, renames, table and column
 // lists) with the statement texts of COXSQLDialect. Names are checked before anything runs.
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -66,25 +67,74 @@ int COXDBConnection::GetTableIndexes(const wchar_t* table, COXRecordSet* indexes
     }
 }
 
-int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* field, CString* error) {
-    if (IsEmpty(table) || IsEmpty(field) || !CheckNames(error, {table, field}))
+int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* field, const wchar_t* key,
+                                       CString* error) {
+    const bool keyed = !IsEmpty(key) && CString(key).CompareNoCase(field ? field : L"") != 0;
+    if (IsEmpty(table) || IsEmpty(field) || !CheckNames(error, {table, field}) ||
+        (keyed && !CheckNames(error, {key})))
         return 0;
     COXRecordSet indexes;
     if (!GetTableIndexes(table, &indexes, error))
         return 0;
-    for (int i = 0; i < indexes.GetCount(); ++i) {
-        COXObject* row = indexes.GetAt(i);
-        if (row && row->GetValue(L"SEQNO") == L"1" && row->GetValue(L"COLUMNNAME").CompareNoCase(field) == 0)
-            return 1;
-    }
     // MySQL quotes names with backquotes and takes 64 characters at most.
-    const CString quote = m_info.DatabaseType == 3 ? L"`" : L"\"";
+    const bool mySql = m_info.DatabaseType == 3;
+    const CString quote = mySql ? L"`" : L"\"";
     auto quoted = [&quote](const CString& name) { return quote + name + quote; };
     CString name = CString(table) + L"_" + field + L"IDX";
     if (name.GetLength() > 64)
         name = name.Left(64);
-    return ExecuteSQL(L"CREATE INDEX " + quoted(name) + L" ON " + quoted(table) + L"(" + quoted(field) + L")",
-                      error, nullptr);
+    // The first two columns of each index.
+    std::map<CString, std::pair<CString, CString>> columns;
+    for (int i = 0; i < indexes.GetCount(); ++i) {
+        COXObject* row = indexes.GetAt(i);
+        if (!row)
+            continue;
+        const CString seqNo = row->GetValue(L"SEQNO");
+        if (seqNo == L"1")
+            columns[row->GetValue(L"INDEXNAME")].first = row->GetValue(L"COLUMNNAME");
+        else if (seqNo == L"2")
+            columns[row->GetValue(L"INDEXNAME")].second = row->GetValue(L"COLUMNNAME");
+    }
+    bool replace = false;
+    for (const auto& [index, lead] : columns) {
+        const bool onField = lead.first.CompareNoCase(field) == 0;
+        if (onField && (!keyed || lead.second.CompareNoCase(key) == 0))
+            return 1;
+        if (keyed && onField && index.CompareNoCase(name) == 0)
+            replace = true;
+    }
+    // MySQL indexes a long text by its start only.
+    CString column = quoted(field);
+    if (mySql) {
+        CStringArray values;
+        values.Add(table);
+        values.Add(field);
+        COXRecordSet types;
+        if (!ReadQueryRecords(L"SELECT DATA_TYPE AS DATATYPE FROM information_schema.COLUMNS WHERE "
+                              L"TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND COLUMN_NAME = ?",
+                              values, &types, error))
+            return 0;
+        CString type = types.GetCount() > 0 ? types.GetAt(0)->GetValue(L"DATATYPE") : CString();
+        type.MakeLower();
+        if (type.Find(L"text") >= 0 || type.Find(L"blob") >= 0)
+            column += L"(191)";
+    }
+    if (keyed)
+        column += L", " + quoted(key);
+    if (!replace)
+        return ExecuteSQL(L"CREATE INDEX " + quoted(name) + L" ON " + quoted(table) + L"(" + column + L")",
+                          error, nullptr);
+    // The index of the name that lacks the key (a checked column's, made before) gives way to the
+    // keyed one, which serves the same look-ups; one statement or one transaction, so a failure
+    // keeps it.
+    if (mySql)
+        return ExecuteSQL(L"ALTER TABLE " + quoted(table) + L" DROP INDEX " + quoted(name) + L", ADD INDEX " +
+                              quoted(name) + L"(" + column + L")",
+                          error, nullptr);
+    CStringArray statements;
+    statements.Add(L"DROP INDEX " + quoted(name));
+    statements.Add(L"CREATE INDEX " + quoted(name) + L" ON " + quoted(table) + L"(" + column + L")");
+    return ExecuteSQLs(&statements, error, 1);
 }
 
 int COXDBConnection::DropTable(const wchar_t* table, CString* error) {

@@ -175,9 +175,10 @@ int COXDataAccessor::GetTableIndexes(const wchar_t* table, COXRecordSet* indexes
     });
 }
 
-int COXDataAccessor::CreateColumnIndex(const wchar_t* table, const wchar_t* field, CString* error) {
+int COXDataAccessor::CreateColumnIndex(const wchar_t* table, const wchar_t* field, const wchar_t* key,
+                                       CString* error) {
     return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
-        return m_connection.CreateColumnIndex(table, field, error);
+        return m_connection.CreateColumnIndex(table, field, key, error);
     });
 }
 

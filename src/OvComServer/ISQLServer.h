@@ -74,8 +74,9 @@ public:
         return 0;
     }
     // IDbConnection::CreateColumnIndex on the application database.
-    virtual int CreateColumnIndex(const wchar_t* table, const wchar_t* field, int position, CString* error) {
-        (void)table, (void)field, (void)position, (void)error;
+    virtual int CreateColumnIndex(const wchar_t* table, const wchar_t* field, const wchar_t* key,
+                                  int position, CString* error) {
+        (void)table, (void)field, (void)key, (void)position, (void)error;
         return 0;
     }
     virtual int CreateTableField(const wchar_t* table, const wchar_t* field, int fieldType, int fieldLen,

@@ -842,9 +842,10 @@ int COvAppSQLServer::GetTableIndexes(const wchar_t* table, COXRecordSet* indexes
     });
 }
 
-int COvAppSQLServer::CreateColumnIndex(const wchar_t* table, const wchar_t* field, int, CString* error) {
+int COvAppSQLServer::CreateColumnIndex(const wchar_t* table, const wchar_t* field, const wchar_t* key, int,
+                                       CString* error) {
     return OnConnection(L"CreateColumnIndex", 0, [&](IDbConnection& connection) {
-        return connection.CreateColumnIndex(table, field, error);
+        return connection.CreateColumnIndex(table, field, key, error);
     });
 }
 

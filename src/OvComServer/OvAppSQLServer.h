@@ -69,7 +69,8 @@ public:
     int IsHasTable(const wchar_t* table, int position, CString* error) override;
     int IsTableHasField(const wchar_t* table, const wchar_t* field, int position, CString* error) override;
     int GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, int position, CString* error) override;
-    int CreateColumnIndex(const wchar_t* table, const wchar_t* field, int position, CString* error) override;
+    int CreateColumnIndex(const wchar_t* table, const wchar_t* field, const wchar_t* key, int position,
+                          CString* error) override;
     int CreateTableField(const wchar_t* table, const wchar_t* field, int fieldType, int fieldLen,
                          int position, CString* error) override;
     int RenameTableName(const wchar_t* oldName, const wchar_t* newName, int position,

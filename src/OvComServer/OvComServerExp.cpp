@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
@@ -54,6 +55,7 @@ const ActionEntry kActions[] = {
     {7, L"CallAlterTableField", &COvComServerExp::CallAlterTableField},
     {8, L"CallCompactAccessDBFile", &COvComServerExp::CallCompactAccessDBFile},
     {9, L"CallBackupAccessDBFile", &COvComServerExp::CallBackupAccessDBFile},
+    {10, L"CallCreateKeyedIndexes", &COvComServerExp::CallCreateKeyedIndexes},
 };
 
 // The user parameters that hold the application database's settings.
@@ -741,4 +743,68 @@ int COvComServerExp::DoCompactAccessDBFile(const wchar_t* paramsXml) {
     } catch (...) {
         return 0;
     }
+}
+
+CString COvComServerExp::CallCreateKeyedIndexes(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        const CString key = context.GetParam(L"PAM_KEYFIELDNAME", 1);
+        // The application database unless the act says otherwise.
+        const CString at = context.GetParam(L"PAM_SQLEXEPOS", 1);
+        const int position = at.IsEmpty() ? 1 : COXStringHelper::ParseINT(at);
+        CStringArray tables, fields;
+        COXStringHelper::Split(context.GetParam(L"PAM_TABLENAMES", 1), L",", tables);
+        COXStringHelper::Split(context.GetParam(L"PAM_FIELDNAMES", 1), L",", fields);
+        ISQLClient* sql = GetSQLClient();
+        if (!sql || key.IsEmpty() || !COXStringHelper::IsSQLName(key))
+            return ResultDoc(L"0");
+        // The columns each table has, with the template's name the user knows it by.
+        struct Wanted {
+            CString table, field, title;
+        };
+        std::vector<Wanted> wanted;
+        for (INT_PTR t = 0; t < tables.GetSize(); ++t) {
+            CString table = tables[t];
+            table.Trim();
+            if (table.IsEmpty() || !COXStringHelper::IsSQLName(table) ||
+                !sql->IsTableHasField(table, key, position, nullptr))
+                continue;
+            CStringArray values;
+            values.Add(table);
+            CString title = sql->ReadStringField(L"SELECT SYSRESNAME FROM SYSRESTEMPL WHERE TABLENAME = ?",
+                                                 values, L"SYSRESNAME", position, nullptr);
+            if (title.IsEmpty())
+                title = table;
+            for (INT_PTR f = 0; f < fields.GetSize(); ++f) {
+                CString field = fields[f];
+                field.Trim();
+                if (!field.IsEmpty() && COXStringHelper::IsSQLName(field) &&
+                    sql->IsTableHasField(table, field, position, nullptr))
+                    wanted.push_back({table, field, title});
+            }
+        }
+        if (wanted.empty())
+            return ResultDoc(L"1");
+        int made = 0;
+        auto work = [&](const IGuiHost::ProgressSay& say) {
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                const Wanted& one = wanted[i];
+                say(CString(FormatText(
+                    LoadModuleString(L"ID_COMSERVER_KEYEDINDEXSTEP",
+                                     L"正在为“%s”建立 %s 的索引（%d/%d），记录多时需要几分钟"),
+                    one.title, one.field, static_cast<int>(i) + 1, static_cast<int>(wanted.size()))));
+                CString error;
+                if (sql->CreateFieldIndex(one.table, one.field, key, position, &error))
+                    ++made;
+                else
+                    g_AppLogger.LogError(L"The index of %s.%s with %s was not made: %s", one.table, one.field,
+                                         key, error);
+            }
+        };
+        const CString title = LoadModuleString(L"ID_COMSERVER_KEYEDINDEXTITLE", L"正在建立表单的索引");
+        if (IGuiHost* host = Host())
+            host->RunWithProgress(title, work);
+        else
+            work([](const CString&) {});
+        return ResultDoc(made == static_cast<int>(wanted.size()) ? L"1" : L"0");
+    });
 }

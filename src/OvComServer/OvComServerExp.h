@@ -1,8 +1,8 @@
 // COvComServerExp: the communication server's action object, registered under
-// "GUID_OVCOMSERVERMOD": the ten database-management actions (connect or create the application
+// "GUID_OVCOMSERVERMOD": the database-management actions (connect or create the application
 // database, create, drop and rename tables, add, drop and change columns, compact or back up an
-// Access file). ActInvoke maps a name (any letter case) to an entry of a 30-entry table; a name
-// outside the map answers empty text.
+// Access file, make the indexes of columns with the key). ActInvoke maps a name (any letter case) to an entry
+// of a 30-entry table; a name outside the map answers empty text.
 //
 // Every action runs in the action frame of the act context (class 1020), released on every path;
 // a document it cannot read answers empty text and an exception answers the error document. The
@@ -51,6 +51,10 @@ public:
     virtual CString CallAlterTableField(const wchar_t* paramsXml);      // 7
     virtual CString CallCompactAccessDBFile(const wchar_t* paramsXml);  // 8
     virtual CString CallBackupAccessDBFile(const wchar_t* paramsXml);   // 9
+    // The index of each column "PAM_FIELDNAMES" names with the key "PAM_KEYFIELDNAME" in each table
+    // of "PAM_TABLENAMES" that has both (ISQLClient::CreateFieldIndex at "PAM_SQLEXEPOS"), the
+    // host's progress window saying which; "PAM_RESULT" 1 when every one is there.
+    virtual CString CallCreateKeyedIndexes(const wchar_t* paramsXml);  // 10
 
 private:
     using Action = CString (COvComServerExp::*)(const wchar_t*);

@@ -222,10 +222,12 @@ CString COvSQLICEServer::CreateTableField(COXXMLParam& params, const RemoteCalle
 CString COvSQLICEServer::CreateColumnIndex(COXXMLParam& params, const RemoteCaller& caller) {
     CString table = params.GetStringParam(L"TABLENAME");
     CString field = params.GetStringParam(L"FIELDNAME");
-    if (!OvServer::AreSQLNames({table, field}))
+    // The key is optional: an index of the column alone without it.
+    CString key = params.GetStringParam(L"KEYFIELDNAME");
+    if (!OvServer::AreSQLNames({table, field}) || (!key.IsEmpty() && !OvServer::AreSQLNames({key})))
         return OvServer::BadNameDoc(table + L"].[" + field);
     return AnswerCall([&](ISQLServer& service, CString& error) {
-        return service.CreateColumnIndex(table, field, caller.userId, &error);
+        return service.CreateColumnIndex(table, field, key, caller.userId, &error);
     });
 }
 

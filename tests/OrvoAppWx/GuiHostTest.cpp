@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include <wx/dialog.h>
@@ -355,3 +356,39 @@ TEST(GuiHostFilterTest, ANameWithoutExtensionTakesTheChosenPatterns) {
 }
 
 }  // namespace
+
+// Work the GUI thread waits for runs on a worker while an application-modal window moves (the GUI
+// thread stays free to draw it); it returns once the work ended, closes its window and hands a
+// failure of the work back. Off the GUI thread the work runs in place.
+TEST_F(GuiHostTest, WorkRunWithProgressRunsBesideTheGuiThreadAndLeavesNoWindow) {
+    struct Case {
+        const char* name;
+        bool fails;
+    } cases[] = {{"ends", false}, {"throws", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::thread::id ranOn;
+        bool threw = false;
+        try {
+            host.RunWithProgress(L"Indexing", [&](const IGuiHost::ProgressSay& say) {
+                say(L"sheet 1");
+                ranOn = std::this_thread::get_id();
+                if (c.fails)
+                    throw std::runtime_error("failed");
+            });
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, c.fails);
+        EXPECT_NE(ranOn, std::thread::id());
+        EXPECT_NE(ranOn, std::this_thread::get_id());
+        EXPECT_TRUE(ProgressWindows().empty());
+    }
+    std::thread::id ranOn;
+    std::thread worker([&] {
+        host.RunWithProgress(L"Indexing",
+                             [&](const IGuiHost::ProgressSay&) { ranOn = std::this_thread::get_id(); });
+        EXPECT_EQ(ranOn, std::this_thread::get_id());
+    });
+    worker.join();
+}

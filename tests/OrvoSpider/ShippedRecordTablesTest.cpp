@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The application database's version the shipped scripts give.
-const char kAppVersion[] = "1.8";
+const char kAppVersion[] = "1.9";
 
 // The upper-cased column names of a table or view; empty when it is missing.
 std::set<std::string> Columns(sqlite3* db, const std::string& table) {
@@ -351,6 +351,44 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationIndexesTheDatesOfTheSheetsM
                   "BBSTHREAD_ADDDATETIMEIDX:ADDDATETIME,RECID", "BBSTHREAD_PUBDATETIMEIDX:PUBDATETIME,RECID",
                   "NEWS_ADDDATETIMEIDX:ADDDATETIME,RECID", "NEWS_PUBDATETIMEIDX:PUBDATETIME,RECID",
                   "OLDSHEET_ADDDATETIMEIDX:ADDDATETIME,RECID"}));
+    sqlite3_close(db);
+}
+
+// A date marked 查重 had the index of its sheet's name for it on the date alone, which the upgrade
+// kept in place of the date's index with the record id; it now gives way to that one.
+TEST(ShippedRecordTablesTest, AnUpgradedConfigurationKeysTheIndexOfACheckedDate) {
+    ScratchFolder folder;
+    StartOnShippedScripts(folder, "0208");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path file = folder.path() / "appdb.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE CHECKED(RECID INT PRIMARY KEY, ADDDATETIME VARCHAR(30), "
+                           "PUBDATETIME VARCHAR(30));"
+                           "CREATE INDEX CHECKED_ADDDATETIMEIDX ON CHECKED(ADDDATETIME);"
+                           "INSERT INTO CHECKED VALUES(1, '2024-01-02 03:04:05', '2024-01-01');"
+                           "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, DEFAULTSHEET) VALUES"
+                           "(100000, 'CHECKED', 'checked', 0);"
+                           "INSERT INTO SYSFIELDINFO(FIELDID, SHEETID, TABLEORDER, FIELDNAME, FIELDTITLE, "
+                           "FIELDTYPE, FIELDLENGTH, CHKEXISTFLAG) VALUES"
+                           "(100000, 100000, 1, 'ADDDATETIME', 'a', 0, 30, 1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    StartOnShippedScripts(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(Texts(db,
+                    "SELECT m.name || ':' || (SELECT GROUP_CONCAT(name) FROM (SELECT name FROM "
+                    "pragma_index_info(m.name) ORDER BY seqno)) FROM sqlite_master m WHERE m.type = 'index' "
+                    "AND m.tbl_name = 'CHECKED' AND m.sql IS NOT NULL ORDER BY m.name"),
+              (std::vector<std::string>{"CHECKED_ADDDATETIMEIDX:ADDDATETIME,RECID",
+                                        "CHECKED_PUBDATETIMEIDX:PUBDATETIME,RECID"}));
+    EXPECT_EQ(Texts(db, "SELECT ADDDATETIME FROM CHECKED"), std::vector<std::string>{"2024-01-02 03:04:05"});
+    EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
+              std::vector<std::string>{kAppVersion});
     sqlite3_close(db);
 }
 

@@ -264,14 +264,60 @@ TEST_P(DbTableDefinitionNativeTest, IndexesAreListedWithTheirColumnsInOrder) {
     } marks[] = {{L"A", 3}, {L"B", 3}, {L"ID", 4}, {L"ID", 4}};
     for (const Row& mark : marks) {
         SCOPED_TRACE(Utf8(mark.column));
-        EXPECT_EQ(m_db->CreateColumnIndex(table, mark.column, &error), 1) << Utf8(error);
+        EXPECT_EQ(m_db->CreateColumnIndex(table, mark.column, nullptr, &error), 1) << Utf8(error);
         indexes.RemoveAll();
         ASSERT_EQ(m_db->GetTableIndexes(table, &indexes, &error), 1) << Utf8(error);
         EXPECT_EQ(indexes.GetCount(), mark.indexes);
     }
     EXPECT_EQ(Utf8(indexes.GetAt(3)->GetValue(L"INDEXNAME")), name + "_IDIDX");
-    EXPECT_EQ(m_db->CreateColumnIndex(table, L"ID) ; DROP TABLE " + other, &error), 0);
+    EXPECT_EQ(m_db->CreateColumnIndex(table, L"ID) ; DROP TABLE " + other, nullptr, &error), 0);
     EXPECT_TRUE(HasTable(other));
+}
+
+// A column's index with the key: the sort of a large table by the column reads its page in the
+// index's order. One of the name on the column alone (a checked column's, made before) gives way
+// to it; a long text (MySQL's LONGTEXT, SQLite's TEXT) is indexed too.
+TEST_P(DbTableDefinitionNativeTest, KeyedIndexesReplaceTheColumnsOwnIndexOnly) {
+    CString table = Table(L"KEYED");
+    CString error;
+    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE " + table +
+                                    L"(ID INT PRIMARY KEY, A VARCHAR(30), B VARCHAR(30), C TEXT, D INT)",
+                                &error),
+              1)
+        << Utf8(error);
+    Exec(L"INSERT INTO " + table + L" VALUES(1, 'x', 'y', '2024-01-02 03:04:05', 4)");
+    const std::string name = Utf8(table);
+    // B's own index on B alone; D has an index of another name on D and the key.
+    Exec(L"CREATE INDEX " + table + L"_BIDX ON " + table + L"(B)");
+    Exec(L"CREATE INDEX " + table + L"_DKEY ON " + table + L"(D, ID)");
+    struct Row {
+        const wchar_t* column;
+        const wchar_t* key;
+        std::string index;  // the columns of the index named "<table>_<column>IDX" afterwards
+    } rows[] = {
+        {L"A", L"ID", "A ID"},  // none before
+        {L"A", L"ID", "A ID"},  // made again: nothing changes
+        {L"B", L"ID", "B ID"},  // its own index on B alone gives way
+        {L"C", L"ID", "C ID"},  // a long text
+        {L"D", L"ID", ""},      // another index begins with both: none made
+        {L"ID", L"ID", ""},     // the key itself: its own index serves
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Utf8(row.column));
+        EXPECT_EQ(m_db->CreateColumnIndex(table, row.column, row.key, &error), 1) << Utf8(error);
+        COXRecordSet indexes;
+        ASSERT_EQ(m_db->GetTableIndexes(table, &indexes, &error), 1) << Utf8(error);
+        std::string columns;
+        for (int i = 0; i < indexes.GetCount(); ++i) {
+            COXObject* index = indexes.GetAt(i);
+            if (index->GetValue(L"INDEXNAME").CompareNoCase(table + L"_" + row.column + L"IDX") == 0)
+                columns += (columns.empty() ? "" : " ") + Utf8(index->GetValue(L"COLUMNNAME"));
+        }
+        EXPECT_EQ(columns, row.index);
+    }
+    EXPECT_EQ(Scalar(L"SELECT ID FROM " + table + L" WHERE C = '2024-01-02 03:04:05'"), L"1");
+    EXPECT_EQ(m_db->CreateColumnIndex(table, L"A", L"ID) ; DROP TABLE " + table, &error), 0);
+    EXPECT_EQ(Scalar(L"SELECT B FROM " + table), L"y");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbTableDefinitionNativeTest,

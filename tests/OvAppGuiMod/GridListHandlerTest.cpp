@@ -209,6 +209,76 @@ TEST_F(GridListHandlerTest, ASortedPagingTakesEqualValuesInTheRecordIdsOrder) {
     EXPECT_EQ(Column(view.model, 0), L"t6,t5");
 }
 
+// A large grid sorted by a column without an index read and sorted the whole table for every page.
+// The first sort of a grid of kSortIndexRecords records or more by a short column of its table makes
+// the index of the column with the key, in which its pages are read in order; a smaller grid, the
+// key itself, a long text, a computed column and a grid's own statement make none. The pages read
+// the same with the index.
+TEST_F(GridListHandlerTest, ALargeGridsSortMakesTheIndexOfTheColumnWithTheKey) {
+    const int records = COXListHandler::kSortIndexRecords;
+    Sql(config, "INSERT INTO SYSFIELDDICT VALUES(7,'ARTICLE','BODY',4,7,0,0,0,0,'');");
+    Sql(appDb,
+        "ALTER TABLE ARTICLE ADD BODY TEXT; DELETE FROM ARTICLE;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(records) +
+            ") INSERT INTO ARTICLE(ID, TITLE, WRITERID, STATE, BODY) SELECT i, 't' || (i % 97), "
+            "'w' || (i % 13), i % 5, 'b' || i FROM n");
+    const std::string paged =
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>100</PageSize>";
+    const std::vector<std::pair<std::string, std::string>> columns = {
+        {"TITLE", ""}, {"WRITERID", ""}, {"STATE", ""}, {"BODY", ""}, {"ID", ""}, {"SECRET", ""}};
+    AddGrid(1, paged, columns);
+    AddGrid(2, paged + "<GridSQLWhere>ID&gt;1</GridSQLWhere>", columns);
+    AddGrid(3, paged + "<GridSQL>SELECT ID AS PAM_RESINSTID,TITLE,SECRET FROM ARTICLE</GridSQL>", columns);
+    for (int grid = 1; grid <= 3; ++grid)
+        AddActInst(100 + grid, 1, "<DBGRIDID>" + std::to_string(grid) + "</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    auto indexes = [] {
+        COXRecordSet rows;
+        CString error;
+        EXPECT_EQ(GetSQLClient()->GetTableIndexes(L"ARTICLE", &rows, 1, &error), 1) << Utf8(error);
+        std::string text;
+        for (int i = 0; i < rows.GetCount(); ++i)
+            if (rows.GetAt(i)->GetValue(L"INDEXNAME").Find(L"autoindex") < 0)
+                text += Utf8(rows.GetAt(i)->GetValue(L"INDEXNAME") + L":" +
+                             rows.GetAt(i)->GetValue(L"COLUMNNAME")) +
+                        " ";
+        return text;
+    };
+    struct Case {
+        int actInst;
+        const wchar_t* column;
+        std::string indexes;  // afterwards
+    };
+    const Case cases[] = {
+        {102, L"TITLE", ""},   // one record short
+        {101, L"ID", ""},      // the key
+        {101, L"BODY", ""},    // a long text
+        {103, L"SECRET", ""},  // the grid's own statement
+        {101, L"TITLE", "ARTICLE_TITLEIDX:TITLE ARTICLE_TITLEIDX:ID "},
+        {101, L"STATE",
+         "ARTICLE_STATEIDX:STATE ARTICLE_STATEIDX:ID ARTICLE_TITLEIDX:TITLE ARTICLE_TITLEIDX:ID "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.column));
+        TestListView view;
+        std::unique_ptr<COXListHandler> handler = MakeHandler(view, c.actInst);
+        handler->ReadingGridListRecords(0, 1, 0);
+        ASSERT_GT(handler->GetRecordCount(), 0);
+        // The last page, read before and after the sort that makes the index, without it and with it.
+        handler->SetDBGridListSortField(handler->GetSysDBGrid()->GetFieldByName(c.column), 0);
+        handler->ShowGridListLastPage();
+        const CString last = Column(view.model, 0);
+        EXPECT_EQ(indexes(), c.indexes);
+        Sql(appDb, "DROP INDEX IF EXISTS ARTICLE_" + Utf8(c.column) + "IDX");
+        handler->ShowGridListLastPage();
+        EXPECT_EQ(Column(view.model, 0), last);
+        if (!c.indexes.empty())
+            Sql(appDb,
+                "CREATE INDEX ARTICLE_" + Utf8(c.column) + "IDX ON ARTICLE(" + Utf8(c.column) + ", ID)");
+    }
+}
+
 // Five articles, two a page ("GRIDPAGESIZE" is 2): the page moves and what they read.
 TEST_F(GridListHandlerTest, PageMovesReadTheirPage) {
     AddGrid(1,

@@ -258,7 +258,7 @@ public:
     int DropColumn(const wchar_t*, const wchar_t*, CString*) override { return 0; }
     int IsTableHasField(const wchar_t*, const wchar_t*, CString*) override { return 0; }
     int GetTableIndexes(const wchar_t*, COXRecordSet*, CString*) override { return 0; }
-    int CreateColumnIndex(const wchar_t*, const wchar_t*, CString*) override { return 0; }
+    int CreateColumnIndex(const wchar_t*, const wchar_t*, const wchar_t*, CString*) override { return 0; }
     int GetTableFields(const wchar_t*, CArray<COXField*>*, CString*) override { return 0; }
     int RenameTable(const wchar_t*, const wchar_t*, CString*) override { return 0; }
     int AddColumn(const wchar_t*, const wchar_t*, int, int, CString*) override { return 0; }

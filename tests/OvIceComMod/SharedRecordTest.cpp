@@ -163,10 +163,11 @@ TEST_F(SharedRecordTest, AnIndexAskedByARemoteClientIsMadeOnTheServersDatabase) 
     ASSERT_EQ(db.Scalar(indexes), "0");
     SetRemoteSessionToken(first);
     CString error;
-    EXPECT_EQ(sql.CreateFieldIndex(L"NEWS", L"NEWSAUTHOR", 1, &error), 1) << error.ToUtf8().GetString();
+    EXPECT_EQ(sql.CreateFieldIndex(L"NEWS", L"NEWSAUTHOR", nullptr, 1, &error), 1)
+        << error.ToUtf8().GetString();
     EXPECT_EQ(db.Scalar(indexes), "1");
     // Names that are not SQL names never reach a statement.
-    EXPECT_EQ(sql.CreateFieldIndex(L"NEWS", L"NEWSAUTHOR) ; DROP TABLE NEWS --", 1, &error), 0);
+    EXPECT_EQ(sql.CreateFieldIndex(L"NEWS", L"NEWSAUTHOR) ; DROP TABLE NEWS --", nullptr, 1, &error), 0);
     EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='" + database +
                         "' AND TABLE_NAME='NEWS'"),
               "1");

@@ -28,7 +28,7 @@ public:
     int DropColumn(const wchar_t*, const wchar_t*, CString*) override { return 0; }
     int IsTableHasField(const wchar_t*, const wchar_t*, CString*) override { return 0; }
     int GetTableIndexes(const wchar_t*, COXRecordSet*, CString*) override { return 0; }
-    int CreateColumnIndex(const wchar_t*, const wchar_t*, CString*) override { return 0; }
+    int CreateColumnIndex(const wchar_t*, const wchar_t*, const wchar_t*, CString*) override { return 0; }
     int GetTableFields(const wchar_t*, CArray<COXField*>*, CString*) override { return 0; }
     int RenameTable(const wchar_t*, const wchar_t*, CString*) override { return 0; }
     int AddColumn(const wchar_t*, const wchar_t*, int, int, CString*) override { return 0; }
@@ -77,7 +77,7 @@ public:
     int IsHasTable(const wchar_t*, int, CString*) override { return 0; }
     int IsTableHasField(const wchar_t*, const wchar_t*, int, CString*) override { return 0; }
     int GetTableIndexes(const wchar_t*, COXRecordSet*, int, CString*) override { return 0; }
-    int CreateFieldIndex(const wchar_t*, const wchar_t*, int, CString*) override { return 0; }
+    int CreateFieldIndex(const wchar_t*, const wchar_t*, const wchar_t*, int, CString*) override { return 0; }
     int CreateTableField(const wchar_t*, const wchar_t*, int, int, int, CString*) override { return 0; }
     int RenameTableName(const wchar_t*, const wchar_t*, int, CString*) override { return 0; }
     int AlterTableField(const wchar_t*, const wchar_t*, const wchar_t*, int, int, int, CString*) override {

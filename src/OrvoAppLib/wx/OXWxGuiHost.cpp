@@ -1,6 +1,9 @@
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <thread>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -465,6 +468,51 @@ void COXWxGuiHost::EndProgress(int token) {
             progress->dialog->Destroy();
         progress->dialog = nullptr;
     });
+}
+
+void COXWxGuiHost::RunWithProgress(const wchar_t* title,
+                                   const std::function<void(const ProgressSay& say)>& work) {
+    if (!IsGuiThread() || !wxTheApp) {
+        IGuiHost::RunWithProgress(title, work);
+        return;
+    }
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        CString text;       // guarded by lock
+        bool done = false;  // guarded by lock
+        std::exception_ptr failure;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread worker([shared, &work] {
+        try {
+            work([shared](const CString& text) {
+                std::lock_guard<std::mutex> hold(shared->lock);
+                shared->text = text;
+            });
+        } catch (...) {
+            shared->failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->done = true;
+        shared->changed.notify_all();
+    });
+    {
+        // Modal to every window: the user's clicks wait for the work as the GUI thread does.
+        wxProgressDialog dialog(ToWx(CString(title ? title : L"")), wxT(" "), 100,
+                                GetHandleWindow(m_mainWindow.load()), wxPD_APP_MODAL | wxPD_ELAPSED_TIME);
+        std::unique_lock<std::mutex> hold(shared->lock);
+        while (!shared->done) {
+            const CString text = shared->text;
+            hold.unlock();
+            dialog.Pulse(text.IsEmpty() ? wxString(wxT(" ")) : ToWx(text));
+            hold.lock();
+            shared->changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return shared->done; });
+        }
+    }
+    worker.join();
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
 }
 
 namespace {

@@ -44,6 +44,10 @@ public:
     int BeginProgress(const wchar_t* title, int total) override;
     BOOL StepProgress(int token, int done, const wchar_t* text) override;
     void EndProgress(int token) override;
+    // On the GUI thread: the work on a worker, an application-modal wxProgressDialog pulsed with
+    // the work's last text until it ends.
+    void RunWithProgress(const wchar_t* title,
+                         const std::function<void(const ProgressSay& say)>& work) override;
     // The site-rule windows: handed on the GUI thread to the object registered as
     // "GUID_OVWEBDIALOGS" (IOXWebDialogs); without one 0 and one WARN line.
     int ConfirmManualLogon(const wchar_t* address) override;

@@ -2,6 +2,10 @@
 // settings.
 #include "OvAppGuiMod/lists/OXListHandler.h"
 
+#include <mutex>
+#include <set>
+
+#include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -21,7 +25,11 @@
 #include "OvComClient/metadata/ISysDBGrid.h"
 #include "OvComClient/metadata/ISysDBGridField.h"
 #include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/IPowerClient.h"
+#include "OvComClient/services/ISQLClient.h"
 
 namespace GridListCtrl {
 
@@ -356,13 +364,78 @@ int COXListHandler::SetDBGridListSortField(ISysDBGridField* field, int ascending
     ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
     const CString key = dict ? dict->GetKeyFieldName() : CString();
     if (!key.IsEmpty() && key.CompareNoCase(field->GetFieldName()) != 0 &&
-        m_grid->GetGroupByFields().IsEmpty())
+        m_grid->GetGroupByFields().IsEmpty()) {
         m_orderBy += FormatText(ascending ? L", %s ASC" : L", %s DESC", key);
+        MakeSortIndex(res, field->GetFieldName(), key);
+    }
     SetDBGridUserSettings(L"ORDERBYFIELDS", m_orderBy);
     SetDBGridUserSettings(L"ORDERBYFIELD", field->GetFieldName());
     SetDBGridUserSettings(L"ORDERBYMETHOD", ascending ? 1 : 0);
     DoReadingGridListRecordsThread(1, 0);
     return 1;
+}
+
+void COXListHandler::MakeSortIndex(IResObject* res, const CString& name, const CString& key) {
+    // The grid's own statement is not sorted; a private database is the grid's own business.
+    if (!res || m_accessor || !m_grid->GetGridSQL().IsEmpty() || m_recordCount < kSortIndexRecords)
+        return;
+    ISysTableFields* fields = res->GetTableFields();
+    ISysTableField* column = fields ? fields->GetFieldByName(name) : nullptr;
+    const CString table = res->GetTableName();
+    if (!column || column->GetLogicFlag() || table.IsEmpty())
+        return;
+    // Texts of a short column, dates and numbers; a long text or bytes would be copied whole.
+    const int type = column->GetFieldType();
+    if (type < 0 || type > 3 || (type == 0 && column->GetFieldLen() > 255))
+        return;
+    const int position = ExecutePosition();
+    ISQLClient* sql = GetSQLClient();
+    if (!sql)
+        return;
+    COXRecordSet indexes;
+    if (sql->GetTableIndexes(table, &indexes, position, nullptr)) {
+        // Read here: nothing to do when an index begins with the column and the key.
+        CString first;
+        for (int i = 0; i < indexes.GetCount(); ++i) {
+            COXObject* row = indexes.GetAt(i);
+            if (row->GetValue(L"SEQNO") == L"1")
+                first = row->GetValue(L"COLUMNNAME");
+            else if (row->GetValue(L"SEQNO") == L"2" && first.CompareNoCase(name) == 0 &&
+                     row->GetValue(L"COLUMNNAME").CompareNoCase(key) == 0)
+                return;
+        }
+    } else {
+        // Through the communication server, whose indexes are not listed here: asked for once in
+        // the process, made or not, so a refusal (a user who may not change the database) is not
+        // asked again at every click.
+        static std::mutex lock;
+        static std::set<CString> asked;
+        std::lock_guard<std::mutex> hold(lock);
+        CString mark;
+        mark.Format(L"%d:%s.%s", position, table.GetString(), name.GetString());
+        if (!asked.insert(mark.MakeUpper()).second)
+            return;
+    }
+    auto work = [&](const IGuiHost::ProgressSay& say) {
+        say(FormatText(
+                GetLanguageText(L"ID_DBGRIDLIST_SORTINDEX",
+                                L"第一次按“%s”排序 %d 条记录，正在建立它的索引，以后的排序和翻页不再等待",
+                                L"APPGUIDBLIST")
+                    .GetString(),
+                column->GetFieldChnName().IsEmpty() ? name.GetString()
+                                                    : column->GetFieldChnName().GetString(),
+                m_recordCount)
+                .c_str());
+        CString error;
+        if (!sql->CreateFieldIndex(table, name, key, position, &error))
+            g_AppLogger.LogWarn(L"The sort of %s by %s has no index: %s", table, name, error);
+    };
+    IOXWinApp* app = GetAppInterface();
+    if (IGuiHost* host = app ? app->GetGuiHost() : nullptr)
+        host->RunWithProgress(GetLanguageText(L"ID_DBGRIDLIST_SORTINDEXTITLE", L"排序", L"APPGUIDBLIST"),
+                              work);
+    else
+        work([](const CString&) {});
 }
 
 int COXListHandler::LoadGridListRecords(const CBoundSql& filter, int) {

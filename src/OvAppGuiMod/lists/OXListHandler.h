@@ -86,6 +86,9 @@ public:
     int SetDBGridUserSettings(const CString& key, const CString& value);
     int SetDBGridUserSettings(const CString& key, int value);
     virtual int SetDBGridListSortField(ISysDBGridField* field, int ascending);
+    // A grid of at least this many records sorted by a column of its template's table without an
+    // index beginning with the column and the key makes one (MakeSortIndex).
+    static constexpr int kSortIndexRecords = 10000;
     // Whether the current user may see the field's column (PowerID below 1 or granted).
     static bool IsFieldPermitted(ISysDBGridField* field);
 
@@ -286,6 +289,10 @@ private:
     };
 
     int OpenPrivateAccessor();
+    // Makes the index of the table's column with the key (ISQLClient::CreateFieldIndex) for the sort
+    // of a grid of at least kSortIndexRecords records by a column of its template's table that is no
+    // long text, once in the process, with the host's progress window saying so.
+    void MakeSortIndex(IResObject* res, const CString& name, const CString& key);
     int ExecutePosition() const;
     int EvaluatePageSize();
     // The read itself (any thread): fills result from job.

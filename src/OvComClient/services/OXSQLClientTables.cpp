@@ -116,16 +116,19 @@ int COXSQLClient::GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, i
         });
 }
 
-int COXSQLClient::CreateFieldIndex(const wchar_t* table, const wchar_t* field, int position, CString* error) {
+int COXSQLClient::CreateFieldIndex(const wchar_t* table, const wchar_t* field, const wchar_t* key,
+                                   int position, CString* error) {
     return TableOperation(
         L"CreateColumnIndex", table, position, error,
-        [&](IDataAccessor& accessor) { return accessor.CreateColumnIndex(table, field, error); },
+        [&](IDataAccessor& accessor) { return accessor.CreateColumnIndex(table, field, key, error); },
         [&](ISQLServer& service, int userId) {
-            return service.CreateColumnIndex(table, field, userId, error);
+            return service.CreateColumnIndex(table, field, key, userId, error);
         },
         [&](COXXMLParam& request) {
             request.SetStringParam(L"TABLENAME", table);
             request.SetStringParam(L"FIELDNAME", field);
+            if (key && *key)
+                request.SetStringParam(L"KEYFIELDNAME", key);
         },
         ResultOf);
 }

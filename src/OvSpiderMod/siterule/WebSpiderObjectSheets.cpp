@@ -173,7 +173,7 @@ int CWebSpiderObject::AddNewSpiderSheet(COXObject* values, int* sheetId, CString
         for (const auto& [field, order] : initialFields) {
             CString indexError;
             if (field->GetChkExistFlag() &&
-                !sql->CreateFieldIndex(name, field->GetFieldName(), 1, &indexError))
+                !sql->CreateFieldIndex(name, field->GetFieldName(), nullptr, 1, &indexError))
                 g_AppLogger.LogWarn(L"The checked field %s.%s has no index: %s", name, field->GetFieldName(),
                                     indexError);
         }
@@ -254,7 +254,7 @@ int CWebSpiderObject::AddNewSheetField(COXObject* values, int sheetResId, int* f
         // The field stays added when the index cannot be made.
         CString indexError;
         if (COXStringHelper::ParseINT(values->GetValue(L"CHKEXISTFLAG")) != 0 &&
-            !sql->CreateFieldIndex(table, name, 1, &indexError))
+            !sql->CreateFieldIndex(table, name, nullptr, 1, &indexError))
             g_AppLogger.LogWarn(L"The checked field %s.%s has no index: %s", table, name, indexError);
         IOXWinApp* app = GetAppInterface();
         CObject* object = app ? app->CreateRuntimeObj(1005) : nullptr;
