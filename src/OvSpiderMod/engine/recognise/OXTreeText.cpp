@@ -296,12 +296,42 @@ bool IsBlockName(const CString& name) {
     }
 }
 
+namespace {
+
+// A class list that folds its element away until the reader opens it: "collapse" without "show"
+// or "in" (the style sheets of the common front-end kits hide it).
+bool IsFoldedClass(std::wstring_view value) {
+    bool folded = false;
+    size_t at = 0;
+    while (at < value.size()) {
+        while (at < value.size() && TextChars::IsUSpace(value[at]))
+            ++at;
+        size_t end = at;
+        while (end < value.size() && !TextChars::IsUSpace(value[end]))
+            ++end;
+        const std::wstring_view word = value.substr(at, end - at);
+        if (word == L"show" || word == L"in")
+            return false;
+        folded = folded || word == L"collapse";
+        at = end;
+    }
+    return folded;
+}
+
+}  // namespace
+
 bool IsHiddenElement(const COXParserElement* element) {
     for (int i = 0; i < element->NumAttributes(); ++i) {
         const COXAttribute* attribute = element->Attribute(i);
         const CString& name = attribute->GetName();
         if (TextChars::IsNamed(name, L"hidden"))
             return true;
+        if (name.GetLength() == 5 && TextChars::IsNamed(name, L"class")) {
+            if (attribute->GetAttributeType() != COXAttribute::OX_VALUE_INT &&
+                IsFoldedClass(attribute->GetValueView()))
+                return true;
+            continue;
+        }
         if (TextChars::IsNamed(name, L"aria-hidden")) {
             if (attribute->IsValue(L"true", 0))
                 return true;
