@@ -298,9 +298,12 @@ bool IsBlockName(const CString& name) {
 
 namespace {
 
-// A class list that folds its element away until the reader opens it: "collapse" without "show"
+// A div's class list that folds it away until the reader opens it: "collapse" without "show"
 // or "in" (the style sheets of the common front-end kits hide it).
 bool IsFoldedClass(std::wstring_view value) {
+    // Most classes hold no such word: one search passes them.
+    if (value.find(L"collapse") == std::wstring_view::npos)
+        return false;
     bool folded = false;
     size_t at = 0;
     while (at < value.size()) {
@@ -321,12 +324,15 @@ bool IsFoldedClass(std::wstring_view value) {
 }  // namespace
 
 bool IsHiddenElement(const COXParserElement* element) {
+    // A fold is a div; other elements' classes are not read.
+    const CString& own = element->GetName();
+    const bool div = own.GetLength() == 3 && TextChars::IsNamed(own, L"div");
     for (int i = 0; i < element->NumAttributes(); ++i) {
         const COXAttribute* attribute = element->Attribute(i);
         const CString& name = attribute->GetName();
         if (TextChars::IsNamed(name, L"hidden"))
             return true;
-        if (name.GetLength() == 5 && TextChars::IsNamed(name, L"class")) {
+        if (div && name.GetLength() == 5 && TextChars::IsNamed(name, L"class")) {
             if (attribute->GetAttributeType() != COXAttribute::OX_VALUE_INT &&
                 IsFoldedClass(attribute->GetValueView()))
                 return true;
