@@ -1441,3 +1441,80 @@ TEST_F(PageFactsTest, AuthorForms) {
         EXPECT_NE(parser.GetTextBlock().strBodyText.Find(L"The city council voted"), -1);
     }
 }
+
+// Shapes of real pages whose bodies came out short or long: a how-to whose lead block carries one
+// class more than its later steps ("content lead" beside "content", each step in wrappers of its
+// own, an advertisement between), which ended after the lead; a letter asking for donations after
+// a fact check, its text folded away until the reader opens it, which was read as the article's end.
+TEST_F(PageFactsTest, BodiesOfPageShapes) {
+    const CString nav = kNav;
+    auto step = [](const wchar_t* text) {
+        return L"<span><span><div class=\"mod step\"><div class=\"stepContent mod\"><div "
+               L"class=\"content\"><span><p>" +
+               CString(text) + L"</p></span></div></div></div></span></span>";
+    };
+    const CString howTo =
+        L"<html><head><title>How to Throw a Graduation Party on a Budget</title></head><body>" + nav +
+        L"<section id=\"Body\"><header class=\"page-head\"><h1>How to Throw a Graduation Party on a "
+        L"Budget</h1></header><div class=\"col-main\"><article><div class=\"mod step\"><div "
+        L"class=\"stepContent "
+        L"mod\"><div class=\"content lead\"><p>Graduation parties are a great way to mark the years of hard "
+        L"work that students devote to school. They are also costly for the family.</p><p>The average cost "
+        L"of a graduation party was a whopping sum, and most of it went to food, according to a survey of "
+        L"parents.</p></div></div></div><div class=\"AdUnit mod\" id=\"ad-1\"></div>" +
+        step(
+            L"Parties hosted at restaurants and clubs spare the hours of cleaning up once the guests have "
+            L"gone home. But that convenience comes with a price tag.") +
+        step(
+            L"Instead of hiring a DJ, use a phone to spin the tunes. It hooks up to most speakers and plays "
+            L"music from your library for free.") +
+        step(
+            L"Avoid canned drinks, which guests often open but do not finish. Serve pitchers of water with "
+            L"lemon and cucumber slices instead.") +
+        step(
+            L"Decorate the party in the graduate's school colours, with balloons and streamers bought in "
+            L"bulk from a party store.") +
+        L"</article></div><div class=\"col-rail\"><ul><li><a href=\"/a\">Open house ideas</a></li><li><a "
+        L"href=\"/b\">Party etiquette</a></li><li><a href=\"/c\">Cheap decorations</a></li></ul></div>"
+        L"</section></body></html>";
+    const CString letter =
+        L"<div class=\"widget\"><div class=\"card\"><h5>A Word to Our Loyal Readers</h5>"
+        L"<p>Support us and make a difference for readers everywhere.</p><div class=\""
+        L"collapse\" id=\"letter\"><p>Most of our work begins when readers ask us whether "
+        L"a story is true, and each answer takes hours of reading.</p><p>We do this work "
+        L"every day at no cost to you, but it is far from free to produce, and we cannot "
+        L"afford to slow down.</p></div></div></div>";
+    const CString opened =
+        L"<div class=\"collapse show\"><p>An opened answer: the council said the lanes "
+        L"would be swept every week, and that the work is paid for from the transport "
+        L"budget.</p></div>";
+    const struct {
+        const char* name;
+        CString page;
+        const wchar_t* inBody;
+        const wchar_t* notInBody;
+    } cases[] = {
+        {"a lead block of one class more than its steps", howTo, L"bought in bulk from a party store",
+         L"Party etiquette"},
+        {"a folded letter after the article",
+         Page(L"", L"<h1>Council expands the bicycle network</h1><div class=\"content\">" + CString(kBody) +
+                       letter + L"</div>"),
+         L"publish a map of the routes", L"far from free to produce"},
+        {"an opened fold inside the article",
+         Page(L"", L"<h1>Council expands the bicycle network</h1><div class=\"content\">" + CString(kBody) +
+                       opened +
+                       L"<p>The council will meet again in the autumn, when the first lanes have "
+                       L"been open for some months, to look at the figures.</p></div>"),
+         L"swept every week", nullptr},
+    };
+    parser.SetParserMemory(&memory, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(parser.ParseArticle(c.page, L"", L"https://example.com/news/story", L""), 1);
+        const CString& text = parser.GetTextBlock().strBodyText;
+        EXPECT_NE(text.Find(c.inBody), -1) << text.ToUtf8();
+        if (c.notInBody) {
+            EXPECT_EQ(text.Find(c.notInBody), -1) << text.ToUtf8();
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <string_view>
+#include <vector>
 
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoPlatform/core/Number.h"
@@ -68,6 +69,37 @@ bool HoldsBlock(const COXParserElement* element, int depth) {
             return true;
     }
     return false;
+}
+
+// Whether the classes of two blocks are one: the same, or the one's words all among the other's
+// and the first word shared (a lead's chunk "content lead" beside its article's "content").
+bool SameClass(const CString& one, const CString& other) {
+    if (one == other)
+        return true;
+    const std::wstring_view a = one.view(), b = other.view();
+    auto words = [](std::wstring_view text) {
+        std::vector<std::wstring_view> out;
+        size_t at = 0;
+        while (at < text.size()) {
+            while (at < text.size() && TextChars::IsUSpace(text[at]))
+                ++at;
+            size_t end = at;
+            while (end < text.size() && !TextChars::IsUSpace(text[end]))
+                ++end;
+            if (end > at)
+                out.push_back(text.substr(at, end - at));
+            at = end;
+        }
+        return out;
+    };
+    const std::vector<std::wstring_view> first = words(a), second = words(b);
+    if (first.empty() || second.empty() || first[0] != second[0])
+        return false;
+    const auto& shorter = first.size() < second.size() ? first : second;
+    const auto& longer = first.size() < second.size() ? second : first;
+    return std::all_of(shorter.begin(), shorter.end(), [&](std::wstring_view word) {
+        return std::find(longer.begin(), longer.end(), word) != longer.end();
+    });
 }
 
 // A sibling block with more link text than this share is a list of teasers, not the article.
@@ -620,7 +652,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
     for (size_t i = 1; i < keep; ++i) {
         COXParserElement* other = ranked[i].second;
         if (other->GetName().CompareNoCase(top->GetName()) != 0 ||
-            other->AttributeValue(L"class") != topClass)
+            !SameClass(other->AttributeValue(L"class"), topClass))
             continue;
         if (ranked[i].first >= 0.75 * best)
             close.push_back(other);

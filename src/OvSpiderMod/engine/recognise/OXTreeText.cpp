@@ -296,12 +296,48 @@ bool IsBlockName(const CString& name) {
     }
 }
 
+namespace {
+
+// A div's class list that folds it away until the reader opens it: "collapse" without "show"
+// or "in" (the style sheets of the common front-end kits hide it).
+bool IsFoldedClass(std::wstring_view value) {
+    // Most classes hold no such word: one search passes them.
+    if (value.find(L"collapse") == std::wstring_view::npos)
+        return false;
+    bool folded = false;
+    size_t at = 0;
+    while (at < value.size()) {
+        while (at < value.size() && TextChars::IsUSpace(value[at]))
+            ++at;
+        size_t end = at;
+        while (end < value.size() && !TextChars::IsUSpace(value[end]))
+            ++end;
+        const std::wstring_view word = value.substr(at, end - at);
+        if (word == L"show" || word == L"in")
+            return false;
+        folded = folded || word == L"collapse";
+        at = end;
+    }
+    return folded;
+}
+
+}  // namespace
+
 bool IsHiddenElement(const COXParserElement* element) {
+    // A fold is a div; other elements' classes are not read.
+    const CString& own = element->GetName();
+    const bool div = own.GetLength() == 3 && TextChars::IsNamed(own, L"div");
     for (int i = 0; i < element->NumAttributes(); ++i) {
         const COXAttribute* attribute = element->Attribute(i);
         const CString& name = attribute->GetName();
         if (TextChars::IsNamed(name, L"hidden"))
             return true;
+        if (div && name.GetLength() == 5 && TextChars::IsNamed(name, L"class")) {
+            if (attribute->GetAttributeType() != COXAttribute::OX_VALUE_INT &&
+                IsFoldedClass(attribute->GetValueView()))
+                return true;
+            continue;
+        }
         if (TextChars::IsNamed(name, L"aria-hidden")) {
             if (attribute->IsValue(L"true", 0))
                 return true;

@@ -24,8 +24,9 @@ bool HasFurnitureHint(const COXParserElement* element);
 bool HasGalleryHint(const COXParserElement* element);
 // True when the element or an ancestor is a block of reader comments.
 bool IsCommentBlock(const COXParserElement* element);
-// True when the page hides the element from view: a hidden attribute, aria-hidden="true", or a
-// style attribute with display:none or visibility:hidden.
+// True when the page hides the element from view: a hidden attribute, aria-hidden="true", a
+// style attribute with display:none or visibility:hidden, or a div of class "collapse" without "show"
+// or "in" (folded until the reader opens it).
 bool IsHiddenElement(const COXParserElement* element);
 // True for the tags that start a line of text (P, DIV, LI, headings, tables, ARTICLE, ...).
 bool IsBlockName(const CString& name);
