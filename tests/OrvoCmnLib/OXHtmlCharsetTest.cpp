@@ -60,6 +60,10 @@ TEST(OXHtmlCharsetTest, GetHtmlCharset) {
          L"iso-8859-1"},
         {"a META before the head", L"html",
          L"<!DOCTYPE html><meta charset=koi8-r><html><head><title>t</title></head>", L"koi8-r"},
+        {"html tags in conditional comments", L"html",
+         L"<!DOCTYPE html>\n<!--[if lt IE 7]><html class=\"lt-ie7\"><![endif]-->\n"
+         L"<!--[if gt IE 8]><!--><html><!--<![endif]-->\n<head><meta charset=\"utf-8\"></head>",
+         L"utf-8"},
         // A charset in quotes of its own inside the content, or followed by ";", was not found.
         {"a charset in quotes inside the content", L"html",
          L"<head><meta http-equiv='Content-Type' content='text/html; charset=\"windows-1251\"'></head>",

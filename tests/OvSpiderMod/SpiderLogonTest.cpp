@@ -188,6 +188,10 @@ TEST(SpiderLogonPageTest, TheLogonFormAnsweredInPlaceOfThePage) {
          L"Welcome, reader"},
         {"an empty success text", L"<form action='/login'><input type=password name=p></form>",
          L"http://h/article/1", true, L""},
+        {"the success text only inside the form",
+         L"<FORM action='/login'>Welcome back, alice<input name=u value='Welcome back, alice'>"
+         L"<input type=password name=p></FORM><p>News</p>",
+         L"http://h/article/1", true, L"Welcome back, alice"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

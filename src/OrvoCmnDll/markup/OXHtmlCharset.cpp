@@ -81,7 +81,16 @@ std::basic_string_view<Char> LeadingMarkup(std::basic_string_view<Char> text) {
     const std::basic_string<Char> htmlTag{'<', 'h', 't', 'm', 'l'}, headTag{'<', 'h', 'e', 'a', 'd'};
     const size_t html = FindTag(text, View(htmlTag)), head = FindTag(text, View(headTag));
     const size_t first = std::min(html, head);
-    return first == View::npos || first > kHeadlessLook ? View() : text.substr(0, first);
+    if (first == View::npos || first > kHeadlessLook)
+        return View();
+    // A tag inside a conditional comment ends the part in the comment: cut the comment off, or
+    // it would swallow the head's own META.
+    View lead = text.substr(0, first);
+    const std::basic_string<Char> open{'<', '!', '-', '-'}, close{'-', '-', '>'};
+    const size_t lastOpen = lead.rfind(View(open));
+    if (lastOpen != View::npos && lead.find(View(close), lastOpen + open.size()) == View::npos)
+        lead = lead.substr(0, lastOpen);
+    return lead;
 }
 
 CString HeadCharset(const CString& text, CString& language) {

@@ -3,7 +3,13 @@
 // too; the reference ThreadOwn returns is an ordinary one, kept in a register or on the stack.
 #pragma once
 
+#if defined(__clang__)
+#define ORVO_OPAQUE_CALL __attribute__((noinline))
+#else
+#define ORVO_OPAQUE_CALL [[gnu::noipa]]
+#endif
+
 template <class T>
-[[gnu::noipa]] T& ThreadOwn(T& value) noexcept {
+ORVO_OPAQUE_CALL T& ThreadOwn(T& value) noexcept {
     return value;
 }

@@ -324,13 +324,21 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
     m_view->GetSelectedRowData(rows);
     // The page read again while the question is open (a remote client's refresh timer) freed the
     // rows chosen, and the delete then read them: the read waits for the answer and the delete.
+    // Held from here, also without a question: an on-delete act or an error box lets the timer in.
     struct HeldReads {
         COXListHandler* handler;
+        bool outer;  // a delete run from an on-delete act leaves the hold to the outer one
         ~HeldReads() {
-            handler->m_deleteAsking = false;
-            handler->RunHeldRefresh();
+            handler->m_deleteAsking = outer;
+            if (!outer) {
+                try {
+                    handler->RunHeldRefresh();
+                } catch (...) {
+                }
+            }
         }
-    } held{this};
+    } held{this, m_deleteAsking};
+    m_deleteAsking = true;
     if (p.Int(L"DELETETIP")) {
         CString code = p.Text(L"PAM_DELETETIPMSGCODE");
         CString question = code.IsEmpty()
@@ -341,7 +349,6 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
         count.Format(ListText(L"ID_DBGRIDLIST_DELETECOUNT", L"选中的记录：%d 条"),
                      static_cast<int>(rows.GetSize()));
         question += L"\n" + count;
-        m_deleteAsking = true;
         if (!language || language->ShowQuestionBox(GetHandlerWnd(), L"%s", question) != IDYES)
             return CString();
     }

@@ -55,6 +55,10 @@ constexpr std::size_t kFormPageBytes = 8 << 20;
 
 // The first bytes of a written file, at most limit.
 std::string FileHead(const CString& path, std::size_t limit) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(ToFsPath(path), error);
+    if (!error)
+        limit = std::min<std::size_t>(limit, size);
     std::ifstream in(ToFsPath(path), std::ios::binary);
     std::string head(limit, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));

@@ -547,11 +547,34 @@ bool COvSpiderHelper::IsLogonPageAddress(const wchar_t* logonURL, const wchar_t*
     return true;
 }
 
+namespace {
+
+// The page without its forms: a form's own values and greeting ("Welcome back, alice") tell no
+// live session.
+CString OutsideForms(const CString& page) {
+    CString lower = page;
+    lower.MakeLower();
+    CString out;
+    int pos = 0;
+    for (int open; (open = lower.Find(L"<form", pos)) >= 0;) {
+        out += page.Mid(pos, open - pos);
+        const int close = lower.Find(L"</form", open);
+        const int end = close < 0 ? -1 : lower.Find(L'>', close);
+        if (end < 0)
+            return out;
+        pos = end + 1;
+    }
+    return out + page.Mid(pos);
+}
+
+}  // namespace
+
 bool COvSpiderHelper::IsLogonFormPage(const wchar_t* logonURL, const wchar_t* pageURL, const CString& page,
                                       const wchar_t* loggedOnText) {
     if (!logonURL || !*logonURL || IsLogonPageAddress(logonURL, pageURL) || page.Find(L'<') < 0)
         return false;
-    if (loggedOnText && *loggedOnText && page.Find(loggedOnText) >= 0)
+    if (loggedOnText && *loggedOnText && page.Find(loggedOnText) >= 0 &&
+        OutsideForms(page).Find(loggedOnText) >= 0)
         return false;
     COXWhatParser inputParser;
     bool password = false;
