@@ -39,6 +39,7 @@
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
+#include "OvComClient/services/StoredAttachment.h"
 
 namespace SpiderClient {
 
@@ -452,19 +453,6 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& fo
     return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute();
 }
 
-// The attachment template's column that holds a stored file (its BLOB field: "ATTBLOB" in the
-// shipped table); "ATTACHMENT" when the template names none.
-CString BlobColumn(IResObject* attachments) {
-    ISysTableFields* fields = attachments ? attachments->GetTableFields() : nullptr;
-    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
-    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
-        ISysTableField* field = list->GetAt(i);
-        if (field && field->GetFieldType() == 5 && COXStringHelper::IsSQLName(field->GetFieldName()))
-            return field->GetFieldName();
-    }
-    return L"ATTACHMENT";
-}
-
 // A new folder of its own under "<application folder>/ziptmp/", removed with everything in it when
 // the export ends on any path.
 class ExportFolder {
@@ -558,7 +546,7 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
         IFileTransClient* files = GetFileTransClient();
         if (!sql || !files)
             return ErrorDoc(L"GUID_OVAPPSQLCLIENT not found");
-        const CString blobColumn = BlobColumn(attachments);
+        const CString blobColumn = AttachmentBlobField(attachments, L"ATTACHMENT");
 
         ExportFolder work;
         std::error_code code;

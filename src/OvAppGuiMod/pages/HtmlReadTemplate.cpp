@@ -26,6 +26,7 @@
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/IFileTransClient.h"
 #include "OvComClient/services/ISQLClient.h"
+#include "OvComClient/services/StoredAttachment.h"
 
 namespace HtmlReadView {
 
@@ -142,41 +143,13 @@ bool CHtmlReadTemplate::Lookup::StoredFile(int attId, CString& path) {
             return true;
         }
     }
-    IComClientObject* metadata = GetClientObject();
-    IResObject* attachments =
-        metadata ? metadata->GetResObjectByCode(L"RES_SYSATTACHMENT", 0, nullptr) : nullptr;
-    IFileTransClient* files = GetFileTransClient();
-    if (!attachments || !files)
-        return false;
-    CString blob = L"ATTBLOB";
-    ISysTableFields* fields = attachments->GetTableFields();
-    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
-    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
-        ISysTableField* field = list->GetAt(i);
-        if (field && field->GetFieldType() == 5 && COXStringHelper::IsSQLName(field->GetFieldName())) {
-            blob = field->GetFieldName();
-            break;
-        }
-    }
-    std::filesystem::create_directories(folder, code);
-    if (code)
-        return false;
-    FILETRANSINFO item = FILETRANSINFO::OfAttachment(attachments->GetSYSRESID(), attId, blob);
     CString error;
-    if (!files->OpenDatabaseFile(&item, FromFsPath(folder), &error) || item.LocalPath.IsEmpty()) {
+    if (FetchStoredAttachment(attId, folder, path, error))
+        return true;
+    if (GetFileTransClient())
         g_AppLogger.LogWarn(L"Html read view: the stored file of attachment %d cannot be fetched:%s", attId,
                             error.GetString());
-        return false;
-    }
-    const std::filesystem::path fetched = ToFsPath(item.LocalPath);
-    // A download that failed is kept as an empty file: no picture of nothing.
-    if (!std::filesystem::is_regular_file(fetched, code) || std::filesystem::file_size(fetched, code) == 0 ||
-        code) {
-        std::filesystem::remove(fetched, code);
-        return false;
-    }
-    path = item.LocalPath;
-    return true;
+    return false;
 }
 
 CHtmlReadTemplate::CHtmlReadTemplate() : m_lookup(&m_defaultLookup) {}
