@@ -69,7 +69,7 @@ constexpr int kArticles = 3;
 const char* const kAuthors[kArticles] = {"张三", "李四", "王五"};
 
 // Counts the logon dialogs shown and answers message boxes without showing them (Yes to a
-// question), keeping their texts; other dialogs show.
+// question, or No while refuseQuestions is set), keeping their texts; other dialogs show.
 class DialogLog : public wxModalDialogHook {
 public:
     DialogLog() { Register(); }
@@ -81,7 +81,10 @@ public:
         if (!box)
             return wxID_NONE;
         boxes.push_back(FromWx(box->GetMessage()));
-        return (box->GetMessageDialogStyle() & wxYES_NO) ? wxID_YES : wxID_OK;
+        if (!(box->GetMessageDialogStyle() & wxYES_NO))
+            return wxID_OK;
+        ++questions;
+        return refuseQuestions ? wxID_NO : wxID_YES;
     }
     void Exit(wxDialog*) override {}
     // The texts of the boxes answered, for a failure's message.
@@ -92,6 +95,8 @@ public:
         return text;
     }
     int logons = 0;
+    int questions = 0;
+    bool refuseQuestions = false;
     std::vector<CString> boxes;
 };
 
@@ -735,15 +740,24 @@ protected:
         EXPECT_GT(files, 0) << "the application logs";
     }
 
-    // 12: 注销 logs the user out (after its question), 退出 closes the main window and the
-    // application's exit answers 0.
+    // 12: 注销 asks first: No keeps the user logged on, Yes logs out; 退出 closes the main window
+    // and the application's exit answers 0.
     void LogOutAndQuit() {
-        const size_t boxesBefore = m_dialogs.boxes.size();
-        RunMenu("文件(&F)", "注销(&O)");
-        PumpPending();
-        EXPECT_GT(m_dialogs.boxes.size(), boxesBefore) << "the log-out asks first";
         IPowerClient* power = GetPowerClient();
         ASSERT_NE(power, nullptr);
+        const int user = power->GetLogonUserID();
+        m_dialogs.refuseQuestions = true;
+        int questions = m_dialogs.questions;
+        RunMenu("文件(&F)", "注销(&O)");
+        PumpPending();
+        m_dialogs.refuseQuestions = false;
+        EXPECT_EQ(m_dialogs.questions, questions + 1)
+            << "the log-out asks first; boxes: " << m_dialogs.Texts();
+        EXPECT_EQ(power->GetLogonUserID(), user) << "No keeps the user logged on";
+        questions = m_dialogs.questions;
+        RunMenu("文件(&F)", "注销(&O)");
+        PumpPending();
+        EXPECT_EQ(m_dialogs.questions, questions + 1);
         EXPECT_TRUE(PumpUntil([&] { return power->GetLogonUserID() <= 0; })) << "logged out";
         HWND handle = m_app->GetMainWindow();
         RunMenu("文件(&F)", "退出(&X)");
