@@ -64,6 +64,48 @@ bool DecodeUtf8(std::string_view bytes, std::wstring& out) {
     return true;
 }
 
+// Checks the next stretch of a byte stream for well-formed UTF-8: carry holds a sequence the
+// last stretch cut off and takes the one this stretch cuts off. False at an ill-formed sequence.
+bool Utf8Continues(std::string& carry, std::string_view bytes) {
+    std::string joined;
+    if (!carry.empty()) {
+        joined = carry;
+        joined.append(bytes);
+        bytes = joined;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF)
+            extra = 1;
+        else if (b >= 0xE0 && b <= 0xEF)
+            extra = 2, low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+        else if (b >= 0xF0 && b <= 0xF4)
+            extra = 3, low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+        else
+            return false;
+        const int have = static_cast<int>(std::min<std::ptrdiff_t>(end - p - 1, extra));
+        for (int k = 1; k <= have; ++k)
+            if (p[k] < (k == 1 ? low : 0x80) || p[k] > (k == 1 ? high : 0xBF))
+                return false;
+        if (have < extra) {
+            std::string rest(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p));
+            carry.swap(rest);
+            return true;
+        }
+        p += extra + 1;
+    }
+    carry.clear();
+    return true;
+}
+
 }  // namespace
 
 COXCsvFile::COXCsvFile() = default;
@@ -157,13 +199,35 @@ bool COXCsvFile::FillBuffer() {
     return true;
 }
 
+bool COXCsvFile::WholeFileIsUtf8() {
+    std::string carry;
+    if (!Utf8Continues(carry, std::string_view(m_buffer).substr(m_bufferPos)))
+        return false;
+    if (!m_eof && m_fd >= 0) {
+        // The rest of the file, read beside the buffer without moving the file position.
+        off_t offset = ::lseek(m_fd, 0, SEEK_CUR);
+        std::string chunk(kReadBytes, '\0');
+        for (ssize_t n; offset >= 0;) {
+            do {
+                n = ::pread(m_fd, chunk.data(), chunk.size(), offset);
+            } while (n < 0 && errno == EINTR);
+            if (n <= 0)
+                break;
+            if (!Utf8Continues(carry, std::string_view(chunk.data(), static_cast<size_t>(n))))
+                return false;
+            offset += n;
+        }
+    }
+    return carry.empty();
+}
+
 bool COXCsvFile::NextLine(bool& tooLong) {
     tooLong = false;
     if (!m_bomChecked) {
         while (m_buffer.size() - m_bufferPos < 3 && FillBuffer()) {
         }
         std::string_view head(m_buffer.data() + m_bufferPos, m_buffer.size() - m_bufferPos);
-        Encoding bom = Encoding::perLine;
+        Encoding bom = Encoding::undecided;
         size_t length = 0;
         if (head.substr(0, 3) == "\xEF\xBB\xBF")
             bom = Encoding::utf8, length = 3;
@@ -175,7 +239,7 @@ bool COXCsvFile::NextLine(bool& tooLong) {
             m_encoding = bom;
             m_bufferPos += length;
         } else if (!m_charsetFixed) {
-            m_encoding = Encoding::perLine;
+            m_encoding = WholeFileIsUtf8() ? Encoding::utf8 : Encoding::ansi;
         }
         m_bomChecked = true;
     }
@@ -250,9 +314,9 @@ bool COXCsvFile::NextLine(bool& tooLong) {
 
 void COXCsvFile::Decode(std::string_view bytes) {
     switch (m_encoding) {
-        case Encoding::perLine:
-            if (!DecodeUtf8(bytes, m_line))
-                m_line = AnsiToWide(bytes);
+        case Encoding::undecided:
+        case Encoding::ansi:
+            m_line = AnsiToWide(bytes);
             break;
         case Encoding::utf8:
             if (!DecodeUtf8(bytes, m_line))
@@ -277,10 +341,13 @@ void COXCsvFile::EndField(int& c, bool open) {
         m_values.SetSize(c + 1);
         m_columnCount = c + 1;
     }
+    if (m_keepBlanks && !m_quotedField)
+        m_field += m_blanks;
     m_values[c].m_strValue.str().swap(m_field);
     ++c;
     m_field.clear();
     m_blanks.clear();
+    m_quotedField = false;
 }
 
 int COXCsvFile::ReadRecord() {
@@ -290,6 +357,7 @@ int COXCsvFile::ReadRecord() {
     m_singleField = 1;
     m_field.clear();
     m_blanks.clear();
+    m_quotedField = false;
     int c = 0;
     bool tooLong = false;
     if (!NextLine(tooLong))
@@ -306,8 +374,11 @@ int COXCsvFile::ReadRecord() {
     for (bool done = false; !done;) {
         const wchar_t ch = *p++;
         if (ch == m_quote) {
-            m_field += m_blanks;
+            // Blanks before the opening quote pad the field; blanks inside it stay.
+            if (!m_field.empty())
+                m_field += m_blanks;
             m_blanks.clear();
+            m_quotedField = true;
             for (;;) {
                 if (p == end) {
                     if (!NextLine(tooLong)) {
@@ -343,7 +414,7 @@ int COXCsvFile::ReadRecord() {
             EndField(c, open);
             done = true;
         } else if (IsBlank(ch)) {
-            if (!m_field.empty())
+            if (!m_field.empty() || m_keepBlanks)
                 m_blanks += ch;
         } else {
             if (!m_blanks.empty()) {

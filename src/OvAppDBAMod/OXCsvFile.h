@@ -1,9 +1,9 @@
 // COXCsvFile: a comma-separated text file read record by record (class id 1039, IAdoCvsFile).
 // Lines end in LF or CR LF and are read by the object itself, buffered. The encoding is the one
-// SetCharset names, else the byte-order mark's (UTF-8, UTF-16LE, UTF-16BE), else each line is
-// UTF-8 when it is valid UTF-8 and ANSI (GB18030) otherwise, so a file merged from both loses no
-// character. White space is ICU's (the ideographic space included). A record is bounded at
-// 64 Mi characters (status 7). Used by one thread at a time.
+// SetCharset names, else the byte-order mark's (UTF-8, UTF-16LE, UTF-16BE), else UTF-8 when the
+// whole file is valid UTF-8 and ANSI (GB18030) otherwise: a short ANSI line whose bytes happen to
+// be valid UTF-8 is read as ANSI like the rest of its file. White space is ICU's (the ideographic space
+// included). A record is bounded at 64 Mi characters (status 7). Used by one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -44,16 +44,22 @@ public:
     int GetStatus() override;
     int SetCharset(const wchar_t* name) override;
 
+    // Keep the blanks around an unquoted field as the file wrote them (the blanks around a
+    // quoted stretch are still dropped); by default they are trimmed.
+    void SetKeepBlanks(bool keep) { m_keepBlanks = keep; }
+
     // The bound of one record in characters (tests set it low).
     void SetRecordLimit(size_t characters) { m_recordLimit = characters; }
 
 private:
-    enum class Encoding { perLine, utf8, utf16le, utf16be, named };
+    enum class Encoding { undecided, ansi, utf8, utf16le, utf16be, named };
     void CloseFile();
     // The next line without its end into m_line, with "\n" appended; false at the end of the
     // file. A line over the bound sets tooLong and is skipped to its end.
     bool NextLine(bool& tooLong);
     bool FillBuffer();
+    // Whether the file from the buffer's position to its end is well-formed UTF-8.
+    bool WholeFileIsUtf8();
     void Decode(std::string_view bytes);
     void EndField(int& c, bool open);
 
@@ -63,7 +69,7 @@ private:
     size_t m_bufferPos = 0;
     bool m_eof = false;
     bool m_bomChecked = false;
-    Encoding m_encoding = Encoding::perLine;
+    Encoding m_encoding = Encoding::undecided;
     std::string m_charset;
     bool m_charsetFixed = false;
 
@@ -79,4 +85,6 @@ private:
     wchar_t m_delimiter = L',';
     wchar_t m_quote = L'"';
     size_t m_recordLimit = kDefaultRecordLimit;
+    bool m_keepBlanks = false;
+    bool m_quotedField = false;
 };

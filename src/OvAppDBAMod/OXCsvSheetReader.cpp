@@ -9,6 +9,8 @@ bool COXCsvSheetReader::Read(const CString& path, const CString& title, std::vec
         return false;
     // Each record sets its own width: no record is cut to the first one's.
     file.SetColumnCount(0);
+    // A spreadsheet keeps the blanks of an unquoted field.
+    file.SetKeepBlanks(true);
     COXSheetData sheet;
     sheet.name = title.IsEmpty() ? CString(L"Sheet1") : title;
     int row = 0;

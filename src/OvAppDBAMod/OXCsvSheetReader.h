@@ -1,8 +1,9 @@
 // COXCsvSheetReader: one worksheet from a comma-separated text file, as a spreadsheet opens a
 // ".csv" file. Records are read by the CSV reader (COXCsvFile: the encoding of a byte-order mark,
-// else UTF-8 or GB18030 line by line; quoted fields may hold commas, quotes and line breaks); each
-// record is a row, each field a text cell, and a record with fewer or more fields than the others
-// keeps its own. The sheet is named by the file title given.
+// else UTF-8 when the whole file is, else GB18030; quoted fields may hold commas, quotes and line
+// breaks); each record is a row, each field a text cell with the blanks the file wrote around an
+// unquoted one, and a record with fewer or more fields than the others keeps its own. The sheet
+// is named by the file title given.
 #pragma once
 
 #include <vector>

@@ -46,7 +46,7 @@ CString FreeXLText(int code) {
             return L"a text cannot be converted";
         default: {
             CString text;
-            text.Format(L"FreeXL error %d", code);
+            text.Format(L"the .xls reader cannot read this workbook (code %d)", code);
             return text;
         }
     }
@@ -71,6 +71,14 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
 #endif
     if (code != FREEXL_OK) {
         error = FreeXLText(code);
+        return false;
+    }
+    // FreeXL stops at a chart's records and answers success without a workbook.
+    if (!handle.xls) {
+        error.Format(
+            L"\"%s\" cannot be read: the .xls reader stops at the charts in it. Save the "
+            L"workbook as .xlsx in a spreadsheet program and import that file",
+            PathFileName(path).GetString());
         return false;
     }
     unsigned int info = 0;

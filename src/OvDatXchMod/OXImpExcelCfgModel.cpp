@@ -121,8 +121,18 @@ int COXImpExcelCfgModel::IsRequired(int row) const {
 }
 
 void COXImpExcelCfgModel::SetColumn(int row, const wchar_t* headerName) {
-    if (row >= 0 && row < GetFieldCount())
-        m_columns[row] = headerName ? headerName : L"";
+    if (row < 0 || row >= GetFieldCount())
+        return;
+    CString name = headerName ? headerName : L"";
+    // A typed name takes the spelling of the header it names: the import finds headers by case.
+    CString typed = name;
+    typed.Trim();
+    for (const CString& header : m_headers)
+        if (header.CompareNoCase(typed) == 0) {
+            name = header;
+            break;
+        }
+    m_columns[row] = name;
 }
 
 CString COXImpExcelCfgModel::GetColumn(int row) const {

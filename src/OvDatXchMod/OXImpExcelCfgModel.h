@@ -46,6 +46,8 @@ public:
     CString GetCaption(int row) const;
     // Non-zero "IsNotNull" or "ChkExistFlag", unless "PrimaryFlag" (the store numbers the key).
     int IsRequired(int row) const;
+    // The column of a field row: a name equal to a header but for case or blanks around it takes
+    // the header's spelling; any other text is kept as given.
     void SetColumn(int row, const wchar_t* headerName);
     CString GetColumn(int row) const;
     // 1 with the field map filled; 0 with the message: no sheet ("ID_IMPORTCONFIG_NEEDSHEETNAME")

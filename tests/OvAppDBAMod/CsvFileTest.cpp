@@ -32,6 +32,7 @@ struct CsvCase {
     std::optional<int> columnCount = std::nullopt;
     const wchar_t* charset = nullptr;
     size_t limit = 0;
+    bool keepBlanks = false;
 };
 
 std::string Utf16Le(const std::u16string& text) {
@@ -43,7 +44,9 @@ std::string Utf16Le(const std::u16string& text) {
     return bytes;
 }
 
-const char kGbChinese[] = "\xD6\xD0\xCE\xC4";  // "中文" in GB18030
+const char kGbChinese[] = "\xD6\xD0\xCE\xC4";                    // "中文" in GB18030
+const char kGbHeader[] = "\xC3\xFB\xB3\xC6,\xD7\xB4\xCC\xAC\n";  // "名称,状态" in GB18030
+const char kGbStatus[] = "\xD7\xB4\xCC\xAC";                     // "状态": its bytes are also valid UTF-8
 
 std::vector<CsvCase> Cases() {
     return {
@@ -80,15 +83,28 @@ std::vector<CsvCase> Cases() {
          Utf16Le(u"中文,b\r\nx,\u3000y\r\n"),
          {{1, 0, 0, 2, {"中文", "b"}}, {1, 0, 0, 2, {"x", "y"}}}},
         {"GB18030", std::string(kGbChinese) + ",b\n", {{1, 0, 0, 2, {"中文", "b"}}}},
-        {"a UTF-8 file with one GB18030 line",
-         "中文,a\n" + std::string(kGbChinese) + ",b\n",
-         {{1, 0, 0, 2, {"中文", "a"}}, {1, 0, 0, 2, {"中文", "b"}}}},
+        {"a GB18030 file with a line whose bytes are also valid UTF-8",
+         std::string(kGbHeader) + "ok," + kGbStatus + "\n",
+         {{1, 0, 0, 2, {"名称", "状态"}}, {1, 0, 0, 2, {"ok", "状态"}}}},
+        {"GB18030 far past the first read decides the file",
+         "ok," + std::string(kGbStatus) + "\n\"" + std::string(70000, 'x') + kGbChinese + "\"\n",
+         {{1, 0, 0, 2, {"ok", "状态"}}, {1, 0, 1, 2, {std::string(70000, 'x') + "中文"}}}},
+        {"a UTF-8 character across the reader's reads",
+         std::string(65535, 'a') + "中,b\n",
+         {{1, 0, 0, 2, {std::string(65535, 'a') + "中", "b"}}}},
         {"a charset named for the file",
          std::string(kGbChinese) + ",b\n",
          {{1, 0, 0, 2, {"中文", "b"}}},
          std::nullopt,
          L"GB18030"},
         {"the ideographic space trimmed", "\u3000a b\u3000,x\n", {{1, 0, 0, 2, {"a b", "x"}}}},
+        {"blanks of unquoted fields kept when asked, those around quotes not",
+         "  lead and  trail \t, \u3000x,  \"q \" , a \"b\" c\n   \n",
+         {{1, 0, 0, 4, {"  lead and  trail \t", " \u3000x", "q ", " a b c"}}, {1, 0, 1, 4, {"   "}}},
+         std::nullopt,
+         nullptr,
+         0,
+         true},
         {"count 0 takes the first record's count, a longer record raises it",
          "a,b,c\nd,e,f\ng,h,i,j\n",
          {{1, 0, 0, 3, {"a", "b", "c"}}, {1, 0, 0, 3, {"d", "e", "f"}}, {0, 6, 0, 4, {"g", "h", "i", "j"}}},
@@ -128,6 +144,7 @@ TEST(CsvFile, RecordsOfEachFile) {
         }
         if (row.limit)
             csv->SetRecordLimit(row.limit);
+        csv->SetKeepBlanks(row.keepBlanks);
         for (size_t r = 0; r < row.records.size(); ++r) {
             SCOPED_TRACE("record " + std::to_string(r + 1));
             const Record& want = row.records[r];

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <xlsxwriter.h>
+
 #include "ExcelTestSupport.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OvAppDBAMod/AdoExcelFile.h"
@@ -113,6 +115,100 @@ TEST(ExcelLibreOffice, CsvDatesConvertedToXlsxAreDateCells) {
         SCOPED_TRACE(cell.text);
         EXPECT_EQ(sheet->GetCellValue(cell.row, cell.column).ToUtf8().str(), cell.text);
         EXPECT_EQ(sheet->IsDateCell(cell.row, cell.column), cell.date);
+    }
+}
+
+// Workbooks as users keep them, written with libxlsxwriter and saved as .xls by the spreadsheet
+// program: each opens with its cells, or fails with a message that names the file and the remedy.
+TEST(ExcelLibreOffice, XlsSavedBySpreadsheetProgram) {
+    ASSERT_TRUE(HasSoffice()) << "soffice missing: run scripts/install-deps";
+    struct Cell {
+        int sheet, row, column;
+        const char* text;
+    };
+    const std::string longText(3000, 'x');
+    const struct {
+        const char* name;
+        void (*fill)(lxw_workbook*, const std::string&);
+        std::vector<std::string> sheets;
+        std::vector<Cell> cells;
+        bool opens;
+    } cases[] = {
+        {"sheets",
+         [](lxw_workbook* book, const std::string&) {
+             worksheet_write_string(workbook_add_worksheet(book, "甲"), 0, 0, "一", nullptr);
+             worksheet_write_number(workbook_add_worksheet(book, "乙"), 1, 1, 2.5, nullptr);
+         },
+         {"甲", "乙"},
+         {{0, 1, 1, "一"}, {1, 2, 2, "2.5"}},
+         true},
+        {"dates and formulas",
+         [](lxw_workbook* book, const std::string&) {
+             lxw_worksheet* sheet = workbook_add_worksheet(book, "S");
+             lxw_format* date = workbook_add_format(book);
+             format_set_num_format(date, "yyyy-mm-dd");
+             lxw_datetime when = {2026, 3, 5, 0, 0, 0};
+             worksheet_write_datetime(sheet, 0, 0, &when, date);
+             worksheet_write_number(sheet, 0, 1, 4, nullptr);
+             worksheet_write_formula_num(sheet, 0, 2, "=B1*2", nullptr, 8);
+         },
+         {"S"},
+         {{0, 1, 1, "46086"}, {0, 1, 2, "4"}},
+         true},
+        {"merged, shared and long texts",
+         [](lxw_workbook* book, const std::string& text) {
+             lxw_worksheet* sheet = workbook_add_worksheet(book, "中文表");
+             worksheet_merge_range(sheet, 0, 0, 1, 1, "合并", nullptr);
+             for (int row = 2; row < 40; ++row)
+                 worksheet_write_string(sheet, row, 0, "同一个文本", nullptr);
+             worksheet_write_string(sheet, 2, 1, text.c_str(), nullptr);
+         },
+         {"中文表"},
+         {{0, 1, 1, "合并"}, {0, 40, 1, "同一个文本"}, {0, 3, 2, longText.c_str()}},
+         true},
+        {"chart",
+         [](lxw_workbook* book, const std::string&) {
+             lxw_worksheet* sheet = workbook_add_worksheet(book, "S");
+             for (int row = 0; row < 3; ++row)
+                 worksheet_write_number(sheet, row, 0, row + 1, nullptr);
+             lxw_chart* chart = workbook_add_chart(book, LXW_CHART_COLUMN);
+             chart_add_series(chart, nullptr, "=S!$A$1:$A$3");
+             worksheet_insert_chart(sheet, 0, 2, chart);
+         },
+         {},
+         {},
+         false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        ScratchFolder folder;
+        const CString xlsx = folder / L"book.xlsx";
+        lxw_workbook* book = workbook_new(ToFsPath(xlsx).c_str());
+        ASSERT_NE(book, nullptr);
+        item.fill(book, longText);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+        const CString xls = Convert(folder, xlsx, "xls");
+        ASSERT_FALSE(xls.IsEmpty()) << "soffice did not convert the workbook";
+        ExcelPtr read(new CAdoExcelFile);
+        CString error;
+        ASSERT_EQ(read->Open(xls, 1, L"", &error), item.opens ? 1 : 0) << error.ToUtf8().str();
+        if (!item.opens) {
+            const std::string text = error.ToUtf8().str();
+            EXPECT_NE(text.find("\"book.xls\""), std::string::npos) << text;
+            EXPECT_NE(text.find(".xlsx"), std::string::npos) << text;
+            continue;
+        }
+        CStringArray names;
+        read->GetSheetNames(names);
+        ASSERT_EQ(static_cast<size_t>(names.GetSize()), item.sheets.size());
+        for (size_t i = 0; i < item.sheets.size(); ++i)
+            EXPECT_EQ(names[static_cast<int>(i)].ToUtf8().str(), item.sheets[i]);
+        for (const Cell& cell : item.cells) {
+            IAdoExcelSheet* sheet = read->GetSheet(cell.sheet);
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->GetCellValue(cell.row, cell.column).ToUtf8().str(), cell.text)
+                << cell.row << "," << cell.column;
+        }
     }
 }
 

@@ -332,6 +332,18 @@ TEST(ExcelRead, CsvFileOpensAsASheetOfItsName) {
     EXPECT_EQ(error, L"only .xlsx workbooks can be written here");
 }
 
+// A ".csv" sheet lost the blanks around unquoted fields, and a short GB18030 line whose bytes are
+// also valid UTF-8 was read as UTF-8: spreadsheets keep the blanks and read the file in one encoding.
+TEST(ExcelRead, CsvSheetKeepsBlanksAndOneEncoding) {
+    ScratchFolder folder;
+    // "名称,状态" / " 甲 ,  \"乙\"" / "ok,状态" in GB18030; "状态" is also valid UTF-8.
+    PutBytes(folder / L"gb.csv",
+             "\xC3\xFB\xB3\xC6,\xD7\xB4\xCC\xAC\r\n \xBC\xD7 ,  \"\xD2\xD2\"\r\nok,\xD7\xB4\xCC\xAC\r\n");
+    ExpectWorkbook(
+        folder / L"gb.csv",
+        {{"gb", 1, 1, 3, 2, {{1, 1, "名称"}, {1, 2, "状态"}, {2, 1, " 甲 "}, {2, 2, "乙"}, {3, 2, "状态"}}}});
+}
+
 struct BrokenCase {
     const char* name;
     std::string bytes;

@@ -141,7 +141,8 @@ void COXImpExcelCfgDlg::ShowSheet() {
     for (int row = 0; row < m_fields->GetNumberRows(); ++row) {
         m_fields->SetCellValue(row, 1, ToWx(m_model.GetColumn(row)));
         m_fields->SetReadOnly(row, 1, headers.empty());
-        m_fields->SetCellEditor(row, 1, new wxGridCellChoiceEditor(choices));
+        // The column may be typed as well as chosen.
+        m_fields->SetCellEditor(row, 1, new wxGridCellChoiceEditor(choices, true));
     }
 }
 
@@ -155,8 +156,11 @@ void COXImpExcelCfgDlg::OnSheetChosen() {
 }
 
 void COXImpExcelCfgDlg::OnCellChanged(wxGridEvent& event) {
-    if (event.GetCol() == 1)
+    if (event.GetCol() == 1) {
         m_model.SetColumn(event.GetRow(), FromWx(m_fields->GetCellValue(event.GetRow(), 1)).GetString());
+        // A typed name shows as the header it names.
+        m_fields->SetCellValue(event.GetRow(), 1, ToWx(m_model.GetColumn(event.GetRow())));
+    }
     event.Skip();
 }
 

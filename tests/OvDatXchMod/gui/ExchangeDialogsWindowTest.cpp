@@ -14,6 +14,7 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/progdlg.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 #include <xlsxwriter.h>
 
 #include <atomic>
@@ -306,6 +307,54 @@ TEST_P(ExchangeDialogsWindowTest, ImportDialogSwitchesSheetsAndAsksForRequiredCo
     EXPECT_EQ(model.GetFieldMap().GetCount(), 2);
     EXPECT_EQ(model.GetFieldMap().GetValue(L"NAME"), L"Name");
     EXPECT_EQ(model.GetFieldMap().GetValue(L"TAGS"), L"Tags");
+}
+
+// A column name typed into the choice cell and ended with Enter was not taken: the cell's combo
+// box took no keys. Typed in another case, the name takes the header's spelling.
+TEST_P(ExchangeDialogsWindowTest, ImportDialogTakesATypedColumn) {
+    auto path = OutPath("typed.xlsx");
+    WriteWorkbook(path, {{"first", {{"Title", "Labels"}, {"t1", "l1"}}}});
+    DATAEXCHANGE::COXImpExcelCfgModel model;
+    for (ISysTableField* field : Fields({L"NAME", L"TAGS"}))
+        model.AddField(field);
+    model.SetWorkbookPath(CString::FromUtf8(path.string()));
+    ASSERT_EQ(model.Load(), 1);
+    DriveWhenShown<COXImpExcelCfgDlg>([&](COXImpExcelCfgDlg* dialog) {
+        wxGrid* grid = dialog->GetFieldGrid();
+        dialog->Raise();
+        const struct {
+            int row;
+            const char* typed;
+            const wchar_t* taken;
+        } rows[] = {{0, "Title", L"Title"}, {1, "labels", L"Labels"}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.typed);
+            grid->SetGridCursor(row.row, 1);
+            grid->EnableCellEditControl();
+            ASSERT_TRUE(grid->IsCellEditControlShown());
+            wxGridCellEditor* editor = grid->GetCellEditor(row.row, 1);
+            wxControl* control = editor->GetControl();
+            editor->DecRef();
+            ASSERT_NE(control, nullptr);
+            control->SetFocus();
+            ASSERT_TRUE(PumpUntil([&] {
+                wxWindow* focus = wxWindow::FindFocus();
+                return focus && (focus == control || focus->GetParent() == control);
+            }));
+            wxUIActionSimulator keys;
+            keys.Text(row.typed);
+            keys.Char(WXK_RETURN);
+            EXPECT_TRUE(PumpUntil([&] { return model.GetColumn(row.row) == row.taken; }))
+                << "column " << model.GetColumn(row.row).ToUtf8().GetString();
+            EXPECT_FALSE(grid->IsCellEditControlShown());
+            EXPECT_EQ(FromWx(grid->GetCellValue(row.row, 1)), row.taken);
+        }
+        Click(dialog, COXImpExcelCfgDlg::IDC_OK);
+    });
+    EXPECT_EQ(wxUi.RunImportConfig(model), 1);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(model.GetFieldMap().GetValue(L"NAME"), L"Title");
+    EXPECT_EQ(model.GetFieldMap().GetValue(L"TAGS"), L"Labels");
 }
 
 TEST_P(ExchangeDialogsWindowTest, ImportDialogOfAWorkbookThatDoesNotOpen) {
