@@ -246,6 +246,13 @@ TEST_F(ForumTemplateRoadTest, SubscribedBoardsGatherThreadsAndRepliesIntoTheShip
                      "BBSTHREAD T ON T.RECID = R.THREADID ORDER BY T.TITLE, R.RECID) R"),
               "Reply 1 a,Reply 1 b,Reply 2 a,Reply 2 b");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BBSTHREAD WHERE URLADDR = '" + forum.Url("/thread/1") + "'"), "1");
+    // A reply carries its thread page's address, hash, site and board, its own sheet and the time
+    // it was gathered, as its opening post does.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BBSREPLY R JOIN BBSTHREAD T ON T.RECID = R.THREADID WHERE "
+                     "R.URLADDR = T.URLADDR AND R.URLHASH = T.URLHASH AND R.SITEID = T.SITEID AND "
+                     "R.ITEMID = T.ITEMID AND R.SHEETID = " +
+                     std::to_string(kReplySheet) + " AND LENGTH(R.ADDDATETIME) = 19"),
+              "4");
 }
 
 }  // namespace

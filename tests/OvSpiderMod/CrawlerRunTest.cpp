@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+
 class CrawlerRunTest : public CrawlerWorld {};
 
 // {E, E, 0}: E queued once and gathered once; an id of no enabled site reaches only the hook.
@@ -237,6 +239,35 @@ TEST_P(CrawlerRunTest, PagesOfAServerThatWentAwayAreTakenUpAgain) {
         EXPECT_EQ(SiteColumn(site, L"SPIDERSTATUS"), 5);
         EXPECT_EQ(RunEndLine(), L"采集已结束(有页面失败),共采集到0条记录,失败2个页面");
     }
+}
+
+// A field script that never returns, with no step bound, holds its crawl thread until the user
+// stops the run: the stop ends the script, the run ends as stopped and the article is not stored.
+// The script fetches "/article/9" just before its loop, so the stop comes while it loops.
+TEST_P(CrawlerRunTest, TheStopEndsAFieldScriptThatNeverReturns) {
+    app.SetAppSysParam(L"SCRIPTMAXSTEPS", L"0");
+    SetLinks("/list/9", {"/article/1"});
+    SiteRulePtr rule = MakeSite(L"loop", WUrl("/list/9"), 50, {{L"NeedScript", L"1"}});
+    ASSERT_NE(rule, nullptr);
+    AddURLFilter(rule.get(), L"0", L"article", L"2");
+    ISpiderSiteField* field = rule->AddSiteField(L"TITLE", 0, 50);
+    field->SetExtractFieldMethod(2);
+    field->SetExtractParam1(L"<body>");
+    field->SetExtractParam2(L"</body>");
+    field->SetExtractScript(CString(L"function ParseFieldValue(u, v, h)\n  GetHtmlFromURL('") +
+                            WUrl("/article/9") + L"', '', '')\n  while true do end\nend");
+    CString error;
+    const int site = SaveSite(rule.get(), &error);
+    ASSERT_GT(site, 0) << Utf8(error);
+    ASSERT_EQ(Start({UINT(site)}), 1);
+    ASSERT_TRUE(WaitRequest("/article/9"));
+    EXPECT_EQ(spider->StopWebSiteSpider(TRUE), 1);
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    spider->WaitForSpiderThreads();
+    EXPECT_EQ(spider->GetSpiderRunStatus(), 0);
+    EXPECT_EQ(SiteColumn(site, L"SPIDERSTATUS"), 5);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS"), L"0");
+    EXPECT_EQ(RunEndLine(), L"采集已停止,共采集到0条记录,失败0个页面");
 }
 
 ORVO_SPIDER_APP_SUITE(CrawlerRunTest);
