@@ -221,10 +221,25 @@ static bool IsSuccessStatus(const CString& statusLine) {
     return code >= 200 && code < 300;
 }
 
+// The address the answer came from when the post was sent on to another one (a redirect or a
+// refresh), else empty: a receiver that sends a post to its log-on page answers with that page.
+static CString RedirectedTo(CHttpClient& client, const CString& address, const CString& answeredFrom) {
+    if (answeredFrom.CompareNoCase(address) == 0)
+        return CString();
+    // The client puts "/" after a bare host before it sends.
+    CString sent = address;
+    CString server, object;
+    INTERNET_PORT port = 0;
+    DWORD service = 0;
+    client.ParseURL(sent, server, object, port, service);
+    return answeredFrom.CompareNoCase(sent) == 0 ? CString() : answeredFrom;
+}
+
 // Posts the record once through the client; marks it when the post succeeded with a body. why
-// gets what went wrong when it did not.
+// gets what went wrong when it did not; redirected the address the answer came from when the
+// post was sent on to another.
 static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* sheet, int recordId,
-                       COXObject* record, bool republish, CString& why) {
+                       COXObject* record, bool republish, CString& why, CString& redirected) {
     CString mark;
     if (!record->Lookup(L"PUBRECDID", mark) || mark.IsEmpty())
         return Sent::Unmarked;
@@ -253,6 +268,11 @@ static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* 
                   : status;
         return headers.IsEmpty() ? Sent::NoAnswer : Sent::Failed;
     }
+    // Marked as answered; the user is told where the answer came from.
+    redirected = RedirectedTo(client, address, url);
+    if (!redirected.IsEmpty())
+        g_AppLogger.LogWarn(L"PostPublishRecord: record %d posted to %s was answered from %s", recordId,
+                            ShownAddress(address), ShownAddress(redirected));
     ISQLClient* sql = GetSQLClient();
     const CString table = sheet ? sheet->GetTableName() : CString();
     const CString key = KeyField(sheet);
@@ -300,8 +320,8 @@ int CSpiderClientExp::PostPublishRecord(int sheetId, int recordId, COXObject* re
     IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
     PublishClient client(PublishTimeout());
     ChannelNames().Fill(*record);
-    CString why;
-    const Sent sent = PublishOne(client, address, sheet, recordId, record, false, why);
+    CString why, redirected;
+    const Sent sent = PublishOne(client, address, sheet, recordId, record, false, why, redirected);
     return sent == Sent::Published || sent == Sent::Skipped || sent == Sent::Unmarked ? 1 : 0;
 }
 
@@ -335,8 +355,10 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         int skipped = 0;
         int unmarked = 0;
         int silent = 0;
-        // The first failure's reason, for the end message.
-        CString why;
+        int redirects = 0;
+        // The first failure's reason and the first address a post was sent on to, for the end
+        // message.
+        CString why, redirectedTo;
         for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
             // Three records in a row without any answer: the endpoint is down, the rest fails.
             if (silent >= 3) {
@@ -353,10 +375,16 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                 continue;
             }
             channels.Fill(record);
-            CString reason;
-            const Sent sent = PublishOne(client, address, sheet, ids[i], &record, republish, reason);
+            CString reason, redirected;
+            const Sent sent =
+                PublishOne(client, address, sheet, ids[i], &record, republish, reason, redirected);
             if (why.IsEmpty())
                 why = reason;
+            if (!redirected.IsEmpty()) {
+                if (redirectedTo.IsEmpty())
+                    redirectedTo = redirected;
+                ++redirects;
+            }
             silent = sent == Sent::NoAnswer ? silent + 1 : 0;
             failed += sent == Sent::Failed || sent == Sent::NoAnswer ? 1 : 0;
             published += sent == Sent::Published ? 1 : 0;
@@ -392,6 +420,21 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                                    unmarked)
                             .c_str();
             }
+            // A receiver that sent the posts on (to its log-on page, say) answered from elsewhere:
+            // the user checks that the records arrived.
+            if (redirects > 0) {
+                said += L"\n";
+                said +=
+                    FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHREDIRECTED",
+                                                 L"其中%d条记录的应答来自转向后的地址%s,请确认接收方已收到")
+                                   .GetString(),
+                               redirects, ShownAddress(redirectedTo))
+                        .c_str();
+            }
+            g_AppLogger.LogInfo(
+                L"CallPostPublishRecord: %d records published to %s, %d published before, %d "
+                L"without a publish mark, %d answered after a redirect",
+                published, ShownAddress(address), skipped, unmarked, redirects);
             IOXWinApp* app = GetAppInterface();
             if (IGuiHost* host = app ? app->GetGuiHost() : nullptr)
                 host->MessageBox(host->GetMainWindow(), said,
