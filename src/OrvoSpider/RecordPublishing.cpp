@@ -348,8 +348,6 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         IComClientObject* metadata = GetClientObject();
         IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
         ISQLClient* sql = GetSQLClient();
-        PublishClient client(PublishTimeout());
-        ChannelNames channels;
         int failed = 0;
         int published = 0;
         int skipped = 0;
@@ -359,38 +357,57 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         // The first failure's reason and the first address a post was sent on to, for the end
         // message.
         CString why, redirectedTo;
-        for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
-            // Three records in a row without any answer: the endpoint is down, the rest fails.
-            if (silent >= 3) {
-                ++failed;
-                continue;
-            }
-            COXObject record;
-            CString error;
-            if (!sql || !sql->ReadResTableRecord(sheetId, ids[i], 1, 1, &record, &error)) {
-                g_AppLogger.LogError(L"CallPostPublishRecord: record %d cannot be read: %s", ids[i], error);
+        // The posts go from a worker while a window says which record is under way: a receiver
+        // that takes its time no longer leaves the program's windows undrawn.
+        auto work = [&](const IGuiHost::ProgressSay& say) {
+            PublishClient client(PublishTimeout());
+            ChannelNames channels;
+            for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+                say(CString(
+                    FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHSTEP", L"正在发布第%d/%d条记录到%s")
+                                   .GetString(),
+                               static_cast<int>(i) + 1, static_cast<int>(ids.GetSize()),
+                               ShownAddress(address))
+                        .c_str()));
+                // Three records in a row without any answer: the endpoint is down, the rest fails.
+                if (silent >= 3) {
+                    ++failed;
+                    continue;
+                }
+                COXObject record;
+                CString error;
+                if (!sql || !sql->ReadResTableRecord(sheetId, ids[i], 1, 1, &record, &error)) {
+                    g_AppLogger.LogError(L"CallPostPublishRecord: record %d cannot be read: %s", ids[i],
+                                         error);
+                    if (why.IsEmpty())
+                        why = error;
+                    ++failed;
+                    continue;
+                }
+                channels.Fill(record);
+                CString reason, redirected;
+                const Sent sent =
+                    PublishOne(client, address, sheet, ids[i], &record, republish, reason, redirected);
                 if (why.IsEmpty())
-                    why = error;
-                ++failed;
-                continue;
+                    why = reason;
+                if (!redirected.IsEmpty()) {
+                    if (redirectedTo.IsEmpty())
+                        redirectedTo = redirected;
+                    ++redirects;
+                }
+                silent = sent == Sent::NoAnswer ? silent + 1 : 0;
+                failed += sent == Sent::Failed || sent == Sent::NoAnswer ? 1 : 0;
+                published += sent == Sent::Published ? 1 : 0;
+                skipped += sent == Sent::Skipped ? 1 : 0;
+                unmarked += sent == Sent::Unmarked ? 1 : 0;
             }
-            channels.Fill(record);
-            CString reason, redirected;
-            const Sent sent =
-                PublishOne(client, address, sheet, ids[i], &record, republish, reason, redirected);
-            if (why.IsEmpty())
-                why = reason;
-            if (!redirected.IsEmpty()) {
-                if (redirectedTo.IsEmpty())
-                    redirectedTo = redirected;
-                ++redirects;
-            }
-            silent = sent == Sent::NoAnswer ? silent + 1 : 0;
-            failed += sent == Sent::Failed || sent == Sent::NoAnswer ? 1 : 0;
-            published += sent == Sent::Published ? 1 : 0;
-            skipped += sent == Sent::Skipped ? 1 : 0;
-            unmarked += sent == Sent::Unmarked ? 1 : 0;
-        }
+        };
+        IOXWinApp* app = GetAppInterface();
+        IGuiHost* host = app ? app->GetGuiHost() : nullptr;
+        if (host)
+            host->RunWithProgress(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHTITLE", L"发布记录"), work);
+        else
+            work([](const CString&) {});
         if (failed == 0) {
             // A run that went well said nothing: the user could not tell what was sent, or that
             // records published before were left alone.
@@ -435,8 +452,7 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                 L"CallPostPublishRecord: %d records published to %s, %d published before, %d "
                 L"without a publish mark, %d answered after a redirect",
                 published, ShownAddress(address), skipped, unmarked, redirects);
-            IOXWinApp* app = GetAppInterface();
-            if (IGuiHost* host = app ? app->GetGuiHost() : nullptr)
+            if (host)
                 host->MessageBox(host->GetMainWindow(), said,
                                  GetSpiderLangText(L"ID_OVSPIDER_PUBLISHTITLE", L"发布记录"),
                                  MB_OK | MB_ICONINFORMATION);

@@ -204,6 +204,11 @@ TEST_F(RecordPublishingTest, PostsTheFormOnceAndMarksOnlyWhatWasPublished) {
                                     L"已发布1条记录" + to + L"\n2条记录此前已发布,未重发",
                                     L"1条记录没有发布编号(PUBRECDID为空),未发送"}));
 
+    // Each record is said while it goes, under a window of its own.
+    EXPECT_EQ(host.progressRuns, std::vector<CString>(5, L"发布记录"));
+    ASSERT_EQ(host.progressTexts.size(), 9u);
+    EXPECT_EQ(host.progressTexts[6], L"正在发布第2/3条记录" + to);
+
     // No address: nothing is sent.
     app->SetAppUserParam(L"POSTPUBLISHURL", L"");
     EXPECT_EQ(Publish(L"5"), L"");
