@@ -59,10 +59,12 @@ constexpr const wchar_t* kFormFields[][2] = {
     {L"Content", L"NEWSCONTENT"},
 };
 
-// A client of the action's own for one run: one attempt per request.
+// A client of the action's own for one run: one attempt per request. An account written in the
+// address ("http://user:password@host/...") logs on to the receiver when it asks for one (basic or
+// digest); the posts go to the address without it.
 class PublishClient : public CHttpClient {
 public:
-    explicit PublishClient(unsigned long timeoutMs) {
+    PublishClient(unsigned long timeoutMs, const CString& address) : m_target(address) {
         SetRetryTimes(1);
         SetReqHtmlTimeOut(timeoutMs);
         SetTransferTimeOut(timeoutMs);
@@ -70,8 +72,27 @@ public:
         HttpClientSettings settings = GetSettings();
         settings.shortPagesKept = true;
         SetSettings(settings);
+        const int scheme = address.Find(L"://");
+        const int host = scheme < 0 ? 0 : scheme + 3;
+        const CString rest = address.Mid(host);
+        const CString authority = rest.SpanExcluding(L"/?#");
+        const int at = authority.ReverseFind(L'@');
+        if (at < 0)
+            return;
+        m_target = address.Left(host) + rest.Mid(at + 1);
+        const CString account = authority.Left(at);
+        const int colon = account.Find(L':');
+        const CString user = COXStringEncoder::UTF8URLDecode(colon < 0 ? account : account.Left(colon));
+        const CString password =
+            colon < 0 ? CString() : COXStringEncoder::UTF8URLDecode(account.Mid(colon + 1));
+        SetServerLogon(m_target, user, password);
     }
     ~PublishClient() override { ShutdownHttpClient(); }
+    // The address the posts go to.
+    const CString& Target() const { return m_target; }
+
+private:
+    CString m_target;
 };
 
 // Skipped: published before; Unmarked: a record without a publish mark, never sent.
@@ -318,10 +339,10 @@ int CSpiderClientExp::PostPublishRecord(int sheetId, int recordId, COXObject* re
         return 0;
     IComClientObject* metadata = GetClientObject();
     IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
-    PublishClient client(PublishTimeout());
+    PublishClient client(PublishTimeout(), address);
     ChannelNames().Fill(*record);
     CString why, redirected;
-    const Sent sent = PublishOne(client, address, sheet, recordId, record, false, why, redirected);
+    const Sent sent = PublishOne(client, client.Target(), sheet, recordId, record, false, why, redirected);
     return sent == Sent::Published || sent == Sent::Skipped || sent == Sent::Unmarked ? 1 : 0;
 }
 
@@ -360,7 +381,7 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         // The posts go from a worker while a window says which record is under way: a receiver
         // that takes its time no longer leaves the program's windows undrawn.
         auto work = [&](const IGuiHost::ProgressSay& say) {
-            PublishClient client(PublishTimeout());
+            PublishClient client(PublishTimeout(), address);
             ChannelNames channels;
             for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
                 say(CString(
@@ -386,8 +407,8 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                 }
                 channels.Fill(record);
                 CString reason, redirected;
-                const Sent sent =
-                    PublishOne(client, address, sheet, ids[i], &record, republish, reason, redirected);
+                const Sent sent = PublishOne(client, client.Target(), sheet, ids[i], &record, republish,
+                                             reason, redirected);
                 if (why.IsEmpty())
                     why = reason;
                 if (!redirected.IsEmpty()) {

@@ -25,7 +25,7 @@ namespace {
 // A loopback endpoint: "/ok" answers "saved", "/sayX" answers X, "/e500" status 500 with a
 // body, "/empty" 200 without a body, "/cut" 200 and part of its body before it closes, "/stall"
 // holds the request until the test ends (bounded at 30 s), "/moved" sends the post on to the
-// log-on page "/login".
+// log-on page "/login", "/auth" asks for an account (basic "editor", "s3 cret").
 class PublishEndpoint {
 public:
     PublishEndpoint() {
@@ -41,6 +41,14 @@ public:
             if (kind == "stall") {
                 m_changed.wait_for(hold, std::chrono::seconds(30), [this] { return m_ending; });
                 response.set_content("late", "text/plain");
+            } else if (kind == "auth") {
+                // Basic "editor" / "s3 cret".
+                if (request.get_header_value("Authorization") != "Basic ZWRpdG9yOnMzIGNyZXQ=") {
+                    response.status = 401;
+                    response.set_header("WWW-Authenticate", "Basic realm=\"publish\"");
+                } else {
+                    response.set_content("saved", "text/plain");
+                }
             } else if (kind == "moved") {
                 response.set_redirect("/login");
             } else if (kind == "e500") {
@@ -264,6 +272,27 @@ TEST_F(RecordPublishingTest, AnAnswerFromAnotherAddressIsToldOf) {
               "INFO\tCallPostPublishRecord: 1 records published to " +
                   std::string(endpoint.Url("ok").ToUtf8().GetString()) +
                   ", 0 published before, 0 without a publish mark, 0 answered after a redirect");
+}
+
+TEST_F(RecordPublishingTest, AnAccountInTheAddressLogsOn) {
+    // The account of the address was dropped: the receiver refused every post with 401.
+    const CString bare = endpoint.Url("auth");
+    CString address = bare;
+    address.Replace(L"http://", L"http://editor:s3%20cret@");
+    app->SetAppUserParam(L"POSTPUBLISHURL", address);
+    AppLogCapture log(2);
+    EXPECT_EQ(Publish(L"1"), L"");
+    EXPECT_EQ(Marks(), "1;0;0;0;0");
+    ASSERT_FALSE(host.Boxes().empty());
+    EXPECT_EQ(host.Boxes().back().text, L"已发布1条记录到" + bare) << "the account is not shown";
+
+    // A wrong password is a refusal, told without the account.
+    address.Replace(L"s3%20cret", L"wrong");
+    app->SetAppUserParam(L"POSTPUBLISHURL", address);
+    EXPECT_EQ(ErrorText(Publish(L"2")), L"1条记录发布失败,发布地址" + bare + L":HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(Marks(), "1;0;0;0;0");
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("wrong"), std::string::npos) << line;
 }
 
 TEST_F(RecordPublishingTest, AnAddressNotOfTheWebIsRefusedUnsent) {
