@@ -59,10 +59,12 @@ constexpr const wchar_t* kFormFields[][2] = {
     {L"Content", L"NEWSCONTENT"},
 };
 
-// A client of the action's own for one run: one attempt per request.
+// A client of the action's own for one run: one attempt per request. An account written in the
+// address ("http://user:password@host/...") logs on to the receiver when it asks for one (basic or
+// digest); the posts go to the address without it.
 class PublishClient : public CHttpClient {
 public:
-    explicit PublishClient(unsigned long timeoutMs) {
+    PublishClient(unsigned long timeoutMs, const CString& address) : m_target(address) {
         SetRetryTimes(1);
         SetReqHtmlTimeOut(timeoutMs);
         SetTransferTimeOut(timeoutMs);
@@ -70,8 +72,27 @@ public:
         HttpClientSettings settings = GetSettings();
         settings.shortPagesKept = true;
         SetSettings(settings);
+        const int scheme = address.Find(L"://");
+        const int host = scheme < 0 ? 0 : scheme + 3;
+        const CString rest = address.Mid(host);
+        const CString authority = rest.SpanExcluding(L"/?#");
+        const int at = authority.ReverseFind(L'@');
+        if (at < 0)
+            return;
+        m_target = address.Left(host) + rest.Mid(at + 1);
+        const CString account = authority.Left(at);
+        const int colon = account.Find(L':');
+        const CString user = COXStringEncoder::UTF8URLDecode(colon < 0 ? account : account.Left(colon));
+        const CString password =
+            colon < 0 ? CString() : COXStringEncoder::UTF8URLDecode(account.Mid(colon + 1));
+        SetServerLogon(m_target, user, password);
     }
     ~PublishClient() override { ShutdownHttpClient(); }
+    // The address the posts go to.
+    const CString& Target() const { return m_target; }
+
+private:
+    CString m_target;
 };
 
 // Skipped: published before; Unmarked: a record without a publish mark, never sent.
@@ -221,10 +242,25 @@ static bool IsSuccessStatus(const CString& statusLine) {
     return code >= 200 && code < 300;
 }
 
+// The address the answer came from when the post was sent on to another one (a redirect or a
+// refresh), else empty: a receiver that sends a post to its log-on page answers with that page.
+static CString RedirectedTo(CHttpClient& client, const CString& address, const CString& answeredFrom) {
+    if (answeredFrom.CompareNoCase(address) == 0)
+        return CString();
+    // The client puts "/" after a bare host before it sends.
+    CString sent = address;
+    CString server, object;
+    INTERNET_PORT port = 0;
+    DWORD service = 0;
+    client.ParseURL(sent, server, object, port, service);
+    return answeredFrom.CompareNoCase(sent) == 0 ? CString() : answeredFrom;
+}
+
 // Posts the record once through the client; marks it when the post succeeded with a body. why
-// gets what went wrong when it did not.
+// gets what went wrong when it did not; redirected the address the answer came from when the
+// post was sent on to another.
 static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* sheet, int recordId,
-                       COXObject* record, bool republish, CString& why) {
+                       COXObject* record, bool republish, CString& why, CString& redirected) {
     CString mark;
     if (!record->Lookup(L"PUBRECDID", mark) || mark.IsEmpty())
         return Sent::Unmarked;
@@ -253,6 +289,11 @@ static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* 
                   : status;
         return headers.IsEmpty() ? Sent::NoAnswer : Sent::Failed;
     }
+    // Marked as answered; the user is told where the answer came from.
+    redirected = RedirectedTo(client, address, url);
+    if (!redirected.IsEmpty())
+        g_AppLogger.LogWarn(L"PostPublishRecord: record %d posted to %s was answered from %s", recordId,
+                            ShownAddress(address), ShownAddress(redirected));
     ISQLClient* sql = GetSQLClient();
     const CString table = sheet ? sheet->GetTableName() : CString();
     const CString key = KeyField(sheet);
@@ -298,10 +339,10 @@ int CSpiderClientExp::PostPublishRecord(int sheetId, int recordId, COXObject* re
         return 0;
     IComClientObject* metadata = GetClientObject();
     IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
-    PublishClient client(PublishTimeout());
+    PublishClient client(PublishTimeout(), address);
     ChannelNames().Fill(*record);
-    CString why;
-    const Sent sent = PublishOne(client, address, sheet, recordId, record, false, why);
+    CString why, redirected;
+    const Sent sent = PublishOne(client, client.Target(), sheet, recordId, record, false, why, redirected);
     return sent == Sent::Published || sent == Sent::Skipped || sent == Sent::Unmarked ? 1 : 0;
 }
 
@@ -328,41 +369,66 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         IComClientObject* metadata = GetClientObject();
         IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
         ISQLClient* sql = GetSQLClient();
-        PublishClient client(PublishTimeout());
-        ChannelNames channels;
         int failed = 0;
         int published = 0;
         int skipped = 0;
         int unmarked = 0;
         int silent = 0;
-        // The first failure's reason, for the end message.
-        CString why;
-        for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
-            // Three records in a row without any answer: the endpoint is down, the rest fails.
-            if (silent >= 3) {
-                ++failed;
-                continue;
-            }
-            COXObject record;
-            CString error;
-            if (!sql || !sql->ReadResTableRecord(sheetId, ids[i], 1, 1, &record, &error)) {
-                g_AppLogger.LogError(L"CallPostPublishRecord: record %d cannot be read: %s", ids[i], error);
+        int redirects = 0;
+        // The first failure's reason and the first address a post was sent on to, for the end
+        // message.
+        CString why, redirectedTo;
+        // The posts go from a worker while a window says which record is under way: a receiver
+        // that takes its time no longer leaves the program's windows undrawn.
+        auto work = [&](const IGuiHost::ProgressSay& say) {
+            PublishClient client(PublishTimeout(), address);
+            ChannelNames channels;
+            for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+                say(CString(
+                    FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHSTEP", L"正在发布第%d/%d条记录到%s")
+                                   .GetString(),
+                               static_cast<int>(i) + 1, static_cast<int>(ids.GetSize()),
+                               ShownAddress(address))
+                        .c_str()));
+                // Three records in a row without any answer: the endpoint is down, the rest fails.
+                if (silent >= 3) {
+                    ++failed;
+                    continue;
+                }
+                COXObject record;
+                CString error;
+                if (!sql || !sql->ReadResTableRecord(sheetId, ids[i], 1, 1, &record, &error)) {
+                    g_AppLogger.LogError(L"CallPostPublishRecord: record %d cannot be read: %s", ids[i],
+                                         error);
+                    if (why.IsEmpty())
+                        why = error;
+                    ++failed;
+                    continue;
+                }
+                channels.Fill(record);
+                CString reason, redirected;
+                const Sent sent = PublishOne(client, client.Target(), sheet, ids[i], &record, republish,
+                                             reason, redirected);
                 if (why.IsEmpty())
-                    why = error;
-                ++failed;
-                continue;
+                    why = reason;
+                if (!redirected.IsEmpty()) {
+                    if (redirectedTo.IsEmpty())
+                        redirectedTo = redirected;
+                    ++redirects;
+                }
+                silent = sent == Sent::NoAnswer ? silent + 1 : 0;
+                failed += sent == Sent::Failed || sent == Sent::NoAnswer ? 1 : 0;
+                published += sent == Sent::Published ? 1 : 0;
+                skipped += sent == Sent::Skipped ? 1 : 0;
+                unmarked += sent == Sent::Unmarked ? 1 : 0;
             }
-            channels.Fill(record);
-            CString reason;
-            const Sent sent = PublishOne(client, address, sheet, ids[i], &record, republish, reason);
-            if (why.IsEmpty())
-                why = reason;
-            silent = sent == Sent::NoAnswer ? silent + 1 : 0;
-            failed += sent == Sent::Failed || sent == Sent::NoAnswer ? 1 : 0;
-            published += sent == Sent::Published ? 1 : 0;
-            skipped += sent == Sent::Skipped ? 1 : 0;
-            unmarked += sent == Sent::Unmarked ? 1 : 0;
-        }
+        };
+        IOXWinApp* app = GetAppInterface();
+        IGuiHost* host = app ? app->GetGuiHost() : nullptr;
+        if (host)
+            host->RunWithProgress(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHTITLE", L"发布记录"), work);
+        else
+            work([](const CString&) {});
         if (failed == 0) {
             // A run that went well said nothing: the user could not tell what was sent, or that
             // records published before were left alone.
@@ -392,8 +458,22 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                                    unmarked)
                             .c_str();
             }
-            IOXWinApp* app = GetAppInterface();
-            if (IGuiHost* host = app ? app->GetGuiHost() : nullptr)
+            // A receiver that sent the posts on (to its log-on page, say) answered from elsewhere:
+            // the user checks that the records arrived.
+            if (redirects > 0) {
+                said += L"\n";
+                said +=
+                    FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHREDIRECTED",
+                                                 L"其中%d条记录的应答来自转向后的地址%s,请确认接收方已收到")
+                                   .GetString(),
+                               redirects, ShownAddress(redirectedTo))
+                        .c_str();
+            }
+            g_AppLogger.LogInfo(
+                L"CallPostPublishRecord: %d records published to %s, %d published before, %d "
+                L"without a publish mark, %d answered after a redirect",
+                published, ShownAddress(address), skipped, unmarked, redirects);
+            if (host)
                 host->MessageBox(host->GetMainWindow(), said,
                                  GetSpiderLangText(L"ID_OVSPIDER_PUBLISHTITLE", L"发布记录"),
                                  MB_OK | MB_ICONINFORMATION);

@@ -24,10 +24,14 @@ namespace {
 
 // A loopback endpoint: "/ok" answers "saved", "/sayX" answers X, "/e500" status 500 with a
 // body, "/empty" 200 without a body, "/cut" 200 and part of its body before it closes, "/stall"
-// holds the request until the test ends (bounded at 30 s).
+// holds the request until the test ends (bounded at 30 s), "/moved" sends the post on to the
+// log-on page "/login", "/auth" asks for an account (basic "editor", "s3 cret").
 class PublishEndpoint {
 public:
     PublishEndpoint() {
+        m_server.Get("/login", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<form action=\"/login\">user <input name=\"u\"></form>", "text/html");
+        });
         m_server.Post(R"(/(\w+))", [this](const httplib::Request& request, httplib::Response& response) {
             std::unique_lock<std::mutex> hold(m_lock);
             bodies.push_back(request.body);
@@ -37,6 +41,16 @@ public:
             if (kind == "stall") {
                 m_changed.wait_for(hold, std::chrono::seconds(30), [this] { return m_ending; });
                 response.set_content("late", "text/plain");
+            } else if (kind == "auth") {
+                // Basic "editor" / "s3 cret".
+                if (request.get_header_value("Authorization") != "Basic ZWRpdG9yOnMzIGNyZXQ=") {
+                    response.status = 401;
+                    response.set_header("WWW-Authenticate", "Basic realm=\"publish\"");
+                } else {
+                    response.set_content("saved", "text/plain");
+                }
+            } else if (kind == "moved") {
+                response.set_redirect("/login");
             } else if (kind == "e500") {
                 response.status = 500;
                 response.set_content("broken", "text/plain");
@@ -198,6 +212,11 @@ TEST_F(RecordPublishingTest, PostsTheFormOnceAndMarksOnlyWhatWasPublished) {
                                     L"已发布1条记录" + to + L"\n2条记录此前已发布,未重发",
                                     L"1条记录没有发布编号(PUBRECDID为空),未发送"}));
 
+    // Each record is said while it goes, under a window of its own.
+    EXPECT_EQ(host.progressRuns, std::vector<CString>(5, L"发布记录"));
+    ASSERT_EQ(host.progressTexts.size(), 9u);
+    EXPECT_EQ(host.progressTexts[6], L"正在发布第2/3条记录" + to);
+
     // No address: nothing is sent.
     app->SetAppUserParam(L"POSTPUBLISHURL", L"");
     EXPECT_EQ(Publish(L"5"), L"");
@@ -217,6 +236,63 @@ TEST_F(RecordPublishingTest, AShortAnswerIsAnAnswer) {
         EXPECT_EQ(Publish(CString::FromUtf8(std::to_string(id++))), L"") << test.answer;
         EXPECT_EQ(Marks(), test.marks) << test.answer;
     }
+}
+
+TEST_F(RecordPublishingTest, AnAnswerFromAnotherAddressIsToldOf) {
+    // A receiver whose session ran out sends the post on to its log-on page, which answers 200:
+    // "published" alone read as if the records had arrived.
+    app->SetAppUserParam(L"POSTPUBLISHURL", endpoint.Url("moved"));
+    AppLogCapture log(2);
+    EXPECT_EQ(Publish(L"1,2"), L"");
+    EXPECT_EQ(endpoint.Count(), 2u);
+    EXPECT_EQ(Marks(), "1;2;0;0;0") << "the receiver answered";
+    ASSERT_FALSE(host.Boxes().empty());
+    EXPECT_EQ(host.Boxes().back().text, L"已发布2条记录到" + endpoint.Url("moved") +
+                                            L"\n其中2条记录的应答来自转向后的地址" + endpoint.Url("login") +
+                                            L",请确认接收方已收到");
+    const std::vector<std::string> lines = log.Lines();
+    const std::string moved = endpoint.Url("moved").ToUtf8().GetString();
+    const std::string login = endpoint.Url("login").ToUtf8().GetString();
+    for (const char* record : {"1", "2"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "WARN\tPostPublishRecord: record " + std::string(record) + " posted to " + moved +
+                                " was answered from " + login),
+                  lines.end())
+            << record;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "INFO\tCallPostPublishRecord: 2 records published to " + moved +
+                  ", 0 published before, 0 without a publish mark, 2 answered after a redirect");
+
+    // Answered where it was sent: nothing more is said.
+    app->SetAppUserParam(L"POSTPUBLISHURL", endpoint.Url("ok"));
+    EXPECT_EQ(Publish(L"3"), L"");
+    EXPECT_EQ(host.Boxes().back().text, L"已发布1条记录到" + endpoint.Url("ok"));
+    EXPECT_EQ(log.Lines().back(),
+              "INFO\tCallPostPublishRecord: 1 records published to " +
+                  std::string(endpoint.Url("ok").ToUtf8().GetString()) +
+                  ", 0 published before, 0 without a publish mark, 0 answered after a redirect");
+}
+
+TEST_F(RecordPublishingTest, AnAccountInTheAddressLogsOn) {
+    // The account of the address was dropped: the receiver refused every post with 401.
+    const CString bare = endpoint.Url("auth");
+    CString address = bare;
+    address.Replace(L"http://", L"http://editor:s3%20cret@");
+    app->SetAppUserParam(L"POSTPUBLISHURL", address);
+    AppLogCapture log(2);
+    EXPECT_EQ(Publish(L"1"), L"");
+    EXPECT_EQ(Marks(), "1;0;0;0;0");
+    ASSERT_FALSE(host.Boxes().empty());
+    EXPECT_EQ(host.Boxes().back().text, L"已发布1条记录到" + bare) << "the account is not shown";
+
+    // A wrong password is a refusal, told without the account.
+    address.Replace(L"s3%20cret", L"wrong");
+    app->SetAppUserParam(L"POSTPUBLISHURL", address);
+    EXPECT_EQ(ErrorText(Publish(L"2")), L"1条记录发布失败,发布地址" + bare + L":HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(Marks(), "1;0;0;0;0");
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("wrong"), std::string::npos) << line;
 }
 
 TEST_F(RecordPublishingTest, AnAddressNotOfTheWebIsRefusedUnsent) {

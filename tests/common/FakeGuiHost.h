@@ -199,6 +199,18 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         ++progressEnded;
     }
+    // The work runs on the calling thread; its title and what it said are kept.
+    void RunWithProgress(const wchar_t* title,
+                         const std::function<void(const ProgressSay& say)>& work) override {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            progressRuns.push_back(CString(title ? title : L""));
+        }
+        work([this](const CString& text) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            progressTexts.push_back(text);
+        });
+    }
 
     // Child frames go to childFrames when set (a test hands them to a real frame); else none.
     HWND OpenChildFrame(const wchar_t* caption, int actInsId, const wchar_t* pageKey,
@@ -229,6 +241,8 @@ public:
     int cancelAtStep = 0;
     std::function<void(int)> onStep;
     std::vector<CString> progressTitles;
+    std::vector<CString> progressRuns;   // titles of RunWithProgress
+    std::vector<CString> progressTexts;  // said by the work of RunWithProgress
     std::vector<int> progressTotals;
     int progressSteps = 0;
     int progressEnded = 0;
