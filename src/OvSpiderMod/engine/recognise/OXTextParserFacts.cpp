@@ -570,7 +570,9 @@ void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth
                    hints.Find(L"posted") >= 0 || hints.Find(L"publish") >= 0 || hints.Find(L"meta") >= 0;
         }
         if (author || date) {
-            const CString text = ElementText(child, 300);
+            // Read past the bound: a longer block (a post's wrapper whose class says
+            // "status-publish") is no byline or date line, and its bylines are looked for inside it.
+            const CString text = ElementText(child, 320);
             if ((author || StartsWithByWord(text)) && out.author.IsEmpty() && text.GetLength() <= 300)
                 out.author = BylineElementName(child, text, 0);
             if (datesToo && date && text.GetLength() <= 300)
