@@ -341,7 +341,8 @@ int COXTextParser::DealWithRawHtmlString(std::wstring_view text, CString& change
     changed = CString(text);
     changed.Replace(L"&nbsp;", L" ");
     changed.Replace(L"&#160;", L" ");
-    changed.Replace(L"\u3000", L"  ");
+    // An ideographic space stays as written (inside the text; at its ends it is trimmed): widened
+    // to blanks, a run of them was folded into one blank by the writers.
     changed.Replace(L"\uE4C6", L"  ");
     changed.Replace(L"\uE5E5", L"  ");
     changed.Trim();
