@@ -80,15 +80,15 @@ const Row kRows[] = {
      L"class=\"lead-asset-copyright\">\n<span class=\"lead-asset-copyright-label\">Credit:</span> HARARE "
      L"HERALD </span> as the papers said.</p>",
      L"takeover Credit: HARARE HERALD as the papers said", L"takeoverCredit"},
-    // A picture's figure, its caption and a table's header cells are left out of the tree; the words
-    // on either side ran together ("Getty ImagesImage caption", "SymptomCause": a news site and a
-    // book of readability-pages).
+    // A table's header cells are left out of the tree, a picture's figure and its caption were; the
+    // words on either side ran together ("Getty ImagesImage caption", "SymptomCause": a news site
+    // and a book of readability-pages). The caption is a block: it starts a line.
     {"a block left out of the tree parts words",
      L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
      L"account.</p><figure><span class=\"off-screen\">Image copyright</span> <span>Getty Images</span> "
      L"<figcaption><span class=\"off-screen\">Image caption</span> <span>Scooter Braun has managed "
      L"Justin Bieber</span></figcaption></figure>",
-     L"Getty Images Image caption Scooter Braun", L"ImagesImage"},
+     L"Getty Images\r\nImage caption Scooter Braun", L"ImagesImage"},
     {"header cells part words",
      L"<p>Table 6-1 lists typical symptoms and corresponding causes, as the on-call engineers of the team "
      L"wrote them down.</p><table><tr><th><strong>Symptom</strong></th><th><strong>Cause</strong></th>"
