@@ -1442,6 +1442,29 @@ TEST_F(PageFactsTest, AuthorForms) {
     }
 }
 
+// A post's wrapper whose class says "status-publish" was read as a date line, its text cut at the
+// line's bound: the byline inside it was never looked at (a fact-check site of articles-en).
+TEST_F(PageFactsTest, ABylineInsideAPostWrapperWhoseClassNamesADate) {
+    const CString page =
+        CString(
+            L"<html><head><title>Does She Have a Net Worth of 17 Million?</title></head><body>"
+            L"<div class=\"snopes-post post type-fact_check status-publish hentry\">"
+            L"<h1 class=\"title\">Does She Have a Net Worth of 17 Million?</h1>"
+            L"<div class=\"authors-wrapper\"><ul class=\"authors\"><li><a class=\"author\" "
+            L"href=\"/author/dan/\">Dan Evon</a></li></ul></div>") +
+        kBody + L"</div></body></html>";
+    for (const bool hint : {true, false}) {
+        SCOPED_TRACE(hint ? "title hint" : "no hint");
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(
+            parser.ParseArticle(page, hint ? CString(L"Does She Have a Net Worth of 17 Million?") : CString(),
+                                L"https://example.com/fact-check/net-worth/", L"Content-Type: text/html"),
+            1);
+        EXPECT_EQ(parser.GetTextBlock().strAuthor, L"Dan Evon") << parser.GetTextBlock().strAuthor.ToUtf8();
+        EXPECT_NE(parser.GetTextBlock().strBodyText.Find(L"The city council voted"), -1);
+    }
+}
+
 // Shapes of real pages whose bodies came out short or long: a how-to whose lead block carries one
 // class more than its later steps ("content lead" beside "content", each step in wrappers of its
 // own, an advertisement between), which ended after the lead; a letter asking for donations after

@@ -80,15 +80,15 @@ const Row kRows[] = {
      L"class=\"lead-asset-copyright\">\n<span class=\"lead-asset-copyright-label\">Credit:</span> HARARE "
      L"HERALD </span> as the papers said.</p>",
      L"takeover Credit: HARARE HERALD as the papers said", L"takeoverCredit"},
-    // A picture's figure, its caption and a table's header cells are left out of the tree; the words
-    // on either side ran together ("Getty ImagesImage caption", "SymptomCause": a news site and a
-    // book of readability-pages).
+    // A table's header cells are left out of the tree, a picture's figure and its caption were; the
+    // words on either side ran together ("Getty ImagesImage caption", "SymptomCause": a news site
+    // and a book of readability-pages). The caption is a block: it starts a line.
     {"a block left out of the tree parts words",
      L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
      L"account.</p><figure><span class=\"off-screen\">Image copyright</span> <span>Getty Images</span> "
      L"<figcaption><span class=\"off-screen\">Image caption</span> <span>Scooter Braun has managed "
      L"Justin Bieber</span></figcaption></figure>",
-     L"Getty Images Image caption Scooter Braun", L"ImagesImage"},
+     L"Getty Images\r\nImage caption Scooter Braun", L"ImagesImage"},
     {"header cells part words",
      L"<p>Table 6-1 lists typical symptoms and corresponding causes, as the on-call engineers of the team "
      L"wrote them down.</p><table><tr><th><strong>Symptom</strong></th><th><strong>Cause</strong></th>"
@@ -337,5 +337,43 @@ TEST(RecogTextFidelity, TheLastParagraphKeepsItsLines) {
         EXPECT_EQ(body.Find(L"Previous post"), -1) << body.ToUtf8();
         const CString& html = parser.GetTextBlock().strBodyHtml;
         EXPECT_NE(html.Find(L"- Removed the old hinge"), -1) << html.ToUtf8();
+    }
+}
+
+// A run of ideographic spaces inside a line keeps its width in the title (two blanks each) and the
+// body (as written); it was widened to blanks before the blanks were folded into one. A paragraph's
+// indent of them goes, as it went.
+TEST(RecogTextFidelity, ARunOfIdeographicSpacesKeepsItsWidth) {
+    const CString title =
+        L"\x56FD\x4EA7\x5927\x98DE\x673A\x3000\x3000\x5B8C\x6210\x9996\x6B21\x5546\x4E1A\x98DE\x884C";
+    CString page = L"<html><head><title>" + title + L"</title></head><body><h1>" + title + L"</h1>";
+    for (int i = 0; i < 4; ++i)
+        page +=
+            L"<p>"
+            L"\x3000\x3000\x4ECA\x5929\x4E0A\x5348\x0031\x0030\x65F6\x3000\x3000\x3000\x56FD\x4EA7\x5927"
+            L"\x578B\x5BA2\x673A"
+            L"\x4ECE\x4E0A\x6D77\x8679\x6865\x673A\x573A\x8D77\x98DE\xFF0C\x7ECF\x8FC7\x4E24\x4E2A\x534A"
+            L"\x5C0F"
+            L"\x65F6\x7684\x98DE\x884C\xFF0C\x5B89\x5168\x964D\x843D\x5728\x5317\x4EAC\x9996\x90FD\x673A"
+            L"\x573A"
+            L"\xFF0C\x5B8C\x6210\x4E86\x9996\x6B21\x5546\x4E1A\x98DE\x884C\x3002</p>";
+    page += L"</body></html>";
+    for (const bool hint : {true, false}) {
+        SCOPED_TRACE(hint ? "title hint" : "no hint");
+        COXParserMemory memory;
+        COXTextParser parser;
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(
+            parser.ParseArticle(page, hint ? title : CString(), L"https://example.com/2019/a.html", L""), 1);
+        const auto& block = parser.GetTextBlock();
+        EXPECT_EQ(block.strTitle,
+                  L"\x56FD\x4EA7\x5927\x98DE\x673A    \x5B8C\x6210\x9996\x6B21\x5546\x4E1A\x98DE\x884C")
+            << block.strTitle.ToUtf8();
+        EXPECT_EQ(block.strBodyText.Find(L"\x3000\x4ECA\x5929"), -1) << block.strBodyText.ToUtf8();
+        EXPECT_EQ(block.strBodyHtml.Find(L"\x3000\x4ECA\x5929"), -1) << block.strBodyHtml.ToUtf8();
+        EXPECT_NE(block.strBodyText.Find(L"\x0031\x0030\x65F6\x3000\x3000\x3000\x56FD"), -1)
+            << block.strBodyText.ToUtf8();
+        EXPECT_NE(block.strBodyHtml.Find(L"\x0031\x0030\x65F6\x3000\x3000\x3000\x56FD"), -1)
+            << block.strBodyHtml.ToUtf8();
     }
 }

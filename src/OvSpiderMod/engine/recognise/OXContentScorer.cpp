@@ -259,6 +259,31 @@ void AppendEscapedCounting(CString& out, std::wstring_view text, int& count) {
     to.append(text.substr(from));
 }
 
+// The first h1 below element, or null.
+COXParserElement* FirstHeading(COXParserElement* element, int depth) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        auto* child = static_cast<COXParserElement*>(node);
+        if (NameIs(child, {L"h1"}))
+            return child;
+        if (COXParserElement* found = FirstHeading(child, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+// A header of an article element (its heading and byline), not of the page.
+bool IsArticleHeader(const COXParserElement* element) {
+    if (!NameIs(element, {L"header"}))
+        return false;
+    for (const COXParserElement* at = element->GetParent(); at; at = at->GetParent())
+        if (NameIs(at, {L"article"}))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth) {
@@ -267,6 +292,12 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
     own.hint = ClassHint(element);
     if (depth > 0 && (IsSkippedTag(element) || IsHiddenElement(element))) {
         own.skipped = true;
+        // An article's header is no body text, but its heading is the article's.
+        if (!m_pHeading && IsArticleHeader(element) && !IsHiddenElement(element)) {
+            m_pHeading = FirstHeading(element, depth + 1);
+            if (m_pHeading)
+                m_strHeading = ElementText(m_pHeading, 1000);
+        }
         return own;
     }
     if (!m_pHeading && NameIs(element, {L"h1"})) {

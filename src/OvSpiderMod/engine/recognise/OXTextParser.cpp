@@ -284,15 +284,42 @@ bool IsTablePartName(const wchar_t* name) {
             TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot"));
 }
 
+// The blocks of newer pages that the tag table does not know (article, section, nav, figure ...):
+// the recogniser keeps them in its tree, where the HTML parser leaves them out, so that its
+// checks on these names see them.
+bool IsNewBlockName(const wchar_t* name) {
+    using TextChars::IsNamed;
+    if (!name)
+        return false;
+    switch (name[0] | 0x20) {
+        case L'a':
+            return IsNamed(name, L"article") || IsNamed(name, L"aside");
+        case L'd':
+            return IsNamed(name, L"details");
+        case L'f':
+            return IsNamed(name, L"footer") || IsNamed(name, L"figure") || IsNamed(name, L"figcaption");
+        case L'h':
+            return IsNamed(name, L"header") || IsNamed(name, L"hgroup");
+        case L'm':
+            return IsNamed(name, L"main");
+        case L'n':
+            return IsNamed(name, L"nav");
+        case L's':
+            return IsNamed(name, L"section") || IsNamed(name, L"summary");
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
     if (element) {
         const CString& name = element->GetName();
-        if (!name.IsEmpty() && (name[0] == L't' || name[0] == L'T') &&
-            (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
-             TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot")))
+        if (IsTablePartName(name))
             return 1;
+        if (!IsParseXml() && IsNewBlockName(name))
+            return 0;
     }
     return COXHtmlParser::IsCanIgnoreStartTag(element);
 }
@@ -300,7 +327,17 @@ int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
 int COXTextParser::IsCanIgnoreEndTag(const wchar_t* name) {
     if (IsTablePartName(name))
         return 1;
+    if (!IsParseXml() && IsNewBlockName(name))
+        return 0;
     return COXHtmlParser::IsCanIgnoreEndTag(name);
+}
+
+int COXTextParser::IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, int endTag) {
+    // Such a block starts after an open paragraph, not inside it.
+    if (!endTag && open && (open[0] == L'p' || open[0] == L'P') && !open[1] && !IsParseXml() &&
+        IsNewBlockName(next))
+        return 1;
+    return COXHtmlParser::IsCanMissingEndTag(open, next, endTag);
 }
 
 int COXTextParser::OnParseCDATAElement() {
@@ -341,7 +378,8 @@ int COXTextParser::DealWithRawHtmlString(std::wstring_view text, CString& change
     changed = CString(text);
     changed.Replace(L"&nbsp;", L" ");
     changed.Replace(L"&#160;", L" ");
-    changed.Replace(L"\u3000", L"  ");
+    // An ideographic space stays as written (inside the text; at its ends it is trimmed): widened
+    // to blanks, a run of them was folded into one blank by the writers.
     changed.Replace(L"\uE4C6", L"  ");
     changed.Replace(L"\uE5E5", L"  ");
     changed.Trim();

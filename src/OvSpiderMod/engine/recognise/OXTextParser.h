@@ -104,6 +104,7 @@ protected:
     // Parse-time hooks.
     int IsCanIgnoreStartTag(COXParserElement* element) override;
     int IsCanIgnoreEndTag(const wchar_t* name) override;
+    int IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, int endTag) override;
     int OnParseCDATAElement() override;
     int OnParsedNewStartTag(COXParserElement* element) override;
     int AddObjectToElement(COXParserElement* element, COXParserObject* node) override;

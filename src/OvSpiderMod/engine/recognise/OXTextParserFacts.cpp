@@ -570,7 +570,9 @@ void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth
                    hints.Find(L"posted") >= 0 || hints.Find(L"publish") >= 0 || hints.Find(L"meta") >= 0;
         }
         if (author || date) {
-            const CString text = ElementText(child, 300);
+            // Read past the bound: a longer block (a post's wrapper whose class says
+            // "status-publish") is no byline or date line, and its bylines are looked for inside it.
+            const CString text = ElementText(child, 320);
             if ((author || StartsWithByWord(text)) && out.author.IsEmpty() && text.GetLength() <= 300)
                 out.author = BylineElementName(child, text, 0);
             if (datesToo && date && text.GetLength() <= 300)
@@ -788,19 +790,29 @@ int YearOf(const CString& date) {
     return digits == 4 ? year : 0;
 }
 
-// A title on one line: runs of white space as one blank, a heading's permalink mark dropped.
+// A title on one line: runs of white space as one blank, a heading's permalink mark dropped. An
+// ideographic space inside the title is two blanks, not folded with the blanks around it: a run of
+// them keeps its width.
 CString OneLineTitle(const CString& title) {
     CString out;
     bool blank = false;
+    int wide = 0;
     for (int i = 0; i < title.GetLength(); ++i) {
         const wchar_t c = title[i];
-        if (TextChars::IsUSpace(c) || c == 0xA0 || c == 0x3000) {
+        if (c == 0x3000) {
+            wide += out.IsEmpty() ? 0 : 1;
+            continue;
+        }
+        if (TextChars::IsUSpace(c) || c == 0xA0) {
             blank = !out.IsEmpty();
             continue;
         }
-        if (blank)
+        if (wide)
+            out.str().append(2 * static_cast<size_t>(wide), L' ');
+        else if (blank)
             out += L' ';
         blank = false;
+        wide = 0;
         out += c;
     }
     if (!out.IsEmpty() && out[out.GetLength() - 1] == 0xB6)

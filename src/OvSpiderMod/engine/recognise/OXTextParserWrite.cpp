@@ -153,7 +153,8 @@ int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) 
         block.bTitleSeen = 1;
         CString title = text->GetText();
         title.Replace(L"\t", L" ");
-        title.Replace(L"\u3000", L"  ");
+        // An ideographic space is widened when the title is put on one line, after its blanks
+        // are folded.
         title.Replace(L"\uE4C6", L"  ");
         title.Replace(L"\uE5E5", L"  ");
         title.Trim();

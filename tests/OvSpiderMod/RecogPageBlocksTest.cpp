@@ -1,0 +1,151 @@
+// The recogniser reads the blocks of newer pages (article, section, header, nav, aside, figure ...)
+// as elements of its tree: its checks on these names see them, a paragraph left open ends where
+// such a block starts, and the heading, byline and date in an article's header are still found.
+// The fixtures are cut down from pages of the shared corpora (a fact-check site, a statement
+// checker and a blog of articles-en).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/recognise/OXTextParser.h"
+
+using SpiderKParser::COXParserMemory;
+using SpiderKParser::COXTextParser;
+
+namespace {
+
+const wchar_t kParagraphs[] =
+    L"<p>The former ambassador was the subject of a rumour that spread quickly across social media in "
+    L"November, and the claim was shared thousands of times before anyone asked where it came from.</p>"
+    L"<p>We looked at the public financial disclosure forms she filed during her years of service, and "
+    L"none of them comes anywhere near the figure that the posts repeated again and again.</p>"
+    L"<p>The figure itself first appeared on a website that publishes celebrity net worth estimates "
+    L"without naming any sources, and the site did not answer our questions about how it was reached.</p>"
+    L"<p>Until better evidence comes to light, the claim remains unproven, and readers should treat the "
+    L"number with the caution that any estimate without a source deserves.</p>";
+
+// The names of the elements below element, in document order, with their depth ("article:2").
+void Outline(const COXParserElement* element, int depth, std::vector<std::string>& out) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        out.push_back(std::string(child->GetName().ToUtf8().GetString()) + ":" + std::to_string(depth));
+        Outline(child, depth + 1, out);
+    }
+}
+
+// The first element named name below element, or null.
+const COXParserElement* Find(const COXParserElement* element, const wchar_t* name) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (child->IsName(name, 0))
+            return child;
+        if (const COXParserElement* found = Find(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The tree keeps the blocks with their attributes; a block's start ends an open paragraph, its end
+// tag closes what is open inside it, and an XML feed is read as before.
+TEST(RecogPageBlocks, TheTreeKeepsTheBlocks) {
+    COXTextParser parser;
+    ASSERT_TRUE(
+        parser.Parse(L"<html><body><p>lead<section class=\"story\"><p>one<aside>side</aside>"
+                     L"<figure><img src=\"a.jpg\"><figcaption>cap</figcaption></figure>"
+                     L"</section><nav><a href=\"/\">home</a></nav><p>tail</body></html>",
+                     L"https://example.com/a.html", L""));
+    std::vector<std::string> outline;
+    Outline(parser.Root(), 0, outline);
+    const std::vector<std::string> expected = {"html:0",       "body:1",  "p:2",      "section:2",
+                                               "p:3",          "aside:3", "figure:3", "img:4",
+                                               "figcaption:4", "nav:2",   "a:3",      "p:2"};
+    EXPECT_EQ(outline, expected);
+    const COXParserElement* section = Find(parser.Root(), L"section");
+    ASSERT_NE(section, nullptr);
+    const COXAttribute* cls = section->FindAttribute(L"class");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->GetStringValue(), L"story");
+}
+
+// What the recogniser finds on pages built of such blocks, with and without the title as hint.
+TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
+    const struct {
+        const char* name;
+        CString page;
+        const wchar_t* title;
+        const wchar_t* author;  // nullptr: not checked
+        const wchar_t* date;    // its day; nullptr: not checked
+        const wchar_t* absent;  // what the body must not hold; nullptr: nothing
+    } rows[] = {
+        // A byline in an article's header (a fact-check site).
+        {"a byline in an article's header",
+         CString(L"<html><head><title>Does She Have a Net Worth of 17 Million?</title></head><body>"
+                 L"<main><article class=\"snopes-post post type-fact_check status-publish hentry\">"
+                 L"<nav class=\"breadcrumbs\"><a href=\"/\">Home</a> <a href=\"/fact-check/\">Fact "
+                 L"Checks</a></nav>"
+                 L"<header class=\"post-header\"><h1 class=\"title\">Does She Have a Net Worth of 17 Million?"
+                 L"</h1><div class=\"authors-wrapper\"><ul class=\"authors\"><li><a class=\"author\" "
+                 L"href=\"/author/dan/\">Dan Evon</a></li></ul></div></header>") +
+             kParagraphs + L"</article></main></body></html>",
+         L"Does She Have a Net Worth of 17 Million?", L"Dan Evon", nullptr, L"Fact Checks"},
+        // An article's header holds the checked statement's date before the heading and the
+        // article's own after it: the heading is the article's, though the header is no body text.
+        {"the date after the heading in an article's header",
+         CString(
+             L"<html><head><title>What is the value of drugs that come to the border?</title></head>"
+             L"<body><main><article class=\"article\"><header class=\"article__header\">"
+             L"<div class=\"statement\"><div class=\"statement__text\">\"53 million a week is coming across "
+             L"the border.\"</div><p class=\"statement__meta\">on Sunday, October 13th, 2019 in an article "
+             L"in a local newspaper</p></div>"
+             L"<h1 class=\"article__title\">What is the value of drugs that come to the border?</h1>"
+             L"<p class=\"article__meta\">By <a href=\"/staff/md/\">Matthew Digby</a> <span "
+             L"class=\"article__meta\">on Monday, November 18th, 2019 at 11:08 a.m.</span></p></header>") +
+             kParagraphs + L"</article></main></body></html>",
+         L"What is the value of drugs that come to the border?", nullptr, L"2019-11-18", nullptr},
+        // A page's aside and its footer links inside the article's block are no article text.
+        {"an aside and a footer inside the article",
+         CString(L"<html><head><title>Only Who Loves Himself</title></head><body><article class=\"post\">"
+                 L"<h1>Only Who Loves Himself</h1>") +
+             kParagraphs +
+             L"<aside class=\"widget\"><h3>Popular this week</h3><ul><li><a href=\"/x\">Ten messages of hope "
+             L"for a hard day at work</a></li><li><a href=\"/y\">Reflections on friendship and time</a></li>"
+             L"</ul></aside><footer><a href=\"/tag/love\">Love</a>, <a href=\"/tag/life\">Life</a></footer>"
+             L"</article></body></html>",
+         L"Only Who Loves Himself", nullptr, nullptr, L"Ten messages of hope"},
+    };
+    for (const auto& row : rows) {
+        for (const bool hint : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (hint ? ", title hint" : ", no hint"));
+            COXParserMemory memory;
+            COXTextParser parser;
+            parser.SetParserMemory(&memory, 0);
+            ASSERT_EQ(parser.ParseArticle(row.page, hint ? CString(row.title) : CString(),
+                                          L"https://example.com/2019/story.html", L""),
+                      1);
+            const auto& block = parser.GetTextBlock();
+            EXPECT_EQ(block.strTitle, row.title) << block.strTitle.ToUtf8();
+            EXPECT_NE(block.strBodyText.Find(L"Until better evidence comes to light"), -1)
+                << block.strBodyText.ToUtf8();
+            if (row.author) {
+                EXPECT_EQ(block.strAuthor, row.author) << block.strAuthor.ToUtf8();
+            }
+            if (row.date) {
+                EXPECT_EQ(block.strPubDate.Left(10), row.date) << block.strPubDate.ToUtf8();
+            }
+            if (row.absent) {
+                EXPECT_EQ(block.strBodyText.Find(row.absent), -1) << block.strBodyText.ToUtf8();
+            }
+        }
+    }
+}
