@@ -133,6 +133,37 @@ TEST_F(ActInvokeTest, RefusedPowerShowsTheFilledTextAndCallsNothing) {
     EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"Run|<X/>");
 }
 
+// A right the database could not give (a full disk) was shown as a missing one in a box, at every
+// action and at the timers' refreshes: the log names the action and the database's error instead.
+TEST_F(ActInvokeTest, ARightTheDatabaseCouldNotGiveIsNoRefusalBox) {
+    Add(3, L"刷新记录列表", insts[3]->GetSysAct(), 9);
+    power.refusedPower = 9;
+    struct Case {
+        const char* name;
+        const wchar_t* failure;
+        size_t boxes;
+        const wchar_t* logged;  // null: no line
+    };
+    const Case cases[] = {
+        {"not read", L"database or disk is full", 0,
+         L"WARN\t[刷新记录列表]: the right could not be read: database or disk is full"},
+        {"refused", L"", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        power.checkFailure = c.failure;
+        const size_t before = host.Boxes().size();
+        AppLogCapture log(3);
+        EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"");
+        EXPECT_EQ(host.Boxes().size() - before, c.boxes);
+        const auto lines = log.WideLines();
+        if (c.logged) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0], c.logged);
+        }
+    }
+}
+
 // A remote client's power client: each check asks the server, and a right it cannot read is
 // refused.
 class AskingPowerClient : public FakePowerClient {

@@ -18,6 +18,9 @@ namespace {
 class PowersWithout99 : public CObject, public IPowerClient {
 public:
     int CheckPower(int powerId, COXObject*) override { return powerId != 99; }
+    CString CheckFailure() override { return unread; }
+    // What the check says when power 99 could not be read; empty: refused.
+    CString unread;
 };
 
 }  // namespace
@@ -326,6 +329,14 @@ TEST_F(GridListActionsTest, DeleteAsksSkipsUnsavedRowsAndReportsFailures) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 5);
     EXPECT_EQ(host.Boxes().size(), boxes + 1);
     EXPECT_NE(host.Boxes().back().text.Find(L"guarded delete"), -1);
+    // A right the database could not give (a full disk) is no missing right: a log line, no box.
+    powers.unread = L"database or disk is full";
+    boxes = host.Boxes().size();
+    handler->HandleGridListActInsIDs(L"301", nullptr);
+    EXPECT_EQ(LogCount(L"the right could not be read: database or disk is full"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 5);
+    EXPECT_EQ(host.Boxes().size(), boxes);
+    powers.unread.Empty();
     handler->HandleGridListActInsIDs(L"302", nullptr);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE WHERE ID=1"), 0);
     EXPECT_EQ(view.model.GetRowCount(), 4);

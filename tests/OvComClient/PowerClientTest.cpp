@@ -171,6 +171,45 @@ TEST_P(PowerClientTest, EdgeCasesAndMendsInProcess) {
     EXPECT_EQ(transport.actions.size(), 0u) << "nothing went remote";
 }
 
+// A right the database could not give (a full disk fails its reads) was told as a missing one: the
+// program's box said "您没有权限使用 [刷新记录列表] 功能" to the administrator. The check says why it read
+// no right; a refusal read from the tables says nothing.
+TEST_P(PowerClientTest, ARightThatCouldNotBeReadSaysWhy) {
+    MakeClients(0);
+    COvPowerClient& client = *powerClient;
+    CString error;
+    ASSERT_EQ(client.LogonAppServer(L"alice", L"pw1", &error), 1) << Utf8(error);
+    Exec(
+        L"INSERT INTO SYSUSER2POWER (POWERID, USERID, AVAILABLE, EXPRESSTYPE, ENABLEEXPRESS) VALUES "
+        L"(33, 1, 2, 1, 'SELECT 1 AS PAM_POWERENABLE FROM NOSUCHTABLE')");
+    Config(L"INSERT INTO SYSPOWER (POWERID, PEERID) VALUES (11, 33)");
+    struct Case {
+        const char* name;
+        const wchar_t* breakIt;  // run on the application database first, null: nothing
+        int powerId;
+        int allowed;
+        bool failure;
+    };
+    const Case cases[] = {
+        {"a granted power", nullptr, 7, 1, false},
+        {"a power without a grant", nullptr, 9, 0, false},
+        {"a condition whose query fails", nullptr, 11, 0, true},
+        {"grants that cannot be read", L"ALTER TABLE SYSUSER2POWER RENAME TO SYSUSER2POWER_GONE", 7, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.breakIt)
+            Exec(c.breakIt);
+        client.ForgetPowers();
+        EXPECT_EQ(client.CheckPower(c.powerId, nullptr), c.allowed);
+        EXPECT_EQ(!client.CheckFailure().IsEmpty(), c.failure) << Utf8(client.CheckFailure());
+    }
+    Exec(L"ALTER TABLE SYSUSER2POWER_GONE RENAME TO SYSUSER2POWER");
+    client.ForgetPowers();
+    EXPECT_EQ(client.CheckPower(7, nullptr), 1) << "read again once the tables answer";
+    EXPECT_EQ(client.CheckFailure(), L"");
+}
+
 TEST_P(PowerClientTest, AnotherMethodCallsNothing) {
     MakeClients(2);
     CString error;

@@ -247,6 +247,47 @@ TEST_P(SiteStateSharedTest, TheNextStartAfterAKillLeavesASiteAnotherProgramGathe
     EXPECT_EQ(Runners(left), L"");
 }
 
+// A run on a full disk: the journal could not be written when the site was queued, nor the state
+// when the run ended, and the next start left the site 正在采集 for good. This program's rows of
+// the sites it gathered say what it left as well.
+TEST_P(SiteStateSharedTest, TheNextStartFindsTheSitesOfThisProgramsRowsWithoutAJournal) {
+    ServeLists();
+    const int left = ListSite(L"full1", 1);
+    const int shared = ListSite(L"full2", 2);
+    const int others = ListSite(L"full3", 3);
+    const int done = ListSite(L"full4", 4);
+    ASSERT_GT(left * shared * others * done, 0);
+    const CString self = SiteRunJournal::RunnerCode();
+    for (int site : {left, shared}) {
+        HoldRun(site, self);
+        SetStatus(site, L"1");
+    }
+    HoldRun(shared, other);
+    HoldRun(others, other);
+    SetStatus(others, L"1");
+    // A row whose site's end was written: its state stays.
+    HoldRun(done, self);
+    SetStatus(done, L"3");
+    ASSERT_TRUE(SiteRunJournal::Save({}));
+    ASSERT_FALSE(std::filesystem::exists(Utf8(SiteRunJournal::Path())));
+
+    EXPECT_EQ(spider->RepairLeftSiteStates(), 1);
+    struct Row {
+        const char* name;
+        int site;
+        int status;
+        const wchar_t* runners;
+    };
+    for (const Row& row : {Row{"a site only this program gathered", left, kCutShort, L""},
+                           Row{"a site another program gathers too", shared, kGathering, other},
+                           Row{"a site only another program gathers", others, kGathering, other},
+                           Row{"a site whose end was written", done, kDone, L""}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Status(row.site), row.status);
+        EXPECT_EQ(Runners(row.site), CString(row.runners));
+    }
+}
+
 ORVO_SPIDER_APP_SUITE(SiteStateSharedTest);
 
 // A stop, and sites the user starts: what the site list shows while they wait and after the stop.

@@ -63,6 +63,13 @@ BOOL IsActInstPermitted(ISysActInst* actInst) {
                             OXRemoteNoAnswerText().GetString());
         return FALSE;
     }
+    // Nor read: the database's error (a full disk) is logged, not shown as a missing right.
+    const CString unread = power ? power->CheckFailure() : CString();
+    if (!unread.IsEmpty()) {
+        g_AppLogger.LogWarn(L"[%s]: the right could not be read: %s", actInst->GetInstname().GetString(),
+                            unread.GetString());
+        return FALSE;
+    }
     CString format =
         GetLanguageText(L"ID_HASNOPOWER_RUNACTINST", L"您没有权限使用 [%s] 功能", L"APPPOWCLIENT");
     CString text(FormatText(format.GetString(), actInst->GetInstname()));

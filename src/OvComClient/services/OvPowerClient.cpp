@@ -46,6 +46,9 @@ int Judge(const CString& answer, CString* error) {
     return 1;
 }
 
+// Why the calling thread's last check read no right; empty when it read one.
+thread_local CString t_checkFailure;
+
 // "PAM_RESULT" of an answer document as an integer.
 int ResultOf(const CString& answer) {
     COXXMLParam reply;
@@ -505,8 +508,11 @@ ISysPower* COvPowerClient::FindPower(int powerId) {
         CString sql;
         sql.Format(L"SELECT * FROM SYSPOWER WHERE POWERID=%d", powerId);
         COXObject local;
-        if (!client->ReadQueryRecord(sql, &local, 0, nullptr))
+        CString readError;
+        if (!client->ReadQueryRecord(sql, &local, 0, &readError)) {
+            t_checkFailure = readError.IsEmpty() ? CString(L"the power could not be read") : readError;
             return nullptr;
+        }
         CString code = local.GetValue(L"POWERCODE");
         code.Trim();
         const int method = GetConnMethod();
@@ -536,8 +542,14 @@ ISysPower* COvPowerClient::FindPower(int powerId) {
                     params.SetStringParam(L"PAM_POWERCODE", code);
                 answer = OXRemoteInvoke(L"GUID_POWERICESERVER", L"GetPower", params.GetXML(), &answered);
             }
-            if (!answered || (!answer.IsEmpty() && !Judge(answer, nullptr)))
+            if (!answered)
                 return nullptr;
+            CString answerError;
+            if (!answer.IsEmpty() && !Judge(answer, &answerError)) {
+                t_checkFailure =
+                    answerError.IsEmpty() ? CString(L"the grant could not be read") : answerError;
+                return nullptr;
+            }
             COXObject bag;
             if (COXStringHelper::ParseProperty(answer, &bag, 1) && bag.GetCount() > 0) {
                 power = new CSysPower;
@@ -552,7 +564,12 @@ ISysPower* COvPowerClient::FindPower(int powerId) {
     }
 }
 
+CString COvPowerClient::CheckFailure() {
+    return t_checkFailure;
+}
+
 int COvPowerClient::CheckPower(int powerId, COXObject* values) {
+    t_checkFailure.Empty();
     try {
         if (!m_logged)
             return 1;
@@ -592,11 +609,15 @@ int COvPowerClient::CheckPower(int powerId, COXObject* values) {
         CString sql = expression;
         CStringArray bound;
         COXObject row;
+        CString readError;
         int ok = COXStringHelper::ReplaceSQLParam(sql, bound, values, CString())
-                     ? client->ReadQueryRecord(sql, bound, &row, 1, nullptr)
-                     : client->ReadQueryRecord(sql, &row, 1, nullptr);
-        if (!ok)
+                     ? client->ReadQueryRecord(sql, bound, &row, 1, &readError)
+                     : client->ReadQueryRecord(sql, &row, 1, &readError);
+        if (!ok) {
+            t_checkFailure =
+                readError.IsEmpty() ? CString(L"the power's condition could not be read") : readError;
             return 0;
+        }
         return COXStringHelper::ParseBOOL(row.GetValue(L"PAM_POWERENABLE")) ? 1 : 0;
     } catch (...) {
         g_AppLogger.LogError(L"CheckPower take place unknown error.");

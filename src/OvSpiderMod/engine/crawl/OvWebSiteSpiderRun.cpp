@@ -2,10 +2,13 @@
 // the site's delay.
 #include <chrono>
 #include <climits>
+#include <set>
+#include <vector>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Clock.h"
 #include "OrvoPlatform/core/OleDateTime.h"
@@ -64,6 +67,13 @@ int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
     try {
         if (siteIds.GetSize() == 0)
             return 0;
+        {
+            // Nothing held: the database may have been switched since the table was looked for,
+            // and the queued state below is written before the run starts.
+            ScopedLock<CCriticalSection> guard(m_csRun);
+            if (m_mapSites.IsEmpty())
+                m_nSiteRunTable.store(-1);
+        }
         ISQLClient* sql = GetSQLClient();
         for (INT_PTR i = 0; i < siteIds.GetSize(); ++i) {
             int id = static_cast<int>(siteIds[i]);
@@ -551,16 +561,32 @@ int COvWebSiteSpider::RepairLeftSiteStates() {
         int ok = 1;
         m_nSiteRunTable.store(-1);
         const bool runTable = HasSiteRunTable();
+        const std::vector<int> journal = SiteRunJournal::Load();
+        std::set<int> left(journal.begin(), journal.end());
         if (runTable) {
             CStringArray runner;
             runner.Add(SiteRunJournal::RunnerCode());
+            // The sites of this program's rows were left too: on a full disk the journal was not
+            // written, nor the state at the run's end.
+            COXRecordSet rows;
+            if (sql->ReadQueryRecords(L"SELECT SITEID FROM SYSSPIDERSITERUN WHERE RUNNERCODE=?", runner,
+                                      &rows, 1, &error)) {
+                for (int i = 0; i < rows.GetRecordCount(); ++i) {
+                    const COXObject* row = rows.GetAt(i);
+                    const int id = row ? COXStringHelper::ParseINT(row->GetValue(L"SITEID")) : 0;
+                    if (id > 0)
+                        left.insert(id);
+                }
+            } else {
+                g_AppLogger.LogError(L"the site runs left by the last run were not read: %s", error);
+            }
             if (!sql->ExecuteSQL(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNNERCODE=?", runner, 1, &error,
                                  nullptr))
                 g_AppLogger.LogError(L"the site runs left by the last run were not ended: %s", error);
         }
         // Only what this folder's process left: other clients of a shared database may be
         // gathering their own sites now, or these (their rows of the site say so).
-        for (int id : SiteRunJournal::Load()) {
+        for (int id : left) {
             CStringArray values;
             values.Add(DecimalText(kSiteCutShort));
             values.Add(DecimalText(id));
