@@ -450,6 +450,8 @@ TEST_F(SpiderFieldsTest, NumberAndDateColumnsTakeWhatTheTextWrites) {
         {"no date", L"WHEN", L"\u672a\u77e5", L"", true},
         {"a text column keeps the text", L"OTHER", L"\uffe510.50", L"\uffe510.50", false},
     };
+    // What an earlier test of this thread left is not this table's.
+    COvSpiderHelper::TakeFieldScriptFault();
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         NewRecord();
