@@ -641,7 +641,10 @@ BOOL COvAppSQLServer::RunDuplicateCheck(const DuplicateCheck& check, int* foundI
         // Inside a unit on SQLite a steady check runs as a statement kept for the unit's connection.
         if (IDbStatement* statement = check.steady ? UnitStatement(sql) : nullptr) {
             long long read = 0;
-            if (check.views.empty()) {
+            if (!check.utf8.empty()) {
+                if (!statement->ReadIntegerUtf8(check.utf8, &read, error))
+                    return FALSE;
+            } else if (check.views.empty()) {
                 thread_local std::vector<std::wstring_view> t_values;
                 std::vector<std::wstring_view>& values = ThreadOwn(t_values);
                 values.clear();
