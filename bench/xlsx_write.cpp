@@ -2,7 +2,8 @@
 // one table of wide texts and doubles in memory, written as .xlsx in a temporary folder. Ours: a
 // new CAdoExcelFile opened with flags 2|8, SetCellValue / SetCellNumber of every cell, Close. The
 // peer: libxlsxwriter used directly in constant-memory mode, the texts converted to UTF-8 inside
-// its timing. Each file is read back outside the timing and its cells counted. The sides
+// its timing. Each file is read back outside the timing: every cell must be the table's, and
+// the numbers must read the same in both. The sides
 // alternate rounds; each side's median counts. Prints "ratio: X" last: the peer's time over ours
 // (higher is better).
 // Usage: bench_xlsx_write [rows] [rounds] [folder]; a folder given keeps both workbooks, so that two
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -110,21 +112,41 @@ void EncodeUtf8(const std::wstring& text, std::string& out) {
     return workbook_close(workbook) == LXW_NO_ERROR;
 }
 
-// The cells of the file's first sheet that are not empty, read back with CAdoExcelFile; -1 when
-// it does not open. The first and last texts must be the table's.
-long long CountCells(const std::string& path, const Table& table) {
+// Empty when the file's first sheet, read back with CAdoExcelFile, holds every cell of the table
+// as the table has it (the texts, the numbers as the reader shows them) and nothing else; else the
+// first difference. shown holds the numbers as the first file read showed them, so that both
+// sides' numbers are checked to read the same.
+std::string CheckCells(const std::string& path, const Table& table, std::vector<CString>& shown) {
     CAdoExcelFile book;
     if (!book.Open(CString::FromUtf8(path), 1, L""))
-        return -1;
+        return "it does not open";
     IAdoExcelSheet* sheet = book.GetSheet(0);
-    long long cells = 0;
-    for (int r = 1; r <= sheet->GetUsedRowCount(); ++r)
-        for (int c = 1; c <= sheet->GetUsedColumnCount(); ++c)
-            cells += !sheet->GetCellValue(r, c).IsEmpty();
-    if (sheet->GetCellValue(1, 1) != table.texts.front().c_str() ||
-        sheet->GetCellValue(table.rows, kTexts) != table.texts.back().c_str())
-        return -1;
-    return cells;
+    if (!sheet)
+        return "it has no sheet";
+    const int columns = kTexts + kNumbers;
+    if (sheet->GetUsedRowCount() != table.rows || sheet->GetUsedColumnCount() != columns)
+        return "its used range is " + std::to_string(sheet->GetUsedRowCount()) + " rows x " +
+               std::to_string(sheet->GetUsedColumnCount()) + " columns";
+    const bool first = shown.empty();
+    for (int r = 0; r < table.rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const CString value = sheet->GetCellValue(r + 1, c + 1);
+            const size_t n = static_cast<size_t>(r) * kNumbers + static_cast<size_t>(c - kTexts);
+            bool same = false;
+            if (c < kTexts) {
+                same = value == table.texts[static_cast<size_t>(r) * kTexts + static_cast<size_t>(c)].c_str();
+            } else {
+                same = !value.IsEmpty() && std::wcstod(value.GetString(), nullptr) == table.numbers[n];
+                if (first)
+                    shown.push_back(value);
+                else
+                    same = same && value == shown[n];
+            }
+            if (!same)
+                return "row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) + " reads \"" +
+                       value.ToUtf8().GetString() + "\"";
+        }
+    return std::string();
 }
 
 }  // namespace
@@ -150,21 +172,25 @@ int main(int argc, char** argv) {
         bench::AlternateRounds(rounds, {[&] { oursOk = WriteOurs(table, oursPath) && oursOk; },
                                         [&] { peerOk = WritePeer(table, peerPath, folder) && peerOk; }});
     const long long expected = static_cast<long long>(rows) * (kTexts + kNumbers);
-    const long long oursCells = oursOk ? CountCells(oursPath, table) : -1;
-    const long long peerCells = peerOk ? CountCells(peerPath, table) : -1;
+    std::vector<CString> shown;
+    const std::string oursCheck = oursOk ? CheckCells(oursPath, table, shown) : "it was not written";
+    const std::string peerCheck = peerOk ? CheckCells(peerPath, table, shown) : "it was not written";
     const auto oursBytes = oursOk ? std::filesystem::file_size(oursPath) : 0;
     const auto peerBytes = peerOk ? std::filesystem::file_size(peerPath) : 0;
     std::error_code error;
     if (!keep)
         std::filesystem::remove_all(folder, error);
-    std::printf(
-        "workbook: %d rows x %d columns; cells read back: ours %lld (%ju bytes), peer %lld (%ju bytes)\n",
-        rows, kTexts + kNumbers, oursCells, static_cast<uintmax_t>(oursBytes), peerCells,
-        static_cast<uintmax_t>(peerBytes));
-    if (oursCells != expected || peerCells != expected) {
-        std::fprintf(stderr, "a side did not write every cell\n");
+    std::printf("workbook: %d rows x %d columns, %lld cells; ours %ju bytes, peer %ju bytes\n", rows,
+                kTexts + kNumbers, expected, static_cast<uintmax_t>(oursBytes),
+                static_cast<uintmax_t>(peerBytes));
+    if (!oursCheck.empty() || !peerCheck.empty()) {
+        if (!oursCheck.empty())
+            std::fprintf(stderr, "ours: %s\n", oursCheck.c_str());
+        if (!peerCheck.empty())
+            std::fprintf(stderr, "peer: %s\n", peerCheck.c_str());
         return 1;
     }
+    std::printf("cells read back: every cell of both workbooks is the table's, the numbers read the same\n");
     const double oursSeconds = bench::Median(seconds[0]), peerSeconds = bench::Median(seconds[1]);
     for (int r = 0; r < rounds; ++r)
         std::printf("round %d: ours %.3f s, peer %.3f s\n", r + 1, seconds[0][static_cast<size_t>(r)],

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoPlatform/core/CodePage.h"
@@ -75,7 +77,7 @@ bool COXSheetCells::SetText(int row, int column, std::wstring_view text) {
         return false;
     Forget(*cell);
     const size_t offset = m_used;
-    m_used = static_cast<size_t>(WriteWideAsUtf8(Room(text.size() * 4), text) - m_text.data());
+    m_used = static_cast<size_t>(WriteWideAsUtf8(Room(text.size() * 4), text) - m_text.data);
     Stored(*cell, offset);
     cell->asIs = COXSheetText::IsCellAsIs(text);
     return true;
@@ -87,25 +89,42 @@ bool COXSheetCells::SetTextUtf8(int row, int column, std::string_view utf8) {
         return false;
     Forget(*cell);
     const size_t offset = m_used;
+    char* room = Room(utf8.size());  // also the zero byte's, for an empty text
     if (!utf8.empty())
-        std::memcpy(Room(utf8.size()), utf8.data(), utf8.size());
+        std::memcpy(room, utf8.data(), utf8.size());
     m_used += utf8.size();
     Stored(*cell, offset);
     return true;
 }
 
+COXSheetCells::Store::Store(const Store& other) {
+    if (!other.size)
+        return;
+    data = static_cast<char*>(std::malloc(other.size));
+    if (!data)
+        throw std::bad_alloc();
+    std::memcpy(data, other.data, other.size);
+    size = other.size;
+}
+
 char* COXSheetCells::Room(size_t bytes) {
     // The store grows by doubling, so that a text is written in place with no zero-fill of its own.
-    if (m_text.size() - m_used < bytes + 1)
-        m_text.resize(std::max(m_text.size() * 2, m_used + bytes + 1));
-    return m_text.data() + m_used;
+    if (m_text.size - m_used < bytes + 1) {
+        const size_t size = std::max(m_text.size * 2, m_used + bytes + 1);
+        char* grown = static_cast<char*>(std::realloc(m_text.data, size));
+        if (!grown)
+            throw std::bad_alloc();
+        m_text.data = grown;
+        m_text.size = size;
+    }
+    return m_text.data + m_used;
 }
 
 void COXSheetCells::Stored(COXCell& cell, size_t offset) {
     cell.kind = COXCell::text;
     cell.length = static_cast<unsigned int>(m_used - offset);
     cell.offset = offset;
-    m_text[m_used++] = '\0';
+    m_text.data[m_used++] = '\0';
     if (m_garbage > (1u << 16) && m_garbage > m_used / 2)
         Compact();
 }
@@ -120,17 +139,26 @@ void COXSheetCells::Forget(COXCell& cell) {
 }
 
 void COXSheetCells::Compact() {
-    std::string kept;
-    kept.reserve(m_used - m_garbage);
+    size_t live = 0;
+    for (const COXCellRow& row : m_rows)
+        for (const COXCell& cell : row.cells)
+            if (cell.kind == COXCell::text)
+                live += cell.length + 1;
+    Store kept;
+    kept.size = std::max<size_t>(live, 1);
+    kept.data = static_cast<char*>(std::malloc(kept.size));
+    if (!kept.data)
+        throw std::bad_alloc();
+    size_t used = 0;
     for (COXCellRow& row : m_rows)
         for (COXCell& cell : row.cells)
             if (cell.kind == COXCell::text) {
-                const size_t offset = kept.size();
-                kept.append(m_text, cell.offset, cell.length + 1);
-                cell.offset = offset;
+                std::memcpy(kept.data + used, m_text.data + cell.offset, cell.length + 1);
+                cell.offset = used;
+                used += cell.length + 1;
             }
-    m_text.swap(kept);
-    m_used = m_text.size();
+    m_text = std::move(kept);
+    m_used = used;
     m_garbage = 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,7 @@ public:
     // The UTF-8 text of a text cell of this sheet, followed in memory by a zero byte (empty for
     // other kinds); valid until the next change.
     std::string_view Utf8(const COXCell& cell) const {
-        return cell.kind == COXCell::text ? std::string_view(m_text).substr(cell.offset, cell.length)
+        return cell.kind == COXCell::text ? std::string_view(m_text.data + cell.offset, cell.length)
                                           : std::string_view();
     }
     CString Text(const COXCell& cell) const { return CString::FromUtf8(Utf8(cell)); }
@@ -84,9 +85,27 @@ private:
     char* Room(size_t bytes);
     void Stored(COXCell& cell, size_t offset);
 
+    // The store's bytes in a block of the C heap: it grows by realloc, which neither fills the new
+    // room nor, for a large block, copies the old.
+    struct Store {
+        char* data = nullptr;
+        size_t size = 0;
+        Store() = default;
+        Store(const Store& other);
+        Store(Store&& other) noexcept : data(other.data), size(other.size) {
+            other.data = nullptr, other.size = 0;
+        }
+        Store& operator=(Store other) noexcept {
+            std::swap(data, other.data);
+            std::swap(size, other.size);
+            return *this;
+        }
+        ~Store() { std::free(data); }
+    };
+
     std::vector<COXCellRow> m_rows;
     size_t m_widest = 0;
-    std::string m_text;  // the store: its first m_used bytes hold the texts, the rest is room
+    Store m_text;  // its first m_used bytes hold the texts, the rest is room
     size_t m_used = 0;
     size_t m_garbage = 0;
     mutable Range m_range;

@@ -194,6 +194,9 @@ private:
         // the record's values (valid while the record is unchanged), in place of sql and bound.
         std::shared_ptr<const CString> keptSql;
         std::span<const std::wstring_view> views;
+        // The same values in UTF-8 when the caller converted them already for its INSERT (views of
+        // its own buffer, valid while it runs the check); empty otherwise.
+        std::span<const std::string_view> utf8;
         std::shared_ptr<const CResWritePlan> plan;  // a steady check's, whose key column it reads
         const CString& Sql() const { return keptSql ? *keptSql : sql; }
         const CString& Key() const;

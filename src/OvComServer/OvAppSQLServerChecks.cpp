@@ -185,12 +185,14 @@ public:
             std::chrono::floor<std::chrono::seconds>(Clock::CurrentTime()));
         if (!m_read || second != m_second)
             Read(second);
+        // The codes' strings stay from record to record, so that each is written in its room.
         std::vector<CString>& codes = m_codes;
-        codes.clear();
+        if (codes.size() < m_slots.size())
+            codes.resize(m_slots.size());
         size_t length = m_formatted.size();
         for (size_t i = 0; i < m_slots.size(); ++i) {
-            codes.push_back(COXStringHelper::MakeDateTimeSequenceCode());
-            length += static_cast<size_t>(codes.back().GetLength());
+            COXStringHelper::MakeDateTimeSequenceCode(codes[i]);
+            length += static_cast<size_t>(codes[i].GetLength());
         }
         // Written once into room made for all of it.
         out.Empty();
@@ -641,7 +643,10 @@ BOOL COvAppSQLServer::RunDuplicateCheck(const DuplicateCheck& check, int* foundI
         // Inside a unit on SQLite a steady check runs as a statement kept for the unit's connection.
         if (IDbStatement* statement = check.steady ? UnitStatement(sql) : nullptr) {
             long long read = 0;
-            if (check.views.empty()) {
+            if (!check.utf8.empty()) {
+                if (!statement->ReadIntegerUtf8(check.utf8, &read, error))
+                    return FALSE;
+            } else if (check.views.empty()) {
                 thread_local std::vector<std::wstring_view> t_values;
                 std::vector<std::wstring_view>& values = ThreadOwn(t_values);
                 values.clear();

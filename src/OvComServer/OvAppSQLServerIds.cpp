@@ -14,6 +14,7 @@
 #include "OrvoCmnDll/foundation/OXGuards.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/ThreadLocal.h"
 #include "OvComServer/OvAppSQLServer.h"
 #include "OvComServer/OvComServer.h"
@@ -36,17 +37,18 @@ const wchar_t kUpdateNullMark[] =
     L"UPDATE SYSDBFLOWID SET MAXRECDID=? WHERE TABLENAME=? AND FIELDNAME=? AND MAXRECDID IS NULL";
 
 // The decimal digits of value, with its sign, written at the end of room.
-std::wstring_view DigitsOf(int value, wchar_t (&room)[12]) {
-    wchar_t* const end = room + 12;
-    wchar_t* start = end;
+template <class Char>
+std::basic_string_view<Char> DigitsOf(int value, Char (&room)[12]) {
+    Char* const end = room + 12;
+    Char* start = end;
     unsigned rest = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     do {
-        *--start = static_cast<wchar_t>(L'0' + rest % 10);
+        *--start = static_cast<Char>('0' + rest % 10);
         rest /= 10;
     } while (rest);
     if (value < 0)
-        *--start = L'-';
-    return std::wstring_view(start, static_cast<size_t>(end - start));
+        *--start = static_cast<Char>('-');
+    return std::basic_string_view<Char>(start, static_cast<size_t>(end - start));
 }
 
 void SetError(CString* error, const CString& text) {
@@ -188,12 +190,25 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
         CString text;
         int affected = 0;
         int done = 0;
-        if (kept.write) {
-            // Both ids are at least 1: their digits written in place, no text made for them.
+        const std::wstring_view tableName = upperTable.str(), fieldName = upperField.str();
+        if (kept.write && (tableName.size() + fieldName.size()) * 4 <= 256) {
+            // Both ids are at least 1: their digits written in place, and the names' UTF-8 beside,
+            // no text made for them.
+            char markDigits[12];
+            char storedDigits[12];
+            char names[256];
+            char* const tableEnd = WriteWideAsUtf8(names, tableName);
+            char* const fieldEnd = WriteWideAsUtf8(tableEnd, fieldName);
+            const std::string_view values[] = {
+                DigitsOf(mark, markDigits), std::string_view(names, static_cast<size_t>(tableEnd - names)),
+                std::string_view(tableEnd, static_cast<size_t>(fieldEnd - tableEnd)),
+                DigitsOf(stored, storedDigits)};
+            done = kept.write->ExecuteUtf8(values, &text, &affected);
+        } else if (kept.write) {
             wchar_t markDigits[12];
             wchar_t storedDigits[12];
-            const std::wstring_view values[] = {DigitsOf(mark, markDigits), upperTable.str(),
-                                                upperField.str(), DigitsOf(stored, storedDigits)};
+            const std::wstring_view values[] = {DigitsOf(mark, markDigits), tableName, fieldName,
+                                                DigitsOf(stored, storedDigits)};
             done = kept.write->Execute(values, &text, &affected);
         } else {
             CStringArray values;

@@ -352,6 +352,24 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 convert(wide);
             else
                 convert(keyed.items[0]->VALUES);
+            // The check's values are most often among the INSERT's, viewed in the same record:
+            // their UTF-8 is made once.
+            thread_local std::vector<std::string_view> t_checkBytes;
+            std::vector<std::string_view>& checkBytes = ThreadOwn(t_checkBytes);
+            checkBytes.clear();
+            if (viewed && check.steady && !check.views.empty()) {
+                for (std::wstring_view value : check.views) {
+                    size_t i = 0;
+                    while (i < wide.size() &&
+                           (wide[i].data() != value.data() || wide[i].size() != value.size()))
+                        ++i;
+                    if (i == wide.size())
+                        break;
+                    checkBytes.push_back(bytes[i]);
+                }
+                if (checkBytes.size() == check.views.size())
+                    check.utf8 = checkBytes;
+            }
         }
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))

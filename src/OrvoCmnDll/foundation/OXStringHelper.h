@@ -179,6 +179,8 @@ public:
     // Thread-safe.
     static int MakeDateTimeSequenceID();
     static CString MakeDateTimeSequenceCode();
+    // The same code written into code, in the room it has (a caller making many keeps one).
+    static void MakeDateTimeSequenceCode(CString& code);
 
     // ---- Rectangles, fonts, colours and connections.
     // Four comma-separated decimal numbers; the empty rectangle for null text or another count.

@@ -131,9 +131,15 @@ int COXStringHelper::MakeDateTimeSequenceID() {
 }
 
 CString COXStringHelper::MakeDateTimeSequenceCode() {
-    // The second's text, then the number within that second in at least two digits, written in
-    // place (a code is made for every record a code template fills).
     CString code;
+    MakeDateTimeSequenceCode(code);
+    return code;
+}
+
+void COXStringHelper::MakeDateTimeSequenceCode(CString& code) {
+    // The second's text, then the number within that second in at least two digits, written in
+    // place (a code is made for every record a code template fills): room for both at once.
+    code.Preallocate(32);
     const int number = NextSequence(code);
     char digits[12];
     const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
@@ -141,7 +147,6 @@ CString COXStringHelper::MakeDateTimeSequenceCode() {
         code += L'0';
     for (const char* digit = digits; digit != end; ++digit)
         code += static_cast<wchar_t>(*digit);
-    return code;
 }
 
 CString COXStringHelper::GetRandomString(int length, int digitsOnly) {
