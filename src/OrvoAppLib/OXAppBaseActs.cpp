@@ -74,9 +74,14 @@ CString COXAppBase::ActInvoke(int actInstId, const wchar_t* contextXml) {
             if (!power || !power->CheckPower(powerId, GetAppRunTimeParams())) {
                 // A server that did not answer refused nothing: the outage is said by the
                 // transport, not as a missing right in a box that stops the user's work.
+                const CString unread = power ? power->GetCheckError() : CString();
                 if (OXRemoteUnansweredCalls() != unanswered || OXRemoteServerAway())
                     g_AppLogger.LogWarn(L"[%s]: %s", actInst->GetInstname().GetString(),
                                         OXRemoteNoAnswerText().GetString());
+                else if (!unread.IsEmpty())
+                    // Nor did a right that could not be read (the database away).
+                    g_AppLogger.LogWarn(L"[%s]: the right cannot be read, not run: %s",
+                                        actInst->GetInstname().GetString(), unread.GetString());
                 else
                     ShowPowerRefusal(actInst->GetInstname());
                 return CString();

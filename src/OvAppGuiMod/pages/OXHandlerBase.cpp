@@ -63,6 +63,12 @@ BOOL IsActInstPermitted(ISysActInst* actInst) {
                             OXRemoteNoAnswerText().GetString());
         return FALSE;
     }
+    if (const CString unread = power ? power->GetCheckError() : CString(); !unread.IsEmpty()) {
+        // Nor a right that could not be read (the database away): it is not refused.
+        g_AppLogger.LogWarn(L"[%s]: the right cannot be read, not run: %s",
+                            actInst->GetInstname().GetString(), unread.GetString());
+        return FALSE;
+    }
     CString format =
         GetLanguageText(L"ID_HASNOPOWER_RUNACTINST", L"您没有权限使用 [%s] 功能", L"APPPOWCLIENT");
     CString text(FormatText(format.GetString(), actInst->GetInstname()));

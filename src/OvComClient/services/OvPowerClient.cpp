@@ -26,6 +26,9 @@
 
 namespace {
 
+// Why the thread's last permission check could not read the right; empty when it answered.
+thread_local CString tCheckError;
+
 CString NotLogonText() {
     return GetLanguageText(L"ID_POWERCLIENT_NOTLOGON", L"用户未登录", L"APPCOMCLIENT");
 }
@@ -505,8 +508,11 @@ ISysPower* COvPowerClient::FindPower(int powerId) {
         CString sql;
         sql.Format(L"SELECT * FROM SYSPOWER WHERE POWERID=%d", powerId);
         COXObject local;
-        if (!client->ReadQueryRecord(sql, &local, 0, nullptr))
+        CString readError;
+        if (!client->ReadQueryRecord(sql, &local, 0, &readError)) {
+            tCheckError = readError.IsEmpty() ? CString(L"SYSPOWER cannot be read") : readError;
             return nullptr;
+        }
         CString code = local.GetValue(L"POWERCODE");
         code.Trim();
         const int method = GetConnMethod();
@@ -536,8 +542,14 @@ ISysPower* COvPowerClient::FindPower(int powerId) {
                     params.SetStringParam(L"PAM_POWERCODE", code);
                 answer = OXRemoteInvoke(L"GUID_POWERICESERVER", L"GetPower", params.GetXML(), &answered);
             }
-            if (!answered || (!answer.IsEmpty() && !Judge(answer, nullptr)))
+            CString refused;
+            if (!answered || (!answer.IsEmpty() && !Judge(answer, &refused))) {
+                // No answer, or a failed read there: the right is unknown, not refused.
+                tCheckError = !answered           ? CString(L"the permission service did not answer")
+                              : refused.IsEmpty() ? CString(L"the right cannot be read")
+                                                  : refused;
                 return nullptr;
+            }
             COXObject bag;
             if (COXStringHelper::ParseProperty(answer, &bag, 1) && bag.GetCount() > 0) {
                 power = new CSysPower;
@@ -552,7 +564,12 @@ ISysPower* COvPowerClient::FindPower(int powerId) {
     }
 }
 
+CString COvPowerClient::GetCheckError() {
+    return tCheckError;
+}
+
 int COvPowerClient::CheckPower(int powerId, COXObject* values) {
+    tCheckError.Empty();
     try {
         if (!m_logged)
             return 1;
@@ -592,11 +609,14 @@ int COvPowerClient::CheckPower(int powerId, COXObject* values) {
         CString sql = expression;
         CStringArray bound;
         COXObject row;
+        CString readError;
         int ok = COXStringHelper::ReplaceSQLParam(sql, bound, values, CString())
-                     ? client->ReadQueryRecord(sql, bound, &row, 1, nullptr)
-                     : client->ReadQueryRecord(sql, &row, 1, nullptr);
-        if (!ok)
+                     ? client->ReadQueryRecord(sql, bound, &row, 1, &readError)
+                     : client->ReadQueryRecord(sql, &row, 1, &readError);
+        if (!ok) {
+            tCheckError = readError.IsEmpty() ? CString(L"the right's expression cannot be read") : readError;
             return 0;
+        }
         return COXStringHelper::ParseBOOL(row.GetValue(L"PAM_POWERENABLE")) ? 1 : 0;
     } catch (...) {
         g_AppLogger.LogError(L"CheckPower take place unknown error.");
