@@ -74,13 +74,13 @@ CString COXAppBase::ActInvoke(int actInstId, const wchar_t* contextXml) {
             if (!power || !power->CheckPower(powerId, GetAppRunTimeParams())) {
                 // A server that did not answer refused nothing: the outage is said by the
                 // transport, not as a missing right in a box that stops the user's work.
-                // Nor did a right the database could not give (a full disk): its error is logged.
-                const CString unread = power ? power->CheckFailure() : CString();
+                const CString unread = power ? power->GetCheckError() : CString();
                 if (OXRemoteUnansweredCalls() != unanswered || OXRemoteServerAway())
                     g_AppLogger.LogWarn(L"[%s]: %s", actInst->GetInstname().GetString(),
                                         OXRemoteNoAnswerText().GetString());
                 else if (!unread.IsEmpty())
-                    g_AppLogger.LogWarn(L"[%s]: the right could not be read: %s",
+                    // Nor did a right that could not be read (the database away).
+                    g_AppLogger.LogWarn(L"[%s]: the right cannot be read, not run: %s",
                                         actInst->GetInstname().GetString(), unread.GetString());
                 else
                     ShowPowerRefusal(actInst->GetInstname());

@@ -79,9 +79,13 @@ CString CPowerICEServer::GetPower(COXXMLParam& params, const RemoteCaller& calle
     if (!service)
         return NoService();
     int powerId = params.GetIntParam(L"PAM_POWERID");
+    CString error;
     if (powerId < 1)
         if (ISQLClient* client = GetSQLClient())
-            powerId = OXPowerKey::AppPowerOfCode(*client, params.GetStringParam(L"PAM_POWERCODE"));
+            powerId = OXPowerKey::AppPowerOfCode(*client, params.GetStringParam(L"PAM_POWERCODE"), &error);
+    // A code that cannot be looked up (the database away) is no refusal: the client is told why.
+    if (powerId < 1 && !error.IsEmpty())
+        return Error(error);
     return powerId > 0 ? service->GetPower(caller.userId, powerId) : CString();
 }
 

@@ -146,7 +146,7 @@ TEST_F(ActInvokeTest, ARightTheDatabaseCouldNotGiveIsNoRefusalBox) {
     };
     const Case cases[] = {
         {"not read", L"database or disk is full", 0,
-         L"WARN\t[刷新记录列表]: the right could not be read: database or disk is full"},
+         L"WARN\t[刷新记录列表]: the right cannot be read, not run: database or disk is full"},
         {"refused", L"", 1, nullptr},
     };
     for (const Case& c : cases) {

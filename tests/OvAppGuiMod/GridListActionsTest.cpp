@@ -18,7 +18,7 @@ namespace {
 class PowersWithout99 : public CObject, public IPowerClient {
 public:
     int CheckPower(int powerId, COXObject*) override { return powerId != 99; }
-    CString CheckFailure() override { return unread; }
+    CString GetCheckError() override { return unread; }
     // What the check says when power 99 could not be read; empty: refused.
     CString unread;
 };
@@ -333,7 +333,7 @@ TEST_F(GridListActionsTest, DeleteAsksSkipsUnsavedRowsAndReportsFailures) {
     powers.unread = L"database or disk is full";
     boxes = host.Boxes().size();
     handler->HandleGridListActInsIDs(L"301", nullptr);
-    EXPECT_EQ(LogCount(L"the right could not be read: database or disk is full"), 1);
+    EXPECT_EQ(LogCount(L"the right cannot be read, not run: database or disk is full"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 5);
     EXPECT_EQ(host.Boxes().size(), boxes);
     powers.unread.Empty();

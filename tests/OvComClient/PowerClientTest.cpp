@@ -3,6 +3,7 @@
 // logon, checks, records and files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "OvComClient/services/OvPowerClient.h"
 #include "OvComClient/services/SysUser.h"
 #include "OvComServer/RemoteWorld.h"
+#include "common/AppLogCapture.h"
 #include "common/FakeGuiHost.h"
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
@@ -202,12 +204,12 @@ TEST_P(PowerClientTest, ARightThatCouldNotBeReadSaysWhy) {
             Exec(c.breakIt);
         client.ForgetPowers();
         EXPECT_EQ(client.CheckPower(c.powerId, nullptr), c.allowed);
-        EXPECT_EQ(!client.CheckFailure().IsEmpty(), c.failure) << Utf8(client.CheckFailure());
+        EXPECT_EQ(!client.GetCheckError().IsEmpty(), c.failure) << Utf8(client.GetCheckError());
     }
     Exec(L"ALTER TABLE SYSUSER2POWER_GONE RENAME TO SYSUSER2POWER");
     client.ForgetPowers();
     EXPECT_EQ(client.CheckPower(7, nullptr), 1) << "read again once the tables answer";
-    EXPECT_EQ(client.CheckFailure(), L"");
+    EXPECT_EQ(client.GetCheckError(), L"");
 }
 
 TEST_P(PowerClientTest, AnotherMethodCallsNothing) {
@@ -429,6 +431,44 @@ TEST_P(SharedDatabaseRightsTest, ARightChangedByAnotherProgramAppliesAtTheNextAc
         EXPECT_EQ(app.ActInvoke(5, L"<ROOT/>"), CString(step.runs ? L"done" : L""));
         EXPECT_EQ(service.ran.size(), step.runs ? 1u : 0u);
         EXPECT_EQ(host.Boxes().size(), boxes + (step.runs ? 0 : 1)) << "a refusal says so";
+    }
+    ASSERT_EQ(powerClient->LogoutAppServer(&error), 1) << Utf8(error);
+}
+
+// With the application database away (here: the grants' table unreadable) every action, the record
+// pages' timed refresh too, said "您没有权限使用 [...] 功能" in a box, to the administrator as well: a
+// right that could not be read was taken for one refused. It is not run, no box, and the log says
+// why; once the table reads again the action runs.
+TEST_P(SharedDatabaseRightsTest, ARightThatCannotBeReadIsNoRefusalBox) {
+    MakeClients(0);
+    CString error;
+    ASSERT_EQ(powerClient->LogonAppServer(L"alice", L"pw1", &error), 1) << Utf8(error);
+    struct Step {
+        const char* state;
+        const wchar_t* sql;
+        bool runs;
+        const char* logged;  // the start of the warning; null: none
+    } steps[] = {
+        {"away", L"ALTER TABLE SYSUSER2POWER RENAME TO SYSUSER2POWERAWAY", false,
+         "WARN\t[发布]: the right cannot be read, not run: "},
+        {"back", L"ALTER TABLE SYSUSER2POWERAWAY RENAME TO SYSUSER2POWER", true, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.state);
+        OtherProgram(step.sql);
+        service.ran.clear();
+        const size_t boxes = host.Boxes().size();
+        AppLogCapture log(1);
+        EXPECT_EQ(app.ActInvoke(5, L"<ROOT/>"), CString(step.runs ? L"done" : L""));
+        EXPECT_EQ(service.ran.size(), step.runs ? 1u : 0u);
+        EXPECT_EQ(host.Boxes().size(), boxes) << "no refusal box";
+        const std::vector<std::string> lines = log.Lines();
+        if (step.logged) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.rfind(step.logged, 0) == 0;
+            })) << (lines.empty() ? std::string("no log line") : lines.back());
+        }
+        EXPECT_EQ(powerClient->GetCheckError().IsEmpty(), step.runs);
     }
     ASSERT_EQ(powerClient->LogoutAppServer(&error), 1) << Utf8(error);
 }

@@ -206,6 +206,29 @@ TEST_F(SharedRightsTest, ARightTheAdministratorTakesAwayIsRefusedAtTheUsersNextA
     EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITEID=" + std::to_string(site)), "0");
 }
 
+// A client whose permission tables were never uploaded asks for a right by its code. With the
+// application database away (here: SYSPOWER unreadable) the server answered as for a right nobody
+// holds, and the client said "您没有权限使用 [...] 功能" on every action, the administrator's too. The
+// server says it cannot read it; once the table reads again the right is answered.
+TEST_F(SharedRightsTest, ARightAskedByCodeThatCannotBeLookedUpIsAnErrorNotARefusal) {
+    auto ask = [&] {
+        COXXMLParam document;
+        document.SetStringParam(L"PAM_SESSIONTOKEN", first);
+        document.SetIntParam(L"PAM_USERID", 1);
+        document.SetIntParam(L"PAM_POWERID", 0);
+        document.SetStringParam(L"PAM_POWERCODE", L"POW_SITES");
+        return Call(L"GUID_POWERICESERVER", L"GetPower", document);
+    };
+    ASSERT_TRUE(db.Run("ALTER TABLE SYSPOWER RENAME TO SYSPOWERAWAY"));
+    const CString away = ask();
+    EXPECT_FALSE(away.IsEmpty()) << "answered as a right nobody holds";
+    EXPECT_FALSE(COXXMLReturnError(away.GetString()).IsSuccessed()) << away.ToUtf8().GetString();
+    ASSERT_TRUE(db.Run("ALTER TABLE SYSPOWERAWAY RENAME TO SYSPOWER"));
+    const CString back = ask();
+    EXPECT_TRUE(back.IsEmpty() || COXXMLReturnError(back.GetString()).IsSuccessed())
+        << back.ToUtf8().GetString();
+}
+
 }  // namespace
 
 namespace {

@@ -209,10 +209,10 @@ public:
     int GetLogonUserID() override { return m_userId; }
     // Grants every power but the refused one.
     int CheckPower(int powerId, COXObject*) override { return powerId == refusedPower ? 0 : 1; }
-    CString CheckFailure() override { return checkFailure; }
+    CString GetCheckError() override { return checkFailure; }
 
     int refusedPower = -1;
-    // What CheckFailure answers: the refused power's right was not read.
+    // What GetCheckError answers: the refused power's right was not read.
     CString checkFailure;
 
 private:

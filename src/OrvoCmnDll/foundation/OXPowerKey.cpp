@@ -9,14 +9,14 @@
 
 namespace OXPowerKey {
 
-int AppPowerOfCode(ISQLClient& sql, CString code) {
+int AppPowerOfCode(ISQLClient& sql, CString code, CString* error) {
     code.Trim();
     if (code.IsEmpty())
         return 0;
     CStringArray bound;
     bound.Add(code);
     return std::max(0, sql.ReadIntegerField(L"SELECT POWERID FROM SYSPOWER WHERE POWERCODE=?", bound,
-                                            L"POWERID", 1, nullptr));
+                                            L"POWERID", 1, error));
 }
 
 int AppPowerOfRow(ISQLClient& sql, const COXObject& configRow) {

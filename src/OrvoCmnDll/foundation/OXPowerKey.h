@@ -12,8 +12,8 @@ class ISQLClient;
 namespace OXPowerKey {
 
 // The application database's power with the code (blanks around it cut); 0 for an empty code or
-// when there is none.
-int AppPowerOfCode(ISQLClient& sql, CString code);
+// when there is none, and when SYSPOWER cannot be read (its reason in *error when given).
+int AppPowerOfCode(ISQLClient& sql, CString code, CString* error = nullptr);
 // The application database's power of a configuration power row: its PEERID when above 0, else
 // AppPowerOfCode of its POWERCODE.
 int AppPowerOfRow(ISQLClient& sql, const COXObject& configRow);

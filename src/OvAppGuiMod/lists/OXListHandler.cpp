@@ -70,7 +70,8 @@ ISysDBGrid* COXListHandler::GetSysDBGridList(int gridId) {
 }
 
 void COXListHandler::OnRecordsChanged(const RecordChange& change) {
-    if (!m_grid || !m_view || IsNavNodeTreeList() || !m_grid->GetLoadData())
+    if (!m_grid || !m_view || IsNavNodeTreeList() || !m_grid->GetLoadData() ||
+        change.kind == RecordChange::Kind::ReadAgain)
         return;
     if (change.kind == RecordChange::Kind::Database) {
         CallRefreshDBGridRecords(L"");

@@ -359,9 +359,10 @@ private:
     ISysDBGrid* m_dynamicGrid = nullptr;
     COXObject m_userSettings;
     CString m_readError;
-    bool m_refreshRead = false;   // the read being started reads the shown rows again
-    bool m_refreshHeld = false;   // a read again waits for the user's edits
-    bool m_deleteAsking = false;  // the delete question is open over the chosen rows
+    bool m_refreshRead = false;      // the read being started reads the shown rows again
+    bool m_readAgainToTell = false;  // rows read again, not yet told to the other windows
+    bool m_refreshHeld = false;      // a read again waits for the user's edits
+    bool m_deleteAsking = false;     // the delete question is open over the chosen rows
     // The act that made the grid and its values, to make it again when the sheet's fields change;
     // 0 for a configured grid.
     int m_gridActInsId = 0;

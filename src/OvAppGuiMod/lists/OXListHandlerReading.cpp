@@ -243,6 +243,7 @@ void COXListHandler::ApplyReadResult(ReadResult& result) {
         m_pageRead = m_pageCount = m_pageNo = 0;
     }
     CreateDBGridListRecordRows(*result.rows, 0, 0);
+    m_readAgainToTell = result.refresh;
 }
 
 int COXListHandler::CreateDBGridListRecordRows(COXRecordSet& rows, int added, int select) {
@@ -366,6 +367,12 @@ void COXListHandler::RunQueuedRead() {
 void COXListHandler::FinishRead() {
     UpdateGridListMiniToolContextData();
     m_busy = false;
+    if (m_readAgainToTell && m_grid) {
+        // Records other clients changed show in the rows: the read views of the sheet read theirs.
+        m_readAgainToTell = false;
+        PublishRecordChange({RecordChange::Kind::ReadAgain, m_grid->GetSysResID(), m_grid->GetResAtPos(), {}},
+                            this);
+    }
     CString ids = m_grid ? m_grid->GetProp(L"ON_LOADRECORDDONE") : CString();
     if (ids.IsEmpty())
         return;

@@ -88,6 +88,9 @@ COXRecordEditHandler::~COXRecordEditHandler() {
 }
 
 void COXRecordEditHandler::OnRecordsChanged(const GridListCtrl::RecordChange& change) {
+    // Fields being typed are not read over.
+    if (change.kind == GridListCtrl::RecordChange::Kind::ReadAgain)
+        return;
     if (change.kind == GridListCtrl::RecordChange::Kind::Fields) {
         if (change.resId != m_resId)
             return;

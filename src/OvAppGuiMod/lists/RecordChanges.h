@@ -16,8 +16,11 @@ struct RecordChange {
     // Fields: the sheet's fields were added, changed, moved or removed; its record lists and
     // record fields take their columns again. Database: the application database was connected
     // anew (maybe another one): every list reads its rows again, every tree its nodes, and a record
-    // shown is dropped (resId and the ids are not used).
-    enum class Kind { Changed, Deleted, Fields, Database };
+    // shown is dropped (resId and the ids are not used). ReadAgain: a list of the sheet read its
+    // rows again from the database (its timer, 刷新 or the end of a run), where other clients may
+    // have changed or deleted records; a read view of the sheet reads its record again and shows
+    // it when it changed (the ids are not used; the lists do nothing).
+    enum class Kind { Changed, Deleted, Fields, Database, ReadAgain };
     Kind kind = Kind::Changed;
     // The resource template (a sheet's id) and its position, as the windows name them.
     int resId = 0;

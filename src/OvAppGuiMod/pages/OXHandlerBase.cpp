@@ -63,11 +63,10 @@ BOOL IsActInstPermitted(ISysActInst* actInst) {
                             OXRemoteNoAnswerText().GetString());
         return FALSE;
     }
-    // Nor read: the database's error (a full disk) is logged, not shown as a missing right.
-    const CString unread = power ? power->CheckFailure() : CString();
-    if (!unread.IsEmpty()) {
-        g_AppLogger.LogWarn(L"[%s]: the right could not be read: %s", actInst->GetInstname().GetString(),
-                            unread.GetString());
+    if (const CString unread = power ? power->GetCheckError() : CString(); !unread.IsEmpty()) {
+        // Nor a right that could not be read (the database away): it is not refused.
+        g_AppLogger.LogWarn(L"[%s]: the right cannot be read, not run: %s",
+                            actInst->GetInstname().GetString(), unread.GetString());
         return FALSE;
     }
     CString format =

@@ -26,6 +26,19 @@ void AddKeyElements(const CString& xml, COXObject& bag) {
         COXStringHelper::ParseProperty(L"<ROOT>" + xml + L"</ROOT>", &bag, 1);
 }
 
+bool SameValues(COXObject& a, COXObject& b) {
+    if (a.GetCount() != b.GetCount())
+        return false;
+    POSITION pos = a.GetStartPosition();
+    while (pos) {
+        CString key, value, other;
+        a.GetNextAssoc(pos, key, value);
+        if (!b.Lookup(key, other) || other != value)
+            return false;
+    }
+    return true;
+}
+
 void Merge(COXObject& into, COXObject& from) {
     POSITION pos = from.GetStartPosition();
     while (pos) {
@@ -159,6 +172,11 @@ COXHtmlReadViewHandler::~COXHtmlReadViewHandler() {
 }
 
 void COXHtmlReadViewHandler::OnRecordsChanged(const GridListCtrl::RecordChange& change) {
+    if (change.kind == GridListCtrl::RecordChange::Kind::ReadAgain) {
+        if (m_recordId >= 1 && change.resId == m_resId && change.resPosition == m_resPosition)
+            ReadShownRecordAgain();
+        return;
+    }
     const bool database = change.kind == GridListCtrl::RecordChange::Kind::Database;
     if (m_recordId < 1 || (!database && (change.resId != m_resId || change.resPosition != m_resPosition ||
                                          !change.Names(m_recordId))))
@@ -174,6 +192,23 @@ void COXHtmlReadViewHandler::OnRecordsChanged(const GridListCtrl::RecordChange& 
         const CString load = m_lastLoad;
         CallLoadModelAndDispRecord(load);
     }
+}
+
+void COXHtmlReadViewHandler::ReadShownRecordAgain() {
+    if (m_lastLoad.IsEmpty())
+        return;
+    const CString load = m_lastLoad;
+    m_quietRead = true;
+    CallLoadModelAndDispRecord(load);
+    m_quietRead = false;
+}
+
+void COXHtmlReadViewHandler::LoadFailed(const CString& text) {
+    if (m_quietRead)
+        g_AppLogger.LogWarn(L"Html read view: the record %d read again is kept as shown: %s", m_recordId,
+                            text.GetString());
+    else
+        ShowErrorText(text);
 }
 
 BOOL COXHtmlReadViewHandler::DisplayReadRecord() {
@@ -241,7 +276,7 @@ CString COXHtmlReadViewHandler::CallLoadModelAndDispRecord(const wchar_t* params
             CString error;
             if (!client || !client->ReadQueryRecord(c.GetParam(L"PAM_READMODELSQL", 1), &row,
                                                     c.GetIntParam(L"PAM_READMODELSQLEXEPOS", 1), &error)) {
-                ShowErrorText(client ? error : CString(L"No SQL client"));
+                LoadFailed(client ? error : CString(L"No SQL client"));
                 return CString();
             }
             url = row.GetValue(L"READMODEL");
@@ -275,7 +310,7 @@ CString COXHtmlReadViewHandler::CallLoadModelAndDispRecord(const wchar_t* params
                 !client->ReadResTableRecord(m_resId, recordId, position, m_resPosition, &bag, &error)) {
                 if (error.IsEmpty())
                     error.Format(L"The record %d of the resource %d cannot be read", recordId, m_resId);
-                ShowErrorText(error);
+                LoadFailed(error);
                 return CString();
             }
             m_recordSqlPosition = position;
@@ -285,7 +320,7 @@ CString COXHtmlReadViewHandler::CallLoadModelAndDispRecord(const wchar_t* params
             CString error;
             if (!client || !client->ReadQueryRecord(c.GetParam(L"PAM_READRECORDSQL", 1), &bag,
                                                     c.GetIntParam(L"PAM_READRECORDXSQLEXEPOS", 1), &error)) {
-                ShowErrorText(client ? error : CString(L"No SQL client"));
+                LoadFailed(client ? error : CString(L"No SQL client"));
                 return CString();
             }
             break;
@@ -298,7 +333,7 @@ CString COXHtmlReadViewHandler::CallLoadModelAndDispRecord(const wchar_t* params
             if (!answer.IsEmpty()) {
                 COXXMLReturnError verdict(answer);
                 if (!verdict.IsSuccessed()) {
-                    ShowErrorText(verdict.GetErrorString());
+                    LoadFailed(verdict.GetErrorString());
                     return CString();
                 }
                 bag.FromXML(answer);
@@ -309,6 +344,19 @@ CString COXHtmlReadViewHandler::CallLoadModelAndDispRecord(const wchar_t* params
             break;
     }
 
+    if (m_quietRead) {
+        // Read again: shown again only when it changed; a record no longer there leaves the view.
+        if (KeyOf(bag) != m_recordId) {
+            m_recordId = 0;
+            m_record.RemoveAll();
+            m_lastLoad.Empty();
+            DisplayReadRecord();
+            return CString();
+        }
+        if (SameValues(bag, m_record) && AbsoluteURL(url).CompareNoCase(m_templateUrl) == 0 &&
+            m_templateLoaded)
+            return CString();
+    }
     m_recordId = KeyOf(bag);
     m_lastLoad = paramsXml;
     m_record.RemoveAll();

@@ -23,7 +23,9 @@ public:
     ~COXHtmlReadViewHandler() override;
 
     // The record shown changed in another window: deleted, the view shows no record; saved, the
-    // last load runs again.
+    // last load runs again. Its sheet's rows read again from the database: the record is read again
+    // and shown again only when it changed (no longer there, the view shows no record; a failed
+    // read keeps what is shown and says nothing).
     void OnRecordsChanged(const GridListCtrl::RecordChange& change) override;
 
     // Message 5131: FALSE without text or when the context does not load. Keeps the popup menu
@@ -82,6 +84,10 @@ private:
     // false (nothing shown) without that act instance.
     bool RunActInst(int actInstId, const CString& valuesXml, CString& answer);
     bool ReadTemplateFile(const CString& path, CString& text);
+    // The last load run again without error boxes (see OnRecordsChanged).
+    void ReadShownRecordAgain();
+    // A load's failure: an error box, or a log line while the record is read again.
+    void LoadFailed(const CString& text);
 
     IHtmlReadSurface m_noSurface;
     IHtmlReadSurface* m_surface;
@@ -100,6 +106,7 @@ private:
     CString m_page;
     // The parameters of the last load that showed a record, run again when it changes elsewhere.
     CString m_lastLoad;
+    bool m_quietRead = false;
     CHtmlReadTemplate m_template;
     enum class Navigation { Refused, Requested, Loading };
     // Requested at first, so that the initial read model loads.

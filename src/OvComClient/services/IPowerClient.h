@@ -22,9 +22,10 @@ public:
         (void)values;
         return 0;
     }
-    // Why the last CheckPower of the calling thread answered 0 without a right read (the database's
-    // or the service's error); empty after a right read, granted or refused. Neutral: empty.
-    virtual CString CheckFailure() { return CString(); }
+    // Why the last CheckPower of this thread could not read the right (its read or the server's
+    // answer failed, e.g. the application database away); empty when the check answered, granted
+    // or refused. Neutral: empty.
+    virtual CString GetCheckError() { return CString(); }
     // The logged-on user, owned by the client; null without one.
     virtual ISysUser* GetLogonUser() { return nullptr; }
     // The logged-on user's id; -1 without a logon. Neutral: -1.

@@ -26,6 +26,9 @@
 
 namespace {
 
+// Why the thread's last permission check could not read the right; empty when it answered.
+thread_local CString tCheckError;
+
 CString NotLogonText() {
     return GetLanguageText(L"ID_POWERCLIENT_NOTLOGON", L"用户未登录", L"APPCOMCLIENT");
 }
@@ -45,9 +48,6 @@ int Judge(const CString& answer, CString* error) {
         return SetError(error, status.GetErrorString());
     return 1;
 }
-
-// Why the calling thread's last check read no right; empty when it read one.
-thread_local CString t_checkFailure;
 
 // "PAM_RESULT" of an answer document as an integer.
 int ResultOf(const CString& answer) {
@@ -510,7 +510,7 @@ ISysPower* COvPowerClient::FindPower(int powerId) {
         COXObject local;
         CString readError;
         if (!client->ReadQueryRecord(sql, &local, 0, &readError)) {
-            t_checkFailure = readError.IsEmpty() ? CString(L"the power could not be read") : readError;
+            tCheckError = readError.IsEmpty() ? CString(L"SYSPOWER cannot be read") : readError;
             return nullptr;
         }
         CString code = local.GetValue(L"POWERCODE");
@@ -542,12 +542,12 @@ ISysPower* COvPowerClient::FindPower(int powerId) {
                     params.SetStringParam(L"PAM_POWERCODE", code);
                 answer = OXRemoteInvoke(L"GUID_POWERICESERVER", L"GetPower", params.GetXML(), &answered);
             }
-            if (!answered)
-                return nullptr;
-            CString answerError;
-            if (!answer.IsEmpty() && !Judge(answer, &answerError)) {
-                t_checkFailure =
-                    answerError.IsEmpty() ? CString(L"the grant could not be read") : answerError;
+            CString refused;
+            if (!answered || (!answer.IsEmpty() && !Judge(answer, &refused))) {
+                // No answer, or a failed read there: the right is unknown, not refused.
+                tCheckError = !answered           ? CString(L"the permission service did not answer")
+                              : refused.IsEmpty() ? CString(L"the right cannot be read")
+                                                  : refused;
                 return nullptr;
             }
             COXObject bag;
@@ -564,12 +564,12 @@ ISysPower* COvPowerClient::FindPower(int powerId) {
     }
 }
 
-CString COvPowerClient::CheckFailure() {
-    return t_checkFailure;
+CString COvPowerClient::GetCheckError() {
+    return tCheckError;
 }
 
 int COvPowerClient::CheckPower(int powerId, COXObject* values) {
-    t_checkFailure.Empty();
+    tCheckError.Empty();
     try {
         if (!m_logged)
             return 1;
@@ -614,8 +614,7 @@ int COvPowerClient::CheckPower(int powerId, COXObject* values) {
                      ? client->ReadQueryRecord(sql, bound, &row, 1, &readError)
                      : client->ReadQueryRecord(sql, &row, 1, &readError);
         if (!ok) {
-            t_checkFailure =
-                readError.IsEmpty() ? CString(L"the power's condition could not be read") : readError;
+            tCheckError = readError.IsEmpty() ? CString(L"the right's expression cannot be read") : readError;
             return 0;
         }
         return COXStringHelper::ParseBOOL(row.GetValue(L"PAM_POWERENABLE")) ? 1 : 0;

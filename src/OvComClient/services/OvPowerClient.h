@@ -32,7 +32,7 @@ public:
     COvPowerClient& operator=(const COvPowerClient&) = delete;
 
     int CheckPower(int powerId, COXObject* values) override;
-    CString CheckFailure() override;
+    CString GetCheckError() override;
     ISysUser* GetLogonUser() override;
     int GetLogonUserID() override;
     int IsLogon() override;

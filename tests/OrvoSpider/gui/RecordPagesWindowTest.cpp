@@ -964,6 +964,57 @@ TEST_F(RecordPagesWindowTest, F5ReadsTheGridsRecordsAgain) {
     EXPECT_EQ(grid->GetCellValue(0, 0), "Stored meanwhile");
 }
 
+// The grid read again (F5, as its timer does on a client of the communication server) showed a
+// record another client had changed with its new title while the read view under it kept the old
+// title and text; one another client had deleted stayed in the read view. The read view reads its
+// record again with the grid and follows.
+TEST_F(RecordPagesWindowTest, TheReadViewFollowsWhatTheGridReadsAgain) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    HtmlReadView::COXHtmlReadViewHandler* reader = ReaderOf(grid);
+    ASSERT_NE(reader, nullptr) << DescribeWindows();
+    auto readAgain = [&] {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_F5;
+        key.SetEventObject(grid->GetGridWindow());
+        grid->GetGridWindow()->GetEventHandler()->ProcessEvent(key);
+    };
+    auto stored = [&](const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db, sql);
+        sqlite3_close(db);
+    };
+
+    const wxString second = wxString::FromUTF8("春季农产品价格平稳");
+    Choose(grid, RowShowing(grid, second));
+    ASSERT_TRUE(PumpUntil([&] { return reader->GetRecordID() == 2; })) << reader->GetRecordID();
+
+    stored(
+        "UPDATE NEWS SET NEWSTITLE = '春季农产品价格小幅上涨', NEWSCONTENT = '另一客户端改过的正文。' "
+        "WHERE RECID = 2");
+    readAgain();
+    EXPECT_TRUE(PumpUntil([&] {
+        return RowShowing(grid, wxString::FromUTF8("春季农产品价格小幅上涨")) >= 0;
+    })) << LogTail();
+    EXPECT_TRUE(PumpUntil([&] {
+        return reader->GetReadRecord().GetValue(L"NEWSTITLE") == CString::FromUtf8("春季农产品价格小幅上涨");
+    })) << "the read view kept the old title";
+    EXPECT_EQ(reader->GetReadRecord().GetValue(L"NEWSCONTENT"), CString::FromUtf8("另一客户端改过的正文。"));
+    EXPECT_NE(reader->GetPage().Find(CString::FromUtf8("另一客户端改过的正文。")), -1);
+    EXPECT_EQ(reader->GetRecordID(), 2);
+
+    stored("DELETE FROM NEWS WHERE RECID = 2");
+    readAgain();
+    EXPECT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; })) << LogTail();
+    EXPECT_TRUE(PumpUntil([&] { return reader->GetRecordID() != 2; }))
+        << "the read view still shows the deleted record";
+    EXPECT_EQ(reader->GetPage().Find(CString::FromUtf8("另一客户端改过的正文。")), -1);
+}
+
 // With two pages open on one sheet (the sheet's node and 数据's 新闻记录), a record deleted in one
 // page's grid stayed in the other page's grid and read view, and a title saved from one page's
 // card kept its old text in the other. The other page's grid reads its rows again, and its read
