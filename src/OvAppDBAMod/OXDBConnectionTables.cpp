@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXColumnIndexName.h"
 #include "OrvoCmnDll/foundation/OXField.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
-#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXSQLDialect.h"
@@ -81,7 +81,7 @@ int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* fiel
     const bool mySql = m_info.DatabaseType == 3;
     const CString quote = mySql ? L"`" : L"\"";
     auto quoted = [&quote](const CString& name) { return quote + name + quote; };
-    const CString name = COXStringHelper::ColumnIndexName(table, field);
+    const CString name = ColumnIndexName(table, field);
     // A long name was cut to its first 64 characters before: such an index on the column alone
     // is this column's own too.
     const CString cut = (CString(table) + L"_" + field + L"IDX").Left(64);

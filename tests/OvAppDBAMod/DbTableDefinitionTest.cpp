@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DbTestSupport.h"
+#include "OrvoCmnDll/foundation/OXColumnIndexName.h"
 #include "OrvoCmnDll/foundation/OXField.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -365,7 +366,7 @@ TEST_P(DbTableDefinitionNativeTest, LongTableNamesGetAnIndexNameForEachColumn) {
     }
     std::map<std::string, std::string> expected;
     for (const Row& row : rows) {
-        CString name = COXStringHelper::ColumnIndexName(table, row.column);
+        CString name = ColumnIndexName(table, row.column);
         expected[Utf8(name.MakeUpper())] =
             Utf8(CString(row.column) + (row.key ? CString(L" ") + row.key : L""));
     }

@@ -207,10 +207,6 @@ public:
     // 1 for a table or column name: one or more non-empty parts joined by ".", each made of
     // letters (any script), digits, "_" and "$"; 0 for anything else.
     static int IsSQLName(const CString& name);
-    // The name of the index of a table's column: "<table>_<field>IDX", or, when that is longer
-    // than 64 characters (MySQL's most), its first 55 characters, "_" and 8 hexadecimal digits of
-    // a hash of the whole name in upper case, so that long names that begin alike differ.
-    static CString ColumnIndexName(const CString& table, const CString& field);
     // 1 when the name (any case) is a word that SQLite or MySQL/MariaDB keeps for itself, so that
     // a table or column of that name breaks the statements that name it unquoted ("ORDER",
     // "GROUP", "KEY"); 0 for any other text.

@@ -1,7 +1,6 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cwchar>
 #include <iterator>
 
@@ -357,19 +356,6 @@ int COXStringHelper::IsSQLName(const CString& name) {
         }
     }
     return partLength > 0 ? 1 : 0;
-}
-
-CString COXStringHelper::ColumnIndexName(const CString& table, const CString& field) {
-    const CString name = table + L"_" + field + L"IDX";
-    constexpr int kMost = 64;
-    if (name.GetLength() <= kMost)
-        return name;
-    CString upper = name;
-    upper.MakeUpper();
-    uint32_t hash = 2166136261u;
-    for (int i = 0; i < upper.GetLength(); i++)
-        hash = (hash ^ static_cast<uint32_t>(upper[i])) * 16777619u;
-    return name.Left(kMost - 9) + FormatString(L"_%08X", hash);
 }
 
 int COXStringHelper::IsReservedSQLWord(const CString& name) {

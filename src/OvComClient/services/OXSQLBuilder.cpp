@@ -6,6 +6,7 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXColumnIndexName.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -508,7 +509,7 @@ CString COXSQLBuilder::BuildIndexDDL(ISysTableField* field, const wchar_t* table
         return CString();
     const int flag = field->GetIndexFlag();
     const CString name = field->GetFieldName();
-    const CString index = COXStringHelper::ColumnIndexName(table, name);
+    const CString index = ColumnIndexName(table, name);
     if (flag == 3 && key && *key && name.CompareNoCase(key) != 0)
         return FormatText(L"CREATE INDEX %s ON %s(%s, %s)", index, table, name, key).c_str();
     const wchar_t* format =
