@@ -57,9 +57,16 @@ protected:
                 "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>"
                 "<GridSQLWhere>ID&lt;=3</GridSQLWhere>",
                 {{"TITLE", ""}, {"STATE", ""}});
+        // Grid 4: pages of a hundred.
+        AddGrid(4,
+                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>100</"
+                "PageSize>"
+                "<OrderByFields>ID</OrderByFields>",
+                {{"TITLE", ""}});
         AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
         AddActInst(102, 1, "<DBGRIDID>2</DBGRIDID>");
         AddActInst(103, 1, "<DBGRIDID>3</DBGRIDID>");
+        AddActInst(104, 1, "<DBGRIDID>4</DBGRIDID>");
         AddActInst(201, 1, "<EVENT>click</EVENT>");
         AddActInst(202, 1, "<EVENT>double</EVENT>");
         AddActInst(203, 1, "<EVENT>selection</EVENT><SEL>@SELECTEDINSTIDS@</SEL>");
@@ -455,6 +462,53 @@ TEST_F(GridListActionsTest, ReadAgainWhileTheDeleteQuestionIsOpenWaitsForTheAnsw
                         std::string(chosen.ToUtf8().GetString()) + "'"),
                   c.answer == IDYES ? 0 : 1);
         EXPECT_EQ(view.model.GetRowCount(), c.stored) << "the read that waited ran after the answer";
+    }
+}
+
+// A delete of thousands of chosen rows ran one delete per row with no window and no way to stop.
+// Many rows are deleted in a window that says how far it is and can stop: the rows not reached
+// stay, the box says how many went and how many not, and the list shows the records left.
+TEST_F(GridListActionsTest, ManyRowsAreDeletedInAWindowThatCanStop) {
+    const struct {
+        const char* name;
+        int articles;
+        int stopAfter;  // deletes before the stop is pressed; 0: never
+        int left;
+        size_t windows;
+    } cases[] = {
+        {"a few rows, no window", 5, 0, 0, 0},
+        {"many rows", 60, 0, 0, 1},
+        {"stopped", 60, 20, 40, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(appDb, "DELETE FROM ARTICLE");
+        AddArticles(c.articles);
+        TestListView view;
+        auto handler = MakeHandler(view, 104);
+        ASSERT_EQ(view.model.GetRowCount(), c.articles);
+        std::vector<int> all(c.articles);
+        for (int i = 0; i < c.articles; ++i)
+            all[i] = i;
+        view.model.SetSelectedRows(all);
+        const size_t windows = host.progressTitles.size();
+        const size_t boxes = host.Boxes().size();
+        host.cancelAtStep = c.stopAfter ? host.progressSteps + c.stopAfter : 0;
+        EXPECT_EQ(Act(*handler, L"CallDeleteGridListItem"), L"");
+        host.cancelAtStep = 0;
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), c.left);
+        EXPECT_EQ(host.progressTitles.size() - windows, c.windows);
+        if (c.windows) {
+            EXPECT_EQ(host.progressTitles.back(), L"正在删除记录");
+        }
+        if (c.stopAfter) {
+            ASSERT_EQ(host.Boxes().size(), boxes + 1);
+            EXPECT_EQ(host.Boxes().back().text, L"删除已停止：已删除 20 条记录，40 条记录未删除");
+        } else {
+            EXPECT_EQ(host.Boxes().size(), boxes);
+        }
+        EXPECT_EQ(view.model.GetRowCount(), c.left);
+        EXPECT_EQ(handler->GetRecordCount(), c.left);
     }
 }
 
