@@ -4,7 +4,10 @@
 #include "GridListWorld.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvAppGuiMod/lists/RecordChanges.h"
+#include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysDBGrid.h"
 #include "OvComClient/metadata/ISysDBGridField.h"
 #include "OvComClient/services/IPowerClient.h"
@@ -67,6 +70,10 @@ protected:
         AddActInst(102, 1, "<DBGRIDID>2</DBGRIDID>");
         AddActInst(103, 1, "<DBGRIDID>3</DBGRIDID>");
         AddActInst(104, 1, "<DBGRIDID>4</DBGRIDID>");
+        // A list whose grid act instance 150 makes (a sheet's record grid).
+        AddActInst(105, 1,
+                   "<PAM_LOADGRIDMTHD>1</PAM_LOADGRIDMTHD><PAM_LOADGRIDACTINSID>150</PAM_LOADGRIDACTINSID>");
+        AddActInst(150, 1, "<MAKE>grid</MAKE>");
         AddActInst(201, 1, "<EVENT>click</EVENT>");
         AddActInst(202, 1, "<EVENT>double</EVENT>");
         AddActInst(203, 1, "<EVENT>selection</EVENT><SEL>@SELECTEDINSTIDS@</SEL>");
@@ -510,6 +517,49 @@ TEST_F(GridListActionsTest, ManyRowsAreDeletedInAWindowThatCanStop) {
         EXPECT_EQ(view.model.GetRowCount(), c.left);
         EXPECT_EQ(handler->GetRecordCount(), c.left);
     }
+}
+
+// A sheet's fields changed while the delete question was open (another window added a field): the
+// list made its grid again and read its rows then, freeing the rows chosen, which the delete read.
+// The grid is made again once the delete is over.
+TEST_F(GridListActionsTest, FieldsChangedWhileTheDeleteQuestionIsOpenWaitForTheAnswer) {
+    ISysDBGrid* configured = GetClientObject()->GetSysDBGrid(1);
+    ASSERT_NE(configured, nullptr);
+    COXObject props(*configured->GetProps());
+    props.SetAt(L"LoadData", L"1");
+    COXXMLResult made;
+    made.AddRootParam(L"DBGRIDPROP", COXStringHelper::toString(&props));
+    CArray<COXObject*, COXObject*> fields;
+    for (INT_PTR i = 0; i < configured->GetFields().GetSize(); ++i)
+        fields.Add(configured->GetFields()[i]->GetProps());
+    made.FillWithProps(fields, L"DBGRIDFIELDCOL", 1);
+    Acts().answers[L"Record"] = made.GetDoc();
+    auto grids = [&] {
+        std::lock_guard<std::mutex> guard(Acts().lock);
+        int count = 0;
+        for (const auto& call : Acts().calls)
+            count += call.inputs.GetValue(L"MAKE") == L"grid" ? 1 : 0;
+        return count;
+    };
+    TestListView view;
+    auto handler = MakeHandler(view, 105);
+    ASSERT_EQ(view.model.GetRowCount(), 5);
+    ASSERT_EQ(grids(), 1);
+    view.model.SetSelectedRows({0});
+    view.model.SetCurrentRow(0);
+    host.questionAnswer = IDYES;
+    int madeWhileAsking = -1;
+    host.onQuestion = [&] {
+        handler->OnRecordsChanged({GridListCtrl::RecordChange::Kind::Fields, 12, 1, {}});
+        madeWhileAsking = grids();
+    };
+    Act(*handler, L"CallDeleteGridListItem", {{L"DELETETIP", L"1"}});
+    host.onQuestion = nullptr;
+    Acts().answers.clear();
+    EXPECT_EQ(madeWhileAsking, 1) << "the grid waits for the answer";
+    EXPECT_EQ(grids(), 2) << "and is made again after the delete";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE WHERE ID=1"), 0);
+    EXPECT_EQ(Column(view.model, 0), L"t2,t3,t4,t5");
 }
 
 // Rows are found by their resource and record ids after rows went, moved or got their id from a

@@ -59,7 +59,7 @@ public:
     // Records of its grid's template changed by another window: the rows are read again (the
     // filter, page and chosen rows kept). Tree lists and grids that load no data are left. The
     // sheet's fields changed: a grid made by an act (a sheet's record grid) is made again with its
-    // columns, once the user's edits are saved or dropped.
+    // columns, once the user's edits are saved or dropped and a delete is over.
     void OnRecordsChanged(const RecordChange& change) override;
 
     // ---- set-up and settings
