@@ -207,6 +207,15 @@ public:
         (void)title;
         work([](const CString&) {});
     }
+    // Whether the user asked a long piece of work to stop, through RunStoppableWithProgress.
+    using ProgressStop = std::function<bool()>;
+    // RunWithProgress whose window has a button to stop: stop answers true once it was pressed,
+    // and the work ends early on its own. Default: RunWithProgress, never stopped.
+    virtual void RunStoppableWithProgress(
+        const wchar_t* title,
+        const std::function<void(const ProgressSay& say, const ProgressStop& stop)>& work) {
+        RunWithProgress(title, [&work](const ProgressSay& say) { work(say, [] { return false; }); });
+    }
     // Asks for the first password of the user (a dialog with two masked fields that must match);
     // 1 with it in password, 0 when cancelled. Headless: ORVO_ADMIN_PASSWORD, read once and
     // removed from the environment (0 without it).

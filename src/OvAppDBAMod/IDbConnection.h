@@ -143,7 +143,7 @@ public:
     // SEQNO (1 for the index's first column), COLUMNNAME, NONUNIQUE (1 or 0). SQLite and MySQL
     // only; another kind answers 0 with a text.
     virtual int GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, CString* error) = 0;
-    // Makes the index "<table>_<field>IDX" (cut to 64 characters) on the column unless an index
+    // Makes the index ColumnIndexName (OXColumnIndexName.h) on the column unless an index
     // of the table begins with it; with a key (not empty), on the column then the key unless an
     // index begins with both, and an index of that name on the column alone gives way to it. On
     // MySQL a long text is indexed by its first 191 characters. 1 when such an index exists or

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXColumnIndexName.h"
 #include "OrvoCmnDll/foundation/OXField.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoPlatform/core/Format.h"
@@ -80,9 +81,10 @@ int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* fiel
     const bool mySql = m_info.DatabaseType == 3;
     const CString quote = mySql ? L"`" : L"\"";
     auto quoted = [&quote](const CString& name) { return quote + name + quote; };
-    CString name = CString(table) + L"_" + field + L"IDX";
-    if (name.GetLength() > 64)
-        name = name.Left(64);
+    const CString name = ColumnIndexName(table, field);
+    // A long name was cut to its first 64 characters before: such an index on the column alone
+    // is this column's own too.
+    const CString cut = (CString(table) + L"_" + field + L"IDX").Left(64);
     // The first two columns of each index.
     std::map<CString, std::pair<CString, CString>> columns;
     for (int i = 0; i < indexes.GetCount(); ++i) {
@@ -95,13 +97,13 @@ int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* fiel
         else if (seqNo == L"2")
             columns[row->GetValue(L"INDEXNAME")].second = row->GetValue(L"COLUMNNAME");
     }
-    bool replace = false;
+    CString replaced;
     for (const auto& [index, lead] : columns) {
         const bool onField = lead.first.CompareNoCase(field) == 0;
         if (onField && (!keyed || lead.second.CompareNoCase(key) == 0))
             return 1;
-        if (keyed && onField && index.CompareNoCase(name) == 0)
-            replace = true;
+        if (keyed && onField && (index.CompareNoCase(name) == 0 || index.CompareNoCase(cut) == 0))
+            replaced = index;
     }
     // MySQL indexes a long text by its start only.
     CString column = quoted(field);
@@ -121,18 +123,18 @@ int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* fiel
     }
     if (keyed)
         column += L", " + quoted(key);
-    if (!replace)
+    if (replaced.IsEmpty())
         return ExecuteSQL(L"CREATE INDEX " + quoted(name) + L" ON " + quoted(table) + L"(" + column + L")",
                           error, nullptr);
     // The index of the name that lacks the key (a checked column's, made before) gives way to the
     // keyed one, which serves the same look-ups; one statement or one transaction, so a failure
     // keeps it.
     if (mySql)
-        return ExecuteSQL(L"ALTER TABLE " + quoted(table) + L" DROP INDEX " + quoted(name) + L", ADD INDEX " +
-                              quoted(name) + L"(" + column + L")",
+        return ExecuteSQL(L"ALTER TABLE " + quoted(table) + L" DROP INDEX " + quoted(replaced) +
+                              L", ADD INDEX " + quoted(name) + L"(" + column + L")",
                           error, nullptr);
     CStringArray statements;
-    statements.Add(L"DROP INDEX " + quoted(name));
+    statements.Add(L"DROP INDEX " + quoted(replaced));
     statements.Add(L"CREATE INDEX " + quoted(name) + L" ON " + quoted(table) + L"(" + column + L")");
     return ExecuteSQLs(&statements, error, 1);
 }

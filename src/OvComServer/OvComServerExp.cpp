@@ -755,7 +755,8 @@ CString COvComServerExp::CallCreateKeyedIndexes(const wchar_t* paramsXml) {
         COXStringHelper::Split(context.GetParam(L"PAM_TABLENAMES", 1), L",", tables);
         COXStringHelper::Split(context.GetParam(L"PAM_FIELDNAMES", 1), L",", fields);
         ISQLClient* sql = GetSQLClient();
-        if (!sql || key.IsEmpty() || !COXStringHelper::IsSQLName(key))
+        // Without a key each index is of the column alone.
+        if (!sql || (!key.IsEmpty() && !COXStringHelper::IsSQLName(key)))
             return ResultDoc(L"0");
         // The columns each table has, with the template's name the user knows it by.
         struct Wanted {
@@ -766,7 +767,7 @@ CString COvComServerExp::CallCreateKeyedIndexes(const wchar_t* paramsXml) {
             CString table = tables[t];
             table.Trim();
             if (table.IsEmpty() || !COXStringHelper::IsSQLName(table) ||
-                !sql->IsTableHasField(table, key, position, nullptr))
+                (!key.IsEmpty() && !sql->IsTableHasField(table, key, position, nullptr)))
                 continue;
             CStringArray values;
             values.Add(table);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DbTestSupport.h"
+#include "OrvoCmnDll/foundation/OXColumnIndexName.h"
 #include "OrvoCmnDll/foundation/OXField.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -318,6 +319,58 @@ TEST_P(DbTableDefinitionNativeTest, KeyedIndexesReplaceTheColumnsOwnIndexOnly) {
     EXPECT_EQ(Scalar(L"SELECT ID FROM " + table + L" WHERE C = '2024-01-02 03:04:05'"), L"1");
     EXPECT_EQ(m_db->CreateColumnIndex(table, L"A", L"ID) ; DROP TABLE " + table, &error), 0);
     EXPECT_EQ(Scalar(L"SELECT B FROM " + table), L"y");
+}
+
+// A sheet of a long table name: the index names of its columns were cut to the same 64 characters,
+// so the second column's index (a second sort, the second date with the key) failed each time.
+// Each column now gets a name of its own within 64 characters, the same one each time; an index
+// of the old cut name on the date alone gives way to the keyed one.
+TEST_P(DbTableDefinitionNativeTest, LongTableNamesGetAnIndexNameForEachColumn) {
+    CString table = Table(L"SHEET_OF_A_VERY_LONG_NAME_GATHERED_FROM_MANY_SITES_X");
+    ASSERT_EQ((table + L"_TITLE_OF_THE_PAGEIDX").Left(64), (table + L"_TITLE_OF_THE_SITEIDX").Left(64));
+    CString error;
+    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE " + table +
+                                    L"(RECID INT PRIMARY KEY, TITLE_OF_THE_PAGE VARCHAR(30), "
+                                    L"TITLE_OF_THE_SITE VARCHAR(30), ADDDATETIME VARCHAR(30), "
+                                    L"PUBDATETIME VARCHAR(30))",
+                                &error),
+              1)
+        << Utf8(error);
+    const CString cut = (table + L"_PUBDATETIMEIDX").Left(64);
+    Exec(L"CREATE INDEX " + cut + L" ON " + table + L"(PUBDATETIME)");
+    struct Row {
+        const wchar_t* column;
+        const wchar_t* key;
+    } rows[] = {{L"TITLE_OF_THE_PAGE", nullptr},
+                {L"TITLE_OF_THE_SITE", nullptr},
+                {L"ADDDATETIME", L"RECID"},
+                {L"PUBDATETIME", L"RECID"}};
+    // Twice: the second round finds each index and makes none.
+    for (int round = 0; round < 2; ++round) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(Utf8(row.column));
+            EXPECT_EQ(m_db->CreateColumnIndex(table, row.column, row.key, &error), 1) << Utf8(error);
+        }
+    }
+    COXRecordSet indexes;
+    ASSERT_EQ(m_db->GetTableIndexes(table, &indexes, &error), 1) << Utf8(error);
+    std::map<std::string, std::string> columns;  // by index name, on the columns of this test
+    for (int i = 0; i < indexes.GetCount(); ++i) {
+        COXObject* index = indexes.GetAt(i);
+        CString name = index->GetValue(L"INDEXNAME");
+        if (name.CompareNoCase(L"PRIMARY") == 0 || name.Left(16).CompareNoCase(L"sqlite_autoindex") == 0)
+            continue;
+        EXPECT_LE(name.GetLength(), 64) << Utf8(name);
+        std::string& listed = columns[Utf8(name.MakeUpper())];
+        listed += (listed.empty() ? "" : " ") + Utf8(index->GetValue(L"COLUMNNAME"));
+    }
+    std::map<std::string, std::string> expected;
+    for (const Row& row : rows) {
+        CString name = ColumnIndexName(table, row.column);
+        expected[Utf8(name.MakeUpper())] =
+            Utf8(CString(row.column) + (row.key ? CString(L" ") + row.key : L""));
+    }
+    EXPECT_EQ(columns, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbTableDefinitionNativeTest,

@@ -4,7 +4,10 @@
 #include "GridListWorld.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvAppGuiMod/lists/RecordChanges.h"
+#include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysDBGrid.h"
 #include "OvComClient/metadata/ISysDBGridField.h"
 #include "OvComClient/services/IPowerClient.h"
@@ -60,9 +63,20 @@ protected:
                 "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>"
                 "<GridSQLWhere>ID&lt;=3</GridSQLWhere>",
                 {{"TITLE", ""}, {"STATE", ""}});
+        // Grid 4: pages of a hundred.
+        AddGrid(4,
+                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>100</"
+                "PageSize>"
+                "<OrderByFields>ID</OrderByFields>",
+                {{"TITLE", ""}});
         AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
         AddActInst(102, 1, "<DBGRIDID>2</DBGRIDID>");
         AddActInst(103, 1, "<DBGRIDID>3</DBGRIDID>");
+        AddActInst(104, 1, "<DBGRIDID>4</DBGRIDID>");
+        // A list whose grid act instance 150 makes (a sheet's record grid).
+        AddActInst(105, 1,
+                   "<PAM_LOADGRIDMTHD>1</PAM_LOADGRIDMTHD><PAM_LOADGRIDACTINSID>150</PAM_LOADGRIDACTINSID>");
+        AddActInst(150, 1, "<MAKE>grid</MAKE>");
         AddActInst(201, 1, "<EVENT>click</EVENT>");
         AddActInst(202, 1, "<EVENT>double</EVENT>");
         AddActInst(203, 1, "<EVENT>selection</EVENT><SEL>@SELECTEDINSTIDS@</SEL>");
@@ -467,6 +481,96 @@ TEST_F(GridListActionsTest, ReadAgainWhileTheDeleteQuestionIsOpenWaitsForTheAnsw
                   c.answer == IDYES ? 0 : 1);
         EXPECT_EQ(view.model.GetRowCount(), c.stored) << "the read that waited ran after the answer";
     }
+}
+
+// A delete of thousands of chosen rows ran one delete per row with no window and no way to stop.
+// Many rows are deleted in a window that says how far it is and can stop: the rows not reached
+// stay, the box says how many went and how many not, and the list shows the records left.
+TEST_F(GridListActionsTest, ManyRowsAreDeletedInAWindowThatCanStop) {
+    const struct {
+        const char* name;
+        int articles;
+        int stopAfter;  // deletes before the stop is pressed; 0: never
+        int left;
+        size_t windows;
+    } cases[] = {
+        {"a few rows, no window", 5, 0, 0, 0},
+        {"many rows", 60, 0, 0, 1},
+        {"stopped", 60, 20, 40, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(appDb, "DELETE FROM ARTICLE");
+        AddArticles(c.articles);
+        TestListView view;
+        auto handler = MakeHandler(view, 104);
+        ASSERT_EQ(view.model.GetRowCount(), c.articles);
+        std::vector<int> all(c.articles);
+        for (int i = 0; i < c.articles; ++i)
+            all[i] = i;
+        view.model.SetSelectedRows(all);
+        const size_t windows = host.progressTitles.size();
+        const size_t boxes = host.Boxes().size();
+        host.cancelAtStep = c.stopAfter ? host.progressSteps + c.stopAfter : 0;
+        EXPECT_EQ(Act(*handler, L"CallDeleteGridListItem"), L"");
+        host.cancelAtStep = 0;
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), c.left);
+        EXPECT_EQ(host.progressTitles.size() - windows, c.windows);
+        if (c.windows) {
+            EXPECT_EQ(host.progressTitles.back(), L"正在删除记录");
+        }
+        if (c.stopAfter) {
+            ASSERT_EQ(host.Boxes().size(), boxes + 1);
+            EXPECT_EQ(host.Boxes().back().text, L"删除已停止：已删除 20 条记录，40 条记录未删除");
+        } else {
+            EXPECT_EQ(host.Boxes().size(), boxes);
+        }
+        EXPECT_EQ(view.model.GetRowCount(), c.left);
+        EXPECT_EQ(handler->GetRecordCount(), c.left);
+    }
+}
+
+// A sheet's fields changed while the delete question was open (another window added a field): the
+// list made its grid again and read its rows then, freeing the rows chosen, which the delete read.
+// The grid is made again once the delete is over.
+TEST_F(GridListActionsTest, FieldsChangedWhileTheDeleteQuestionIsOpenWaitForTheAnswer) {
+    ISysDBGrid* configured = GetClientObject()->GetSysDBGrid(1);
+    ASSERT_NE(configured, nullptr);
+    COXObject props(*configured->GetProps());
+    props.SetAt(L"LoadData", L"1");
+    COXXMLResult made;
+    made.AddRootParam(L"DBGRIDPROP", COXStringHelper::toString(&props));
+    CArray<COXObject*, COXObject*> fields;
+    for (INT_PTR i = 0; i < configured->GetFields().GetSize(); ++i)
+        fields.Add(configured->GetFields()[i]->GetProps());
+    made.FillWithProps(fields, L"DBGRIDFIELDCOL", 1);
+    Acts().answers[L"Record"] = made.GetDoc();
+    auto grids = [&] {
+        std::lock_guard<std::mutex> guard(Acts().lock);
+        int count = 0;
+        for (const auto& call : Acts().calls)
+            count += call.inputs.GetValue(L"MAKE") == L"grid" ? 1 : 0;
+        return count;
+    };
+    TestListView view;
+    auto handler = MakeHandler(view, 105);
+    ASSERT_EQ(view.model.GetRowCount(), 5);
+    ASSERT_EQ(grids(), 1);
+    view.model.SetSelectedRows({0});
+    view.model.SetCurrentRow(0);
+    host.questionAnswer = IDYES;
+    int madeWhileAsking = -1;
+    host.onQuestion = [&] {
+        handler->OnRecordsChanged({GridListCtrl::RecordChange::Kind::Fields, 12, 1, {}});
+        madeWhileAsking = grids();
+    };
+    Act(*handler, L"CallDeleteGridListItem", {{L"DELETETIP", L"1"}});
+    host.onQuestion = nullptr;
+    Acts().answers.clear();
+    EXPECT_EQ(madeWhileAsking, 1) << "the grid waits for the answer";
+    EXPECT_EQ(grids(), 2) << "and is made again after the delete";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE WHERE ID=1"), 0);
+    EXPECT_EQ(Column(view.model, 0), L"t2,t3,t4,t5");
 }
 
 // Rows are found by their resource and record ids after rows went, moved or got their id from a

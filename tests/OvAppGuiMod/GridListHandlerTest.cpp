@@ -654,6 +654,44 @@ TEST_F(GridListWorkerTest, RowsDeletedDuringAReadStayGone) {
     EXPECT_FALSE(handler->IsReading());
 }
 
+// A read already running when the delete question opened handed its rows over while the question
+// was open, freeing the rows chosen, which the delete then read. Its rows wait for the answer and
+// the delete; they were read before it, so the list reads again after it.
+TEST_F(GridListWorkerTest, ARowsHandOverWaitsWhileTheDeleteQuestionIsOpen) {
+    const struct {
+        const char* name;
+        int answer;
+        const wchar_t* shown;
+    } cases[] = {{"no", IDNO, L"t1,t2,t3,t4,t5"}, {"yes", IDYES, L"t3,t4,t5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestListView view;
+        std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101, hop);
+        ASSERT_TRUE(hop->WaitPosted(1));
+        hop->RunPosted();
+        ASSERT_EQ(Column(view.model, 0), L"t1,t2,t3,t4,t5");
+        handler->ActInvoke(L"CallRefreshDBGridRecords", ContextOf(101));
+        ASSERT_TRUE(hop->WaitPosted(1)) << "the read again has read all five";
+        view.model.SetSelectedRows({0, 1});
+        host.questionAnswer = c.answer;
+        int handedOver = 0;
+        host.onQuestion = [&] { handedOver = hop->RunPosted(); };
+        handler->ActInvoke(L"CallDeleteGridListItem", ContextOf(101, {{L"DELETETIP", L"1"}}));
+        host.onQuestion = nullptr;
+        EXPECT_EQ(handedOver, 1);
+        // After a delete the list reads again.
+        if (handler->IsReading()) {
+            ASSERT_TRUE(hop->WaitPosted(1));
+            hop->RunPosted();
+        }
+        EXPECT_FALSE(handler->IsReading());
+        EXPECT_EQ(Column(view.model, 0), c.shown);
+        EXPECT_EQ(handler->GetRecordCount(), c.answer == IDYES ? 3 : 5);
+        Sql(appDb, "DELETE FROM ARTICLE");
+        AddArticles(5);
+    }
+}
+
 TEST_F(GridListWorkerTest, HandlerDestroyedDuringARead) {
     TestListView view;
     std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101, hop);

@@ -7,8 +7,8 @@
 // the site and template), the board selection ticks the rows of selectBoards (none ticked:
 // answers 0), panels answer a handle counted from 9000 and record their kind, host and rectangle;
 // the log-on dialogs record their texts and answer logonAnswer (the check code checkCode);
-// progress windows record every step and answer FALSE from step cancelAtStep on (0: never),
-// running onStep (outside the lock) first.
+// progress windows (also those of RunStoppableWithProgress) record every step and answer FALSE
+// (stop) from step cancelAtStep on (0: never), running onStep (outside the lock) first.
 // Thread-safe.
 #pragma once
 
@@ -210,6 +210,19 @@ public:
             std::lock_guard<std::mutex> lock(m_lock);
             progressTexts.push_back(text);
         });
+    }
+    // The work in place, a progress window of the title: each text it says is a step (as
+    // StepProgress counts them), and stop answers true from step cancelAtStep on.
+    void RunStoppableWithProgress(
+        const wchar_t* title,
+        const std::function<void(const ProgressSay& say, const ProgressStop& stop)>& work) override {
+        BeginProgress(title, 0);
+        work([this](const CString&) { StepProgress(0, 0, nullptr); },
+             [this] {
+                 std::lock_guard<std::mutex> lock(m_lock);
+                 return cancelAtStep > 0 && progressSteps >= cancelAtStep;
+             });
+        EndProgress(0);
     }
 
     // Child frames go to childFrames when set (a test hands them to a real frame); else none.

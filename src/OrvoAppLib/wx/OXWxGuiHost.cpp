@@ -472,8 +472,20 @@ void COXWxGuiHost::EndProgress(int token) {
 
 void COXWxGuiHost::RunWithProgress(const wchar_t* title,
                                    const std::function<void(const ProgressSay& say)>& work) {
+    RunProgressWindow(title, false, [&work](const ProgressSay& say, const ProgressStop&) { work(say); });
+}
+
+void COXWxGuiHost::RunStoppableWithProgress(
+    const wchar_t* title, const std::function<void(const ProgressSay& say, const ProgressStop& stop)>& work) {
+    RunProgressWindow(title, true, work);
+}
+
+void COXWxGuiHost::RunProgressWindow(
+    const wchar_t* title, bool stoppable,
+    const std::function<void(const ProgressSay& say, const ProgressStop& stop)>& work) {
     if (!IsGuiThread() || !wxTheApp) {
-        IGuiHost::RunWithProgress(title, work);
+        IGuiHost::RunWithProgress(title,
+                                  [&work](const ProgressSay& say) { work(say, [] { return false; }); });
         return;
     }
     struct Shared {
@@ -481,15 +493,18 @@ void COXWxGuiHost::RunWithProgress(const wchar_t* title,
         std::condition_variable changed;
         CString text;       // guarded by lock
         bool done = false;  // guarded by lock
+        std::atomic<bool> stop{false};
         std::exception_ptr failure;
     };
     auto shared = std::make_shared<Shared>();
     std::thread worker([shared, &work] {
         try {
-            work([shared](const CString& text) {
-                std::lock_guard<std::mutex> hold(shared->lock);
-                shared->text = text;
-            });
+            work(
+                [shared](const CString& text) {
+                    std::lock_guard<std::mutex> hold(shared->lock);
+                    shared->text = text;
+                },
+                [shared] { return shared->stop.load(); });
         } catch (...) {
             shared->failure = std::current_exception();
         }
@@ -499,13 +514,17 @@ void COXWxGuiHost::RunWithProgress(const wchar_t* title,
     });
     {
         // Modal to every window: the user's clicks wait for the work as the GUI thread does.
+        int style = wxPD_APP_MODAL | wxPD_ELAPSED_TIME;
+        if (stoppable)
+            style |= wxPD_CAN_ABORT;
         wxProgressDialog dialog(ToWx(CString(title ? title : L"")), wxT(" "), 100,
-                                GetHandleWindow(m_mainWindow.load()), wxPD_APP_MODAL | wxPD_ELAPSED_TIME);
+                                GetHandleWindow(m_mainWindow.load()), style);
         std::unique_lock<std::mutex> hold(shared->lock);
         while (!shared->done) {
             const CString text = shared->text;
             hold.unlock();
-            dialog.Pulse(text.IsEmpty() ? wxString(wxT(" ")) : ToWx(text));
+            if (!dialog.Pulse(text.IsEmpty() ? wxString(wxT(" ")) : ToWx(text)))
+                shared->stop = true;
             hold.lock();
             shared->changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return shared->done; });
         }

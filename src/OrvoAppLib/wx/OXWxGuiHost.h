@@ -48,6 +48,9 @@ public:
     // the work's last text until it ends.
     void RunWithProgress(const wchar_t* title,
                          const std::function<void(const ProgressSay& say)>& work) override;
+    void RunStoppableWithProgress(
+        const wchar_t* title,
+        const std::function<void(const ProgressSay& say, const ProgressStop& stop)>& work) override;
     // The site-rule windows: handed on the GUI thread to the object registered as
     // "GUID_OVWEBDIALOGS" (IOXWebDialogs); without one 0 and one WARN line.
     int ConfirmManualLogon(const wchar_t* address) override;
@@ -109,6 +112,9 @@ public:
     wxString StartFolder() const;
 
 private:
+    // The window of RunWithProgress, with the stop button when stoppable.
+    void RunProgressWindow(const wchar_t* title, bool stoppable,
+                           const std::function<void(const ProgressSay& say, const ProgressStop& stop)>& work);
     void PostProgressUpdate(const std::shared_ptr<Progress>& progress);
     void KeepFolderOf(const wxString& path, bool isFolder);
 

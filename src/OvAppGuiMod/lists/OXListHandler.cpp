@@ -81,7 +81,8 @@ void COXListHandler::OnRecordsChanged(const RecordChange& change) {
         if (m_gridActInsId <= 0 || m_grid->GetSysResID() != change.resId)
             return;
         IRecordListSink* sink = m_view->GetRecordListSink();
-        if (!m_modifiedRows.empty() || (sink && sink->IsEditingCell())) {
+        // Made again once the edits are saved or the delete is over, as a read again waits.
+        if (m_deleteAsking || !m_modifiedRows.empty() || (sink && sink->IsEditingCell())) {
             m_columnsStale = true;
             m_refreshHeld = true;
             return;

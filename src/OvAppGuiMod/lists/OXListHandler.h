@@ -59,7 +59,7 @@ public:
     // Records of its grid's template changed by another window: the rows are read again (the
     // filter, page and chosen rows kept). Tree lists and grids that load no data are left. The
     // sheet's fields changed: a grid made by an act (a sheet's record grid) is made again with its
-    // columns, once the user's edits are saved or dropped.
+    // columns, once the user's edits are saved or dropped and a delete is over.
     void OnRecordsChanged(const RecordChange& change) override;
 
     // ---- set-up and settings
@@ -309,6 +309,8 @@ private:
     bool MovePage(int move, int page);
     void JoinWorker();
     void RunQueuedRead();
+    // Applies the worker's result that came while the delete question was open, if any.
+    void ReleaseHeldResult();
     // True when reads may run on the worker (LoadInThread, a hop, no navigation tree).
     bool CanReadOnWorker() const;
     // Reads through the private accessor or the SQL client (not remote).
@@ -359,10 +361,11 @@ private:
     ISysDBGrid* m_dynamicGrid = nullptr;
     COXObject m_userSettings;
     CString m_readError;
-    bool m_refreshRead = false;      // the read being started reads the shown rows again
-    bool m_readAgainToTell = false;  // rows read again, not yet told to the other windows
-    bool m_refreshHeld = false;      // a read again waits for the user's edits
-    bool m_deleteAsking = false;     // the delete question is open over the chosen rows
+    bool m_refreshRead = false;                // the read being started reads the shown rows again
+    bool m_readAgainToTell = false;            // rows read again, not yet told to the other windows
+    bool m_refreshHeld = false;                // a read again waits for the user's edits
+    bool m_deleteAsking = false;               // the delete question is open over the chosen rows
+    std::shared_ptr<ReadResult> m_heldResult;  // a worker's result that came meanwhile
     // The act that made the grid and its values, to make it again when the sheet's fields change;
     // 0 for a configured grid.
     int m_gridActInsId = 0;

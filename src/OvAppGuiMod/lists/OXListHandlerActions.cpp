@@ -2,6 +2,7 @@
 // move, select, field values).
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
@@ -332,6 +333,7 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
             handler->m_deleteAsking = outer;
             if (!outer) {
                 try {
+                    handler->ReleaseHeldResult();
                     handler->RunHeldRefresh();
                 } catch (...) {
                 }
@@ -339,6 +341,25 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
         }
     } held{this, m_deleteAsking};
     m_deleteAsking = true;
+    // The records asked about, by id: the work below never reads a row object.
+    struct Chosen {
+        COXObject* row;
+        int resId, resPos, exePos, recordId;
+    };
+    std::vector<Chosen> chosen;
+    for (INT_PTR i = 0; i < rows.GetSize(); ++i) {
+        COXObject* row = rows[i];
+        if (!row)
+            continue;
+        int resId = 0, resPos = 0, exePos = 0;
+        if (!RowResource(row, resId, resPos, exePos, false))
+            continue;
+        CString keyField;
+        int recordId = RowRecordId(row, resId, resPos, &keyField);
+        if (COXStringHelper::ParseINT(row->GetValue(L"PAM_RESINSTID")) <= 0 && keyField.IsEmpty())
+            continue;
+        chosen.push_back({row, resId, resPos, exePos, recordId});
+    }
     if (p.Int(L"DELETETIP")) {
         CString code = p.Text(L"PAM_DELETETIPMSGCODE");
         CString question = code.IsEmpty()
@@ -374,48 +395,86 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
         }
         UpdateGridListMiniToolContextData();
     };
-    for (INT_PTR i = 0; i < rows.GetSize(); ++i) {
-        COXObject* row = rows[i];
-        if (!row)
-            continue;
-        int resId = 0, resPos = 0, exePos = 0;
-        if (!RowResource(row, resId, resPos, exePos, false))
-            continue;
-        CString keyField;
-        int recordId = RowRecordId(row, resId, resPos, &keyField);
-        if (COXStringHelper::ParseINT(row->GetValue(L"PAM_RESINSTID")) <= 0 && keyField.IsEmpty())
-            continue;
-        if (recordId < 1) {
-            m_view->RemoveListItemKeyMap(resId, recordId);
-            ForgetRow(row);
+    // Rows never saved leave the list only.
+    std::vector<const Chosen*> stored;
+    for (const Chosen& one : chosen) {
+        if (one.recordId >= 1) {
+            stored.push_back(&one);
             continue;
         }
-        CString error;
-        int ok = m_accessor && m_ownsAccessor
-                     ? m_accessor->DeleteResRecord(resId, recordId, &error)
-                     : (sql ? sql->DeleteResTableRecord(resId, recordId, exePos, resPos, &error) : 0);
-        if (!ok) {
-            if (error.IsEmpty())
-                error = L"delete failed";
-            if (language)
-                language->ShowErrorBox(GetHandlerWnd(), L"%s", error);
-            g_AppLogger.LogError(L"When CallDeleteGridListItem Failed,ResID=%d InsID=%d Error=%s", resId,
-                                 recordId, error.GetString());
-            countDeleted();
-            tellDeleted();
-            return FailureAnswer(error);
+        m_view->RemoveListItemKeyMap(one.resId, one.recordId);
+        ForgetRow(one.row);
+    }
+    // Many records are deleted on a worker in a window that says how far it is and can stop it;
+    // the records not reached stay.
+    size_t done = 0;
+    bool stopped = false;
+    CString error;
+    const CString step = ListText(L"ID_DBGRIDLIST_DELETESTEP", L"正在删除记录（%d/%d）");
+    auto work = [&](const IGuiHost::ProgressSay& say, const IGuiHost::ProgressStop& stop) {
+        for (; done < stored.size(); ++done) {
+            if (stop()) {
+                stopped = true;
+                return;
+            }
+            say(FormatText(step, static_cast<int>(done) + 1, static_cast<int>(stored.size())).c_str());
+            const Chosen& one = *stored[done];
+            int ok = m_accessor && m_ownsAccessor
+                         ? m_accessor->DeleteResRecord(one.resId, one.recordId, &error)
+                         : (sql ? sql->DeleteResTableRecord(one.resId, one.recordId, one.exePos, one.resPos,
+                                                            &error)
+                                : 0);
+            if (!ok) {
+                if (error.IsEmpty())
+                    error = L"delete failed";
+                return;
+            }
         }
+    };
+    constexpr size_t kDeleteInWindowFrom = 50;
+    IOXWinApp* app = GetAppInterface();
+    IGuiHost* host = app ? app->GetGuiHost() : nullptr;
+    if (host && stored.size() >= kDeleteInWindowFrom)
+        host->RunStoppableWithProgress(ListText(L"ID_DBGRIDLIST_DELETETITLE", L"正在删除记录"), work);
+    else
+        work([](const CString&) {}, [] { return false; });
+    for (size_t i = 0; i < done; ++i) {
+        const Chosen& one = *stored[i];
         ++deleted;
-        gone[{resId, resPos}].push_back(recordId);
+        gone[{one.resId, one.resPos}].push_back(one.recordId);
         if (!onDelete.IsEmpty()) {
-            COXObject values(*row);
-            values.SetAt(L"PAM_RESID", COXStringHelper::toString(resId));
-            values.SetAt(L"PAM_RESINSTID", COXStringHelper::toString(recordId));
-            values.SetAt(L"PAM_RESINSTPROPS", row->ToXML());
+            COXObject values(*one.row);
+            values.SetAt(L"PAM_RESID", COXStringHelper::toString(one.resId));
+            values.SetAt(L"PAM_RESINSTID", COXStringHelper::toString(one.recordId));
+            values.SetAt(L"PAM_RESINSTPROPS", one.row->ToXML());
             HandleGridListActInsIDs(onDelete, &values);
         }
-        m_view->RemoveListItemKeyMap(resId, recordId);
-        ForgetRow(row);
+        m_view->RemoveListItemKeyMap(one.resId, one.recordId);
+        ForgetRow(one.row);
+    }
+    if (done < stored.size()) {
+        // Stopped or failed part way: the list reads its page again once the delete is over, so
+        // that it shows the records left, and says how many went.
+        countDeleted();
+        tellDeleted();
+        if (deleted > 0)
+            m_refreshHeld = true;
+        const int left = static_cast<int>(stored.size() - done);
+        if (stopped) {
+            CString said = FormatText(ListText(L"ID_DBGRIDLIST_DELETESTOPPED",
+                                               L"删除已停止：已删除 %d 条记录，%d 条记录未删除"),
+                                      deleted, left)
+                               .c_str();
+            if (language)
+                language->ShowMessageBox(GetHandlerWnd(), L"%s", said);
+            g_AppLogger.LogInfo(L"%s", said.GetString());
+            return CString();
+        }
+        if (language)
+            language->ShowErrorBox(GetHandlerWnd(), L"%s", error);
+        g_AppLogger.LogError(L"When CallDeleteGridListItem Failed,ResID=%d InsID=%d Error=%s",
+                             stored[done]->resId, stored[done]->recordId, error.GetString());
+        return FailureAnswer(error);
     }
     const int current = m_view->GetGridListSelectedItem();
     m_view->DeleteSelectedListItem();

@@ -337,6 +337,12 @@ void COXListHandler::StartWorker(std::unique_ptr<ReadJob> job) {
 }
 
 void COXListHandler::OnWorkerResult(ReadResult& result) {
+    if (m_deleteAsking) {
+        // The rows chosen for a delete stay until it is over: the result waits, and a delete
+        // makes it stale.
+        m_heldResult = std::make_shared<ReadResult>(std::move(result));
+        return;
+    }
     try {
         if (result.serial == m_readSerial.load()) {
             ApplyReadResult(result);
@@ -349,6 +355,11 @@ void COXListHandler::OnWorkerResult(ReadResult& result) {
         g_AppLogger.LogError(L"Apply grid records failed:%s", CurrentExceptionText().GetString());
     }
     RunQueuedRead();
+}
+
+void COXListHandler::ReleaseHeldResult() {
+    if (std::shared_ptr<ReadResult> held = std::move(m_heldResult))
+        OnWorkerResult(*held);
 }
 
 void COXListHandler::RunQueuedRead() {

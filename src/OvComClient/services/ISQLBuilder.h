@@ -107,10 +107,10 @@ public:
                               CString* error) = 0;
     // "<name> <type>[(<length>)][ PRIMARY KEY]"; empty text for a null field.
     virtual CString BuildColumnDef(ISysTableField* field, int kind) = 0;
-    // "CREATE [UNIQUE] INDEX <table>_<field>IDX ON <table>(<field>)" for a field whose IndexFlag
-    // is set (1 plain, 3 plain with the table's key after the field, "(<field>, <key>)", for a
-    // column a grid sorts by; other values unique); empty text for a null field, a field without
-    // the flag or names that are no SQL names. key may be null or empty (flag 3 is then flag 1).
+    // "CREATE [UNIQUE] INDEX <name> ON <table>(<field>)", the name ColumnIndexName (OXColumnIndexName.h),
+    // for a field whose IndexFlag is set (1 plain, 3 plain with the table's key after the field, "(<field>,
+    // <key>)", for a column a grid sorts by; other values unique); empty text for a null field, a field
+    // without the flag or names that are no SQL names. key may be null or empty (flag 3 is then flag 1).
     virtual CString BuildIndexDDL(ISysTableField* field, const wchar_t* table, const wchar_t* key) = 0;
     // The type name of the field type on the kind; empty text for a type outside 0..5.
     virtual CString GetFieldTypeName(int type, int kind) = 0;

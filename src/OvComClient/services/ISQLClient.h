@@ -56,11 +56,10 @@ public:
     // remote route answers 0 with a text).
     virtual int GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, int position,
                                 CString* error) = 0;
-    // Makes the index "<table>_<field>IDX" on the field unless an index of the table begins with
-    // it (IDbConnection::CreateColumnIndex): a checked (duplicate-check) field is looked up by its
-    // value for every record added. With a key (not empty) the index is of the field then the key,
-    // in which a page sorted by the field then the key is read in order. 1 when such an index
-    // exists or was made.
+    // Makes the index ColumnIndexName (OXColumnIndexName.h) on the field unless an index of the table begins
+    // with it (IDbConnection::CreateColumnIndex): a checked (duplicate-check) field is looked up by its value
+    // for every record added. With a key (not empty) the index is of the field then the key, in which a page
+    // sorted by the field then the key is read in order. 1 when such an index exists or was made.
     virtual int CreateFieldIndex(const wchar_t* table, const wchar_t* field, const wchar_t* key, int position,
                                  CString* error) = 0;
     virtual int DropDBTable(const wchar_t* table, int position, CString* error) = 0;

@@ -6,6 +6,7 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXColumnIndexName.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -508,11 +509,12 @@ CString COXSQLBuilder::BuildIndexDDL(ISysTableField* field, const wchar_t* table
         return CString();
     const int flag = field->GetIndexFlag();
     const CString name = field->GetFieldName();
+    const CString index = ColumnIndexName(table, name);
     if (flag == 3 && key && *key && name.CompareNoCase(key) != 0)
-        return FormatText(L"CREATE INDEX %s_%sIDX ON %s(%s, %s)", table, name, table, name, key).c_str();
-    const wchar_t* format = flag == 1 || flag == 3 ? L"CREATE INDEX %s_%sIDX ON %s(%s)"
-                                                   : L"CREATE UNIQUE INDEX %s_%sIDX ON %s(%s)";
-    return FormatText(format, table, name, table, name).c_str();
+        return FormatText(L"CREATE INDEX %s ON %s(%s, %s)", index, table, name, key).c_str();
+    const wchar_t* format =
+        flag == 1 || flag == 3 ? L"CREATE INDEX %s ON %s(%s)" : L"CREATE UNIQUE INDEX %s ON %s(%s)";
+    return FormatText(format, index, table, name).c_str();
 }
 
 int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* value, int op,
