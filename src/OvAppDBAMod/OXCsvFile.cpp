@@ -64,47 +64,71 @@ bool DecodeUtf8(std::string_view bytes, std::wstring& out) {
     return true;
 }
 
-// Checks the next stretch of a byte stream for well-formed UTF-8: carry holds a sequence the
-// last stretch cut off and takes the one this stretch cuts off. False at an ill-formed sequence.
-bool Utf8Continues(std::string& carry, std::string_view bytes) {
-    std::string joined;
-    if (!carry.empty()) {
-        joined = carry;
-        joined.append(bytes);
-        bytes = joined;
-    }
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
+// Counts the well-formed and ill-formed UTF-8 sequences of a byte stream fed in stretches, and
+// its lines that hold bytes above ASCII: good ones, and bad ones with an ill-formed sequence.
+class Utf8Tally {
+public:
+    void Feed(std::string_view bytes) {
+        for (const char ch : bytes) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (m_need) {
+                if (b >= m_low && b <= m_high) {
+                    m_low = 0x80, m_high = 0xBF;
+                    if (--m_need == 0)
+                        ++m_valid;
+                    continue;
+                }
+                // The sequence broke off; the byte that broke it starts anew.
+                Bad();
+            }
+            if (b < 0x80) {
+                if (b == '\n')
+                    EndLine();
+                continue;
+            }
+            m_high8 = true;
+            if (b >= 0xC2 && b <= 0xDF)
+                m_need = 1;
+            else if (b >= 0xE0 && b <= 0xEF)
+                m_need = 2, m_low = b == 0xE0 ? 0xA0 : 0x80, m_high = b == 0xED ? 0x9F : 0xBF;
+            else if (b >= 0xF0 && b <= 0xF4)
+                m_need = 3, m_low = b == 0xF0 ? 0x90 : 0x80, m_high = b == 0xF4 ? 0x8F : 0xBF;
+            else
+                Bad();
         }
-        int extra;
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF)
-            extra = 1;
-        else if (b >= 0xE0 && b <= 0xEF)
-            extra = 2, low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-        else if (b >= 0xF0 && b <= 0xF4)
-            extra = 3, low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
-        else
-            return false;
-        const int have = static_cast<int>(std::min<std::ptrdiff_t>(end - p - 1, extra));
-        for (int k = 1; k <= have; ++k)
-            if (p[k] < (k == 1 ? low : 0x80) || p[k] > (k == 1 ? high : 0xBF))
-                return false;
-        if (have < extra) {
-            std::string rest(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p));
-            carry.swap(rest);
-            return true;
-        }
-        p += extra + 1;
     }
-    carry.clear();
-    return true;
-}
+
+    // The end of the stream: a sequence it cuts off is ill-formed.
+    void Finish() {
+        if (m_need)
+            Bad();
+        EndLine();
+    }
+
+    // UTF-8 apart from a few faults: the well-formed sequences outnumber the ill-formed ones three
+    // to one, or the good lines the bad ones.
+    bool MostlyUtf8() const { return m_valid >= 3 * m_invalid || m_goodLines >= 3 * m_badLines; }
+
+private:
+    void Bad() {
+        ++m_invalid;
+        m_need = 0;
+        m_low = 0x80, m_high = 0xBF;
+        m_high8 = m_badLine = true;
+    }
+    void EndLine() {
+        if (m_badLine)
+            ++m_badLines;
+        else if (m_high8)
+            ++m_goodLines;
+        m_high8 = m_badLine = false;
+    }
+
+    int m_need = 0;
+    unsigned char m_low = 0x80, m_high = 0xBF;
+    bool m_high8 = false, m_badLine = false;
+    size_t m_valid = 0, m_invalid = 0, m_goodLines = 0, m_badLines = 0;
+};
 
 }  // namespace
 
@@ -199,10 +223,9 @@ bool COXCsvFile::FillBuffer() {
     return true;
 }
 
-bool COXCsvFile::WholeFileIsUtf8() {
-    std::string carry;
-    if (!Utf8Continues(carry, std::string_view(m_buffer).substr(m_bufferPos)))
-        return false;
+bool COXCsvFile::FileIsMostlyUtf8() {
+    Utf8Tally tally;
+    tally.Feed(std::string_view(m_buffer).substr(m_bufferPos));
     if (!m_eof && m_fd >= 0) {
         // The rest of the file, read beside the buffer without moving the file position.
         off_t offset = ::lseek(m_fd, 0, SEEK_CUR);
@@ -213,12 +236,12 @@ bool COXCsvFile::WholeFileIsUtf8() {
             } while (n < 0 && errno == EINTR);
             if (n <= 0)
                 break;
-            if (!Utf8Continues(carry, std::string_view(chunk.data(), static_cast<size_t>(n))))
-                return false;
+            tally.Feed(std::string_view(chunk.data(), static_cast<size_t>(n)));
             offset += n;
         }
     }
-    return carry.empty();
+    tally.Finish();
+    return tally.MostlyUtf8();
 }
 
 bool COXCsvFile::NextLine(bool& tooLong) {
@@ -239,7 +262,7 @@ bool COXCsvFile::NextLine(bool& tooLong) {
             m_encoding = bom;
             m_bufferPos += length;
         } else if (!m_charsetFixed) {
-            m_encoding = WholeFileIsUtf8() ? Encoding::utf8 : Encoding::ansi;
+            m_encoding = FileIsMostlyUtf8() ? Encoding::mostlyUtf8 : Encoding::ansi;
         }
         m_bomChecked = true;
     }
@@ -321,6 +344,16 @@ void COXCsvFile::Decode(std::string_view bytes) {
         case Encoding::utf8:
             if (!DecodeUtf8(bytes, m_line))
                 m_line = Utf8ToWide(bytes);
+            break;
+        case Encoding::mostlyUtf8:
+            // An ill-formed line is read as GB18030 unless it too is UTF-8 apart from a few faults
+            // (a character cut off), which then read as U+FFFD.
+            if (!DecodeUtf8(bytes, m_line)) {
+                Utf8Tally tally;
+                tally.Feed(bytes);
+                tally.Finish();
+                m_line = tally.MostlyUtf8() ? Utf8ToWide(bytes) : AnsiToWide(bytes);
+            }
             break;
         case Encoding::utf16le:
             m_line = CharsetToWide(bytes, "UTF-16LE");

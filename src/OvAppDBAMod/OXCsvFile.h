@@ -52,14 +52,14 @@ public:
     void SetRecordLimit(size_t characters) { m_recordLimit = characters; }
 
 private:
-    enum class Encoding { undecided, ansi, utf8, utf16le, utf16be, named };
+    enum class Encoding { undecided, ansi, utf8, mostlyUtf8, utf16le, utf16be, named };
     void CloseFile();
     // The next line without its end into m_line, with "\n" appended; false at the end of the
     // file. A line over the bound sets tooLong and is skipped to its end.
     bool NextLine(bool& tooLong);
     bool FillBuffer();
-    // Whether the file from the buffer's position to its end is well-formed UTF-8.
-    bool WholeFileIsUtf8();
+    // Whether the file from the buffer's position to its end is UTF-8 apart from a few faults.
+    bool FileIsMostlyUtf8();
     void Decode(std::string_view bytes);
     void EndField(int& c, bool open);
 

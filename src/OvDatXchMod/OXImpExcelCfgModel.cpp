@@ -1,6 +1,8 @@
 // The import choice.
 #include "OvDatXchMod/OXImpExcelCfgModel.h"
 
+#include <initializer_list>
+
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 #include "OvAppDBAMod/IAdoExcelSheet.h"
@@ -14,6 +16,21 @@ namespace {
 
 CString ImportText(const wchar_t* id, const wchar_t* fallback) {
     return GetLanguageText(id, fallback, L"DATXCHMODULE_IMPORTCONFIG");
+}
+
+// Each "%s" of text in turn takes the next value, which goes in by replacement: a translated
+// text is no format.
+CString FillIn(const CString& text, std::initializer_list<CString> values) {
+    CString out;
+    int from = 0;
+    for (const CString& value : values) {
+        const int at = text.Find(L"%s", from);
+        if (at < 0)
+            break;
+        out += text.Mid(from, at - from) + value;
+        from = at + 2;
+    }
+    return out + text.Mid(from);
 }
 
 }  // namespace
@@ -124,11 +141,11 @@ void COXImpExcelCfgModel::SetColumn(int row, const wchar_t* headerName) {
     if (row < 0 || row >= GetFieldCount())
         return;
     CString name = headerName ? headerName : L"";
-    // A typed name takes the spelling of the header it names: the import finds headers by case.
-    CString typed = name;
-    typed.Trim();
+    // A typed name is cleaned as the headers are and takes the spelling of the header it names
+    // in any case (the import's header map ignores ASCII case too).
+    const CString typed = CleanHeaderName(name);
     for (const CString& header : m_headers)
-        if (header.CompareNoCase(typed) == 0) {
+        if (!typed.IsEmpty() && header.CompareNoCase(typed) == 0) {
             name = header;
             break;
         }
@@ -149,12 +166,22 @@ int COXImpExcelCfgModel::Check(CString& message) {
         if (m_columns[row].IsEmpty()) {
             if (IsRequired(row)) {
                 // The caption goes in by replacement: a translated text is no format.
-                message = ImportText(L"ID_IMPORTCONFIG_NEEDFIELDMAP",
-                                     L"您必须为字段 %s 选择一个EXCEL字段,该字段不允许为空");
-                message.Replace(L"%s", GetCaption(row));
+                message = FillIn(ImportText(L"ID_IMPORTCONFIG_NEEDFIELDMAP",
+                                            L"您必须为字段 %s 选择一个EXCEL字段,该字段不允许为空"),
+                                 {GetCaption(row)});
                 return 0;
             }
             continue;
+        }
+        // A typed name that heads no column would leave the field empty in every row.
+        bool found = false;
+        for (const CString& header : m_headers)
+            found = found || (!header.IsEmpty() && header == m_columns[row]);
+        if (!found) {
+            message = FillIn(
+                ImportText(L"ID_IMPORTCONFIG_NOSUCHCOLUMN", L"字段 %s 的EXCEL字段 %s 不是所选表单的列标题"),
+                {GetCaption(row), m_columns[row]});
+            return 0;
         }
         m_fieldMap.SetAt(m_fields[row]->GetFieldName(), m_columns[row]);
     }

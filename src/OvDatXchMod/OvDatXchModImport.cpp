@@ -178,6 +178,11 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
                 // A date cell gives its date, but a number column keeps its day number.
                 CString cell =
                     IsNumberColumn(field) ? sheet->GetCellValue(row, column) : CellText(sheet, row, column);
+                // A text field keeps its cell as written; a number, a date or a name looked up
+                // goes without the blanks around it (a .csv sheet keeps them).
+                if (field && (IsNumberColumn(field) || IsDateColumn(field) || field->GetRefType() == 1 ||
+                              field->GetRefType() == 2))
+                    cell.Trim(L" \t\r\n\v\f\u3000");
                 if (cell.IsEmpty())
                     return;
                 // Dates are stored in the program's one form, so they sort and compare as dates.

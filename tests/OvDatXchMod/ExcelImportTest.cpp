@@ -396,6 +396,18 @@ TEST_P(ExcelImportTest, CsvFilesComeInAsASheetOfTheirName) {
     }
 }
 
+// A .csv sheet keeps the blanks around a cell, and " open" or " 李四" then named no status and no
+// owner: the look-ups and number fields take the cell without them, a text field as written.
+TEST_P(ExcelImportTest, BlanksAroundCsvCellsGoOnlyFromLookedUpFields) {
+    AddOwners();
+    const auto path = OutPath("padded.csv");
+    std::ofstream(path, std::ios::binary) << "Name,Status,Owner\n  padded name , open ,\u3000李四 \n";
+    EXPECT_EQ(Import(path, "padded", {{L"NAME", L"Name"}, {L"STATUS", L"Status"}, {L"OWNERID", L"Owner"}}),
+              L"");
+    EXPECT_EQ(Rows(L"SELECT NAME, STATUS, OWNERID FROM ITEMS ORDER BY ID", {L"NAME", L"STATUS", L"OWNERID"}),
+              L"  padded name |1|2");
+}
+
 TEST_P(ExcelImportTest, ModelPreviewsAndChecksTheChoice) {
     Sheet first{{"Name", "Tags"}};
     for (int i = 1; i <= 25; ++i)
@@ -427,6 +439,14 @@ TEST_P(ExcelImportTest, ModelPreviewsAndChecksTheChoice) {
     EXPECT_EQ(model.GetFieldMap().GetCount(), 2);
     EXPECT_EQ(model.GetFieldMap().GetValue(L"NAME"), L"Name");
     EXPECT_EQ(model.GetFieldMap().GetValue(L"TAGS"), L"Tags");
+    // A typed name is cleaned as the headers are; one that heads no column is refused by name
+    // rather than leaving the field empty in every row.
+    model.SetColumn(1, L" t/AGS ");
+    EXPECT_EQ(model.GetColumn(1), L"Tags");
+    model.SetColumn(1, L"Tagz");
+    EXPECT_EQ(model.Check(message), 0);
+    EXPECT_EQ(message, L"字段 标签 的EXCEL字段 Tagz 不是所选表单的列标题");
+    model.SetColumn(1, L"Tags");
 
     ASSERT_EQ(model.SelectSheet(L"second"), 1);
     EXPECT_EQ(model.GetChoiceText(), L"Other;");
