@@ -59,12 +59,74 @@ constexpr const wchar_t* kFormFields[][2] = {
     {L"Content", L"NEWSCONTENT"},
 };
 
-// A client of the action's own for one run: one attempt per request. An account written in the
-// address ("http://user:password@host/...") logs on to the receiver when it asks for one (basic or
-// digest); the posts go to the address without it.
+// TRUE for "host", "host:port" or "[v6 address]:port", the port of digits.
+bool IsHostAndPort(const CString& text) {
+    if (text.IsEmpty())
+        return false;
+    int port = 0;
+    if (text[0] == L'[') {
+        const int close = text.Find(L']');
+        if (close < 0 || close + 1 == text.GetLength())
+            return close > 0;
+        if (text[close + 1] != L':')
+            return false;
+        port = close + 2;
+    } else {
+        port = text.Find(L':') + 1;
+        if (port == 0)
+            return true;
+    }
+    for (int i = port; i < text.GetLength(); ++i)
+        if (text[i] < L'0' || text[i] > L'9')
+            return false;
+    return true;
+}
+
+// A publishing address split at the account written in it ("http://user:password@host/...").
+// The account ends at the last "@" before the host: a password may hold "@", "/", "?" or "#"
+// unencoded. When the text before the first "/", "?" or "#" is a host (with its port) and holds
+// no "@", a later "@" is part of the path or the query.
+struct AccountAddress {
+    // Where the posts go and what the user is shown: the address without the account.
+    CString target;
+    CString user;
+    CString password;
+    bool hasAccount = false;
+    // FALSE: no host follows the account.
+    bool placed = true;
+};
+
+AccountAddress SplitAccount(const CString& address) {
+    AccountAddress parts;
+    parts.target = address;
+    const int scheme = address.Find(L"://");
+    const int start = scheme < 0 ? 0 : scheme + 3;
+    const CString rest = address.Mid(start);
+    const CString authority = rest.SpanExcluding(L"/?#");
+    int at = authority.ReverseFind(L'@');
+    if (at < 0) {
+        const int later = rest.Find(L'@', authority.GetLength());
+        if (later < 0 || IsHostAndPort(authority))
+            return parts;
+        const int end = later + rest.Mid(later).SpanExcluding(L"/?#").GetLength();
+        at = rest.Left(end).ReverseFind(L'@');
+    }
+    parts.hasAccount = true;
+    parts.target = address.Left(start) + rest.Mid(at + 1);
+    parts.placed = !rest.Mid(at + 1).SpanExcluding(L"/?#").IsEmpty();
+    const CString account = rest.Left(at);
+    const int colon = account.Find(L':');
+    parts.user = COXStringEncoder::UTF8URLDecode(colon < 0 ? account : account.Left(colon));
+    parts.password = colon < 0 ? CString() : COXStringEncoder::UTF8URLDecode(account.Mid(colon + 1));
+    return parts;
+}
+
+// A client of the action's own for one run: one attempt per request. The account of the address
+// logs on to the receiver when it asks for one (basic or digest); the posts go to the address
+// without it.
 class PublishClient : public CHttpClient {
 public:
-    PublishClient(unsigned long timeoutMs, const CString& address) : m_target(address) {
+    PublishClient(unsigned long timeoutMs, const AccountAddress& address) : m_target(address.target) {
         SetRetryTimes(1);
         SetReqHtmlTimeOut(timeoutMs);
         SetTransferTimeOut(timeoutMs);
@@ -72,20 +134,8 @@ public:
         HttpClientSettings settings = GetSettings();
         settings.shortPagesKept = true;
         SetSettings(settings);
-        const int scheme = address.Find(L"://");
-        const int host = scheme < 0 ? 0 : scheme + 3;
-        const CString rest = address.Mid(host);
-        const CString authority = rest.SpanExcluding(L"/?#");
-        const int at = authority.ReverseFind(L'@');
-        if (at < 0)
-            return;
-        m_target = address.Left(host) + rest.Mid(at + 1);
-        const CString account = authority.Left(at);
-        const int colon = account.Find(L':');
-        const CString user = COXStringEncoder::UTF8URLDecode(colon < 0 ? account : account.Left(colon));
-        const CString password =
-            colon < 0 ? CString() : COXStringEncoder::UTF8URLDecode(account.Mid(colon + 1));
-        SetServerLogon(m_target, user, password);
+        if (address.hasAccount)
+            SetServerLogon(m_target, address.user, address.password);
     }
     ~PublishClient() override { ShutdownHttpClient(); }
     // The address the posts go to.
@@ -224,14 +274,7 @@ static CString ChooseRecords(ISysActInstContext& context, int sheetId, CArray<in
 
 // The address as a log may show it: no account before the host, no query after the path.
 static CString ShownAddress(const CString& address) {
-    CString shown = address.SpanExcluding(L"?#");
-    const int scheme = shown.Find(L"://");
-    const int host = scheme < 0 ? 0 : scheme + 3;
-    const int slash = shown.Find(L'/', host);
-    const int at = shown.Find(L'@', host);
-    if (at >= 0 && (slash < 0 || at < slash))
-        shown = shown.Left(host) + shown.Mid(at + 1);
-    return shown;
+    return SplitAccount(address).target.SpanExcluding(L"?#");
 }
 
 // TRUE for a status line of success ("HTTP/1.1 200 OK"): a request that failed with one was cut
@@ -335,11 +378,12 @@ int CSpiderClientExp::PostPublishRecord(int sheetId, int recordId, COXObject* re
     const CString address = PublishAddress();
     if (address.IsEmpty() || !record)
         return 1;
-    if (!IsPublishAddress(address))
+    const AccountAddress parts = SplitAccount(address);
+    if (!IsPublishAddress(address) || !parts.placed)
         return 0;
     IComClientObject* metadata = GetClientObject();
     IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
-    PublishClient client(PublishTimeout(), address);
+    PublishClient client(PublishTimeout(), parts);
     ChannelNames().Fill(*record);
     CString why, redirected;
     const Sent sent = PublishOne(client, client.Target(), sheet, recordId, record, false, why, redirected);
@@ -365,6 +409,12 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                         .GetString(),
                     ShownAddress(address))
                     .c_str());
+        // An account followed by no host: the address is not repeated, as it holds the password.
+        const AccountAddress parts = SplitAccount(address);
+        if (!parts.placed)
+            return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHBADACCOUNT",
+                                              L"发布地址中的账号后面没有主机：请在系统参数页把POSTPUBLISHURL"
+                                              L"写成http://用户名:密码@主机/路径"));
         const bool republish = context.GetIntParam(L"PAM_REPUBLISH", 1) == 1;
         IComClientObject* metadata = GetClientObject();
         IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
@@ -381,7 +431,7 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         // The posts go from a worker while a window says which record is under way: a receiver
         // that takes its time no longer leaves the program's windows undrawn.
         auto work = [&](const IGuiHost::ProgressSay& say) {
-            PublishClient client(PublishTimeout(), address);
+            PublishClient client(PublishTimeout(), parts);
             ChannelNames channels;
             for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
                 say(CString(
@@ -429,6 +479,17 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
             host->RunWithProgress(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHTITLE", L"发布记录"), work);
         else
             work([](const CString&) {});
+        // A receiver that sent the posts on (to its log-on page, say) answered from elsewhere: the
+        // user checks that the records arrived, whether or not others failed.
+        CString redirectSaid;
+        if (redirects > 0)
+            redirectSaid =
+                L"\n" + CString(FormatText(GetSpiderLangText(
+                                               L"ID_OVSPIDER_PUBLISHREDIRECTED",
+                                               L"其中%d条记录的应答来自转向后的地址%s,请确认接收方已收到")
+                                               .GetString(),
+                                           redirects, ShownAddress(redirectedTo))
+                                    .c_str());
         if (failed == 0) {
             // A run that went well said nothing: the user could not tell what was sent, or that
             // records published before were left alone.
@@ -458,17 +519,7 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                                    unmarked)
                             .c_str();
             }
-            // A receiver that sent the posts on (to its log-on page, say) answered from elsewhere:
-            // the user checks that the records arrived.
-            if (redirects > 0) {
-                said += L"\n";
-                said +=
-                    FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHREDIRECTED",
-                                                 L"其中%d条记录的应答来自转向后的地址%s,请确认接收方已收到")
-                                   .GetString(),
-                               redirects, ShownAddress(redirectedTo))
-                        .c_str();
-            }
+            said += redirectSaid;
             g_AppLogger.LogInfo(
                 L"CallPostPublishRecord: %d records published to %s, %d published before, %d "
                 L"without a publish mark, %d answered after a redirect",
@@ -485,7 +536,8 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
             FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHFAILEDWHY", L"%d条记录发布失败,发布地址%s:%s")
                            .GetString(),
                        failed, ShownAddress(address), why)
-                .c_str());
+                .c_str() +
+            redirectSaid);
     });
 }
 

@@ -25,7 +25,8 @@ namespace {
 // A loopback endpoint: "/ok" answers "saved", "/sayX" answers X, "/e500" status 500 with a
 // body, "/empty" 200 without a body, "/cut" 200 and part of its body before it closes, "/stall"
 // holds the request until the test ends (bounded at 30 s), "/moved" sends the post on to the
-// log-on page "/login", "/auth" asks for an account (basic "editor", "s3 cret").
+// log-on page "/login", "/half" sends a post of an odd "id" there and answers 500 to the others,
+// "/auth" asks for an account (basic "editor", "s3 cret" unless told another).
 class PublishEndpoint {
 public:
     PublishEndpoint() {
@@ -42,8 +43,7 @@ public:
                 m_changed.wait_for(hold, std::chrono::seconds(30), [this] { return m_ending; });
                 response.set_content("late", "text/plain");
             } else if (kind == "auth") {
-                // Basic "editor" / "s3 cret".
-                if (request.get_header_value("Authorization") != "Basic ZWRpdG9yOnMzIGNyZXQ=") {
+                if (request.get_header_value("Authorization") != m_account) {
                     response.status = 401;
                     response.set_header("WWW-Authenticate", "Basic realm=\"publish\"");
                 } else {
@@ -51,6 +51,13 @@ public:
                 }
             } else if (kind == "moved") {
                 response.set_redirect("/login");
+            } else if (kind == "half") {
+                if (std::stoi("0" + request.get_param_value("id")) % 2 == 1) {
+                    response.set_redirect("/login");
+                } else {
+                    response.status = 500;
+                    response.set_content("broken", "text/plain");
+                }
             } else if (kind == "e500") {
                 response.status = 500;
                 response.set_content("broken", "text/plain");
@@ -88,6 +95,11 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         return bodies.size();
     }
+    // The "Authorization" header "/auth" takes.
+    void TakeAccount(const std::string& header) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_account = header;
+    }
     std::vector<std::string> bodies;
     std::vector<std::string> types;
     std::vector<std::string> titles;
@@ -99,6 +111,8 @@ private:
     std::condition_variable m_changed;
     bool m_ending = false;
     int m_port = 0;
+    // Basic "editor" / "s3 cret".
+    std::string m_account = "Basic ZWRpdG9yOnMzIGNyZXQ=";
 };
 
 // A port on 127.0.0.1 that nothing listens on.
@@ -272,6 +286,16 @@ TEST_F(RecordPublishingTest, AnAnswerFromAnotherAddressIsToldOf) {
               "INFO\tCallPostPublishRecord: 1 records published to " +
                   std::string(endpoint.Url("ok").ToUtf8().GetString()) +
                   ", 0 published before, 0 without a publish mark, 0 answered after a redirect");
+
+    // Some posts failed: the redirected ones, marked, were left out of the error.
+    app->SetAppUserParam(L"POSTPUBLISHURL", endpoint.Url("half"));
+    const size_t boxes = host.Boxes().size();
+    EXPECT_EQ(ErrorText(Publish(L"4,5")),
+              L"1条记录发布失败,发布地址" + endpoint.Url("half") +
+                  L":HTTP/1.1 500 Internal Server Error\n其中1条记录的应答来自转向后的地址" +
+                  endpoint.Url("login") + L",请确认接收方已收到");
+    EXPECT_EQ(Marks(), "1;2;3;0;5");
+    EXPECT_EQ(host.Boxes().size(), boxes);
 }
 
 TEST_F(RecordPublishingTest, AnAccountInTheAddressLogsOn) {
@@ -293,6 +317,74 @@ TEST_F(RecordPublishingTest, AnAccountInTheAddressLogsOn) {
     EXPECT_EQ(Marks(), "1;0;0;0;0");
     for (const std::string& line : log.Lines())
         EXPECT_EQ(line.find("wrong"), std::string::npos) << line;
+}
+
+TEST_F(RecordPublishingTest, NoPasswordIsShownWhateverItHolds) {
+    // The account was cut at the first "@", so the password's end was shown and logged
+    // ("http://zq@127.0.0.1/auth"); one holding "/", "?" or "#" was shown whole and went out
+    // in the address the posts were sent to. Every password here holds "zq".
+    const struct {
+        const char* written;
+        const char* header;
+    } cases[] = {
+        {"zq@zq", "Basic ZWRpdG9yOnpxQHpx"}, {"zq/zq", "Basic ZWRpdG9yOnpxL3px"},
+        {"zq?zq", "Basic ZWRpdG9yOnpxP3px"}, {"zq#zq", "Basic ZWRpdG9yOnpxI3px"},
+        {"zq:zq", "Basic ZWRpdG9yOnpxOnpx"}, {"zq%2Fzq%20z", "Basic ZWRpdG9yOnpxL3pxIHo="},
+    };
+    auto withAccount = [](const CString& url, const char* password) {
+        CString address = url;
+        address.Replace(L"http://", L"http://editor:" + CString::FromUtf8(password) + L"@");
+        return address;
+    };
+    auto hidden = [](const CString& text) { return text.Find(L"zq") < 0 && text.Find(L"editor") < 0; };
+    for (const auto& test : cases) {
+        endpoint.TakeAccount(test.header);
+        AppLogCapture log(3);
+        app->SetAppUserParam(L"POSTPUBLISHURL", withAccount(endpoint.Url("auth"), test.written));
+        const size_t sent = endpoint.Count();
+        EXPECT_EQ(Publish(L"1", {{L"PAM_REPUBLISH", L"1"}}), L"") << test.written;
+        EXPECT_GT(endpoint.Count(), sent) << test.written;
+        EXPECT_EQ(Marks(), "1;0;0;0;0") << test.written << ": the receiver took the account";
+        ASSERT_FALSE(host.Boxes().empty());
+        EXPECT_EQ(host.Boxes().back().text, L"已发布1条记录到" + endpoint.Url("auth")) << test.written;
+        ASSERT_FALSE(host.progressTexts.empty());
+        EXPECT_EQ(host.progressTexts.back(), L"正在发布第1/1条记录到" + endpoint.Url("auth")) << test.written;
+
+        // Refused: the error names the address without the account.
+        app->SetAppUserParam(L"POSTPUBLISHURL", withAccount(endpoint.Url("e500"), test.written));
+        EXPECT_EQ(ErrorText(Publish(L"1", {{L"PAM_REPUBLISH", L"1"}})),
+                  L"1条记录发布失败,发布地址" + endpoint.Url("e500") + L":HTTP/1.1 500 Internal Server Error")
+            << test.written;
+        const std::vector<std::string> lines = log.Lines();
+        EXPECT_FALSE(lines.empty());
+        for (const std::string& line : lines)
+            EXPECT_TRUE(hidden(CString::FromUtf8(line))) << test.written << ": " << line;
+    }
+    for (const FakeGuiHost::Box& box : host.Boxes())
+        EXPECT_TRUE(hidden(box.text)) << box.text.ToUtf8().GetString();
+    for (const CString& text : host.progressTexts)
+        EXPECT_TRUE(hidden(text)) << text.ToUtf8().GetString();
+
+    // An "@" in the query is no account: the post goes to the host before it.
+    app->SetAppUserParam(L"POSTPUBLISHURL", endpoint.Url("ok") + L"?mail=a@b");
+    const size_t sent = endpoint.Count();
+    EXPECT_EQ(Publish(L"2"), L"");
+    EXPECT_EQ(endpoint.Count(), sent + 1);
+    EXPECT_EQ(Marks(), "1;2;0;0;0");
+
+    // An account with no host after it is refused unsent, the address not repeated.
+    for (const char* url : {"http://editor:zq@/auth", "http://editor:zq@", "http://editor:zq@?a=1"}) {
+        app->SetAppUserParam(L"POSTPUBLISHURL", CString::FromUtf8(url));
+        AppLogCapture log(3);
+        EXPECT_EQ(
+            ErrorText(Publish(L"3")),
+            L"发布地址中的账号后面没有主机：请在系统参数页把POSTPUBLISHURL写成http://用户名:密码@主机/路径")
+            << url;
+        for (const std::string& line : log.Lines())
+            EXPECT_TRUE(hidden(CString::FromUtf8(line))) << url << ": " << line;
+    }
+    EXPECT_EQ(endpoint.Count(), sent + 1);
+    EXPECT_EQ(Marks(), "1;2;0;0;0");
 }
 
 TEST_F(RecordPublishingTest, AnAddressNotOfTheWebIsRefusedUnsent) {
