@@ -82,9 +82,10 @@ int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* fiel
     const CString quote = mySql ? L"`" : L"\"";
     auto quoted = [&quote](const CString& name) { return quote + name + quote; };
     const CString name = ColumnIndexName(table, field);
-    // A long name was cut to its first 64 characters before: such an index on the column alone
-    // is this column's own too.
-    const CString cut = (CString(table) + L"_" + field + L"IDX").Left(64);
+    // A long name was cut to its first 64 characters before, or kept whole on SQLite: such an
+    // index on the column alone is this column's own too.
+    const CString whole = CString(table) + L"_" + field + L"IDX";
+    const CString cut = whole.Left(64);
     // The first two columns of each index.
     std::map<CString, std::pair<CString, CString>> columns;
     for (int i = 0; i < indexes.GetCount(); ++i) {
@@ -102,7 +103,9 @@ int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* fiel
         const bool onField = lead.first.CompareNoCase(field) == 0;
         if (onField && (!keyed || lead.second.CompareNoCase(key) == 0))
             return 1;
-        if (keyed && onField && (index.CompareNoCase(name) == 0 || index.CompareNoCase(cut) == 0))
+        if (keyed && onField &&
+            (index.CompareNoCase(name) == 0 || index.CompareNoCase(cut) == 0 ||
+             index.CompareNoCase(whole) == 0))
             replaced = index;
     }
     // MySQL indexes a long text by its start only.

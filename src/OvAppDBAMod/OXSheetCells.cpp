@@ -77,7 +77,9 @@ bool COXSheetCells::SetText(int row, int column, std::wstring_view text) {
         return false;
     Forget(*cell);
     const size_t offset = m_used;
-    m_used = static_cast<size_t>(WriteWideAsUtf8(Room(text.size() * 4), text) - m_text.data);
+    // Room may move the store: its start is read after.
+    char* room = Room(text.size() * 4);
+    m_used = static_cast<size_t>(WriteWideAsUtf8(room, text) - m_text.data);
     Stored(*cell, offset);
     cell->asIs = COXSheetText::IsCellAsIs(text);
     return true;

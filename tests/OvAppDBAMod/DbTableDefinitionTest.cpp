@@ -338,6 +338,9 @@ TEST_P(DbTableDefinitionNativeTest, LongTableNamesGetAnIndexNameForEachColumn) {
         << Utf8(error);
     const CString cut = (table + L"_PUBDATETIMEIDX").Left(64);
     Exec(L"CREATE INDEX " + cut + L" ON " + table + L"(PUBDATETIME)");
+    // SQLite kept a long name whole.
+    if (!IsMySql())
+        Exec(L"CREATE INDEX " + table + L"_ADDDATETIMEIDX ON " + table + L"(ADDDATETIME)");
     struct Row {
         const wchar_t* column;
         const wchar_t* key;

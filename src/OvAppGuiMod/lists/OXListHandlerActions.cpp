@@ -457,8 +457,11 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
         // that it shows the records left, and says how many went.
         countDeleted();
         tellDeleted();
-        if (deleted > 0)
+        if (deleted > 0) {
+            // A read held meanwhile shows the deleted records: it is stale.
             m_refreshHeld = true;
+            ++m_readSerial;
+        }
         const int left = static_cast<int>(stored.size() - done);
         if (stopped) {
             CString said = FormatText(ListText(L"ID_DBGRIDLIST_DELETESTOPPED",
