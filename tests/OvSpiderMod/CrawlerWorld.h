@@ -325,7 +325,14 @@ protected:
         return out;
     }
     // The status text of the run's last status message (0x2500), the end line.
+    // The text of the last run status once a run's end ("0") has come: messages reach the list on
+    // another thread, so it may still be on its way when the done hook has run.
     CString RunEndLine() {
+        tasks.WaitFor([](const std::vector<ReceivedMessage>& all) {
+            return std::any_of(all.begin(), all.end(), [](const ReceivedMessage& m) {
+                return m.msg == WM_SPIDER_RUNSTATUS && m.bag.GetValue(L"SPIDER_RUNSTATUS") == L"0";
+            });
+        });
         std::vector<ReceivedMessage> all = tasks.Messages(WM_SPIDER_RUNSTATUS);
         return all.empty() ? CString() : CString(all.back().bag.GetValue(L"PAM_SPIDERSTATUSTEXT"));
     }
