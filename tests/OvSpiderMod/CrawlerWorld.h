@@ -42,7 +42,30 @@ struct ReceivedMessage {
     SPIDERURLLOGINFO row;
 };
 
-// A list window: records each message, then frees its payload as a receiver does.
+// Returns once every message posted before the call has been delivered: one thread delivers
+// posted messages in posting order, so a marker's arrival shows that the earlier ones arrived.
+inline void WaitPostedDelivered() {
+    struct Marker : IMessageTarget {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool seen = false;
+        LRESULT OnMessage(UINT, WPARAM, LPARAM) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen = true;
+            arrived.notify_all();
+            return 0;
+        }
+    } marker;
+    HWND handle = RegisterMessageTarget(&marker);
+    if (PostMessage(handle, 0x7FFF, 0, 0)) {  // any message: the marker takes them all
+        std::unique_lock<std::mutex> lock(marker.mutex);
+        marker.arrived.wait_for(lock, std::chrono::seconds(60), [&] { return marker.seen; });
+    }
+    UnregisterMessageTarget(handle);
+}
+
+// A list window: records each message, then frees its payload as a receiver does. Messages()
+// first lets what was posted before it arrive.
 class RecordingList : public IMessageTarget {
 public:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
@@ -63,6 +86,7 @@ public:
         return 0;
     }
     std::vector<ReceivedMessage> Messages(UINT msg = 0) {
+        WaitPostedDelivered();
         std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<ReceivedMessage> out;
         for (const ReceivedMessage& m : m_messages)
