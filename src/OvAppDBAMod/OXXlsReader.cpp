@@ -5,6 +5,7 @@
 
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OrvoPlatform/core/Path.h"
+#include "OvAppDBAMod/OXXlsFormulas.h"
 
 namespace {
 
@@ -15,6 +16,27 @@ struct Handle {
             freexl_close(xls);
     }
 };
+
+// Fills the cells FreeXL left empty with the formula results read for the same sheet.
+void AddFormulaResults(COXSheetData& sheet, const std::string& name,
+                       std::vector<COXXlsFormulaSheet>& formulas) {
+    for (COXXlsFormulaSheet& results : formulas) {
+        if (results.name != name)
+            continue;
+        for (const COXCellRow& row : results.cells.Rows())
+            for (const COXCell& cell : row.cells) {
+                const COXCell* now = sheet.cells.Find(row.row, cell.column);
+                if (now && now->kind != COXCell::empty)
+                    continue;
+                if (cell.kind == COXCell::text)
+                    sheet.cells.SetTextUtf8(row.row, cell.column, results.cells.Utf8(cell));
+                else
+                    sheet.cells.SetKind(row.row, cell.column, cell.kind, cell.value);
+            }
+        results.cells = COXSheetCells();
+        return;
+    }
+}
 
 CString FreeXLText(int code) {
     switch (code) {
@@ -94,6 +116,7 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
         error = FreeXLText(code);
         return false;
     }
+    std::vector<COXXlsFormulaSheet> formulas = ReadXlsFormulaResults(path);
     for (unsigned int index = 0; index < count && index <= 0xFFFF; ++index) {
         COXSheetData sheet;
         const char* name = nullptr;
@@ -149,6 +172,7 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
                         break;
                 }
             }
+        AddFormulaResults(sheet, name ? name : "", formulas);
         sheets.push_back(std::move(sheet));
     }
     return true;

@@ -1,8 +1,9 @@
 // COXXlsReader: the worksheets of an old .xls workbook, through FreeXL. Integers, numbers and
 // texts keep their kinds; dates and times become date cells of their serial numbers (days since
 // 1899-12-30).
-// FreeXL gives no formula results, so a formula cell reads as empty. FreeXL cannot read a
-// workbook that holds charts: the error names the file and asks for it as .xlsx.
+// FreeXL gives no formula results: they are read from the workbook's own records
+// (OXXlsFormulas.h). FreeXL cannot read a workbook that holds charts: the error names the file
+// and asks for it as .xlsx.
 #pragma once
 
 #include <vector>

@@ -153,49 +153,6 @@ bool ReadSharedStrings(const CZipReader& package, const std::string& part, std::
     return true;
 }
 
-// Whether a number format code shows a date or a clock time: y, m, d, h or s in its first
-// section, outside quotes, brackets ("[Red]", "[$-804]", "[h]") and escaped characters.
-bool IsDateFormatCode(std::wstring_view code) {
-    for (size_t i = 0; i < code.size(); ++i) {
-        const wchar_t c = code[i];
-        if (c == L';')
-            return false;
-        if (c == L'"') {
-            const size_t end = code.find(L'"', i + 1);
-            if (end == std::wstring_view::npos)
-                return false;
-            i = end;
-        } else if (c == L'[') {
-            const size_t end = code.find(L']', i + 1);
-            if (end == std::wstring_view::npos)
-                return false;
-            i = end;
-        } else if (c == L'\\' || c == L'_' || c == L'*') {
-            ++i;  // the next character is shown, or fills, as it is
-        } else {
-            switch (c | 0x20) {
-                case L'y':
-                case L'm':
-                case L'd':
-                case L'h':
-                case L's':
-                    return true;
-                default:
-                    break;
-            }
-        }
-    }
-    return false;
-}
-
-// Whether a built-in number format (one the styles part need not define) shows a date or a
-// time: 14-22 and 45-47, and 27-36 and 50-58, the dates of the Chinese, Japanese and Korean
-// editions.
-bool IsBuiltInDateFormat(int id) {
-    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) ||
-           (id >= 50 && id <= 58);
-}
-
 // Which cell styles (xf of cellXfs, by index) show numbers as dates. A styles part that is
 // missing or unreadable shows none: the cells are still read, as numbers.
 std::vector<bool> ReadDateStyles(const CZipReader& package, const std::string& part) {
@@ -495,4 +452,47 @@ bool COXXlsxReader::Read(const CZipReader& package, std::vector<COXSheetData>& s
         }
     }
     return true;
+}
+
+// Whether a number format code shows a date or a clock time: y, m, d, h or s in its first
+// section, outside quotes, brackets ("[Red]", "[$-804]", "[h]") and escaped characters.
+bool IsDateFormatCode(std::wstring_view code) {
+    for (size_t i = 0; i < code.size(); ++i) {
+        const wchar_t c = code[i];
+        if (c == L';')
+            return false;
+        if (c == L'"') {
+            const size_t end = code.find(L'"', i + 1);
+            if (end == std::wstring_view::npos)
+                return false;
+            i = end;
+        } else if (c == L'[') {
+            const size_t end = code.find(L']', i + 1);
+            if (end == std::wstring_view::npos)
+                return false;
+            i = end;
+        } else if (c == L'\\' || c == L'_' || c == L'*') {
+            ++i;  // the next character is shown, or fills, as it is
+        } else {
+            switch (c | 0x20) {
+                case L'y':
+                case L'm':
+                case L'd':
+                case L'h':
+                case L's':
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a built-in number format (one the styles part need not define) shows a date or a
+// time: 14-22 and 45-47, and 27-36 and 50-58, the dates of the Chinese, Japanese and Korean
+// editions.
+bool IsBuiltInDateFormat(int id) {
+    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) ||
+           (id >= 50 && id <= 58);
 }

@@ -9,6 +9,7 @@
 // y, m, d, h or s in its first section outside quotes, brackets and escapes.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "OrvoPlatform/core/String.h"
@@ -22,3 +23,8 @@ public:
     // in error (sheets then empty).
     static bool Read(const CZipReader& package, std::vector<COXSheetData>& sheets, CString& error);
 };
+
+// Whether a number format code shows a date or a clock time (the rule above); whether a built-in
+// format id does. The .xls reader asks the same of its formats.
+bool IsDateFormatCode(std::wstring_view code);
+bool IsBuiltInDateFormat(int id);

@@ -42,8 +42,19 @@ bool HasSoffice() {
 }
 
 // Converts the file into the folder "out" beside it; the converted file's path, or empty.
+// Formulas are worked out on loading, as a user's spreadsheet program shows them: a workbook
+// written without results keeps none otherwise.
 CString Convert(const ScratchFolder& folder, const CString& file, const std::string& to,
                 const std::string& inFilter = std::string()) {
+    fs::create_directories(folder.path() / "profile" / "user");
+    PutBytes(FromFsPath(folder.path() / "profile" / "user" / "registrymodifications.xcu"),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">\n"
+             "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
+             "oor:op=\"fuse\"><value>0</value></prop></item>\n"
+             "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"ODFRecalcMode\" "
+             "oor:op=\"fuse\"><value>0</value></prop></item>\n"
+             "</oor:items>\n");
     std::vector<std::string> args = {"soffice", "--headless",
                                      "-env:UserInstallation=file://" + (folder.path() / "profile").string()};
     if (!inFilter.empty())
@@ -127,6 +138,9 @@ TEST(ExcelLibreOffice, XlsSavedBySpreadsheetProgram) {
         const char* text;
     };
     const std::string longText(3000, 'x');
+    std::string repeated;
+    for (int i = 0; i < 3000; ++i)
+        repeated += "中a";
     const struct {
         const char* name;
         void (*fill)(lxw_workbook*, const std::string&);
@@ -154,6 +168,32 @@ TEST(ExcelLibreOffice, XlsSavedBySpreadsheetProgram) {
          },
          {"S"},
          {{0, 1, 1, "46086"}, {0, 1, 2, "4"}},
+         true},
+        // FreeXL reads formula cells as empty: their results come from the workbook's records.
+        {"formula results",
+         [](lxw_workbook* book, const std::string&) {
+             lxw_worksheet* sheet = workbook_add_worksheet(book, "式");
+             std::string text;
+             for (int i = 0; i < 3000; ++i)
+                 text += "中a";
+             lxw_format* date = workbook_add_format(book);
+             format_set_num_format(date, "yyyy-mm-dd");
+             worksheet_write_number(sheet, 0, 0, 4, nullptr);
+             worksheet_write_formula_num(sheet, 0, 1, "=A1*2", nullptr, 8);
+             worksheet_write_formula_str(sheet, 1, 0, "=\"中文\"&\"结果\"", nullptr, "中文结果");
+             worksheet_write_formula_num(sheet, 2, 0, "=DATE(2026,3,5)", date, 46086);
+             // Over one record: the text goes on in continuation records.
+             worksheet_write_formula_str(sheet, 3, 0, "=REPT(\"中a\",3000)", nullptr, text.c_str());
+             worksheet_write_string(sheet, 3, 1, "after", nullptr);
+             worksheet_write_formula(sheet, 4, 0, "=1/0", nullptr);  // an error reads as empty
+         },
+         {"式"},
+         {{0, 1, 2, "8"},
+          {0, 2, 1, "中文结果"},
+          {0, 3, 1, "46086"},
+          {0, 4, 1, repeated.c_str()},
+          {0, 4, 2, "after"},
+          {0, 5, 1, ""}},
          true},
         {"merged, shared and long texts",
          [](lxw_workbook* book, const std::string& text) {
@@ -206,8 +246,9 @@ TEST(ExcelLibreOffice, XlsSavedBySpreadsheetProgram) {
         for (const Cell& cell : item.cells) {
             IAdoExcelSheet* sheet = read->GetSheet(cell.sheet);
             ASSERT_NE(sheet, nullptr);
-            EXPECT_EQ(sheet->GetCellValue(cell.row, cell.column).ToUtf8().str(), cell.text)
-                << cell.row << "," << cell.column;
+            const std::string value = sheet->GetCellValue(cell.row, cell.column).ToUtf8().str();
+            EXPECT_TRUE(value == cell.text) << cell.row << "," << cell.column << ": " << value.size()
+                                            << " bytes: " << value.substr(0, 60);
         }
     }
 }
