@@ -13,6 +13,7 @@
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/NumberLocale.h"
 #include "OrvoPlatform/core/Path.h"
+#include "OvAppDBAMod/XlsxSheetRows.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets,
     std::vector<Sheet> list = sheets;
     if (list.empty())
         list.push_back(Sheet{L"Sheet1", &none});
+    std::vector<COXSheetText::SheetRows> written;
     for (const Sheet& sheet : list) {
         const std::string name = sheet.name.ToUtf8().str();
         lxw_worksheet* worksheet = workbook_add_worksheet(workbook, name.c_str());
@@ -120,7 +122,15 @@ bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets,
             ok = false;
             break;
         }
+        bool failed = false;
+        written.push_back(XlsxSheetRows::Flush(worksheet, failed));
+        if (failed) {
+            error = L"sheet \"" + sheet.name + L"\": its rows cannot be written";
+            ok = false;
+            break;
+        }
     }
+    const std::size_t footer = ok ? XlsxSheetRows::Footer() : 0;
     const lxw_error closed = workbook_close(workbook);  // also frees the workbook
     if (ok && closed != LXW_NO_ERROR) {
         error = LibraryError(closed);
@@ -128,7 +138,7 @@ bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets,
     }
     // The library does not see every failed write: the package must also read back as whole.
     if (ok) {
-        error = COXSheetText::CheckWrittenWorkbook(path, static_cast<int>(list.size()));
+        error = COXSheetText::CheckWrittenWorkbook(path, written, footer);
         ok = error.IsEmpty();
     }
     if (!ok) {

@@ -24,6 +24,7 @@
 #include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 #include "OvAppDBAMod/IDbRowSink.h"
+#include "OvAppDBAMod/XlsxSheetRows.h"
 
 namespace DATAEXCHANGE {
 
@@ -347,14 +348,19 @@ int CXlsxExportWriter::End() {
     const CNumbersAsC::Scope numbers(m_numbers);
     if (!m_workbook)
         return 0;
+    bool failed = false;
+    const COXSheetText::SheetRows rows = XlsxSheetRows::Flush(m_sheet, failed);
+    const std::size_t footer = failed ? 0 : XlsxSheetRows::Footer();
     lxw_error result = workbook_close(m_workbook);
     m_workbook = nullptr;
     m_sheet = nullptr;
     m_date = m_dateTime = nullptr;
     // The library does not see every failed write: the package must also read back as whole.
-    CString why = result != LXW_NO_ERROR ? CString::FromUtf8(lxw_strerror(result)) : CString();
+    CString why = failed                   ? CString(L"the rows cannot be written")
+                  : result != LXW_NO_ERROR ? CString::FromUtf8(lxw_strerror(result))
+                                           : CString();
     if (why.IsEmpty())
-        why = COXSheetText::CheckWrittenWorkbook(FromFsPath(m_part), 1);
+        why = COXSheetText::CheckWrittenWorkbook(FromFsPath(m_part), {rows}, footer);
     std::error_code error;
     if (why.IsEmpty()) {
         std::filesystem::rename(m_part, ToFsPath(m_path), error);

@@ -156,6 +156,66 @@ TEST(OXSheetTextTest, AWrittenWorkbookIsWholeOnlyWhenEachSheetReadsToItsEnd) {
     }
 }
 
+// A writer that knows its rows' bytes and the library's footer tells a whole sheet by its length,
+// inflating only its head: a piece lost anywhere shows, even one whose part still ends with the
+// closing tag. A head that may lie past the library's first write, or rows or a footer not known,
+// leave the sheet to be read through.
+TEST(OXSheetTextTest, ASheetOfKnownRowsIsWholeOnlyAtTheLengthWritten) {
+    const std::string head = "<?xml version=\"1.0\"?>\n<worksheet><dimension ref=\"A1:A40000\"/><sheetData>";
+    std::string rows;
+    for (int i = 0; i < 40000; ++i)
+        rows +=
+            "<row r=\"" + std::to_string(i + 1) + "\"><c><v>" + std::to_string(i * 7919) + "</v></c></row>";
+    const std::string footer = "</sheetData><pageMargins left=\"0.7\"/></worksheet>";
+    const std::string whole = head + rows + footer;
+    const auto bytes = static_cast<std::int64_t>(rows.size());
+    const std::string sheet = "xl/worksheets/sheet1.xml";
+    const struct {
+        const char* name;
+        std::string text;
+        int method;
+        std::int64_t rows;       // -1: not known
+        std::size_t firstWrite;  // what the library's first write covers
+        std::size_t footer;      // 0: not known
+        const wchar_t* error;    // a part of the error text; null when whole
+    } cases[] = {
+        {"whole", whole, 8, bytes, 4096, footer.size(), nullptr},
+        {"whole, stored", whole, 0, bytes, 4096, footer.size(), nullptr},
+        {"the last byte lost", whole.substr(0, whole.size() - 1), 8, bytes, 4096, footer.size(),
+         L"cut short"},
+        {"the footer lost", head + rows, 8, bytes, 4096, footer.size(), L"cut short"},
+        {"a piece of the rows lost, the end kept", head + rows.substr(0, 8192) + rows.substr(12288) + footer,
+         8, bytes, 4096, footer.size(), L"cut short"},
+        {"a row more than written", head + rows + "<row r=\"0\"/>" + footer, 8, bytes, 4096, footer.size(),
+         L"longer than written"},
+        {"the head lost with its sheetData", "<?xml" + rows + footer, 8, bytes, 4096, footer.size(),
+         L"cut short"},
+        {"head past the first write, whole", whole, 8, bytes, 32, footer.size(), nullptr},
+        {"head past the first write, cut", head + rows, 8, bytes, 32, footer.size(), L"cut short"},
+        {"rows not known, whole", whole, 8, -1, 4096, footer.size(), nullptr},
+        {"rows not known, cut", head + rows, 8, -1, 4096, footer.size(), L"cut short"},
+        {"footer not known, whole", whole, 8, bytes, 4096, 0, nullptr},
+    };
+    ScratchFolder scratch;
+    const auto path = scratch.path() / "book.xlsx";
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << ZipOf({Pack(sheet, row.text, row.method)});
+        const COXSheetText::SheetRows written{row.rows, row.firstWrite};
+        const CString error = COXSheetText::CheckWrittenWorkbook(FromFsPath(path), {written}, row.footer);
+        if (!row.error)
+            EXPECT_TRUE(error.IsEmpty()) << Utf8(error.GetString());
+        else
+            EXPECT_NE(error.Find(row.error), -1) << Utf8(error.GetString());
+    }
+    // The footer a writer learns from a workbook of its library: what follows the rows.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << ZipOf({Pack(sheet, whole, 8)});
+    EXPECT_EQ(COXSheetText::SheetFooter(FromFsPath(path), bytes), footer.size());
+    EXPECT_EQ(COXSheetText::SheetFooter(FromFsPath(path), bytes - 1), 0u);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << ZipOf({Pack(sheet, head + rows, 8)});
+    EXPECT_EQ(COXSheetText::SheetFooter(FromFsPath(path), bytes), 0u);
+}
+
 namespace {
 
 // The text deflated (raw) at a level and strategy, with a full flush every flushEvery bytes (0:

@@ -285,6 +285,48 @@ TEST(ExcelWrite, CloseThatCannotWriteTheWholeSheetKeepsTheOldFile) {
     EXPECT_EQ(WorkFilesIn(scratch), 0);
 }
 
+// The library copies a sheet's rows into the sheet's part when the workbook closes and misses a
+// failed write of that copy too: a part cut in its last bytes, after the rows were written whole,
+// must not replace the old file. The file size limit falls that many bytes short of the part.
+TEST(ExcelWrite, CloseThatCannotCopyTheWholeSheetKeepsTheOldFile) {
+    ScratchFolder scratch;
+    auto fill = [](CAdoExcelFile& book) {
+        for (int row = 1; row <= 2000; ++row)
+            book.GetSheet(0)->SetCellValue(row, 1, L"a value long enough to fill the sheet quickly");
+    };
+    const CString whole = FromFsPath(scratch.path() / "whole.xlsx");
+    std::uint64_t size = 0;
+    {
+        CAdoExcelFile book;
+        ASSERT_EQ(book.Open(whole, 2 | 8, L""), 1);
+        fill(book);
+        ASSERT_EQ(book.Close(), 1);
+        CZipReader package;
+        ASSERT_TRUE(package.Open(whole));
+        ASSERT_TRUE(package.EntrySize("xl/worksheets/sheet1.xml", size));
+    }
+    const CString path = FromFsPath(scratch.path() / "book.xlsx");
+    const std::string original = OneSheetXlsx("<row><c><v>1</v></c></row>");
+    for (std::uint64_t shortBy : {1, 12, 60}) {
+        SCOPED_TRACE(shortBy);
+        PutBytes(path, original);
+        CAdoExcelFile book;
+        ASSERT_EQ(book.Open(path, 2, L""), 1);
+        fill(book);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const rlimit small{static_cast<rlim_t>(size - shortBy), old.rlim_max};
+        auto previous = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int closed = book.Close();
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, previous);
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(TakeBytes(path), original);
+        EXPECT_EQ(WorkFilesIn(scratch), 0);
+    }
+}
+
 // Most texts go to the file from the sheet's store as they are; the ones that need the escape of
 // "_xHHHH_", lose U+FFFE and U+FFFF or are cut at the cell limit must not. A workbook read and
 // written again keeps them too.

@@ -1,6 +1,8 @@
 // A cell's text to and from the form a workbook holds.
 #include "OrvoCmnDll/foundation/OXSheetText.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -186,21 +188,86 @@ CString COXSheetText::FromCell(const CString& text) {
     return CString(std::move(out));
 }
 
+namespace {
+
+const std::string_view kSheetData = "<sheetData>";
+
+std::string SheetPart(size_t sheet) {
+    return "xl/worksheets/sheet" + std::to_string(sheet) + ".xml";
+}
+
+// Empty when the part reads through to its stream's end and its last tag closes the worksheet.
+CString CheckPartReadsToItsEnd(const CZipReader& package, const std::string& part) {
+    const std::string_view close = "</worksheet>";
+    std::string tail;
+    CString error;
+    if (!package.ReadEntryTail(part, 64, tail, &error))
+        return error;
+    const size_t end = tail.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos || end + 1 < close.size() ||
+        tail.compare(end + 1 - close.size(), close.size(), close) != 0)
+        return CString::FromUtf8("the part " + part + " is cut short");
+    return CString();
+}
+
+}  // namespace
+
 CString COXSheetText::CheckWrittenWorkbook(const CString& path, int sheets) {
+    return CheckWrittenWorkbook(path, std::vector<SheetRows>(static_cast<size_t>(std::max(sheets, 0))), 0);
+}
+
+CString COXSheetText::CheckWrittenWorkbook(const CString& path, const std::vector<SheetRows>& sheets,
+                                           std::size_t footer) {
     CZipReader package;
     CString error;
     if (!package.Open(path, &error))
         return error.IsEmpty() ? CString(L"the workbook cannot be read back") : error;
-    const std::string close = "</worksheet>";
-    for (int sheet = 1; sheet <= sheets; ++sheet) {
-        const std::string part = "xl/worksheets/sheet" + std::to_string(sheet) + ".xml";
-        std::string tail;
-        if (!package.ReadEntryTail(part, 64, tail, &error))
-            return error;
-        const size_t end = tail.find_last_not_of(" \t\r\n");
-        if (end == std::string::npos || end + 1 < close.size() ||
-            tail.compare(end + 1 - close.size(), close.size(), close) != 0)
+    for (size_t sheet = 1; sheet <= sheets.size(); ++sheet) {
+        const SheetRows& rows = sheets[sheet - 1];
+        const std::string part = SheetPart(sheet);
+        std::uint64_t size = 0;
+        std::string head;
+        size_t open = std::string::npos;
+        if (rows.bytes >= 0 && footer > 0 && rows.firstWrite > kSheetData.size()) {
+            if (!package.EntrySize(part, size))
+                return CString::FromUtf8("the part " + part + " is missing");
+            if (!package.ReadEntryHead(part, rows.firstWrite, head, &error))
+                return error;
+            open = head.find(kSheetData);
+            // No row comes before the rows' start: the head was lost in the first write.
+            if (open == std::string::npos && head.find("<row") != std::string::npos)
+                return CString::FromUtf8("the part " + part + " is cut short");
+        }
+        // A head longer than the first write may have lost bytes of its own: read through.
+        if (open == std::string::npos) {
+            error = CheckPartReadsToItsEnd(package, part);
+            if (!error.IsEmpty())
+                return error;
+            continue;
+        }
+        const std::uint64_t written =
+            open + kSheetData.size() + static_cast<std::uint64_t>(rows.bytes) + footer;
+        if (size < written)
             return CString::FromUtf8("the part " + part + " is cut short");
+        if (size > written)
+            return CString::FromUtf8("the part " + part + " is longer than written");
     }
     return CString();
+}
+
+std::size_t COXSheetText::SheetFooter(const CString& path, std::int64_t rowBytes) {
+    CZipReader package;
+    std::string text;
+    if (rowBytes < 0 || !package.Open(path) || !package.ReadEntry(SheetPart(1), text))
+        return 0;
+    const size_t open = text.find(kSheetData);
+    if (open == std::string::npos)
+        return 0;
+    const size_t foot = open + kSheetData.size() + static_cast<size_t>(rowBytes);
+    const std::string_view close = "</worksheet>";
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    if (foot > text.size() || text.compare(foot, 12, "</sheetData>") != 0 || end == std::string::npos ||
+        end + 1 < foot + close.size() || text.compare(end + 1 - close.size(), close.size(), close) != 0)
+        return 0;
+    return text.size() - foot;
 }

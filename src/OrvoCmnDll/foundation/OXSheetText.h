@@ -4,8 +4,11 @@
 // Stateless; safe from any thread.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "OrvoPlatform/core/String.h"
 
@@ -33,6 +36,23 @@ public:
     // closing tag; else what is wrong. Libraries that write workbooks miss some failed writes
     // (a full disk under their temporary files), so a writer checks its file with this.
     static CString CheckWrittenWorkbook(const CString& path, int sheets);
+
+    // What a writer knows of a sheet whose rows the library wrote into a file of their own and
+    // copies into the sheet's part at the end, after the part's head (up to "<sheetData>") and
+    // before its footer: the rows' bytes, flushed whole (-1: not known), and a size the library's
+    // first write of the part's file covers at least (its buffer).
+    struct SheetRows {
+        std::int64_t bytes = -1;
+        std::size_t firstWrite = 0;
+    };
+    // As above, by lengths where it can: a sheet whose head ends within the first write is whole
+    // when its length is the head's, the rows' and the footer's (footer bytes, 0: not known); a
+    // failed write of the library's anywhere leaves it shorter. Any other sheet is read through.
+    static CString CheckWrittenWorkbook(const CString& path, const std::vector<SheetRows>& sheets,
+                                        std::size_t footer);
+    // The footer bytes of sheet 1 of the .xlsx file at path whose rows were rowBytes long: what
+    // follows the rows, from "</sheetData>" to "</worksheet>". 0 when the part does not read so.
+    static std::size_t SheetFooter(const CString& path, std::int64_t rowBytes);
 
     // The text of a workbook's t element with its "_xHHHH_" escapes read back (a pair of escaped
     // surrogates as one character, a lone one as U+FFFD).

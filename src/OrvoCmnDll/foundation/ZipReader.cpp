@@ -259,6 +259,48 @@ int CZipReader::InflateTail(std::string_view name, const std::function<void(std:
     return 1;
 }
 
+bool CZipReader::EntrySize(std::string_view name, std::uint64_t& size) const {
+    auto found = m_entries.find(LowerAscii(name));
+    zip_stat_t stat;
+    if (!m_archive || found == m_entries.end() || zip_stat_index(m_archive, found->second, 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE))
+        return false;
+    size = stat.size;
+    return true;
+}
+
+bool CZipReader::ReadEntryHead(std::string_view name, size_t count, std::string& head, CString* error) const {
+    head.clear();
+    const CString shown = CString::FromUtf8(name);
+    auto found = m_entries.find(LowerAscii(name));
+    if (!m_archive || found == m_entries.end()) {
+        SetError(error, L"the part " + shown + L" is missing");
+        return false;
+    }
+    std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(m_archive, found->second, 0));
+    if (!file) {
+        SetError(error,
+                 L"the part " + shown + L" cannot be read: " + CString::FromUtf8(zip_strerror(m_archive)));
+        return false;
+    }
+    head.resize(count);
+    size_t have = 0;
+    while (have < count) {
+        const zip_int64_t n = zip_fread(file.get(), head.data() + have, count - have);
+        if (n < 0) {
+            SetError(error, L"the part " + shown + L" is damaged: " +
+                                CString::FromUtf8(zip_file_strerror(file.get())));
+            head.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        have += static_cast<size_t>(n);
+    }
+    head.resize(have);
+    return true;
+}
+
 bool CZipReader::ReadEntry(std::string_view name, std::string& bytes, CString* error) const {
     bytes.clear();
     m_overLimit = false;

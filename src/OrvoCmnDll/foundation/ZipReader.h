@@ -48,6 +48,12 @@ public:
     // checking the file it has just made). Other entries are read with their checksum checked.
     bool ReadEntryTail(std::string_view name, size_t count, std::string& tail,
                        CString* error = nullptr) const;
+    // The entry's length as its central directory gives it; false for a missing entry.
+    bool EntrySize(std::string_view name, std::uint64_t& size) const;
+    // The entry's first count bytes (all of a shorter one) into head, inflating no more of it
+    // than they need; no checksum is checked. false as ReadEntry fails.
+    bool ReadEntryHead(std::string_view name, size_t count, std::string& head,
+                       CString* error = nullptr) const;
     // True when the last ReadEntry failed for going over the bound.
     bool LastReadOverLimit() const { return m_overLimit; }
 
