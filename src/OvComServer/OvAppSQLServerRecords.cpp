@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 #include <string_view>
@@ -99,10 +100,9 @@ bool Allowed(IResObject* res, int userId, int instId, int powerType, COXObject* 
 // builder would write a value that does not as now, 0 or 0.0. Empty text when they do, else the
 // message of the first that does not.
 CString UnconvertedValue(const CResWritePlan& plan, COXObject* record) {
-    for (const CResWritePlan::Field& planned : plan.fields) {
+    for (const size_t at : plan.converted) {
+        const CResWritePlan::Field& planned = plan.fields[at];
         const int type = planned.type;
-        if ((type != 1 && type != 2 && type != 3) || planned.logic)
-            continue;
         const CString* found = record->Find(planned.name);
         if (!found)
             continue;
@@ -150,9 +150,9 @@ CString UnconvertedValue(IResObject* res, COXObject* record) {
 // one): one given empty (or blanks) for a column that may not be NULL is refused in words. Empty
 // text when there is none.
 CString EmptiedRequiredNumber(const CResWritePlan& plan, COXObject* record, bool adding) {
-    for (const CResWritePlan::Field& planned : plan.fields) {
-        if ((planned.type != 2 && planned.type != 3) || !planned.notNull || planned.primary ||
-            planned.logic || (adding && !planned.defaultValue.IsEmpty()))
+    for (const size_t at : plan.notNullChecked) {
+        const CResWritePlan::Field& planned = plan.fields[at];
+        if ((planned.type != 2 && planned.type != 3) || (adding && !planned.defaultValue.IsEmpty()))
             continue;
         const CString* found = record->Find(planned.name);
         if (!found)
@@ -388,9 +388,9 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         CString keyText;
         // The record's key and template.
         auto markRecord = [&] {
-            record->SetAt(keyField, keyText);
-            record->SetAt(L"PAM_RESINSTID", keyText);
-            record->SetAt(L"PAM_RESID", COXStringHelper::toString(plan->resId));
+            (*record)[keyField] = keyText;
+            (*record)[L"PAM_RESINSTID"] = keyText;
+            (*record)[L"PAM_RESID"] = plan->resIdText;
         };
         // A second try when the id mark stood behind rows stored by other means: every new
         // record would fail on the same id, so the mark moves past them inside this unit.
@@ -455,7 +455,9 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                     *--start = static_cast<char>('0' + rest % 10);
                 bytes[static_cast<size_t>(keyIndex)] =
                     std::string_view(start, static_cast<size_t>(end - start));
-                if (kept->ExecuteUtf8(bytes, &text, nullptr))
+                // The key bound as the integer it is stored as.
+                const std::uint64_t keyBit = keyIndex < 64 ? std::uint64_t{1} << keyIndex : 0;
+                if (kept->ExecuteUtf8(bytes, &text, nullptr, keyBit))
                     break;
             } else if (ExecuteBatchSQL(early ? keyed.get() : batch.get(), userId, &text, TRUE)) {
                 break;
