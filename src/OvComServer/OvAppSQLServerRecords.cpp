@@ -218,6 +218,17 @@ private:
     bool m_open = false;
 };
 
+// Room an add keeps for its thread, reused record after record: the INSERT's text and the
+// record's views as the builder tells them, their UTF-8 and the duplicate check's share of it.
+struct AddRoom {
+    CString viewedSql;
+    std::vector<std::wstring_view> wide;
+    std::string buffer;
+    std::vector<std::string_view> bytes;
+    std::vector<std::string_view> checkBytes;
+};
+thread_local AddRoom t_addRoom;
+
 CString BuilderMissingText() {
     return L"SQL builder is not available";
 }
@@ -312,10 +323,9 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         };
         // On SQLite the builder most often tells the statement and the record's texts it binds
         // without making them (the same columns as this thread's last record of the template).
-        thread_local CString t_viewedSql;
-        thread_local std::vector<std::wstring_view> t_wide;
-        CString& viewedSql = ThreadOwn(t_viewedSql);
-        std::vector<std::wstring_view>& wide = ThreadOwn(t_wide);
+        AddRoom& addRoom = ThreadOwn(t_addRoom);
+        CString& viewedSql = addRoom.viewedSql;
+        std::vector<std::wstring_view>& wide = addRoom.wide;
         const bool viewed =
             builder && kind == 4 &&
             builder->BuildKeyedInsertViews(res, plan, kind, record, &viewedSql, &wide, &keyIndex) &&
@@ -323,10 +333,8 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         const bool early = viewed || buildKeyed();
         // On SQLite its values are converted for the engine before too, and the unit runs it as a
         // statement kept for its connection.
-        thread_local std::string t_bytes;
-        thread_local std::vector<std::string_view> t_views;
-        std::string& buffer = ThreadOwn(t_bytes);
-        std::vector<std::string_view>& bytes = ThreadOwn(t_views);
+        std::string& buffer = addRoom.buffer;
+        std::vector<std::string_view>& bytes = addRoom.bytes;
         bytes.clear();
         if (early && kind == 4) {
             auto viewOf = [](const auto& value) -> std::wstring_view {
@@ -354,8 +362,7 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 convert(keyed.items[0]->VALUES);
             // The check's values are most often among the INSERT's, viewed in the same record:
             // their UTF-8 is made once.
-            thread_local std::vector<std::string_view> t_checkBytes;
-            std::vector<std::string_view>& checkBytes = ThreadOwn(t_checkBytes);
+            std::vector<std::string_view>& checkBytes = addRoom.checkBytes;
             checkBytes.clear();
             if (viewed && check.steady && !check.views.empty()) {
                 for (std::wstring_view value : check.views) {
