@@ -4,7 +4,6 @@
 #include "OvAppDBAMod/OXDBStatement.h"
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -56,15 +55,22 @@ const CStringArray& AsArray(std::span<const std::string_view> values, CStringArr
 }
 
 // True with *whole set when text is a whole number in its plain form (a minus sign only before a
-// digit other than 0, no leading 0, within 64 bits): the text SQLite's integer affinity turns into
-// that integer. Other digits stay text, so that binding them changes nothing.
+// digit other than 0, no leading 0, at most 18 digits): the text SQLite's integer affinity turns
+// into that integer. Other digits stay text, so that binding them changes nothing.
 bool WholeNumberOf(std::string_view text, long long& whole) {
-    const char* const end = text.data() + text.size();
-    const char* digits = text.data() + (!text.empty() && text[0] == '-' ? 1 : 0);
-    if (digits == end || (*digits == '0' && (end - digits > 1 || digits != text.data())))
+    const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = text.size() - sign;
+    if (digits == 0 || digits > 18 || (text[sign] == '0' && (digits > 1 || sign)))
         return false;
-    const auto [stop, failure] = std::from_chars(text.data(), end, whole);
-    return failure == std::errc() && stop == end;
+    long long value = 0;
+    for (size_t at = sign; at < text.size(); ++at) {
+        const unsigned digit = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+        if (digit > 9)
+            return false;
+        value = value * 10 + digit;
+    }
+    whole = sign ? -value : value;
+    return true;
 }
 
 }  // namespace
