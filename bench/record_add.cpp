@@ -18,7 +18,8 @@
 // texts with the same storage types, ids 1 to N on both, and on our side a distinct code per
 // record (the codes and the id each record got differ by design). Prints records/s and the 50th and 95th
 // percentile latency of one record for each side and thread count, and "ratio: X" last: the peer's time over
-// ours with 4 threads (higher is better). Usage: bench_record_add [records] [rounds] [folder]
+// ours with 4 threads (higher is better), or with the one thread count asked by --threads (for a
+// profile of one configuration). Usage: bench_record_add [records] [rounds] [folder] [--threads N]
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -378,11 +379,14 @@ bool LoadModule(COXAppBase& app, const std::string& folder, const char* file) {
 
 int main(int argc, char** argv) {
     bench::PrintLoadAverage();
-    const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string onlyThreads = bench::TakeOption(args, "--threads");
+    const size_t given = args.size();
+    const int records = given > 0 ? std::max(1, std::atoi(args[0].c_str())) : 10000;
+    const int rounds = given > 1 ? std::max(1, std::atoi(args[1].c_str())) : 2;
     std::filesystem::path folder =
-        argc > 3 ? std::filesystem::path(argv[3])
-                 : std::filesystem::temp_directory_path() / ("bench_record_add_" + std::to_string(getpid()));
+        given > 2 ? std::filesystem::path(args[2])
+                  : std::filesystem::temp_directory_path() / ("bench_record_add_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string programFolder = std::filesystem::canonical("/proc/self/exe").parent_path().string();
 
@@ -400,10 +404,14 @@ int main(int argc, char** argv) {
     app.RegisterInterface(L"GUID_SYSPOWERSERVER", &power);
 
     std::printf("%d records a run, best of %d rounds, SQLite files in %s\n", records, rounds, folder.c_str());
+    std::vector<int> threadCounts = {1, 4};
+    if (!onlyThreads.empty())
+        threadCounts = {std::max(1, std::atoi(onlyThreads.c_str()))};
     double ratio = 0;
-    for (int threads : {1, 4}) {
+    for (int threads : threadCounts) {
         const WideRecords wide = WideValues(records, threads);
         Run best[2];
+        std::vector<double> seconds[2];
         for (int round = 0; round < rounds; ++round) {
             for (int i = 0; i < 2; ++i) {
                 int side = (round + i) % 2;
@@ -413,6 +421,7 @@ int main(int argc, char** argv) {
                 if (!MakeDatabase(path))
                     return 1;
                 Run run = side == 0 ? RunOurs(service, path, wide, threads) : RunPeer(path, wide, threads);
+                seconds[side].push_back(run.seconds);
                 if (round == 0 || run.seconds < best[side].seconds)
                     best[side] = std::move(run);
             }
@@ -426,12 +435,16 @@ int main(int argc, char** argv) {
         }
         Print("ours", threads, records, best[0]);
         Print("peer", threads, records, best[1]);
-        if (threads == 4)
+        const double oursMedian = bench::Median(seconds[0]);
+        std::printf("medians of the rounds, %d thread%s: ours %.3f s, peer %.3f s, peer/ours %.2f\n", threads,
+                    threads == 1 ? "" : "s", oursMedian, bench::Median(seconds[1]),
+                    oursMedian > 0 ? bench::Median(seconds[1]) / oursMedian : 0.0);
+        if (threads == threadCounts.back())
             ratio = best[1].seconds / best[0].seconds;
     }
     service.ReleaseAllConnections();
     std::error_code ignored;
-    if (argc <= 3)
+    if (given <= 2)
         std::filesystem::remove_all(folder, ignored);
     std::printf("ratio: %.2f\n", ratio);
     return 0;

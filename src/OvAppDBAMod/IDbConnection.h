@@ -10,6 +10,7 @@
 // The destructors are defined in the common library, so each type has one identity in the process.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -43,8 +44,11 @@ public:
     // that is not a number): 1, or 0 with the text in error and *value unchanged.
     virtual int ReadInteger(std::span<const std::wstring_view> values, long long* value, CString* error) = 0;
     // As Execute and ReadInteger with values in UTF-8 already, bound as they are (no conversion), so
-    // that a caller binding one text in several statements converts it once.
-    virtual int ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected) = 0;
+    // that a caller binding one text in several statements converts it once. Bit i of wholes set:
+    // value i is a whole number's digits, which SQLite binds as the integer (the column's affinity
+    // would make it one anyway); digits not in a whole number's plain form are bound as text.
+    virtual int ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected,
+                            std::uint64_t wholes = 0) = 0;
     virtual int ReadIntegerUtf8(std::span<const std::string_view> values, long long* value,
                                 CString* error) = 0;
 };

@@ -54,6 +54,25 @@ const CStringArray& AsArray(std::span<const std::string_view> values, CStringArr
     return room;
 }
 
+// True with *whole set when text is a whole number in its plain form (a minus sign only before a
+// digit other than 0, no leading 0, at most 18 digits): the text SQLite's integer affinity turns
+// into that integer. Other digits stay text, so that binding them changes nothing.
+bool WholeNumberOf(std::string_view text, long long& whole) {
+    const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = text.size() - sign;
+    if (digits == 0 || digits > 18 || (text[sign] == '0' && (digits > 1 || sign)))
+        return false;
+    long long value = 0;
+    for (size_t at = sign; at < text.size(); ++at) {
+        const unsigned digit = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+        if (digit > 9)
+            return false;
+        value = value * 10 + digit;
+    }
+    whole = sign ? -value : value;
+    return true;
+}
+
 }  // namespace
 
 COXDBStatement::COXDBStatement(COXDBConnection& connection, const wchar_t* sql)
@@ -90,8 +109,9 @@ int COXDBStatement::ReadInteger(std::span<const std::wstring_view> values, long 
     return ok;
 }
 
-int COXDBStatement::ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected) {
-    return Run(values, error, affected, nullptr);
+int COXDBStatement::ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected,
+                                std::uint64_t wholes) {
+    return Run(values, error, affected, nullptr, wholes);
 }
 
 int COXDBStatement::ReadIntegerUtf8(std::span<const std::string_view> values, long long* value,
@@ -104,15 +124,17 @@ int COXDBStatement::ReadIntegerUtf8(std::span<const std::string_view> values, lo
 }
 
 template <class Values>
-int COXDBStatement::Run(const Values& values, CString* error, int* affected, long long* integer) {
+int COXDBStatement::Run(const Values& values, CString* error, int* affected, long long* integer,
+                        std::uint64_t wholes) {
     COXDBConnection* const connection = m_connection;
     // Prepared only while the connection's SQLite database is open.
     if (!m_sqlite || Count(values) != static_cast<std::size_t>(m_parameters))
-        return RunFramed(values, error, affected, integer);
+        return RunFramed(values, error, affected, integer, wholes);
     try {
         if (error)
             error->Empty();
-        if (!StepSQLite(Utf8Values(*connection->m_boundValues, values), affected, integer)) [[unlikely]] {
+        if (!StepSQLite(Utf8Values(*connection->m_boundValues, values), affected, integer, wholes))
+            [[unlikely]] {
             CString text = EngineText();
             return Failed(text, error);
         }
@@ -125,12 +147,18 @@ int COXDBStatement::Run(const Values& values, CString* error, int* affected, lon
     }
 }
 
-bool COXDBStatement::StepSQLite(const std::string_view* values, int* affected, long long* integer) {
+bool COXDBStatement::StepSQLite(const std::string_view* values, int* affected, long long* integer,
+                                std::uint64_t wholes) {
     sqlite3_stmt* const statement = m_sqlite;
     int rc = SQLITE_OK;
-    for (int i = 0; rc == SQLITE_OK && i < m_parameters; ++i)
-        rc = sqlite3_bind_text(statement, i + 1, values[i].data(), static_cast<int>(values[i].size()),
-                               SQLITE_STATIC);
+    for (int i = 0; rc == SQLITE_OK && i < m_parameters; ++i) {
+        long long whole = 0;
+        if (i < 64 && (wholes >> i & 1) && WholeNumberOf(values[i], whole))
+            rc = sqlite3_bind_int64(statement, i + 1, whole);
+        else
+            rc = sqlite3_bind_text(statement, i + 1, values[i].data(), static_cast<int>(values[i].size()),
+                                   SQLITE_STATIC);
+    }
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(statement);
         if (integer) {
@@ -165,7 +193,8 @@ int COXDBStatement::Failed(CString& text, CString* error) {
 }
 
 template <class Values>
-int COXDBStatement::RunFramed(const Values& values, CString* error, int* affected, long long* integer) {
+int COXDBStatement::RunFramed(const Values& values, CString* error, int* affected, long long* integer,
+                              std::uint64_t wholes) {
     COXDBConnection* const connection = m_connection;
     if (!connection) {
         if (error)
@@ -193,7 +222,7 @@ int COXDBStatement::RunFramed(const Values& values, CString* error, int* affecte
             text = PlaceholderMismatchText(m_parameters, Count(values));
             return 0;
         }
-        if (StepSQLite(Utf8Values(*connection->m_boundValues, values), affected, integer))
+        if (StepSQLite(Utf8Values(*connection->m_boundValues, values), affected, integer, wholes))
             return 1;
         text = EngineText();
         return 0;

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -27,7 +28,8 @@ public:
     int Execute(std::span<const std::wstring_view> values, CString* error, int* affected) override;
     int Execute(const CStringArray& values, CString* error, int* affected) override;
     int ReadInteger(std::span<const std::wstring_view> values, long long* value, CString* error) override;
-    int ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected) override;
+    int ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected,
+                    std::uint64_t wholes) override;
     int ReadIntegerUtf8(std::span<const std::string_view> values, long long* value, CString* error) override;
 
     // Finalises the SQLite statement; before the connection's database closes.
@@ -39,22 +41,23 @@ public:
     }
 
 private:
-    // One run: values (a CStringArray or views) bound, then run to its end (integer null) or its
-    // first row read into *integer.
+    // One run: values (a CStringArray or views) bound (those of wholes' bits as integers, as
+    // ExecuteUtf8 tells), then run to its end (integer null) or its first row read into *integer.
     template <class Values>
-    int Run(const Values& values, CString* error, int* affected, long long* integer);
+    int Run(const Values& values, CString* error, int* affected, long long* integer,
+            std::uint64_t wholes = 0);
     // The run on the prepared SQLite statement with its values in UTF-8 (m_parameters of them):
     // true, or false with the statement reset and its bindings cleared (EngineText tells why).
     // Inlined into each run, so that a run is one frame, as a caller's own loop over the engine.
     [[gnu::always_inline]] inline bool StepSQLite(const std::string_view* values, int* affected,
-                                                  long long* integer);
+                                                  long long* integer, std::uint64_t wholes);
     // The engine's text of the last failure on the statement's database.
     [[gnu::cold, gnu::noinline]] CString EngineText() const;
     // A run that does not take the short path: not connected or not prepared yet, another engine,
     // or the values not as many as the placeholders; through the connection's statement frame.
     template <class Values>
     [[gnu::cold, gnu::noinline]] int RunFramed(const Values& values, CString* error, int* affected,
-                                               long long* integer);
+                                               long long* integer, std::uint64_t wholes);
     // The short path's failure reported and handed out.
     [[gnu::cold, gnu::noinline]] int Failed(CString& text, CString* error);
 

@@ -57,8 +57,9 @@ public:
     int ReadInteger(std::span<const std::wstring_view> values, long long* value, CString* error) override {
         return Run([&] { return m_statement->ReadInteger(values, value, error); });
     }
-    int ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected) override {
-        return Run([&] { return m_statement->ExecuteUtf8(values, error, affected); });
+    int ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected,
+                    std::uint64_t wholes) override {
+        return Run([&] { return m_statement->ExecuteUtf8(values, error, affected, wholes); });
     }
     int ReadIntegerUtf8(std::span<const std::string_view> values, long long* value, CString* error) override {
         return Run([&] { return m_statement->ReadIntegerUtf8(values, value, error); });

@@ -313,7 +313,8 @@ BOOL COvAppSQLServer::MakeAutoValues(IResObject* res, COXObject* record, CString
     const CResWritePlan& plan = OvServer::WritePlanOf(res, holder);
     if (plan.fields.empty())
         return Fail(error, NoDictionaryText());
-    for (const CResWritePlan::Field& planned : plan.fields) {
+    for (const size_t at : plan.autoValued) {
+        const CResWritePlan::Field& planned = plan.fields[at];
         const int method = planned.autoValueMethod;
         if (method == 0)
             continue;
@@ -430,9 +431,9 @@ BOOL COvAppSQLServer::CheckNotNullFields(IResObject* res, COXObject* record, CSt
         return FALSE;
     try {
         std::shared_ptr<const CResWritePlan> holder;
-        for (const CResWritePlan::Field& field : OvServer::WritePlanOf(res, holder).fields) {
-            if (!field.notNull || field.primary || field.logic)
-                continue;
+        const CResWritePlan& plan = OvServer::WritePlanOf(res, holder);
+        for (const size_t at : plan.notNullChecked) {
+            const CResWritePlan::Field& field = plan.fields[at];
             const CString* value = record->Find(field.name);
             if (!value || value->IsEmpty()) {
                 CString text;
@@ -496,9 +497,8 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
         std::vector<Checked>& checked = ThreadOwn(t_checked);
         checked.clear();
         ISysTableField* skipped = nullptr;
-        for (const CResWritePlan::Field& planned : plan.fields) {
-            if (!planned.checkExist || planned.primary)
-                continue;
+        for (const size_t at : plan.duplicateChecked) {
+            const CResWritePlan::Field& planned = plan.fields[at];
             ISysTableField* field = planned.field;
             const CString& name = planned.name;
             const int type = planned.type;
@@ -718,9 +718,8 @@ BOOL COvAppSQLServer::FillNewRecordRefTexts(IResObject* res, COXObject* record, 
     if (plan.fields.empty())
         return Fail(error, NoDictionaryText());
     try {
-        for (const CResWritePlan::Field& planned : plan.fields) {
-            if (planned.refType == 0 || planned.refId <= 0)
-                continue;
+        for (const size_t at : plan.referencing) {
+            const CResWritePlan::Field& planned = plan.fields[at];
             ISysTableField* field = planned.field;
             const CString& name = planned.name;
             const CString* found = record->Find(name);

@@ -203,7 +203,8 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
                 DigitsOf(mark, markDigits), std::string_view(names, static_cast<size_t>(tableEnd - names)),
                 std::string_view(tableEnd, static_cast<size_t>(fieldEnd - tableEnd)),
                 DigitsOf(stored, storedDigits)};
-            done = kept.write->ExecuteUtf8(values, &text, &affected);
+            // The two marks bound as integers, as the column stores them.
+            done = kept.write->ExecuteUtf8(values, &text, &affected, 0b1001);
         } else if (kept.write) {
             wchar_t markDigits[12];
             wchar_t storedDigits[12];

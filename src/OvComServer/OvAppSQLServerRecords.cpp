@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 #include <string_view>
@@ -99,10 +100,9 @@ bool Allowed(IResObject* res, int userId, int instId, int powerType, COXObject* 
 // builder would write a value that does not as now, 0 or 0.0. Empty text when they do, else the
 // message of the first that does not.
 CString UnconvertedValue(const CResWritePlan& plan, COXObject* record) {
-    for (const CResWritePlan::Field& planned : plan.fields) {
+    for (const size_t at : plan.converted) {
+        const CResWritePlan::Field& planned = plan.fields[at];
         const int type = planned.type;
-        if ((type != 1 && type != 2 && type != 3) || planned.logic)
-            continue;
         const CString* found = record->Find(planned.name);
         if (!found)
             continue;
@@ -150,9 +150,9 @@ CString UnconvertedValue(IResObject* res, COXObject* record) {
 // one): one given empty (or blanks) for a column that may not be NULL is refused in words. Empty
 // text when there is none.
 CString EmptiedRequiredNumber(const CResWritePlan& plan, COXObject* record, bool adding) {
-    for (const CResWritePlan::Field& planned : plan.fields) {
-        if ((planned.type != 2 && planned.type != 3) || !planned.notNull || planned.primary ||
-            planned.logic || (adding && !planned.defaultValue.IsEmpty()))
+    for (const size_t at : plan.notNullChecked) {
+        const CResWritePlan::Field& planned = plan.fields[at];
+        if ((planned.type != 2 && planned.type != 3) || (adding && !planned.defaultValue.IsEmpty()))
             continue;
         const CString* found = record->Find(planned.name);
         if (!found)
@@ -217,6 +217,17 @@ private:
     COvAppSQLServer& m_service;
     bool m_open = false;
 };
+
+// Room an add keeps for its thread, reused record after record: the INSERT's text and the
+// record's views as the builder tells them, their UTF-8 and the duplicate check's share of it.
+struct AddRoom {
+    CString viewedSql;
+    std::vector<std::wstring_view> wide;
+    std::string buffer;
+    std::vector<std::string_view> bytes;
+    std::vector<std::string_view> checkBytes;
+};
+thread_local AddRoom t_addRoom;
 
 CString BuilderMissingText() {
     return L"SQL builder is not available";
@@ -312,10 +323,9 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         };
         // On SQLite the builder most often tells the statement and the record's texts it binds
         // without making them (the same columns as this thread's last record of the template).
-        thread_local CString t_viewedSql;
-        thread_local std::vector<std::wstring_view> t_wide;
-        CString& viewedSql = ThreadOwn(t_viewedSql);
-        std::vector<std::wstring_view>& wide = ThreadOwn(t_wide);
+        AddRoom& addRoom = ThreadOwn(t_addRoom);
+        CString& viewedSql = addRoom.viewedSql;
+        std::vector<std::wstring_view>& wide = addRoom.wide;
         const bool viewed =
             builder && kind == 4 &&
             builder->BuildKeyedInsertViews(res, plan, kind, record, &viewedSql, &wide, &keyIndex) &&
@@ -323,10 +333,8 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         const bool early = viewed || buildKeyed();
         // On SQLite its values are converted for the engine before too, and the unit runs it as a
         // statement kept for its connection.
-        thread_local std::string t_bytes;
-        thread_local std::vector<std::string_view> t_views;
-        std::string& buffer = ThreadOwn(t_bytes);
-        std::vector<std::string_view>& bytes = ThreadOwn(t_views);
+        std::string& buffer = addRoom.buffer;
+        std::vector<std::string_view>& bytes = addRoom.bytes;
         bytes.clear();
         if (early && kind == 4) {
             auto viewOf = [](const auto& value) -> std::wstring_view {
@@ -354,8 +362,7 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 convert(keyed.items[0]->VALUES);
             // The check's values are most often among the INSERT's, viewed in the same record:
             // their UTF-8 is made once.
-            thread_local std::vector<std::string_view> t_checkBytes;
-            std::vector<std::string_view>& checkBytes = ThreadOwn(t_checkBytes);
+            std::vector<std::string_view>& checkBytes = addRoom.checkBytes;
             checkBytes.clear();
             if (viewed && check.steady && !check.views.empty()) {
                 for (std::wstring_view value : check.views) {
@@ -388,9 +395,9 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         CString keyText;
         // The record's key and template.
         auto markRecord = [&] {
-            record->SetAt(keyField, keyText);
-            record->SetAt(L"PAM_RESINSTID", keyText);
-            record->SetAt(L"PAM_RESID", COXStringHelper::toString(plan->resId));
+            (*record)[keyField] = keyText;
+            (*record)[L"PAM_RESINSTID"] = keyText;
+            (*record)[L"PAM_RESID"] = plan->resIdText;
         };
         // A second try when the id mark stood behind rows stored by other means: every new
         // record would fail on the same id, so the mark moves past them inside this unit.
@@ -455,7 +462,9 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                     *--start = static_cast<char>('0' + rest % 10);
                 bytes[static_cast<size_t>(keyIndex)] =
                     std::string_view(start, static_cast<size_t>(end - start));
-                if (kept->ExecuteUtf8(bytes, &text, nullptr))
+                // The key bound as the integer it is stored as.
+                const std::uint64_t keyBit = keyIndex < 64 ? std::uint64_t{1} << keyIndex : 0;
+                if (kept->ExecuteUtf8(bytes, &text, nullptr, keyBit))
                     break;
             } else if (ExecuteBatchSQL(early ? keyed.get() : batch.get(), userId, &text, TRUE)) {
                 break;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -419,6 +420,57 @@ TEST_P(DbBoundValueTest, KeptStatementsTakeUtf8AsTheyTakeWideText) {
     EXPECT_EQ(insert->ExecuteUtf8(tooFew, &error, nullptr), 0);
     EXPECT_EQ(error, L"The statement has 3 placeholders but 2 values were given");
     EXPECT_EQ(Rows(), id);
+}
+
+// Values marked as whole numbers store what the same values bound as text store, in an integer
+// and in a text column: a whole number in its plain form as the integer, any other text as text.
+TEST_P(DbBoundValueTest, WholeNumbersStoreAsTheirTextDoes) {
+    if (IsMySql())
+        GTEST_SKIP() << "MariaDB takes the values as text whatever the marks (and refuses many of these)";
+    struct Deleter {
+        void operator()(IDbStatement* statement) const { statement->Release(); }
+    };
+    const CString table = Table(L"WHOLES");
+    Exec(L"CREATE TABLE " + table + L"(ID INT PRIMARY KEY, N INTEGER, T VARCHAR(40))");
+    std::unique_ptr<IDbStatement, Deleter> insert(
+        m_db->PrepareStatement(L"INSERT INTO " + table + L"(ID, N, T) VALUES(?,?,?)"));
+    ASSERT_TRUE(insert);
+    const char* const cases[] = {"0",
+                                 "7",
+                                 "-42",
+                                 "2147483648",
+                                 "9223372036854775807",
+                                 "-9223372036854775808",
+                                 "007",
+                                 "-0",
+                                 "+5",
+                                 " 5",
+                                 "5 ",
+                                 "9223372036854775808",
+                                 "1e3",
+                                 "4.0",
+                                 "",
+                                 "12abc",
+                                 "-",
+                                 "00"};
+    // How SQLite stored each column: its type and its value.
+    const CString stored = L"typeof(N) || ':' || quote(N) || '|' || typeof(T) || ':' || quote(T)";
+    int id = 0;
+    for (const char* value : cases) {
+        SCOPED_TRACE(value);
+        CString error;
+        for (const std::uint64_t wholes : {std::uint64_t{0}, std::uint64_t{0b110}}) {
+            const std::string key = std::to_string(++id);
+            const std::string_view values[] = {key, value, value};
+            ASSERT_EQ(insert->ExecuteUtf8(values, &error, nullptr, wholes), 1) << Utf8(error);
+        }
+        auto read = [&](int row) {
+            return Scalar(L"SELECT " + stored + L" FROM " + table + L" WHERE ID=" +
+                          COXStringHelper::toString(row));
+        };
+        EXPECT_EQ(Utf8(read(id)), Utf8(read(id - 1)));
+    }
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM " + table), COXStringHelper::toString(id));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbBoundValueTest, AllEngines(), EngineName);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "OrvoPlatform/core/Collections.h"
@@ -71,6 +72,22 @@ public:
             one.notNull = field->GetIsNotNull() != 0;
             one.checkExist = field->GetChkExistFlag() != 0;
         }
+        plan->resIdText = CString::FromUtf8(std::to_string(plan->resId).c_str());
+        for (size_t at = 0; at < plan->fields.size(); ++at) {
+            const Field& one = plan->fields[at];
+            if (!one.field)
+                continue;
+            if (one.autoValueMethod != 0)
+                plan->autoValued.push_back(at);
+            if (one.notNull && !one.primary && !one.logic)
+                plan->notNullChecked.push_back(at);
+            if ((one.type == 1 || one.type == 2 || one.type == 3) && !one.logic)
+                plan->converted.push_back(at);
+            if (one.refType != 0 && one.refId > 0)
+                plan->referencing.push_back(at);
+            if (one.checkExist && !one.primary)
+                plan->duplicateChecked.push_back(at);
+        }
         return plan;
     }
 
@@ -84,6 +101,12 @@ public:
     bool disableCheckExist = false;
     bool logInsert = false;     // the dictionary's LoginsertFlag
     std::vector<Field> fields;  // in dictionary order; a null entry of the list stays null here
+    CString resIdText;          // resId's digits
+    // The places in fields, in their order, of the fields a step of a write reads, so that a step
+    // none of the template's fields asks for skips its loop: an automatic value; not null, neither
+    // key nor logic; a date or number, not logic; a reference (refType and refId above 0); checked
+    // for duplicates, not the key.
+    std::vector<size_t> autoValued, notNullChecked, converted, referencing, duplicateChecked;
 
     // The table a statement names: the dictionary's, else the template's.
     const CString& StatementTable() const { return dictTableName.IsEmpty() ? tableName : dictTableName; }
