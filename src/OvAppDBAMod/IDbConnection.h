@@ -46,7 +46,8 @@ public:
     // As Execute and ReadInteger with values in UTF-8 already, bound as they are (no conversion), so
     // that a caller binding one text in several statements converts it once. Bit i of wholes set:
     // value i is a whole number's digits, which SQLite binds as the integer (the column's affinity
-    // would make it one anyway); digits not in a whole number's plain form are bound as text.
+    // would make it one anyway); digits not in a whole number's plain form of at most 18 digits are
+    // bound as text.
     virtual int ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected,
                             std::uint64_t wholes = 0) = 0;
     virtual int ReadIntegerUtf8(std::span<const std::string_view> values, long long* value,
