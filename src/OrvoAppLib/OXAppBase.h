@@ -161,12 +161,15 @@ public:
     // Whether a start of this process was refused because another instance runs on its folder.
     static bool WasSecondStartRefused();
     // Asks for the program to start again once it has exited (a language change); the request is
-    // process-wide, so it outlives the application object. Thread-safe.
-    static void RequestRestart();
+    // process-wide, so it outlives the application object. Thread-safe. With logonAgain (a log-off)
+    // the new start asks who logs on, even where one user would be logged on without asking.
+    static void RequestRestart(bool logonAgain = false);
     static bool IsRestartRequested();
+    static bool IsLogonAgainRequested();
     // Starts the program again in this process with the same arguments and application folder:
     // called after the application object is gone (its lock released, its databases closed).
-    // Every descriptor above stderr is closed on the way. Answers only when the exec failed: errno.
+    // Every descriptor above stderr is closed on the way; a log-off's restart passes
+    // ORVO_LOGON_AGAIN=1 to the new start. Answers only when the exec failed: errno.
     static int RestartProgram(char* const argv[]);
     // The workspace step of start-up: the user's look style ("APPSKINSTYLE", else the system's,
     // stored as the user's) applied; 1.
@@ -185,7 +188,8 @@ public:
     virtual int DoShowAppSplashWnd(const wchar_t* text);
     // First, enabled users without a password get one (COXFirstStartPassword; refused or
     // cancelled: 0 with a box), and with "AppDBConnMthd" 0 and exactly one enabled user in
-    // SYSUSER that user is logged on through IPowerClient::LogonLocalUser (1, or 0 when refused).
+    // SYSUSER that user is logged on through IPowerClient::LogonLocalUser (1, or 0 when refused),
+    // unless the start follows a log-off (ORVO_LOGON_AGAIN set, removed once read).
     // Else the logon act "LOGONDIALOG" when "SHOWLOGONDIALOG" is true: its "PAM_RESULT", 0 for an
     // empty or error answer, and 0 when the act instance cannot be found; 1 without a logon. A
     // host that answers the logon (IGuiHost::AnswerLogon) hands the act "PAM_LOGONNAME" and

@@ -286,10 +286,13 @@ void COXAppBase::ApplicationExcerptionExit(const wchar_t*, const wchar_t*) {
 namespace {
 
 std::atomic<bool> gRestartRequested{false};
+std::atomic<bool> gLogonAgainRequested{false};
 
 }  // namespace
 
-void COXAppBase::RequestRestart() {
+void COXAppBase::RequestRestart(bool logonAgain) {
+    if (logonAgain)
+        gLogonAgainRequested.store(true, std::memory_order_release);
     gRestartRequested.store(true, std::memory_order_release);
 }
 
@@ -297,9 +300,15 @@ bool COXAppBase::IsRestartRequested() {
     return gRestartRequested.load(std::memory_order_acquire);
 }
 
+bool COXAppBase::IsLogonAgainRequested() {
+    return gLogonAgainRequested.load(std::memory_order_acquire);
+}
+
 int COXAppBase::RestartProgram(char* const argv[]) {
     // The folder is named, so a program found through a link still opens the folder it ran on.
     setenv("ORVO_APP_DIR", GetAppFolder().ToUtf8().GetString(), 1);
+    if (IsLogonAgainRequested())
+        setenv("ORVO_LOGON_AGAIN", "1", 1);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         const int fd = std::atoi(entry.path().filename().c_str());

@@ -1,4 +1,6 @@
 // COXAppBase: background tasks, the splash act and the logon act.
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "OrvoAppLib/IGuiHost.h"
@@ -53,6 +55,14 @@ int OnlyEnabledUser() {
         registered.GetSize() > 1)
         return 0;
     return static_cast<int>(ids[0]);
+}
+
+// Whether this start follows a log-off (ORVO_LOGON_AGAIN, removed once read).
+bool TakeLogonAgain() {
+    const char* value = std::getenv("ORVO_LOGON_AGAIN");
+    const bool again = value && *value && std::strcmp(value, "0") != 0;
+    unsetenv("ORVO_LOGON_AGAIN");
+    return again;
 }
 
 }  // namespace
@@ -169,9 +179,11 @@ int COXAppBase::ShowAppLogonDialog() {
         GetGuiHost()->MessageBox(nullptr, stop.GetString(), m_strAppName.GetString(), MB_OK | MB_ICONERROR);
         return 0;
     }
-    // The embedded default with one user logs that user on without asking.
+    // The embedded default with one user logs that user on without asking, but not after a
+    // log-off: the user asked to log on again, maybe as another user.
+    const bool logonAgain = TakeLogonAgain();
     IPowerClient* power = GetPowerClient();
-    if (method == 0 && power) {
+    if (method == 0 && power && !logonAgain) {
         if (int userId = OnlyEnabledUser(); userId > 0) {
             CString error;
             if (power->LogonLocalUser(userId, &error))

@@ -98,6 +98,27 @@ CString COXMainFrameHandler::QuitMainApp(const wchar_t*) {
     return CString();
 }
 
+CString COXMainFrameHandler::LogoffMainApp(const wchar_t* xml) {
+    // The menus, bars, tree and open windows were made for the user's rights: the program starts
+    // again and asks who logs on. Work going on is asked about as at exit.
+    const CString workNote = m_pApp ? m_pApp->GetExitWorkNote() : CString();
+    if (!workNote.IsEmpty() && !View().MessageBox(IOXFrameView::kQuestionBox, workNote.GetString()))
+        return CString();
+    // The log-out's own act instances; a refused one has shown its error and keeps everything.
+    FrameParams params(Registry(), xml);
+    const CString logout = params.Loaded() ? params.Text(L"PAM_LOGOUTACTINSIDS") : CString();
+    if (!logout.IsEmpty() && !HanlderActInstIDs(logout.GetString(), nullptr)) {
+        g_AppLogger.LogError(L"The log-off stopped: its log-out %s did not succeed", logout);
+        return CString();
+    }
+    g_AppLogger.LogInfo(L"Logged off; the program starts again for the next logon");
+    COXAppBase::RequestRestart(true);
+    if (m_pApp)
+        m_pApp->BeforeQuitAppalition();
+    View().CloseFrame();
+    return CString();
+}
+
 CString COXMainFrameHandler::CreateToolBar(const wchar_t* xml) {
     FrameParams params(Registry(), xml);
     if (!params.Loaded())

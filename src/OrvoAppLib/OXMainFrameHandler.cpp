@@ -65,6 +65,7 @@ void COXMainFrameHandler::FillFunctionTable() {
     static const Entry entries[] = {
         {L"TestActInvoke", &COXMainFrameHandler::TestActInvoke},
         {L"QuitMainApp", &COXMainFrameHandler::QuitMainApp},
+        {L"LogoffMainApp", &COXMainFrameHandler::LogoffMainApp},
         {L"CreateToolBar", &COXMainFrameHandler::CreateToolBar},
         {L"CloseAllAppCells", &COXMainFrameHandler::CloseAllAppCells},
         {L"ReloadAllAppCells", &COXMainFrameHandler::ReloadAllAppCells},

@@ -156,6 +156,10 @@ public:
     // answer out.
     CString TestActInvoke(const wchar_t* xml);
     CString QuitMainApp(const wchar_t* xml);
+    // The log-off: work going on asked about as at exit, then the act instances of
+    // "PAM_LOGOUTACTINSIDS" (the log-out; one that fails keeps everything), then the frame closes
+    // for a restart that asks who logs on (COXAppBase::RequestRestart(true)).
+    CString LogoffMainApp(const wchar_t* xml);
     CString CreateToolBar(const wchar_t* xml);
     CString CloseAllAppCells(const wchar_t* xml);
     CString ReloadAllAppCells(const wchar_t* xml);

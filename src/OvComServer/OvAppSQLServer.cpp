@@ -502,13 +502,41 @@ Result COvAppSQLServer::OnConnection(const wchar_t* operation, Result failure, B
         return failure;
     try {
         Result result = body(*connection);
+        // A failure is asked whether the database is there; a success costs one atomic read.
+        const bool reached = !(result == failure) || connection->IsConnected();
         connection->Invalidate();
+        NoteDatabaseReached(reached, *connection);
         return result;
     } catch (...) {
         g_AppLogger.LogError(L"%s take place unknown error.", operation);
         Discard(connection);
         return failure;
     }
+}
+
+void COvAppSQLServer::NoteDatabaseReached(bool reached, IDbConnection& connection) {
+    if (reached && !m_away.load(std::memory_order_acquire))
+        return;
+    IOXWinApp* app = GetAppInterface();
+    if (!reached) {
+        m_awayCalls.fetch_add(1, std::memory_order_relaxed);
+        if (m_away.exchange(true, std::memory_order_acq_rel))
+            return;
+        DBCONNINFO info;
+        connection.GetConnInfo(info);
+        g_AppLogger.LogError(L"The application database cannot be reached: %s",
+                             COXStringHelper::DBConnToString(info));
+        if (app)
+            app->PostMDIMainFrameHandle(app->GetAppSysParam(L"APPDBOUTAGEACTINSTIDS", L"").GetString(),
+                                        nullptr);
+        return;
+    }
+    if (!m_away.exchange(false, std::memory_order_acq_rel))
+        return;
+    g_AppLogger.LogInfo(L"The application database answers again after %d failed operations",
+                        m_awayCalls.exchange(0, std::memory_order_relaxed));
+    if (app)
+        app->PostMDIMainFrameHandle(app->GetAppSysParam(L"APPDBREACHEDACTINSTIDS", L"").GetString(), nullptr);
 }
 
 // ---- The write unit

@@ -227,6 +227,12 @@ private:
     // after an exception, which releases the connection instead of pooling it.
     template <class Result, class Body>
     Result OnConnection(const wchar_t* operation, Result failure, Body body);
+    // Whether the database answered: an operation that failed on a connection that is not
+    // connected (none could be opened, or the server went away) begins an outage; the first
+    // operation that succeeds after it ends it. Each is told once: an ERROR (INFO) line and the
+    // act instances of the system parameter "APPDBOUTAGEACTINSTIDS" ("APPDBREACHEDACTINSTIDS")
+    // posted to the main window.
+    void NoteDatabaseReached(bool reached, IDbConnection& connection);
     // Settings of a SQLite connection that last for the connection: synchronous=NORMAL.
     void TuneConnection(IDbConnection& connection);
     // Takes a connection out of the pool's books and releases it.
@@ -315,6 +321,9 @@ private:
     // The stamp of the settings stored, read without the lock (GetSettingsCount): new at each store,
     // unique in the process.
     std::atomic<unsigned long long> m_settingsCount{0};
+    // An outage of the database goes on, and the operations it failed.
+    std::atomic<bool> m_away{false};
+    std::atomic<int> m_awayCalls{0};
     // Vectors, so that taking and giving back a connection allocates nothing: the idle list's
     // last entry is the connection given back last, handed out first.
     std::map<int, std::vector<IDbConnection*>> m_free GUARDED_BY(m_poolLock);

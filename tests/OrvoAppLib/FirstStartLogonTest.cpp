@@ -75,6 +75,7 @@ protected:
         unsetenv("ORVO_ADMIN_PASSWORD");
         unsetenv("ORVO_LOGON_NAME");
         unsetenv("ORVO_LOGON_PASSWORD");
+        unsetenv("ORVO_LOGON_AGAIN");
         StartupTest::TearDown();
     }
 
@@ -152,6 +153,36 @@ TEST_F(FirstStartLogonTest, HeadlessFirstStartStoresTheDigestAndLogsOnWithoutThe
     CString error;
     EXPECT_EQ(GetPowerClient()->LogoutAppServer(&error), 1) << error.ToUtf8().GetString();
     EXPECT_EQ(LoggedOnUser(), 0);
+}
+
+// A start that follows a log-off asks who logs on: the one user of the embedded default was
+// logged on again without a question, so nobody could log on as another user or stay logged off.
+TEST_F(FirstStartLogonTest, AStartAfterALogOffAsksTheLogonEvenWithOneUser) {
+    Sql("UPDATE SYSUSER SET LOGONPSWD='" + std::string(kStoredForm) + "' WHERE USERID=1");
+    struct Row {
+        const char* name;
+        const char* again;  // ORVO_LOGON_AGAIN, null: unset
+        size_t logons;      // logons the host answers before it cancels
+        int started;
+        std::vector<CString> ran;
+    } rows[] = {
+        {"an ordinary start", nullptr, 1, 1, {}},
+        {"after a log-off", "1", 1, 1, {L"Act5"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.again)
+            setenv("ORVO_LOGON_AGAIN", row.again, 1);
+        asker.logons.assign(row.logons, {L"admin", L"correct horse"});
+        asker.logonsAsked = 0;
+        asker.offered.clear();
+        EXPECT_EQ(StartWith(false), row.started);
+        EXPECT_EQ(service.Functions(), row.ran);
+        EXPECT_EQ(asker.offered.size(), row.ran.size()) << "the host asked";
+        EXPECT_EQ(std::getenv("ORVO_LOGON_AGAIN"), nullptr) << "read once";
+        // The module's permission client outlives the application.
+        GetPowerClient()->LogoutAppServer(nullptr);
+    }
 }
 
 TEST_F(FirstStartLogonTest, WithoutAPasswordStartUpStops) {

@@ -292,4 +292,62 @@ TEST_F(FrameFunctionsTest, QuitAsksWhenConfigured) {
     EXPECT_EQ(view.calls, std::vector<CString>{L"close 0"});
 }
 
+// An application with work going on when note is not empty.
+class WorkingApp : public COXAppBase {
+public:
+    CString GetExitWorkNote() override { return note; }
+    CString note;
+};
+
+class LogoffTest : public FrameFixture {
+protected:
+    std::unique_ptr<COXAppBase> MakeApp() override { return std::make_unique<WorkingApp>(); }
+    WorkingApp& App() { return static_cast<WorkingApp&>(*app); }
+};
+
+// 注销 logged out and left the window made for the old user's rights with nothing to log on
+// again: the log-off runs its log-out act instances and closes the frame for a start that asks
+// who logs on. A "no" to work going on, or a refused log-out, keeps everything.
+TEST_F(LogoffTest, RunsTheLogOutThenClosesTheFrameForAStartThatAsksTheLogon) {
+    struct Row {
+        const char* name;
+        const wchar_t* note;
+        int answer;
+        CString logoutAnswer;
+        std::vector<CString> ran;
+        std::vector<int> boxKinds;
+        bool closed;
+    } rows[] = {
+        {"no to the run going on", L"a run goes on", 0, L"", {}, {IOXFrameView::kQuestionBox}, false},
+        {"the log-out refused",
+         L"",
+         1,
+         COXXMLReturnError(0, L"the server did not answer").GetDoc(),
+         {L"Act12"},
+         {IOXFrameView::kErrorBox},
+         false},
+        {"logged out", L"a run goes on", 1, L"", {L"Act12"}, {IOXFrameView::kQuestionBox}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        App().note = row.note;
+        view.questionAnswer = row.answer;
+        AddActInst(12, row.logoutAnswer.GetString());
+        service.Clear();
+        view.boxes.clear();
+        view.calls.clear();
+        EXPECT_EQ(Call(L"LogoffMainApp", Bag({{L"PAM_LOGOUTACTINSIDS", L"12"}})), L"");
+        EXPECT_EQ(service.Functions(), row.ran);
+        std::vector<int> kinds;
+        for (const auto& box : view.boxes)
+            kinds.push_back(box.kind);
+        EXPECT_EQ(kinds, row.boxKinds);
+        EXPECT_EQ(view.calls, row.closed ? std::vector<CString>{L"close 0"} : std::vector<CString>{});
+        EXPECT_EQ(COXAppBase::IsLogonAgainRequested(), row.closed);
+        if (row.closed) {
+            EXPECT_TRUE(COXAppBase::IsRestartRequested());
+        }
+    }
+}
+
 }  // namespace

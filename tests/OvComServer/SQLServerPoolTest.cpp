@@ -8,6 +8,7 @@
 #include "OvComClient/services/OXSQLClient.h"
 #include "ServerTestSupport.h"
 #include "common/AppLogCapture.h"
+#include "common/LoopbackRelay.h"
 
 namespace {
 
@@ -198,6 +199,42 @@ INSTANTIATE_TEST_SUITE_P(Engines, ServerEngineTest, ::testing::Values(Engine::SQ
                          EngineName);
 
 using ServerPoolTest = ServerWorld;
+
+// While the MariaDB server of the application database was away, every operation failed with a
+// log line and the status bar still said 就绪. The outage's start and its end now run the act
+// instances their system parameters name, once each, however many operations fail meanwhile; an
+// SQL error on a database that answers is no outage.
+TEST_F(ServerPoolTest, AnOutageOfTheDatabaseAndItsEndAreToldOnceEach) {
+    DBCONNINFO settings;
+    std::string reason;
+    const int found = SharedServerInfo(settings, reason);
+    if (found == 0)
+        GTEST_SKIP() << reason;
+    ASSERT_EQ(found, 1) << reason;
+    SetSysParam(L"APPDBOUTAGEACTINSTIDS", L"12401");
+    SetSysParam(L"APPDBREACHEDACTINSTIDS", L"40,1061");
+    LoopbackRelay relay(Utf8(settings.DBHost), settings.DatabasePort);
+    ASSERT_GT(relay.Port(), 0);
+    settings.DBHost = L"127.0.0.1";
+    settings.DatabasePort = relay.Port();
+    service.SetAppDBConnInfo(0, &settings);
+    EXPECT_EQ(Scalar(L"SELECT 1"), L"1");
+    CString error;
+    EXPECT_EQ(service.ExecuteSQL(L"SELECT * FROM no_such_table_here", -1, &error, nullptr), 0);
+    EXPECT_TRUE(app.Posted().empty()) << "an SQL error is no outage";
+
+    relay.SetOn(false);
+    for (int i = 0; i < 3; ++i) {
+        COXObject row;
+        EXPECT_EQ(service.ReadQueryRecord(L"SELECT 1", &row, -1, &error), 0);
+    }
+    EXPECT_EQ(app.Posted(), std::vector<CString>{L"12401"});
+
+    relay.SetOn(true);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Scalar(L"SELECT 1"), L"1");
+    EXPECT_EQ(app.Posted(), (std::vector<CString>{L"12401", L"40,1061"}));
+}
 
 TEST_F(ServerPoolTest, ServerSideReadsOfLocalPositionsGoToTheLocalDatabases) {
     ASSERT_EQ(userData->ExecuteSQL(L"CREATE TABLE here (NAME TEXT)", nullptr, nullptr), 1);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,23 @@ inline void RunThreadsWithin(std::vector<std::function<void()>> bodies, std::chr
 
 using InitModuleFunc = int (*)(IOXWinApp*, int);
 using ExitModuleFunc = int (*)();
+
+// The application object, keeping the act instances handed to the main window.
+class ServerTestApp : public COXAppBase {
+public:
+    void PostMDIMainFrameHandle(const wchar_t* actInstIds, COXObject*) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_posted.push_back(CString(actInstIds ? actInstIds : L""));
+    }
+    std::vector<CString> Posted() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_posted;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<CString> m_posted;
+};
 
 class ServerWorld : public ::testing::Test {
 protected:
@@ -252,7 +270,7 @@ protected:
 
     ScratchFolder m_folder;
     ScopedAppDir m_appDir{m_folder.path().string()};
-    COXAppBase app;
+    ServerTestApp app;
     IDataAccessor* config = nullptr;
     IDataAccessor* userData = nullptr;
     RecordingSQLServer service;

@@ -399,7 +399,8 @@ int COvPowerClient::FollowAppDatabase(CString* error) {
 
 int COvPowerClient::LogoutAppServer(CString* error) {
     try {
-        if (!m_logged)
+        // Nobody to log out: never logged on, or logged out already (the exit after a log-off).
+        if (!m_logged || !m_user)
             return 1;
         if (m_localLogon) {
             // The server never saw a local logon.

@@ -1,0 +1,165 @@
+// 注销 and the logon that follows, on the program's application with the shipped configuration: the
+// log-off starts the program again, which asks who logs on and builds its windows for that user.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "AppWindowWorld.h"
+#include "OrvoAppLib/wx/OXLogonDialog.h"
+#include "OrvoAppLib/wx/OXStatusBar.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OvComClient/services/IPowerClient.h"
+#include "common/ChildTest.h"
+
+namespace {
+
+using namespace appworld;
+
+constexpr char kAdminPassword[] = "admin walker 8";
+constexpr char kClerkPassword[] = "clerk walker 8";
+
+// Answers the logon dialog with the name and password given, and every message box with Yes.
+class LogonAnswers : public wxModalDialogHook {
+public:
+    LogonAnswers(const char* name, const char* password) : m_name(name), m_password(password) { Register(); }
+    ~LogonAnswers() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        if (dynamic_cast<COXLogonDialog*>(dialog)) {
+            ++logons;
+            auto* name = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(COXLogonDialog::kNameField));
+            auto* password = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(COXLogonDialog::kPasswordField));
+            if (!name || !password)
+                return wxID_CANCEL;
+            name->SetValue(wxString::FromUTF8(m_name));
+            password->SetValue(wxString::FromUTF8(m_password));
+            return wxID_OK;
+        }
+        if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog)) {
+            texts.push_back(std::string(box->GetMessage().utf8_str()));
+            return (box->GetMessageDialogStyle() & wxYES_NO) ? wxID_YES : wxID_OK;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+    int logons = 0;
+    std::vector<std::string> texts;
+
+private:
+    const char* m_name;
+    const char* m_password;
+};
+
+class LogonAgainWindowTest : public AppWindowWorld {
+protected:
+    static std::string FileText(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // The text the status bar's user pane shows once it shows one.
+    static std::string UserPaneText(COXMDIFrameWnd* main) {
+        COXStatusBar* status = main->GetOXStatusBar();
+        const int pane = main->GetPanePosition(3);
+        std::string text;
+        PumpUntil([&] {
+            const COXStatusBar::Pane* shown = status ? status->GetPane(pane) : nullptr;
+            text = shown ? std::string(shown->text.ToUtf8().GetString()) : std::string();
+            return !text.empty() && text != "用户";
+        });
+        return text;
+    }
+};
+
+// The start the log-off test runs in a child process on the folder ORVO_LOGOFF_FOLDER: the first
+// start logs on as admin, notes the user pane, the users' right and its pid in "logon-marks", logs
+// off through 文件 → 注销 and restarts as the program's main does; the start after it logs on as
+// the clerk and notes the same.
+TEST_F(LogonAgainWindowTest, DISABLED_LogOffChild) {
+    const char* folder = std::getenv("ORVO_LOGOFF_FOLDER");
+    if (!folder)
+        GTEST_SKIP() << "run by TheLogOffStartsAgainForTheNextUserWithThatUsersRights";
+    setenv("ORVO_APP_DIR", folder, 1);
+    const bool first = FileText(fs::path(folder) / "logon-marks").empty();
+    LogonAnswers answers(first ? "admin" : "clerk", first ? kAdminPassword : kClerkPassword);
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    IPowerClient* power = GetPowerClient();
+    ASSERT_NE(power, nullptr);
+    std::ofstream(fs::path(folder) / "logon-marks", std::ios::app)
+        << UserPaneText(main) << " users:" << power->CheckPower(8, nullptr) << " logons:" << answers.logons
+        << " " << getpid() << "\n";
+    if (!first)
+        return;
+    const int item =
+        main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("文件(&F)"), wxString::FromUTF8("注销(&O)"));
+    ASSERT_NE(item, wxNOT_FOUND);
+    HWND handle = m_app->GetMainWindow();
+    wxCommandEvent click(wxEVT_MENU, item);
+    click.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return GetHandleWindow(handle) == nullptr; })) << "the main window closes";
+    ASSERT_EQ(answers.texts.size(), 1u) << "the log-off asks once";
+    EXPECT_EQ(power->GetLogonUserID(), -1) << "logged out";
+    ASSERT_TRUE(COXAppBase::IsLogonAgainRequested());
+    COXWinApp::StopAppObject(*m_app);
+    m_started = false;
+    m_app.reset();
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (size_t start = 0, end; start < line.size(); start = end + 1) {
+        end = line.find('\0', start);
+        if (end == std::string::npos)
+            end = line.size();
+        args.push_back(line.substr(start, end - start));
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    // The exec runs no destructor: this start's own scratch folder goes now.
+    std::error_code ignored;
+    fs::remove_all(m_folder.path(), ignored);
+    FAIL() << "the restart failed: " << std::strerror(COXAppBase::RestartProgram(argv.data()));
+}
+
+// 注销 logged out and left the window as the old user had it: its menus, bars, tree and the user
+// pane's name, with nothing to log on again. It now starts the program again, which asks who logs
+// on and shows that user with that user's rights.
+TEST_F(LogonAgainWindowTest, TheLogOffStartsAgainForTheNextUserWithThatUsersRights) {
+    const std::string clerkHash =
+        DataEncrypt::COXDataEncrypt::EncryptStringByMd5(CString::FromUtf8(kClerkPassword).GetString())
+            .ToUtf8()
+            .GetString();
+    SeedConfig(kAdminPassword,
+               "INSERT INTO SYSUSER(USERID, UNITID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG, IPRESTRICT, "
+               "USERLOGONIP, LOCKBYTIME, STVALIDDATE, ENDVALIDDATE, ONLINEFLAG, ACTIVETIME, PEERID, APPID) "
+               "VALUES(100000, 1, 'clerk', '" +
+                   clerkHash +
+                   "', '采集员甲', 1, 0, '', 0, '', '', 0, '', 0, 0);"
+                   "INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID, PEERID, APPID) VALUES(100000, 100000, "
+                   "2, 0, 0)");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string folder = m_folder.path().string();
+    const pid_t child = orvo_test::StartChildTest("LogonAgainWindowTest.DISABLED_LogOffChild",
+                                                  {"ORVO_LOGOFF_FOLDER=" + folder});
+    ASSERT_GT(child, 0);
+    // Bounded only against a hang: two starts of the program.
+    const int status =
+        orvo_test::WaitChildTest(child, std::chrono::steady_clock::now() + std::chrono::minutes(3));
+    const std::string marks = FileText(m_folder.path() / "logon-marks");
+    EXPECT_EQ(status, 0) << marks << LogTail();
+    const std::string pid = std::to_string(child);
+    EXPECT_EQ(marks, "系统管理员 users:1 logons:1 " + pid + "\n采集员甲 users:0 logons:1 " + pid + "\n")
+        << LogTail();
+}
+
+}  // namespace
