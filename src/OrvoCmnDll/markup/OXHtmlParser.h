@@ -22,6 +22,8 @@
 
 class COXHtmlParser : public COXParser {
 public:
+    // The style bit of text inside PRE (the tag table's text-modifier mask).
+    static constexpr unsigned int kPreformattedStyle = 0x80;
     // Text-style bits kept in the flags word of text nodes and IMG elements, besides the
     // text-modifier masks of the tag table.
     enum : unsigned int {
@@ -292,8 +294,6 @@ private:
 
     std::vector<FontLevel> m_fonts;
     std::vector<unsigned int> m_styles;
-    // The style bit of text inside PRE (the tag table's text-modifier mask).
-    static constexpr unsigned int kPreformattedStyle = 0x80;
     // Where the text after the last PRE start tag begins (its first line break is no text).
     const wchar_t* m_pPreStart = nullptr;
     CMapStringToString m_keepTags;
