@@ -219,6 +219,8 @@ const wchar_t* COXParser::KeptSpaceBefore(const wchar_t*) {
 }
 
 void COXParser::ReadKeptSpace(const _tagSavePos& before, const wchar_t* kept) {
+    // The space is text now, no blank between texts.
+    m_bBlankSkipped = false;
     const int type = m_token.GetType();
     if (type == kOther || type == kEquals || type == kDoubleQuote || type == kSingleQuote) {
         // The text read next starts with the space.
