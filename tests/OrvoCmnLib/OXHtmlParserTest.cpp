@@ -625,6 +625,35 @@ TEST(OXHtmlParserTest, TextAsABrowserShowsIt) {
     }
 }
 
+// A PRE block lost the white space before its first text and between its tags: the first line's
+// indent of a listing went ("  line one" read "line one"), and a syntax-coloured listing, whose
+// line breaks and indents stand between spans, ran into one line. A browser shows them all, and
+// drops only a line break right after the start tag.
+TEST(OXHtmlParserTest, PreformattedTextKeepsItsWhiteSpace) {
+    struct Row {
+        const char* name;
+        const wchar_t* body;
+        const wchar_t* text;
+    } rows[] = {
+        {"the first line's indent", L"<pre>  line one\n    two</pre>", L"  line one\n    two"},
+        {"a line break after the start tag", L"<pre>\n  a\nb</pre>", L"  a\nb"},
+        {"CR LF after the start tag", L"<pre>\r\n\tx</pre>", L"\tx"},
+        {"only the first line break goes", L"<pre>\n\nc</pre>", L"\nc"},
+        {"lines and indents between spans",
+         L"<pre><span>if</span> (x)\n    <span>y</span>();\n<span>z</span></pre>", L"if (x)\n    y();\nz"},
+        {"a line break before a tag after the start tag", L"<pre>\n<b>k</b></pre>", L"k"},
+        {"outside PRE the page's white space still folds", L"<p>  a\n  <b>b</b></p><pre> c</pre>",
+         L"a b\r\n c"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExpectPlainText(row.body, row.text);
+    }
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(L"<body><pre>  a\n    b</pre></body>", L"", L""), 1);
+    EXPECT_EQ(parser.GetHtmlBody(L"pre", 0, L"").str(), L"<pre>  a\n    b</pre>");
+}
+
 // A text with references is written to HTML as the characters the page shows, only "&", "<" and
 // ">" escaped: the HTML of a body kept "&auml;" and "&#8220;" as written.
 TEST(OXHtmlParserTest, HtmlOutputHoldsDecodedCharacters) {

@@ -67,6 +67,11 @@ std::vector<Page> Pages() {
         {"white space and lines as a browser shows them", "text/html; charset=utf-8",
          Html("", "Two\n    lines", "<p>\n  a\n    b<br>c<a href=\"/x\">d</a> if 1 < 2 > 0</p>"),
          L"Two lines", L"a b\r\ncd if 1 < 2 > 0"},
+        // A listing lost its first line's indent, and the lines of a coloured one ran into one.
+        {"a listing in pre", "text/html; charset=utf-8",
+         Html("", "Listing",
+              "<p>Run:</p><pre>\n  make all\n<span>if</span> (x)\n    <span>y</span>();</pre>"),
+         L"Listing", L"Run:\r\n  make all\nif (x)\n    y();"},
         {"blocks part words", "text/html; charset=utf-8",
          Html("", "Blocks", "<ul><li>one</li><li>two</li></ul>after<h2>Head</h2>text"), L"Blocks",
          L"one\r\ntwo\r\nafter\r\nHead\r\ntext", L"onetwo"},

@@ -454,6 +454,17 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
              L"<p>The chair said <strong><a href=\"/p/bob\">Bob Hale</a> and <em><a href=\"/p/alice\">"
              L"Alice Moore</a></em></strong> would lead the review of the routes next year.</p></div>",
          L"said Bob Hale and Alice Moore would lead", nullptr},
+        // A listing's lines were joined into one ("blanket.js\" data-cover-adapter": a blog post of
+        // readability-pages): they stand as written, on lines of their own.
+        {"a listing in pre",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>Add the library to your test file:</p><pre><code>&lt;script src=\"vendor/blanket.js\"\n"
+             L"        data-cover-adapter=\"vendor/mocha-blanket.js\"&gt;&lt;/script&gt;\n</code></pre>\n"
+             L"<p>Source files: the library and its adapter.</p></div>",
+         L"test file:\r\n<script src=\"vendor/blanket.js\"\n        "
+         L"data-cover-adapter=\"vendor/mocha-blanket.js\">"
+         L"</script>\r\nSource files",
+         nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

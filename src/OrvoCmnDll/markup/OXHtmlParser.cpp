@@ -270,6 +270,7 @@ int COXHtmlParser::Initialize() {
     Reset();
     m_fonts.clear();
     m_styles.assign(1, 0);
+    m_pPreStart = nullptr;
     return 1;
 }
 
@@ -633,6 +634,8 @@ int COXHtmlParser::IsCanIgnoreStartTag(COXParserElement* element) {
         return 1;
     if (COXHtmlTag::IsTextModifier(tag)) {
         SetTextStyle(GetTextStyle() | tag->mask);
+        if (tag->mask & kPreformattedStyle)
+            m_pPreStart = m_pPos;
         return 1;
     }
     if (IsCanIgnoreHtmlTag(element->GetName()))
@@ -737,6 +740,18 @@ void COXHtmlParser::NoteTextForBlanks(COXParserObject* node) {
     m_bTextEndsBlank = IsWhiteSpace(text.back());
     if (m_bTextEndsBlank && text.find_first_not_of(L" \t\r\n\f\v") == std::wstring_view::npos)
         node->SetBlankBefore(false);  // a blank alone (&nbsp;) passes its blank on to the next text
+}
+
+const wchar_t* COXHtmlParser::KeptSpaceBefore(const wchar_t* space) {
+    if (m_bParseXml || !space || (GetTextStyle() & kPreformattedStyle) == 0)
+        return nullptr;
+    if (space == m_pPreStart) {
+        if (*space == L'\r')
+            ++space;
+        if (*space == L'\n')
+            ++space;
+    }
+    return space;
 }
 
 int COXHtmlParser::DealWithRawHtmlString(std::wstring_view, CString&, std::wstring_view&) {

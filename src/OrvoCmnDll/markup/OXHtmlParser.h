@@ -22,6 +22,8 @@
 
 class COXHtmlParser : public COXParser {
 public:
+    // The style bit of text inside PRE (the tag table's text-modifier mask).
+    static constexpr unsigned int kPreformattedStyle = 0x80;
     // Text-style bits kept in the flags word of text nodes and IMG elements, besides the
     // text-modifier masks of the tag table.
     enum : unsigned int {
@@ -140,6 +142,9 @@ public:
     // not copied); an empty result empties the node's text too. raw is read in place, so a
     // page-long text costs no second copy here.
     virtual int DealWithRawHtmlString(std::wstring_view raw, CString& changed, std::wstring_view& part);
+    // Inside PRE the white space before a text or a tag is text, but for a line break right
+    // after the start tag, as browsers show it.
+    const wchar_t* KeptSpaceBefore(const wchar_t* space) override;
     // Writers of GetHtmlBody (html 1) and GetTextBody (html 0); each returns 1 when it wrote
     // the node, 0 for a node it does not write. A text node with HasBlankBefore gets one blank
     // before it where the output does not end with white space already.
@@ -289,6 +294,8 @@ private:
 
     std::vector<FontLevel> m_fonts;
     std::vector<unsigned int> m_styles;
+    // Where the text after the last PRE start tag begins (its first line break is no text).
+    const wchar_t* m_pPreStart = nullptr;
     CMapStringToString m_keepTags;
     // A block written without its tag ended a line that a BR is still to end (HTML output).
     bool m_bLinePending = false;

@@ -65,9 +65,6 @@ int COXHtmlParser::IsKeepAtrribute(CString name) {
 
 namespace {
 
-// The style bit of text inside PRE (the tag table's text-modifier mask).
-constexpr unsigned int kPreformatted = 0x80;
-
 bool IsHtmlSpace(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f';
 }
@@ -448,7 +445,7 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     m_textSeparator = TextSeparator::None;
     // In plain text the page's runs of white space read as one blank, none at a line's start;
     // PRE keeps them as written.
-    bool collapse = m_bPlainText && (node->GetFlags() & kPreformatted) == 0;
+    bool collapse = m_bPlainText && (node->GetFlags() & kPreformattedStyle) == 0;
     if (!html && m_bTakeTexts && node->IsTextViewed()) {
         // A viewed text is appended where it stands (its store goes with the tree).
         RoomInPage(out, text.size() + 1);

@@ -171,11 +171,17 @@ int COXParser::ParseElements() {
     }
     for (;;) {
         // White space between tokens of the text (not inside a tag) is noted for the writers.
-        const bool blank = m_pPos && IsWhiteSpace(*m_pPos);
+        const wchar_t* space = m_pPos && IsWhiteSpace(*m_pPos) ? m_pPos : nullptr;
+        _tagSavePos before{};
+        if (space)
+            SaveBufferPos(before);
         if (m_bOverElementLimit || !GetToken(m_token))
             break;
-        if (blank)
+        if (space) {
             m_bBlankSkipped = true;
+            if (const wchar_t* kept = KeptSpaceBefore(space))
+                ReadKeptSpace(before, kept);
+        }
         switch (m_token.GetType()) {
             case kStartTag:
                 ParseStartTag();
@@ -206,6 +212,30 @@ int COXParser::ParseElements() {
         }
     }
     return m_bOverElementLimit ? 0 : 1;
+}
+
+const wchar_t* COXParser::KeptSpaceBefore(const wchar_t*) {
+    return nullptr;
+}
+
+void COXParser::ReadKeptSpace(const _tagSavePos& before, const wchar_t* kept) {
+    // The space is text now, no blank between texts.
+    m_bBlankSkipped = false;
+    const int type = m_token.GetType();
+    if (type == kOther || type == kEquals || type == kDoubleQuote || type == kSingleQuote) {
+        // The text read next starts with the space.
+        RestoreBufferPos(before);
+        while (m_pPos && m_pPos < kept && *m_pPos)
+            GetNextChar(1);
+        m_token.SetType(kOther);
+        return;
+    }
+    // Before a tag or other markup the space is a text of its own.
+    const wchar_t* end = kept;
+    while (*end && IsWhiteSpace(*end))
+        ++end;
+    if (end > kept)
+        AddPlainTextAt(kept, end);
 }
 
 // ---- Tokens

@@ -244,6 +244,11 @@ public:
     virtual int Cleanup();
 
 protected:
+    // White space skipped before a token (from space on) that belongs to the text: where the
+    // kept part starts, or null when the space only parts tokens (here always).
+    virtual const wchar_t* KeptSpaceBefore(const wchar_t* space);
+
+protected:
     // Reads one token into token (white space before it skipped); 0 at the end of the text.
     int GetToken(COXToken& token, int unused = 0);
     int GetNameToken(CString& name);
@@ -292,6 +297,9 @@ protected:
     // Reads tokens to the end of the text, handing each to its step; 0 when the text passes the
     // element limit (up front, or by its attributes on the way), leaving the tree to be dropped.
     int ParseElements();
+    // Reads the kept white space from kept on (KeptSpaceBefore): into the text token read next,
+    // or as a text of its own before markup.
+    void ReadKeptSpace(const _tagSavePos& before, const wchar_t* kept);
     // Counts one more attribute against the element limit; false (reported once) past it, when
     // the attribute is not to be added and the parse ends.
     bool CountAttribute();

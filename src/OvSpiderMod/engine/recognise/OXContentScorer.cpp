@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoPlatform/core/Number.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
@@ -542,16 +543,23 @@ void COXContentScorer::WriteImages(const COXParserElement* element, int depth) {
 }
 
 void COXContentScorer::WriteLine() {
-    m_strLine.Trim();
+    if (m_bLinePre) {
+        // A listing keeps its first line's indent; the line breaks around it go.
+        m_strLine.TrimRight();
+        m_strLine.TrimLeft(L"\r\n");
+    } else {
+        m_strLine.Trim();
+    }
     if (!m_strLine.IsEmpty() && !IsFurnitureLine(m_strLine)) {
         if (!m_strText.IsEmpty())
             m_strText += L"\r\n";
         m_strText += m_strLine;
-        m_strHtml += L"<p>";
+        m_strHtml += m_bLinePre ? L"<pre>" : L"<p>";
         AppendEscapedCounting(m_strHtml, m_strLine.view(), m_nLength);
-        m_strHtml += L"</p>\r\n";
+        m_strHtml += m_bLinePre ? L"</pre>\r\n" : L"</p>\r\n";
     }
     m_strLine.Empty();
+    m_bLinePre = false;
 }
 
 void COXContentScorer::WriteImage(const COXParserElement* image) {
@@ -590,8 +598,13 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
             const std::wstring_view text = node->GetTextView();
             if (text.empty())
                 continue;
+            // PRE text stands on lines of its own, as written.
+            const bool pre = (node->GetFlags() & COXHtmlParser::kPreformattedStyle) != 0;
+            if (pre != m_bLinePre)
+                WriteLine();
+            m_bLinePre = pre;
             // The blanks the page has between the texts, none added.
-            AppendJoinedText(m_strLine, text, node->HasBlankBefore(), true);
+            AppendJoinedText(m_strLine, text, node->HasBlankBefore(), !pre);
             continue;
         }
         if (!IsElement(node))

@@ -97,6 +97,8 @@ private:
     CString m_strText;
     CString m_strHtml;
     CString m_strLine;
+    // The line is text of a PRE block: its white space and line breaks stand as written.
+    bool m_bLinePre = false;
     int m_nLength = 0;
     CString m_strHeading;
     COXParserElement* m_pHeading = nullptr;

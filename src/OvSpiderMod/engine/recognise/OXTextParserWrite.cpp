@@ -61,8 +61,6 @@ int BracketBalance(std::wstring_view text) {
     }
     return balance;
 }
-// The style bit of text inside PRE, whose white space is kept as written.
-constexpr unsigned int kPreformatted = 0x80;
 bool IsTableTag(const COXParserElement* element) {
     return element->IsName(L"table", 0) || element->IsName(L"tr", 0) || element->IsName(L"td", 0) ||
            element->IsName(L"hr", 0);
@@ -109,7 +107,7 @@ void COXTextParser::AppendTextObject(COXParserObject* text, _tagTextBlock& block
     const bool blank = text->HasBlankBefore();
     // Outside PRE the source's line breaks and indents are one blank in both bodies: the stored
     // body keeps the HTML body's white space as its own.
-    const bool collapse = (text->GetFlags() & kPreformatted) == 0;
+    const bool collapse = (text->GetFlags() & kPreformattedStyle) == 0;
     // The HTML text is trimmed: a no-break space it began with ("</code>&#160;is") is its blank.
     const std::wstring_view shown = text->GetTextView();
     const bool htmlBlank = blank || (!shown.empty() && TextChars::IsUSpace(shown[0]));
