@@ -315,8 +315,9 @@ TEST_P(SiteStateSharedTest, AJournalThatCannotBeWrittenKeepsTheOneBeforeAndLeave
         c.block();
         EXPECT_FALSE(SiteRunJournal::Save({7, 8, 9}));
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part)));
-        if (std::filesystem::is_regular_file(journal))
+        if (std::filesystem::is_regular_file(journal)) {
             EXPECT_EQ(SiteRunJournal::Load(), (std::vector<int>{7, 8}));
+        }
         c.unblock();
         std::filesystem::remove(part);
     }
