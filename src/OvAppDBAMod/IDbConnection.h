@@ -91,6 +91,9 @@ public:
     virtual int Rollback() = 0;
     // The same as Rollback.
     virtual int Abort() = 0;
+    // The engine's text of the last step that failed (while the transaction is still current);
+    // empty when none did.
+    virtual CString LastErrorText() { return CString(); }
 };
 
 class IDbConsumer {

@@ -24,6 +24,7 @@ public:
 
     // The engine's text of the last failed step; empty when none failed.
     const CString& LastError() const { return m_lastError; }
+    CString LastErrorText() override { return m_lastError; }
 
 private:
     // Commit or rollback: deletes this object on success.

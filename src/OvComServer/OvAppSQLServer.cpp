@@ -76,13 +76,25 @@ thread_local size_t t_foundNext = 0;
 // The savepoint of the grouped unit being run (one at a time: the writer lock is held).
 constexpr wchar_t kUnitSavepoint[] = L"ORVO_UNIT";
 
-bool RunOnGroup(IDbConnection* connection, const wchar_t* sql) {
+bool RunOnGroup(IDbConnection* connection, const wchar_t* sql, CString* reason = nullptr) {
     try {
         CString text;
-        return connection->ExecuteSQL(sql, &text, nullptr) != 0;
+        if (connection->ExecuteSQL(sql, &text, nullptr) != 0)
+            return true;
+        if (reason && reason->IsEmpty())
+            *reason = text;
+        return false;
     } catch (...) {
         return false;
     }
+}
+
+// What a failed commit tells: the failure and, when the database gave one, its reason.
+CString CommitFailure(const CString& reason) {
+    CString text = L"the commit of the application database failed";
+    if (!reason.IsEmpty())
+        text += L": " + reason;
+    return text;
 }
 
 }  // namespace
@@ -100,6 +112,7 @@ struct RecordGroup {
     bool broken = false;  // a unit's work could not be undone alone: the group rolls back
     bool ended = false;
     bool committed = false;
+    CString reason;  // the database's text of what broke the group or failed its commit
 };
 
 }  // namespace OvServer
@@ -592,9 +605,12 @@ int COvAppSQLServer::EndWriteUnit(int commit, CString* error) NO_THREAD_SAFETY_A
     current = WriteUnit{};
     int committed = 0;
     bool ended = false;
+    CString reason;
     try {
         if (!unit.doomed)
             committed = unit.transaction->Commit();
+        if (!committed && !unit.doomed)
+            reason = unit.transaction->LastErrorText();
         ended = committed || unit.transaction->Rollback();
     } catch (...) {
         ended = false;
@@ -606,9 +622,10 @@ int COvAppSQLServer::EndWriteUnit(int commit, CString* error) NO_THREAD_SAFETY_A
         _OX_MUTX_GUARD ids(m_idLock);
         m_idBlocks.clear();
         if (!unit.doomed) {
+            const CString failure = CommitFailure(reason);
             if (error)
-                *error = L"the commit of the application database failed";
-            g_AppLogger.LogError(L"EndWriteUnit: the commit of the application database failed");
+                *error = failure;
+            g_AppLogger.LogError(L"EndWriteUnit: %s", failure);
         }
     }
     m_writeLock.Unlock();
@@ -709,12 +726,18 @@ int COvAppSQLServer::EndGroupedUnit(int commit, CString* error) NO_THREAD_SAFETY
     CString release, undo;
     release.Format(L"RELEASE SAVEPOINT %s", kUnitSavepoint);
     undo.Format(L"ROLLBACK TO SAVEPOINT %s", kUnitSavepoint);
-    const bool kept = !unit.doomed && RunOnGroup(group->connection, release);
+    CString reason;
+    const bool kept = !unit.doomed && RunOnGroup(group->connection, release, &reason);
     if (kept) {
         ++group->units;
     } else {
-        if (!RunOnGroup(group->connection, undo) || !RunOnGroup(group->connection, release))
+        CString undone;
+        if (!RunOnGroup(group->connection, undo, &undone) ||
+            !RunOnGroup(group->connection, release, &undone)) {
             group->broken = true;
+            if (group->reason.IsEmpty())
+                group->reason = undone;
+        }
         // Ids reserved inside the unit went back with it.
         _OX_MUTX_GUARD ids(m_idLock);
         m_idBlocks.clear();
@@ -731,8 +754,8 @@ int COvAppSQLServer::EndGroupedUnit(int commit, CString* error) NO_THREAD_SAFETY
     if (!kept) {
         if (!unit.doomed) {
             if (error)
-                *error = L"the commit of the application database failed";
-            g_AppLogger.LogError(L"EndWriteUnit: a grouped unit could not be kept");
+                *error = CommitFailure(reason);
+            g_AppLogger.LogError(L"EndWriteUnit: a grouped unit could not be kept: %s", reason);
         }
         return 0;
     }
@@ -741,7 +764,7 @@ int COvAppSQLServer::EndGroupedUnit(int commit, CString* error) NO_THREAD_SAFETY
     if (group->committed)
         return 1;
     if (error)
-        *error = L"the commit of the application database failed";
+        *error = CommitFailure(group->reason);
     return -1;
 }
 
@@ -750,9 +773,13 @@ void COvAppSQLServer::FinishGroup() {
     m_group.reset();
     int committed = 0;
     bool ended = false;
+    CString reason;
     try {
-        if (!group->broken && group->units > 0)
+        if (!group->broken && group->units > 0) {
             committed = group->transaction->Commit();
+            if (!committed)
+                reason = group->transaction->LastErrorText();
+        }
         ended = committed || group->transaction->Rollback();
     } catch (...) {
         ended = false;
@@ -765,13 +792,15 @@ void COvAppSQLServer::FinishGroup() {
         _OX_MUTX_GUARD ids(m_idLock);
         m_idBlocks.clear();
         if (group->units > 0)
-            g_AppLogger.LogError(L"EndWriteUnit: the commit of a record group of %d units failed",
-                                 group->units);
+            g_AppLogger.LogError(L"EndWriteUnit: the commit of a record group of %d units failed: %s",
+                                 group->units, reason.IsEmpty() ? group->reason : reason);
     }
     {
         ScopedLock<BasicLock<std::mutex>> hold(m_groupLock);
         group->ended = true;
         group->committed = committed != 0;
+        if (!reason.IsEmpty())
+            group->reason = reason;
     }
     m_groupEnded.notify_all();
 }

@@ -1659,6 +1659,53 @@ TEST_F(UserSiteRunTest, EachTickOfTheTimerGathersTheSitesThatAreDue) {
     }
 }
 
+// A site that came due while it waited behind another site's run counted its cycle from when it
+// was asked for, before it was due, so a tick soon after gathered it again well within its cycle (a
+// site of a two-minute cycle ran twice a minute apart by the program's own timer). Its cycle counts
+// from its start then. The first site takes 90 s on the clock at each run and goes first.
+TEST_F(UserSiteRunTest, ASiteThatComesDueInTheQueueIsNotGatheredAgainWithinItsCycle) {
+    ASSERT_NO_FATAL_FAILURE(AddAutoUpdateChannel());
+    const long long start =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() /
+        60 * 60;
+    SteppedClock clock(start);
+    ScopedClock installed(&clock);
+    CrawlTestServer server;
+    std::mutex mutex;
+    std::vector<long long> gathered;  // seconds past the start at each run of the two-minute site
+    server.Pages("slow", [&](const std::string&) {
+        clock.Advance(90);
+        return std::string("<html><body><a href='/article/slow'>slow</a></body></html>");
+    });
+    server.Pages("timed", [&](const std::string&) {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            gathered.push_back(clock.Now().time_since_epoch() / std::chrono::seconds(1) - start);
+        }
+        return std::string("<html><body><a href='/article/timed'>timed</a></body></html>");
+    });
+    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    const int slow = MakeSite(server.WUrl("/slow/"), [](IOXSpiderSite* site) {
+        site->SetUSERITEMID(100000);
+        site->SetSpiderCycVal(1);
+        site->SetSpiderCycUnit(1);
+    });
+    const int timed = MakeSite(server.WUrl("/timed/"), [](IOXSpiderSite* site) {
+        site->SetUSERITEMID(100000);
+        site->SetSpiderCycVal(2);
+        site->SetSpiderCycUnit(1);
+    });
+    ASSERT_GT(slow * timed, 0);
+    // Tick 100: the two-minute site is not due when asked for, due once the slow site has run.
+    for (long long tick : {0LL, 100LL, 200LL, 330LL}) {
+        clock.Set(start + tick);
+        EXPECT_EQ(RunActAndWait(timed, kGatherDueSites), "3") << "tick " << tick << "\n" << LogTail();
+    }
+    std::lock_guard<std::mutex> hold(mutex);
+    EXPECT_EQ(gathered, (std::vector<long long>{90, 190, 330}));
+}
+
 // A tick takes at most "SPIDERTASKCOUNT" sites, least recently gathered first: sites gathered
 // longer ago whose cycle has not come round do not take the places of a site that is due.
 TEST_F(UserSiteRunTest, SitesThatAreNotDueTakeNoPlaceOfATick) {

@@ -1,6 +1,7 @@
 // Grouped write units: the units of several threads share one transaction, each unit's end waits
 // for the group's commit, a failed unit is undone alone, and a group that cannot commit keeps
 // nothing and tells its units so.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,6 +62,11 @@ protected:
         if (service.AddNewResTableRecord(10, &key, &record, 0, -1, &error, &code))
             return 0;
         return code ? code : -1;
+    }
+    // The database's reason a commit failure names after the failure itself; "" when it names none.
+    static std::string CommitReason(const CString& error) {
+        const std::string text = Utf8(error), failed = "the commit of the application database failed: ";
+        return text.rfind(failed, 0) == 0 ? text.substr(failed.size()) : std::string();
     }
     // Waits until a thread waits to join the record group.
     bool WaitForJoiner() {
@@ -146,7 +152,7 @@ TEST_P(RecordGroupTest, AGroupThatCannotCommitKeepsNothingAndItsUnitsMayStoreAga
         steps.Wait(2);
         CString error;
         endA = service.EndWriteUnit(1, &error);
-        EXPECT_FALSE(error.IsEmpty());
+        EXPECT_NE(CommitReason(error), "") << "told without the reason: " << Utf8(error);
     });
     ASSERT_TRUE(steps.Wait(1));
     std::thread b([&] {
@@ -163,6 +169,28 @@ TEST_P(RecordGroupTest, AGroupThatCannotCommitKeepsNothingAndItsUnitsMayStoreAga
     b.join();
     EXPECT_EQ(endA.load(), -1);
     EXPECT_EQ(endB.load(), 0);
+    EXPECT_EQ(Titles(), L"");
+
+    ASSERT_EQ(service.BeginWriteUnit(nullptr), 1);
+    EXPECT_EQ(Add(L"a"), 0);
+    EXPECT_EQ(service.EndWriteUnit(1, nullptr), 1);
+    EXPECT_EQ(Titles(), L"a");
+}
+
+// A unit whose commit the database refused (a full disk, say) was told as failed without the
+// database's reason, so neither the run's log nor the user could tell what to mend.
+TEST_P(RecordGroupTest, AUnitWhoseCommitIsRefusedTellsTheDatabasesReason) {
+    if (IsMySql())
+        GTEST_SKIP() << "MariaDB takes a commit with no transaction";
+    ASSERT_EQ(service.BeginWriteUnit(nullptr), 1);
+    EXPECT_EQ(Add(L"a"), 0);
+    // The unit's transaction ends under its feet: the commit has none to end.
+    CString error;
+    service.ExecuteSQL(L"ROLLBACK", -1, &error, nullptr);
+    error.Empty();
+    EXPECT_EQ(service.EndWriteUnit(1, &error), 0);
+    EXPECT_THAT(CommitReason(error), ::testing::HasSubstr("no transaction")) << Utf8(error);
+    EXPECT_EQ(service.InWriteUnit(), 0);
     EXPECT_EQ(Titles(), L"");
 
     ASSERT_EQ(service.BeginWriteUnit(nullptr), 1);

@@ -11,9 +11,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "OvSpiderMod/SpiderRecordWorld.h"
 #include "OvSpiderMod/engine/crawl/SiteRunJournal.h"
@@ -286,6 +288,40 @@ TEST_P(SiteStateSharedTest, TheNextStartFindsTheSitesOfThisProgramsRowsWithoutAJ
         EXPECT_EQ(Status(row.site), row.status);
         EXPECT_EQ(Runners(row.site), CString(row.runners));
     }
+}
+
+// A journal write that failed (a full disk) left its ".new" file beside the journal at every run.
+TEST_P(SiteStateSharedTest, AJournalThatCannotBeWrittenKeepsTheOneBeforeAndLeavesNoPartFile) {
+    const std::filesystem::path journal = Utf8(SiteRunJournal::Path());
+    const std::filesystem::path part = journal.string() + ".new";
+    struct Case {
+        const char* name;
+        std::function<void()> block;  // makes the next write fail
+        std::function<void()> unblock;
+    };
+    const Case cases[] = {
+        {"every write finds the disk full", [&] { std::filesystem::create_symlink("/dev/full", part); },
+         [] {}},
+        {"the journal cannot be replaced",
+         [&] {
+             std::filesystem::remove(journal);
+             std::filesystem::create_directories(journal / "held");
+         },
+         [&] { std::filesystem::remove_all(journal); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SiteRunJournal::Save({7, 8}));
+        c.block();
+        EXPECT_FALSE(SiteRunJournal::Save({7, 8, 9}));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part)));
+        if (std::filesystem::is_regular_file(journal)) {
+            EXPECT_EQ(SiteRunJournal::Load(), (std::vector<int>{7, 8}));
+        }
+        c.unblock();
+        std::filesystem::remove(part);
+    }
+    ASSERT_TRUE(SiteRunJournal::Save({}));
 }
 
 ORVO_SPIDER_APP_SUITE(SiteStateSharedTest);

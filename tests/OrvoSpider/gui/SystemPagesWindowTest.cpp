@@ -21,6 +21,7 @@
 #include "OrvoAppLib/OXTimerScheduler.h"
 #include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
@@ -28,6 +29,7 @@
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysCard.h"
 #include "OvComClient/metadata/ISysCardField.h"
+#include "OvComClient/services/ISQLClient.h"
 
 namespace {
 
@@ -572,6 +574,71 @@ TEST_F(SystemPagesWindowTest, AFieldAndASheetAreChangedFromTheirCards) {
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT SHEETTITLE FROM SYSSHEETINFO WHERE SHEETNAME = 'NEWS'"), "新闻稿");
     EXPECT_TRUE(PumpUntil([&] { return RowShowing(sheets, wxString::FromUTF8("新闻稿")) >= 0; }))
         << "the sheet grid reads again";
+}
+
+// Which fields make a record a duplicate (查重) could be set only by SQL. 字段属性 ticks it, the field
+// grid shows it, and the next record added with a value already stored in that field is refused.
+TEST_F(SystemPagesWindowTest, AFieldIsMadeADuplicateCheckFromItsCard) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* sheets = OpenSheets();
+    ASSERT_NE(sheets, nullptr);
+    GridListCtrl::COXGridListCtrl* fields = OpenFields(sheets, RowShowing(sheets, "NEWS"));
+    ASSERT_NE(fields, nullptr);
+    const int checkCol = ColumnTitled(fields, "查重");
+    ASSERT_GE(checkCol, 0) << "the field grid shows 查重";
+
+    bool closed = false, wasChecked = true;
+    ASSERT_TRUE(InCardOfMenu(
+        fields, RowShowing(fields, "NEWSSOURCE"), "字段属性...", "字段属性",
+        [&](wxDialog* dialog) {
+            wxCheckBox* check = nullptr;
+            Walk(dialog, [&](wxWindow* window) {
+                if (auto* box = dynamic_cast<wxCheckBox*>(window); box && box->GetLabel().StartsWith(L"查重"))
+                    check = box;
+            });
+            ASSERT_NE(check, nullptr) << "the card has 查重";
+            wasChecked = check->GetValue();
+            Tick(check, true);
+            Screenshot(dialog, L"field-card-check.png");
+            Click(FindButton(dialog, wxString::FromUTF8("保存")));
+        },
+        closed))
+        << DescribeWindows();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(wasChecked);
+    EXPECT_EQ(
+        Scalar(AppDbPath(),
+               "SELECT CHKEXISTFLAG FROM SYSFIELDINFO WHERE SHEETID = 3001 AND FIELDNAME = 'NEWSSOURCE'"),
+        "1");
+    EXPECT_TRUE(PumpUntil([&] {
+        const int row = RowShowing(fields, "NEWSSOURCE");
+        return row >= 0 && fields->GetCellValue(row, checkCol) == wxString::FromUTF8("是");
+    })) << "the field grid reads again";
+
+    ISQLClient* client = GetSQLClient();
+    ASSERT_NE(client, nullptr);
+    const struct {
+        const char* source;
+        int code;  // fail code: 1 a duplicate, 0 added
+    } adds[] = {{"本地新闻网", 1}, {"外地新闻网", 0}};
+    int n = 0;
+    for (const auto& add : adds) {
+        SCOPED_TRACE(add.source);
+        ++n;
+        COXObject record;
+        record.SetAt(L"NEWSTITLE", CString(L"查重之后的新闻") + CString::FromUtf8(std::to_string(n)));
+        record.SetAt(L"NEWSSOURCE", CString::FromUtf8(add.source));
+        record.SetAt(L"URLADDR",
+                     CString(L"http://127.0.0.1/checked/") + CString::FromUtf8(std::to_string(n)));
+        int key = 0, code = 0;
+        CString error;
+        const int added = client->AddNewResTableRecord(3001, &key, &record, 1, 1, &error, &code);
+        EXPECT_EQ(added != 0, add.code == 0) << error.ToUtf8().GetString();
+        EXPECT_EQ(code, add.code);
+    }
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS WHERE NEWSSOURCE = '本地新闻网'"), "3");
 }
 
 // An open record page kept its columns after a field was added to its sheet, until it was opened

@@ -465,6 +465,9 @@ protected:
     // a row of the site. Without the table (a database not yet upgraded) the state is written as
     // it is.
     void BeginSiteRun(int siteId);
+    // The site about to run, found due now: when its cycle ended only after it was asked for, its
+    // asked time becomes now (m_siteAskedAt).
+    void CountCycleFromStartIfDueLate(int siteId, IOXSpiderSite* site);
     void WriteSiteState(int siteId, int status, bool endRun);
     bool HasSiteRunTable();
     // -1 not yet probed, 0 missing, 1 present; probed again at each run's start.
@@ -483,7 +486,9 @@ protected:
     // Sites the user started: gathered whatever their update cycle.
     std::set<int> m_forcedSites GUARDED_BY(m_csRun);
     // When each held site was asked for ("%Y-%m-%d %H:%M:%S"): its update cycle counts from there,
-    // so a site asked for by every tick of a timer of its own period is due at every tick.
+    // so a site asked for by every tick of a timer of its own period is due at every tick. A site
+    // that came due only while it waited in the queue counts from its start instead
+    // (CountCycleFromStartIfDueLate), so it is not due again less than a cycle after its run.
     std::unordered_map<int, CString> m_siteAskedAt GUARDED_BY(m_csRun);
     int m_nSiteRecordCount GUARDED_BY(m_csRun) = 0;
     int m_nRunRecordCount GUARDED_BY(m_csRun) = 0;

@@ -375,6 +375,7 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                         hook(site, id, 2, 0, L"", HookApp());
                     continue;
                 }
+                CountCycleFromStartIfDueLate(id, site);
                 BeginSiteRun(id);
                 return 1;
             }
@@ -629,6 +630,19 @@ bool COvWebSiteSpider::HasSiteRunTable() {
         m_nSiteRunTable.store(known);
     }
     return known == 1;
+}
+
+void COvWebSiteSpider::CountCycleFromStartIfDueLate(int siteId, IOXSpiderSite* site) {
+    if (m_pfnCheckUpdate.load())
+        return;
+    const long long now = NowSeconds();
+    const long long due = COvSpiderHelper::GetSiteNextCheckTime(site, now);
+    ScopedLock<CCriticalSection> guard(m_csRun);
+    auto asked = m_siteAskedAt.find(siteId);
+    long long askedAt = 0;
+    if (due > 0 && asked != m_siteAskedAt.end() &&
+        COvSpiderHelper::ParseDateTimeText(asked->second, &askedAt, now) && due > askedAt + kDueSlackSeconds)
+        asked->second = COvSpiderHelper::FormatLocalDateTime(now);
 }
 
 void COvWebSiteSpider::BeginSiteRun(int siteId) {

@@ -26,15 +26,19 @@ bool Save(const std::set<int>& siteIds) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
     const std::string temporary = target + ".new";
+    bool written = false;
     {
         std::ofstream out(temporary, std::ios::trunc);
         for (int id : siteIds)
             out << id << '\n';
-        out.flush();
-        if (!out)
-            return false;
+        out.close();
+        written = !out.fail();
     }
-    return std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (written && std::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    // A write cut short (a full disk) leaves the journal before it, and no part file beside it.
+    std::remove(temporary.c_str());
+    return false;
 }
 
 std::vector<int> Load() {

@@ -12,7 +12,8 @@ namespace SiteRunJournal {
 // "<application folder>/appdat/spidersites.run".
 CString Path();
 // Writes the ids, one a line, through a temporary file renamed into place; no ids removes the
-// file. false when it could not be written (the old file then stays whole).
+// file. false when it could not be written (the old file then stays whole, with no temporary
+// file beside it).
 bool Save(const std::set<int>& siteIds);
 // The ids of the file; none when it is missing or unreadable. Lines that are not a positive id
 // are passed over.

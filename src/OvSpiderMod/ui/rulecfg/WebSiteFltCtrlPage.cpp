@@ -97,6 +97,13 @@ CWebSiteFltCtrlPage::CWebSiteFltCtrlPage(wxWindow* parent, int key, const CStrin
     SetSizer(sizer);
     SpiderUi::TranslateWindow(this, kWord);
     heading->SetLabel(ToWx(CWebSiteFltCtrlPageModel::TitleText()));
+    // The filters are all to pass, in order: the heading alone does not say so.
+    const wxString allPass = ToWx(SpiderUi::PageText(
+        kWord, L"ALLPASS",
+        L"链接要满足列表中的每一个过滤条件:按顺序逐条检查,第一条不满足的条件使它按\"不符合以上过滤条件的\""
+        L"处理;全部满足时按最后一条的过滤动作处理"));
+    for (wxWindow* window : {static_cast<wxWindow*>(heading), static_cast<wxWindow*>(m_list)})
+        window->SetToolTip(allPass);
 
     addButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddFilter(); });
     deleteButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeleteFilters(); });
