@@ -421,10 +421,15 @@ CString COXMainFrameHandler::CallSetAppUserParam(const wchar_t* xml) {
     if (elements.IsEmpty())
         return CString();
     int calculate = params.Int(L"PAM_NEEDCALCPARAMVAL");
+    // Values the act's own macros filled (the parameter card's row): an "@" pair in them (an
+    // account in an address) is text, not a macro to empty.
+    const bool asWritten = params.Int(L"PAM_VALUESASWRITTEN") != 0;
     ForEachPair(ParseElements(elements), [&](const CString& name, CString value) {
         COXObject user(*app->GetAppUserParams());
-        COXObject missing = EmptyValuesOfMissingMacros(value, {&user});
-        COXStringHelper::ReplaceParam(value, &user, L"", &missing);
+        if (!asWritten) {
+            COXObject missing = EmptyValuesOfMissingMacros(value, {&user});
+            COXStringHelper::ReplaceParam(value, &user, L"", &missing);
+        }
         if (calculate)
             value = COXStringHelper::toString(COXStringHelper::CalcExpressValue(value, &user));
         app->SetAppUserParam(name.GetString(), value.GetString());

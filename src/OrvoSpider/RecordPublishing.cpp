@@ -76,6 +76,9 @@ bool IsHostAndPort(const CString& text) {
         if (port == 0)
             return true;
     }
+    // "user:" before a password that starts with "/" is no host with an empty port.
+    if (port >= text.GetLength())
+        return false;
     for (int i = port; i < text.GetLength(); ++i)
         if (text[i] < L'0' || text[i] > L'9')
             return false;
@@ -85,7 +88,8 @@ bool IsHostAndPort(const CString& text) {
 // A publishing address split at the account written in it ("http://user:password@host/...").
 // The account ends at the last "@" before the host: a password may hold "@", "/", "?" or "#"
 // unencoded. When the text before the first "/", "?" or "#" is a host (with its port) and holds
-// no "@", a later "@" is part of the path or the query.
+// no "@", a later "@" is part of the path or the query; when what follows its last "@" is no
+// host, the account goes on (a user name with "@" and a password with "/").
 struct AccountAddress {
     // Where the posts go and what the user is shown: the address without the account.
     CString target;
@@ -104,12 +108,16 @@ AccountAddress SplitAccount(const CString& address) {
     const CString rest = address.Mid(start);
     const CString authority = rest.SpanExcluding(L"/?#");
     int at = authority.ReverseFind(L'@');
-    if (at < 0) {
+    if (!IsHostAndPort(authority.Mid(at + 1))) {
         const int later = rest.Find(L'@', authority.GetLength());
-        if (later < 0 || IsHostAndPort(authority))
+        if (later < 0 && at < 0)
             return parts;
-        const int end = later + rest.Mid(later).SpanExcluding(L"/?#").GetLength();
-        at = rest.Left(end).ReverseFind(L'@');
+        if (later >= 0) {
+            const int end = later + rest.Mid(later).SpanExcluding(L"/?#").GetLength();
+            at = rest.Left(end).ReverseFind(L'@');
+        }
+    } else if (at < 0) {
+        return parts;
     }
     parts.hasAccount = true;
     parts.target = address.Left(start) + rest.Mid(at + 1);
@@ -314,8 +322,10 @@ static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* 
         body += CString(L"&") + field[0] + L"=" + COXStringEncoder::UTF8URLEncode(record->GetValue(field[1]));
     CString url = address;
     CString html, headers, extra;
+    // The values are percent-encoded UTF-8: the receiver is told so rather than guess its own.
     const int sent = client.GetHtmlFromURL(
-        url, html, headers, extra, L"Content-Type: application/x-www-form-urlencoded\r\n", body.ToUtf8());
+        url, html, headers, extra, L"Content-Type: application/x-www-form-urlencoded; charset=UTF-8\r\n",
+        body.ToUtf8());
     if (!sent || html.IsEmpty()) {
         // Why, for the user who sees only a count: the status line, or no answer at all.
         CString status = headers.SpanExcluding(L"\r\n");
@@ -425,15 +435,24 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         int unmarked = 0;
         int silent = 0;
         int redirects = 0;
+        // Records the user's stop left unsent and unmarked: the record under way ends first, so
+        // that none is sent twice.
+        int left = 0;
         // The first failure's reason and the first address a post was sent on to, for the end
         // message.
         CString why, redirectedTo;
         // The posts go from a worker while a window says which record is under way: a receiver
         // that takes its time no longer leaves the program's windows undrawn.
-        auto work = [&](const IGuiHost::ProgressSay& say) {
+        auto work = [&](const IGuiHost::ProgressSay& say, const IGuiHost::ProgressStop& stop) {
             PublishClient client(PublishTimeout(), parts);
             ChannelNames channels;
             for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+                if (stop()) {
+                    left = static_cast<int>(ids.GetSize() - i);
+                    g_AppLogger.LogInfo(L"CallPostPublishRecord: stopped by the user, %d records left unsent",
+                                        left);
+                    return;
+                }
                 say(CString(
                     FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHSTEP", L"正在发布第%d/%d条记录到%s")
                                    .GetString(),
@@ -476,9 +495,17 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         IOXWinApp* app = GetAppInterface();
         IGuiHost* host = app ? app->GetGuiHost() : nullptr;
         if (host)
-            host->RunWithProgress(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHTITLE", L"发布记录"), work);
+            host->RunStoppableWithProgress(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHTITLE", L"发布记录"), work);
         else
-            work([](const CString&) {});
+            work([](const CString&) {}, [] { return false; });
+        // Stopped part way: the user learns how many records were not sent.
+        CString stoppedSaid;
+        if (left > 0)
+            stoppedSaid = FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHSTOPPED",
+                                                       L"发布已停止,%d条记录未发送,也未标记为已发布")
+                                         .GetString(),
+                                     left)
+                              .c_str();
         // A receiver that sent the posts on (to its log-on page, say) answered from elsewhere: the
         // user checks that the records arrived, whether or not others failed.
         CString redirectSaid;
@@ -519,6 +546,11 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                                    unmarked)
                             .c_str();
             }
+            if (!stoppedSaid.IsEmpty()) {
+                if (!said.IsEmpty())
+                    said += L"\n";
+                said += stoppedSaid;
+            }
             said += redirectSaid;
             g_AppLogger.LogInfo(
                 L"CallPostPublishRecord: %d records published to %s, %d published before, %d "
@@ -537,7 +569,7 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                            .GetString(),
                        failed, ShownAddress(address), why)
                 .c_str() +
-            redirectSaid);
+            (stoppedSaid.IsEmpty() ? CString() : L"\n" + stoppedSaid) + redirectSaid);
     });
 }
 

@@ -243,6 +243,8 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
         CString title = context.GetParam(L"PAM_PROGRESSTITLE", 1);
         ISQLClient* sql = GetSQLClient();
         RecordPictures pictures(sql, builder.GetReportFolder());
+        // The records in the document, for the end message.
+        int added = 0;
 
         if (method == 0) {
             CString query = context.GetParam(L"PAM_REPORTSQLQUERY", 1);
@@ -278,7 +280,7 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
                     CString key;
                     if (record && !keyField.IsEmpty() && record->Lookup(keyField, key))
                         pictures.Localise(resId, COXStringHelper::ParseINT(key), *record);
-                    builder.AddRecord(record);
+                    added += builder.AddRecord(record);
                 }
             }
         } else {
@@ -315,12 +317,12 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
                     CString answer = app->ActInvoke(readActId, actContext);
                     if (!answer.IsEmpty() && record.FromXML(answer)) {
                         pictures.Localise(resId, id, record);
-                        builder.AddRecord(&record);
+                        added += builder.AddRecord(&record);
                     }
                 } else if (sql && sql->ReadResTableRecord(resId, id, 1, resPosition, &record, nullptr) &&
                            !record.IsEmpty()) {
                     pictures.Localise(resId, id, record);
-                    builder.AddRecord(&record);
+                    added += builder.AddRecord(&record);
                 }
             }
         }
@@ -330,6 +332,17 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
             return ErrorDoc(text);
         }
         GetExchangeUi().OpenDocument(outputPath, 1);
+        // As the Excel export: the user is told where the document went, whether or not a program
+        // opens it.
+        g_AppLogger.LogInfo(L"Exported %d records to the Word document %s.", added, outputPath.GetString());
+        if (IGuiHost* host = GuiHost()) {
+            CString said;
+            said.Format(GetModuleText(L"ID_DATXCHMODULE_WORDEXPORTDONE", L"已导出%d条记录到Word文档:%s"),
+                        added, outputPath.GetString());
+            host->MessageBox(host->GetMainWindow(), said,
+                             GetModuleText(L"ID_DATXCHMODULE_WORDEXPORTTITLE", L"导出到 Word"),
+                             MB_OK | MB_ICONINFORMATION);
+        }
         return CString();
     });
 }

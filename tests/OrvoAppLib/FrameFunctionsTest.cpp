@@ -142,6 +142,12 @@ TEST_F(FrameFunctionsTest, UserParametersWithAndWithoutEvaluation) {
          Bag({{L"PAM_APPUSERPARAMS", L"<P3>@U@*2+1</P3>"}, {L"PAM_NEEDCALCPARAMVAL", L"1"}}));
     EXPECT_EQ(app->GetAppUserParam(L"P3", L"?"), L"11");
     EXPECT_EQ(app->GetAppRunTimeParam(L"P3"), L"11");
+
+    // Values an act's macros filled (the parameter card's row) are taken as written: an address
+    // with an account lost the text between its two "@".
+    Call(L"CallSetAppUserParam", Bag({{L"PAM_APPUSERPARAMS", L"<P4>http://ed@corp:pa/ss@host/@U@</P4>"},
+                                      {L"PAM_VALUESASWRITTEN", L"1"}}));
+    EXPECT_EQ(app->GetAppUserParam(L"P4", L"?"), L"http://ed@corp:pa/ss@host/@U@");
 }
 
 TEST_F(FrameFunctionsTest, QuestionBoxAnswersARefusalForNo) {

@@ -197,7 +197,8 @@ TEST_F(RecordPublishingTest, PostsTheFormOnceAndMarksOnlyWhatWasPublished) {
               "&Url=http:%2F%2Fx%2F?a%3D1%26b%3D2&PubDate=2026-01-02&Abstract=%E6%91%98%E8%A6%81"
               "&Content=%3Cp%3E%E6%AD%A3%E6%96%87+100%25%3C%2Fp%3E");
     EXPECT_EQ(endpoint.titles[0], "A&B=C 新闻") << "the form decodes to the record's text";
-    EXPECT_EQ(endpoint.types[0], "application/x-www-form-urlencoded");
+    EXPECT_EQ(endpoint.types[0], "application/x-www-form-urlencoded; charset=UTF-8")
+        << "the receiver is told how the values were encoded";
     EXPECT_EQ(Marks(), "1;;0;0;0");
 
     // A marked record is not sent again, unless asked to.
@@ -323,24 +324,34 @@ TEST_F(RecordPublishingTest, NoPasswordIsShownWhateverItHolds) {
     // The account was cut at the first "@", so the password's end was shown and logged
     // ("http://zq@127.0.0.1/auth"); one holding "/", "?" or "#" was shown whole and went out
     // in the address the posts were sent to. Every password here holds "zq".
+    // A user name with "@" before a password with "/", or a password that starts with "/", was
+    // taken for a host.
     const struct {
         const char* written;
         const char* header;
+        const char* user = "editor";
     } cases[] = {
-        {"zq@zq", "Basic ZWRpdG9yOnpxQHpx"}, {"zq/zq", "Basic ZWRpdG9yOnpxL3px"},
-        {"zq?zq", "Basic ZWRpdG9yOnpxP3px"}, {"zq#zq", "Basic ZWRpdG9yOnpxI3px"},
-        {"zq:zq", "Basic ZWRpdG9yOnpxOnpx"}, {"zq%2Fzq%20z", "Basic ZWRpdG9yOnpxL3pxIHo="},
+        {"zq@zq", "Basic ZWRpdG9yOnpxQHpx"},
+        {"zq/zq", "Basic ZWRpdG9yOnpxL3px"},
+        {"zq?zq", "Basic ZWRpdG9yOnpxP3px"},
+        {"zq#zq", "Basic ZWRpdG9yOnpxI3px"},
+        {"zq:zq", "Basic ZWRpdG9yOnpxOnpx"},
+        {"zq%2Fzq%20z", "Basic ZWRpdG9yOnpxL3pxIHo="},
+        {"zq/zq", "Basic ZWRpdG9yQHpxOnpxL3px", "editor@zq"},
+        {"zq?z#z", "Basic ZWRpdG9yQHpxOnpxP3ojeg==", "editor@zq"},
+        {"/zq", "Basic ZWRpdG9yOi96cQ=="},
     };
-    auto withAccount = [](const CString& url, const char* password) {
+    auto withAccount = [](const CString& url, const char* user, const char* password) {
         CString address = url;
-        address.Replace(L"http://", L"http://editor:" + CString::FromUtf8(password) + L"@");
+        address.Replace(L"http://",
+                        L"http://" + CString::FromUtf8(user) + L":" + CString::FromUtf8(password) + L"@");
         return address;
     };
     auto hidden = [](const CString& text) { return text.Find(L"zq") < 0 && text.Find(L"editor") < 0; };
     for (const auto& test : cases) {
         endpoint.TakeAccount(test.header);
         AppLogCapture log(3);
-        app->SetAppUserParam(L"POSTPUBLISHURL", withAccount(endpoint.Url("auth"), test.written));
+        app->SetAppUserParam(L"POSTPUBLISHURL", withAccount(endpoint.Url("auth"), test.user, test.written));
         const size_t sent = endpoint.Count();
         EXPECT_EQ(Publish(L"1", {{L"PAM_REPUBLISH", L"1"}}), L"") << test.written;
         EXPECT_GT(endpoint.Count(), sent) << test.written;
@@ -351,7 +362,7 @@ TEST_F(RecordPublishingTest, NoPasswordIsShownWhateverItHolds) {
         EXPECT_EQ(host.progressTexts.back(), L"正在发布第1/1条记录到" + endpoint.Url("auth")) << test.written;
 
         // Refused: the error names the address without the account.
-        app->SetAppUserParam(L"POSTPUBLISHURL", withAccount(endpoint.Url("e500"), test.written));
+        app->SetAppUserParam(L"POSTPUBLISHURL", withAccount(endpoint.Url("e500"), test.user, test.written));
         EXPECT_EQ(ErrorText(Publish(L"1", {{L"PAM_REPUBLISH", L"1"}})),
                   L"1条记录发布失败,发布地址" + endpoint.Url("e500") + L":HTTP/1.1 500 Internal Server Error")
             << test.written;
@@ -459,6 +470,36 @@ TEST_F(RecordPublishingTest, FailuresLeaveTheRecordToBeSentAgain) {
     EXPECT_EQ(ErrorText(Publish(L"1,2,3,4,5", {{L"PAM_REPUBLISH", L"1"}})),
               L"5条记录发布失败,发布地址" + endpoint.Url("stall") + L":无应答");
     EXPECT_EQ(endpoint.Count() - before, 3u);
+}
+
+TEST_F(RecordPublishingTest, AStopLeavesTheRestUnsentAndUnmarked) {
+    // A run of many records could not be stopped. The stop ends the run after the record under
+    // way, which is marked when it was taken: the next run sends only what was left.
+    app->SetAppUserParam(L"POSTPUBLISHURL", endpoint.Url("ok"));
+    const CString stopped3 = L"发布已停止,3条记录未发送,也未标记为已发布";
+    host.cancelAtStep = host.progressSteps + 2;
+    EXPECT_EQ(Publish(L"1,2,3,4,5"), L"");
+    EXPECT_EQ(Marks(), "1;2;0;0;0");
+    ASSERT_FALSE(host.Boxes().empty());
+    EXPECT_EQ(host.Boxes().back().text, L"已发布2条记录到" + endpoint.Url("ok") + L"\n" + stopped3);
+    host.cancelAtStep = 0;
+    EXPECT_EQ(Publish(L"1,2,3,4,5"), L"");
+    EXPECT_EQ(Marks(), "1;2;3;4;5");
+    std::vector<std::string> ids;
+    for (const std::string& body : endpoint.bodies)
+        ids.push_back(body.substr(0, body.find('&')));
+    EXPECT_EQ(ids, (std::vector<std::string>{"id=1", "id=2", "id=3", "id=4", "id=5"})) << "none sent twice";
+
+    // Stopped after a failure: both are told.
+    Sql(m_appDb, "UPDATE NEWSPUB SET PUBRECDID='0'");
+    app->SetAppUserParam(L"POSTPUBLISHURL", endpoint.Url("e500"));
+    host.cancelAtStep = host.progressSteps + 1;
+    EXPECT_EQ(ErrorText(Publish(L"1,2,3,4,5")), L"1条记录发布失败,发布地址" + endpoint.Url("e500") +
+                                                    L":HTTP/1.1 500 Internal Server Error\n"
+                                                    L"发布已停止,4条记录未发送,也未标记为已发布");
+    host.cancelAtStep = 0;
+    EXPECT_EQ(endpoint.Count(), 6u);
+    EXPECT_EQ(Marks(), "0;0;0;0;0");
 }
 
 TEST_F(RecordPublishingTest, RecordConditionsAreChecked) {

@@ -414,6 +414,47 @@ TEST_P(WordReportTest, ActionAnswers) {
     exchange->SetDocConverter(nullptr);
 }
 
+TEST_P(WordReportTest, TheEndSaysWhereTheDocumentWent) {
+    // The export ended without a word: where the document went was not said, as the Excel
+    // export says it.
+    Exec(L"INSERT INTO NOTES VALUES (1, 'first', '', 1, 1, '', 0)");
+    Exec(L"INSERT INTO NOTES VALUES (2, 'second', '', 2, 2, '', 0)");
+    exchange->SetDocConverter(&converter);
+    host.savePath = Out("chosen.docx");
+    const struct {
+        const char* name;
+        Params params;
+        CString said;
+    } cases[] = {
+        {"path of the act",
+         {{L"PAM_OUTPUTFILEPATH", Out("given.doc")}, {L"PAM_REPORTRESINSIDS", L"1,2,9"}},
+         L"已导出2条记录到Word文档:" + Out("given.doc")},
+        {"path chosen", {{L"PAM_OUTPUTFILEMETHOD", L"1"}}, L"已导出1条记录到Word文档:" + Out("chosen.docx")},
+    };
+    for (const auto& row : cases) {
+        Params params{{L"PAM_WORDTEMPLPATH", Template()},
+                      {L"PAM_REPORTRESID", L"72"},
+                      {L"PAM_LOADRECORDMETHOD", L"1"},
+                      {L"PAM_REPORTRESINSIDS", L"2"}};
+        params.insert(params.end(), row.params.begin(), row.params.end());
+        const size_t boxes = host.Boxes().size();
+        EXPECT_EQ(exchange->ActInvoke(L"CallExportRecordsToWordReport", Context(params)), L"") << row.name;
+        ASSERT_EQ(host.Boxes().size(), boxes + 1) << row.name;
+        EXPECT_EQ(host.Boxes().back().text, row.said) << row.name;
+        EXPECT_EQ(host.Boxes().back().caption, L"导出到 Word") << row.name;
+    }
+    // A document that was not made is not told of as made.
+    converter.fail = true;
+    const size_t boxes = host.Boxes().size();
+    EXPECT_EQ(ErrorText(exchange->ActInvoke(L"CallExportRecordsToWordReport",
+                                            Context({{L"PAM_WORDTEMPLPATH", Template()},
+                                                     {L"PAM_OUTPUTFILEPATH", Out("failed.doc")},
+                                                     {L"PAM_LOADRECORDMETHOD", L"3"}}))),
+              L"生成Word文档失败:boom");
+    EXPECT_EQ(host.Boxes().size(), boxes);
+    exchange->SetDocConverter(nullptr);
+}
+
 TEST_P(WordReportTest, AnActWithoutATemplateReportsEveryField) {
     Exec(L"INSERT INTO NOTES VALUES (1, 'first <one>', '', 1, 1, '', 0)");
     Exec(L"INSERT INTO NOTES VALUES (2, 'second\nline', '', 2, 2, '', 0)");

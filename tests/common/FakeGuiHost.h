@@ -212,16 +212,28 @@ public:
         });
     }
     // The work in place, a progress window of the title: each text it says is a step (as
-    // StepProgress counts them), and stop answers true from step cancelAtStep on.
+    // StepProgress counts them) and is kept, as are those of RunWithProgress; stop answers true
+    // from step cancelAtStep on.
     void RunStoppableWithProgress(
         const wchar_t* title,
         const std::function<void(const ProgressSay& say, const ProgressStop& stop)>& work) override {
         BeginProgress(title, 0);
-        work([this](const CString&) { StepProgress(0, 0, nullptr); },
-             [this] {
-                 std::lock_guard<std::mutex> lock(m_lock);
-                 return cancelAtStep > 0 && progressSteps >= cancelAtStep;
-             });
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            progressRuns.push_back(CString(title ? title : L""));
+        }
+        work(
+            [this](const CString& text) {
+                {
+                    std::lock_guard<std::mutex> lock(m_lock);
+                    progressTexts.push_back(text);
+                }
+                StepProgress(0, 0, nullptr);
+            },
+            [this] {
+                std::lock_guard<std::mutex> lock(m_lock);
+                return cancelAtStep > 0 && progressSteps >= cancelAtStep;
+            });
         EndProgress(0);
     }
 
@@ -254,8 +266,8 @@ public:
     int cancelAtStep = 0;
     std::function<void(int)> onStep;
     std::vector<CString> progressTitles;
-    std::vector<CString> progressRuns;   // titles of RunWithProgress
-    std::vector<CString> progressTexts;  // said by the work of RunWithProgress
+    std::vector<CString> progressRuns;   // titles of RunWithProgress and RunStoppableWithProgress
+    std::vector<CString> progressTexts;  // said by the work of either
     std::vector<int> progressTotals;
     int progressSteps = 0;
     int progressEnded = 0;
