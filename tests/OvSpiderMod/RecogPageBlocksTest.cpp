@@ -123,6 +123,29 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
              L"</ul></aside><footer><a href=\"/tag/love\">Love</a>, <a href=\"/tag/life\">Life</a></footer>"
              L"</article></body></html>",
          L"Only Who Loves Himself", nullptr, nullptr, L"Ten messages of hope"},
+        // Related posts after the post, each an article element of its own in a box that is one
+        // too (a blog of articles-en): they are no paragraphs of the post.
+        {"related posts in article elements after the post",
+         CString(
+             L"<html><head><title>Only Who Loves Himself</title></head><body><div id=\"primary\">"
+             L"<article class=\"fundo articlebox post-1806 post\"><h1 class=\"entry-title\">Only Who "
+             L"Loves Himself</h1><p class=\"brand\" id=\"breadcrumbs\"><a href=\"/\">Messages</a> » "
+             L"<a href=\"/self\">Self-esteem</a></p>"
+             L"<p>Until better evidence comes to light, living a true experience of love is one of the "
+             L"greatest pleasures of life. To like is to feel with the soul, but to express it depends on "
+             L"the ideas of each one.</p></article>"
+             L"<article id=\"post-1806\" class=\"fundo postbox post-1806 post\"><h3 "
+             L"class=\"relatedpoststitle\">You may also like...</h3>"
+             L"<article class=\"fundo postbox post-7816 post\"><p>Life asks us for optimism and courage to "
+             L"hope for the best and to make the best happen. Pessimism only stiffens the smile and locks "
+             L"the joints.</p></article>"
+             L"<article class=\"fundo postbox post-7908 post\"><p>Blessed are those who walk straight "
+             L"paths and keep the law. The word for today is obedience: those who choose it are wise, "
+             L"and they walk in the light.</p></article>"
+             L"<article class=\"fundo postbox post-8106 post\"><p>What joins a family is love, care and "
+             L"wanting the good of each other. A united family is strength, the certainty of support and "
+             L"hands held out.</p></article></article></div></body></html>"),
+         L"Only Who Loves Himself", nullptr, nullptr, L"Life asks us for optimism"},
     };
     for (const auto& row : rows) {
         for (const bool hint : {true, false}) {

@@ -113,6 +113,19 @@ constexpr int kGalleryShare = 4;
 // Galleries are looked for this many levels into a chosen block.
 constexpr int kGalleryDepth = 3;
 
+// The innermost article element at or above element; null when there is none.
+const COXParserElement* ArticleAt(const COXParserElement* element) {
+    for (int depth = 0; element && depth <= COXParser::kMaxElementLevel;
+         ++depth, element = element->GetParent())
+        if (NameIs(element, {L"article"}))
+            return element;
+    return nullptr;
+}
+
+// The article element of the page's heading holds a block scoring at least this share of the
+// best one, to leave the other article elements out.
+constexpr double kPostShare = 0.5;
+
 // Pictures with a stated width or height under this stay out of the body.
 constexpr int kSmallPicture = 200;
 
@@ -664,6 +677,26 @@ bool COXContentScorer::Score(COXParserElement* root) {
         stats.score *= 1 - LinkDensity(element);
         ranked.emplace_back(stats.score, const_cast<COXParserElement*>(element));
     }
+    // The page's heading in an article element that holds text scored nearly as well as the best
+    // block: the blocks of other article elements (related posts, teasers after it) are none of
+    // its body.
+    const COXParserElement* post = m_pHeading ? ArticleAt(m_pHeading) : nullptr;
+    const auto otherPost = [&](const COXParserElement* element) {
+        const COXParserElement* at = ArticleAt(element);
+        return at && at != post && !Inside(post, at) && !Inside(at, post);
+    };
+    double bestOverall = 0, bestInPost = 0;
+    for (const auto& [score, element] : ranked) {
+        bestOverall = std::max(bestOverall, score);
+        if (post && Inside(element, post))
+            bestInPost = std::max(bestInPost, score);
+    }
+    if (post && bestInPost > 0 && bestInPost >= kPostShare * bestOverall)
+        ranked.erase(std::remove_if(ranked.begin(), ranked.end(),
+                                    [&](const auto& entry) { return otherPost(entry.second); }),
+                     ranked.end());
+    else
+        post = nullptr;
     if (ranked.empty())
         return false;
     const size_t keep = std::min<size_t>(ranked.size(), 6);
@@ -754,7 +787,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
                 continue;
             }
             const Stats& stats = m_Stats[sibling];
-            if (stats.skipped || sibling == m_pHeading)
+            if (stats.skipped || sibling == m_pHeading || (post && otherPost(sibling)))
                 continue;
             double bonus = 0;
             if (!siblingClass.IsEmpty() && sibling->AttributeValue(L"class") == siblingClass)
