@@ -54,6 +54,32 @@ const COXParserElement* Find(const COXParserElement* element, const wchar_t* nam
     return nullptr;
 }
 
+// An article with a gallery of twelve slides after its lead: each slide a picture, a counted
+// title, a caption longer than a paragraph of the article and a credit.
+CString GalleryPage() {
+    CString slides, captions;
+    for (int i = 1; i <= 12; ++i) {
+        const CString n = CString(std::to_wstring(i).c_str());
+        slides += L"<li data-gallery-item=\"" + n + L"\"><img src=\"https://img.example.com/g/" + n +
+                  L".jpg\" width=\"800\" height=\"500\"></li>";
+        captions += L"<li><h2><span class=\"counter\">" + n + L"/12</span> Company news number " + n +
+                    L"</h2><p>The company number " + n +
+                    L" reported its results for the year on Monday, and the figures, which fell short of "
+                    L"what the markets had hoped for, sent its shares down by a tenth, its worst day.</p>"
+                    L"<p class=\"credits\">GETTY IMAGES</p></li>";
+    }
+    return L"<html><head><title>Hotel Bosses Spill the Beans on Hygiene</title></head><body><article "
+           L"class=\"full-article\"><div class=\"text-wrapper\"><h1>Hotel Bosses Spill the Beans on "
+           L"Hygiene</h1>"
+           L"<p>Most people go to hotels for the pleasure of sleeping in a giant bed with clean white "
+           L"sheets, "
+           L"and most of them expect that every sheet and towel has been washed since the last guest.</p>"
+           L"<div class=\"dnd-widget-wrapper type-gallery\"><div class=\"container grid-mod-gallery\">"
+           L"<h2 class=\"gallery-title\">Business news in pictures</h2><div class=\"images\"><ul>" +
+           slides + L"</ul></div><ul class=\"legends\">" + captions + L"</ul></div></div>" + kParagraphs +
+           L"</div></article></body></html>";
+}
+
 }  // namespace
 
 // The tree keeps the blocks with their attributes; a block's start ends an open paragraph, its end
@@ -87,6 +113,7 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
         const wchar_t* author;  // nullptr: not checked
         const wchar_t* date;    // its day; nullptr: not checked
         const wchar_t* absent;  // what the body must not hold; nullptr: nothing
+        const wchar_t* html;    // what the body HTML must hold; nullptr: nothing
     } rows[] = {
         // A byline in an article's header (a fact-check site).
         {"a byline in an article's header",
@@ -98,7 +125,7 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
                  L"</h1><div class=\"authors-wrapper\"><ul class=\"authors\"><li><a class=\"author\" "
                  L"href=\"/author/dan/\">Dan Evon</a></li></ul></div></header>") +
              kParagraphs + L"</article></main></body></html>",
-         L"Does She Have a Net Worth of 17 Million?", L"Dan Evon", nullptr, L"Fact Checks"},
+         L"Does She Have a Net Worth of 17 Million?", L"Dan Evon", nullptr, L"Fact Checks", nullptr},
         // An article's header holds the checked statement's date before the heading and the
         // article's own after it: the heading is the article's, though the header is no body text.
         {"the date after the heading in an article's header",
@@ -112,7 +139,7 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
              L"<p class=\"article__meta\">By <a href=\"/staff/md/\">Matthew Digby</a> <span "
              L"class=\"article__meta\">on Monday, November 18th, 2019 at 11:08 a.m.</span></p></header>") +
              kParagraphs + L"</article></main></body></html>",
-         L"What is the value of drugs that come to the border?", nullptr, L"2019-11-18", nullptr},
+         L"What is the value of drugs that come to the border?", nullptr, L"2019-11-18", nullptr, nullptr},
         // A page's aside and its footer links inside the article's block are no article text.
         {"an aside and a footer inside the article",
          CString(L"<html><head><title>Only Who Loves Himself</title></head><body><article class=\"post\">"
@@ -122,7 +149,7 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
              L"for a hard day at work</a></li><li><a href=\"/y\">Reflections on friendship and time</a></li>"
              L"</ul></aside><footer><a href=\"/tag/love\">Love</a>, <a href=\"/tag/life\">Life</a></footer>"
              L"</article></body></html>",
-         L"Only Who Loves Himself", nullptr, nullptr, L"Ten messages of hope"},
+         L"Only Who Loves Himself", nullptr, nullptr, L"Ten messages of hope", nullptr},
         // Related posts after the post, each an article element of its own in a box that is one
         // too (a blog of articles-en): they are no paragraphs of the post.
         {"related posts in article elements after the post",
@@ -145,7 +172,12 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
              L"<article class=\"fundo postbox post-8106 post\"><p>What joins a family is love, care and "
              L"wanting the good of each other. A united family is strength, the certainty of support and "
              L"hands held out.</p></article></article></div></body></html>"),
-         L"Only Who Loves Himself", nullptr, nullptr, L"Life asks us for optimism"},
+         L"Only Who Loves Himself", nullptr, nullptr, L"Life asks us for optimism", nullptr},
+        // A gallery of a dozen slides between the article's paragraphs, its captions longer than
+        // the article (a newspaper's business pictures): its pictures stay, its captions, credits
+        // and counters are no article text.
+        {"a long gallery between the paragraphs", GalleryPage(), L"Hotel Bosses Spill the Beans on Hygiene",
+         nullptr, nullptr, L"reported its results", L"https://img.example.com/g/3.jpg"},
     };
     for (const auto& row : rows) {
         for (const bool hint : {true, false}) {
@@ -168,6 +200,9 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
             }
             if (row.absent) {
                 EXPECT_EQ(block.strBodyText.Find(row.absent), -1) << block.strBodyText.ToUtf8();
+            }
+            if (row.html) {
+                EXPECT_NE(block.strBodyHtml.Find(row.html), -1) << block.strBodyHtml.ToUtf8();
             }
         }
     }

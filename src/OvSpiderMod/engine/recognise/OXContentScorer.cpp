@@ -110,6 +110,9 @@ constexpr double kChunkShare = 0.3;
 
 // A gallery in the chosen blocks holding under this share of their text is captions only.
 constexpr int kGalleryShare = 4;
+// A long gallery (many slides) beside at least this many characters of other text is captions
+// only, however long.
+constexpr int kGalleryArticle = 500;
 // Galleries are looked for this many levels into a chosen block.
 constexpr int kGalleryDepth = 3;
 
@@ -368,7 +371,8 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth,
             continue;
         auto* child = static_cast<COXParserElement*>(node);
         const Stats& stats = m_Stats[child];
-        if (stats.skipped)
+        // A long photo gallery's captions score for no block: they took an article's place.
+        if (stats.skipped || IsLongGallery(child))
             continue;
         bool paragraph = IsParagraphTag(child);
         if (!paragraph && NameIs(child, {L"div", L"section", L"article", L"span", L"font", L"li"})) {
@@ -534,9 +538,13 @@ bool COXContentScorer::IsGallery(const COXParserElement* element) const {
     if (!element->NumAttributes() || !NameIs(element, {L"div", L"ul", L"section", L"figure"}) ||
         !HasGalleryHint(element))
         return false;
-    // Captions only: the article's own text is far longer.
+    // Captions only: the article's own text is far longer, or the gallery is a long one of its
+    // own (many slides) beside an article of some length.
     auto found = m_Stats.find(element);
-    return found != m_Stats.end() && found->second.text * kGalleryShare < m_nWritten;
+    if (found == m_Stats.end())
+        return false;
+    return found->second.text * kGalleryShare < m_nWritten ||
+           (m_nWritten - found->second.text >= kGalleryArticle && IsLongGallery(element));
 }
 
 void COXContentScorer::WriteImages(const COXParserElement* element, int depth) {

@@ -231,6 +231,38 @@ bool HasGalleryHint(const COXParserElement* element) {
     return gallery;
 }
 
+namespace {
+
+void CountPieces(const COXParserElement* element, int depth, int cap, int& count) {
+    for (int i = 0; i < element->NumObjects() && count < cap && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        const CString& name = child->GetName();
+        if (name.CompareNoCase(L"li") == 0 || name.CompareNoCase(L"img") == 0)
+            ++count;
+        CountPieces(child, depth + 1, cap, count);
+    }
+}
+
+}  // namespace
+
+bool IsLongGallery(const COXParserElement* element) {
+    constexpr int kPieces = 10;
+    if (!element || !element->NumAttributes())
+        return false;
+    const CString& name = element->GetName();
+    if (name.CompareNoCase(L"div") != 0 && name.CompareNoCase(L"ul") != 0 &&
+        name.CompareNoCase(L"section") != 0 && name.CompareNoCase(L"figure") != 0)
+        return false;
+    if (!HasGalleryHint(element))
+        return false;
+    int count = 0;
+    CountPieces(element, 0, kPieces, count);
+    return count >= kPieces;
+}
+
 bool IsCommentBlock(const COXParserElement* element) {
     for (int depth = 0; element && depth < 64; ++depth, element = element->GetParent()) {
         const CString hints = Hints(element);

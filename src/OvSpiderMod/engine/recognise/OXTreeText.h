@@ -22,6 +22,9 @@ int ClassHint(const COXParserElement* element);
 bool HasFurnitureHint(const COXParserElement* element);
 // The class or id of element names a photo gallery ("gallery", "slideshow", "carousel").
 bool HasGalleryHint(const COXParserElement* element);
+// A div, ul, section or figure whose class or id names a photo gallery and that holds ten list
+// items and pictures or more (its slides and their captions).
+bool IsLongGallery(const COXParserElement* element);
 // True when the element or an ancestor is a block of reader comments.
 bool IsCommentBlock(const COXParserElement* element);
 // True when the page hides the element from view: a hidden attribute, aria-hidden="true", a
