@@ -207,3 +207,36 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
         }
     }
 }
+
+// A page without a heading, read by its scored blocks (a newspaper's story: a standfirst, then
+// the text with a figure): the figure's picture stays in the body, its caption does not; a
+// figure that links to another story is that story's tile.
+TEST(RecogPageBlocks, FigurePicturesOfAScoredBody) {
+    const CString page =
+        CString(
+            L"<html><head><title>Whale Bones Return Home | The Paper</title></head><body><div "
+            L"class=\"content\">"
+            L"<div class=\"content__standfirst\">The bones of the stranded whales came back to the coast, "
+            L"where "
+            L"the carvers' families waited for them, as they have for every stranding.</div>"
+            L"<div class=\"content__main\"><p>The carvers say that cleaning the bones takes many months, and "
+            L"that every piece is kept for the family that found it on the beach.</p>"
+            L"<figure class=\"element-image\"><a href=\"#img-1\"><img "
+            L"src=\"https://img.example.com/bones.jpg\" "
+            L"alt=\"A bin of small whale bones\"></a><figcaption>A bin of small whale bones. Photograph: Ann "
+            L"Lee</figcaption></figure>") +
+        kParagraphs +
+        L"<figure class=\"element-image\"><a href=\"/2019/other-story.html\"><img "
+        L"src=\"https://img.example.com/tile.jpg\" alt=\"Another "
+        L"story\"></a></figure></div></div></body></html>";
+    COXParserMemory memory;
+    COXTextParser parser;
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(page, CString(), L"https://example.com/2019/story.html", L""), 1);
+    const auto& block = parser.GetTextBlock();
+    EXPECT_NE(block.strBodyText.Find(L"Until better evidence comes to light"), -1)
+        << block.strBodyText.ToUtf8();
+    EXPECT_NE(block.strBodyHtml.Find(L"https://img.example.com/bones.jpg"), -1) << block.strBodyHtml.ToUtf8();
+    EXPECT_EQ(block.strBodyText.Find(L"Photograph: Ann Lee"), -1) << block.strBodyText.ToUtf8();
+    EXPECT_EQ(block.strBodyHtml.Find(L"https://img.example.com/tile.jpg"), -1) << block.strBodyHtml.ToUtf8();
+}

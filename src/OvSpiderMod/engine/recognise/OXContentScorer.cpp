@@ -544,7 +544,8 @@ bool COXContentScorer::IsGallery(const COXParserElement* element) const {
     if (found == m_Stats.end())
         return false;
     return found->second.text * kGalleryShare < m_nWritten ||
-           (m_nWritten - found->second.text >= kGalleryArticle && IsLongGallery(element));
+           (m_nWritten - found->second.text >= kGalleryArticle && IsLongGallery(element) &&
+            !LinksAway(element));
 }
 
 void COXContentScorer::WriteImages(const COXParserElement* element, int depth) {
@@ -557,7 +558,7 @@ void COXContentScorer::WriteImages(const COXParserElement* element, int depth) {
         const auto* child = static_cast<const COXParserElement*>(node);
         if (NameIs(child, {L"img"}))
             WriteImage(child);
-        else
+        else if (!NameIs(child, {L"noscript"}) && !IsHiddenElement(child))
             WriteImages(child, depth + 1);
     }
 }
@@ -626,6 +627,12 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
         }
         if (NameIs(child, {L"img"})) {
             WriteImage(child);
+            continue;
+        }
+        // A figure's picture is the article's, its caption no text of it; a figure that links to
+        // another page is a story's tile.
+        if (NameIs(child, {L"figure"}) && !IsHiddenElement(child) && !LinksAway(child)) {
+            WriteImages(child, depth + 1);
             continue;
         }
         if (child == m_pHeading || child == card || IsFurniture(child))

@@ -344,7 +344,7 @@ int COXTextParser::WriteDataTable(COXParserElement* table, _tagTextBlock& block)
 
 bool COXTextParser::IsGalleryInBody(COXParserElement* element, const _tagTextBlock& block) const {
     return block.bBodyStarted && !block.bBodyEnded && IsLongGallery(element) && !Inside(m_pTitle, element) &&
-           !Inside(m_pFirstParagraph, element) && !Inside(m_pLastParagraph, element);
+           !Inside(m_pFirstParagraph, element) && !Inside(m_pLastParagraph, element) && !LinksAway(element);
 }
 
 void COXTextParser::WriteGalleryPictures(COXParserElement* element, _tagTextBlock& block, int depth) {
@@ -353,10 +353,12 @@ void COXTextParser::WriteGalleryPictures(COXParserElement* element, _tagTextBloc
         if (!IsElement(node) || (node->GetData() & 0x40))
             continue;
         auto* child = static_cast<COXParserElement*>(node);
-        if (child->IsName(L"img", 0))
-            WriteBodyElement(child, block);
-        else
+        if (child->IsName(L"img", 0)) {
+            if (child->AttributeValue(L"src").Left(5).CompareNoCase(L"data:") != 0)
+                WriteBodyElement(child, block);
+        } else if (!child->IsName(L"noscript", 0)) {
             WriteGalleryPictures(child, block, depth + 1);
+        }
     }
 }
 

@@ -248,6 +248,38 @@ void CountPieces(const COXParserElement* element, int depth, int cap, int& count
 
 }  // namespace
 
+namespace {
+
+bool LinksAwayBelow(const COXParserElement* element, int depth) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (child->GetName().CompareNoCase(L"a") == 0) {
+            CString href = child->AttributeValue(L"href");
+            href.Trim();
+            const int query = href.FindOneOf(L"?#");
+            CString path = query > 0 ? href.Left(query) : href;
+            TextChars::MakeLower(path);
+            const bool picture = path.Right(4) == L".jpg" || path.Right(5) == L".jpeg" ||
+                                 path.Right(4) == L".png" || path.Right(4) == L".gif" ||
+                                 path.Right(5) == L".webp";
+            if (!href.IsEmpty() && href[0] != L'#' && !picture)
+                return true;
+        }
+        if (LinksAwayBelow(child, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool LinksAway(const COXParserElement* element) {
+    return element && LinksAwayBelow(element, 0);
+}
+
 bool IsLongGallery(const COXParserElement* element) {
     constexpr int kPieces = 10;
     if (!element || !element->NumAttributes())

@@ -25,6 +25,10 @@ bool HasGalleryHint(const COXParserElement* element);
 // A div, ul, section or figure whose class or id names a photo gallery and that holds ten list
 // items and pictures or more (its slides and their captions).
 bool IsLongGallery(const COXParserElement* element);
+// True when a link below element leads to another page: not within the page ("#...") nor to a
+// picture file (a figure's full-size picture). A gallery or figure of such links holds other
+// stories' tiles.
+bool LinksAway(const COXParserElement* element);
 // True when the element or an ancestor is a block of reader comments.
 bool IsCommentBlock(const COXParserElement* element);
 // True when the page hides the element from view: a hidden attribute, aria-hidden="true", a
