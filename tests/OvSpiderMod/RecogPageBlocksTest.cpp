@@ -176,6 +176,25 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
         // A gallery of a dozen slides between the article's paragraphs, its captions longer than
         // the article (a newspaper's business pictures): its pictures stay, its captions, credits
         // and counters are no article text.
+        // Shops' boxes between the paragraphs of a deals post: a product, its price and a link or
+        // button that asks to buy.
+        {"a product box with a buy link",
+         CString(L"<html><head><title>Only Who Loves Himself</title></head><body><article><h1>Only Who Loves "
+                 L"Himself</h1><p>Living a true experience of love is one of the greatest pleasures of life, "
+                 L"and to express it depends on the ideas of each one.</p><div class=\"product-card\"><img "
+                 L"src=\"https://img.example.com/book.jpg\" width=\"300\" height=\"300\"><h4>The Book of "
+                 L"Love</h4><span class=\"price\">$12.99</span><a class=\"button\" "
+                 L"href=\"https://shop.example.com/book?tag=x\">Buy Now</a></div>") +
+             kParagraphs + L"</article></body></html>",
+         L"Only Who Loves Himself", nullptr, nullptr, L"$12.99", nullptr},
+        {"a deal box with an add-to-cart button",
+         CString(L"<html><head><title>Only Who Loves Himself</title></head><body><article><h1>Only Who Loves "
+                 L"Himself</h1><p>Living a true experience of love is one of the greatest pleasures of life, "
+                 L"and to express it depends on the ideas of each one.</p><div class=\"deal\"><p><strong>The "
+                 L"Book of Love</strong> <span>12,99 €</span> <s>19,99 €</s></p><button>Add to cart</button>"
+                 L"</div>") +
+             kParagraphs + L"</article></body></html>",
+         L"Only Who Loves Himself", nullptr, nullptr, L"12,99", nullptr},
         {"a long gallery between the paragraphs", GalleryPage(), L"Hotel Bosses Spill the Beans on Hygiene",
          nullptr, nullptr, L"reported its results", L"https://img.example.com/g/3.jpg"},
     };

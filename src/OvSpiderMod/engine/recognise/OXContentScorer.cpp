@@ -635,7 +635,7 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
             WriteImages(child, depth + 1);
             continue;
         }
-        if (child == m_pHeading || child == card || IsFurniture(child))
+        if (child == m_pHeading || child == card || IsFurniture(child) || IsShoppingBox(child))
             continue;
         // A photo gallery inside the article (near the top of a chosen block) gives its pictures,
         // not its captions and controls.

@@ -380,6 +380,10 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
     if ((element->GetData() & 0x40) ||
         (m_bMeasured && m_Measure.IsFurnitureBlock(element) && FurnitureAround(element, true) == element))
         return 0;
+    // A shop's box between the paragraphs (a product, its price and a buy button) is no article text.
+    if (block.bBodyStarted && IsShoppingBox(element) && !Inside(m_pFirstParagraph, element) &&
+        !Inside(m_pLastParagraph, element))
+        return 0;
     if (IsGalleryInBody(element, block)) {
         WriteGalleryPictures(element, block, 0);
         return 1;

@@ -280,6 +280,65 @@ bool LinksAway(const COXParserElement* element) {
     return element && LinksAwayBelow(element, 0);
 }
 
+namespace {
+
+// A price: a currency sign beside a digit ("$129.99", "129,99 €", "£5").
+bool HoldsPrice(const CString& text) {
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const wchar_t c = text[i];
+        if (c != L'$' && c != L'\u20AC' && c != L'\u00A3' && c != L'\u00A5' && c != L'\u20B9')
+            continue;
+        const bool after = i + 1 < text.GetLength() && text[i + 1] >= L'0' && text[i + 1] <= L'9';
+        int k = i - 1;
+        while (k >= 0 && text[k] == L' ')
+            --k;
+        if (after || (k >= 0 && text[k] >= L'0' && text[k] <= L'9'))
+            return true;
+    }
+    return false;
+}
+
+// A button, or a link or button whose text asks to buy ("Buy Now", "Add to cart", "Shop now").
+bool HoldsBuyControl(const COXParserElement* element, int depth) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        const CString& name = child->GetName();
+        if (name.CompareNoCase(L"button") == 0)
+            return true;
+        if (name.CompareNoCase(L"a") == 0) {
+            CString text = ElementText(child, 40);
+            TextChars::MakeLower(text);
+            for (const wchar_t* call : {L"buy", L"add to cart", L"add to basket", L"shop now", L"view deal",
+                                        L"see deal", L"get deal", L"check price", L"see price", L"order now"})
+                if (text.Find(call) == 0)
+                    return true;
+        }
+        if (HoldsBuyControl(child, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsShoppingBox(const COXParserElement* element) {
+    constexpr int kBoxText = 300;
+    if (!element)
+        return false;
+    const CString& name = element->GetName();
+    if (name.CompareNoCase(L"div") != 0 && name.CompareNoCase(L"aside") != 0 &&
+        name.CompareNoCase(L"section") != 0 && name.CompareNoCase(L"li") != 0 &&
+        name.CompareNoCase(L"figure") != 0)
+        return false;
+    if (!HoldsBuyControl(element, 0))
+        return false;
+    const CString text = ElementText(element, kBoxText + 1);
+    return text.GetLength() <= kBoxText && HoldsPrice(text);
+}
+
 bool IsLongGallery(const COXParserElement* element) {
     constexpr int kPieces = 10;
     if (!element || !element->NumAttributes())

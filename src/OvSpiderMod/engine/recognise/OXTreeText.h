@@ -29,6 +29,9 @@ bool IsLongGallery(const COXParserElement* element);
 // picture file (a figure's full-size picture). A gallery or figure of such links holds other
 // stories' tiles.
 bool LinksAway(const COXParserElement* element);
+// A shop's box: a div, aside, section, li or figure of 300 characters of text or less holding a
+// price ("$129.99", "129,99 €") and a button or a link that asks to buy ("Buy Now", "Add to cart").
+bool IsShoppingBox(const COXParserElement* element);
 // True when the element or an ancestor is a block of reader comments.
 bool IsCommentBlock(const COXParserElement* element);
 // True when the page hides the element from view: a hidden attribute, aria-hidden="true", a
