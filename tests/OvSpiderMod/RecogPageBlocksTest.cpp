@@ -80,6 +80,25 @@ CString GalleryPage() {
            L"</div></article></body></html>";
 }
 
+// An article with a carousel of twelve other stories after its lead, each a picture and a title
+// in a link to the story.
+CString TilesPage() {
+    CString slides;
+    for (int i = 1; i <= 12; ++i) {
+        const CString n = CString(std::to_wstring(i).c_str());
+        slides += L"<li><a href=\"/2019/story-" + n + L".html\"><img src=\"https://img.example.com/tile-" +
+                  n + L".jpg\" width=\"800\" height=\"450\"><span>Council news number " + n +
+                  L" of the week</span></a></li>";
+    }
+    return L"<html><head><title>Only Who Loves Himself</title></head><body><article><h1>Only Who Loves "
+           L"Himself</h1><p>Living a true experience of love is one of the greatest pleasures of life, and "
+           L"to "
+           L"express it depends on the ideas of each one.</p><div class=\"video-carousel\"><h3>More "
+           L"videos</h3>"
+           L"<ul>" +
+           slides + L"</ul></div>" + kParagraphs + L"</article></body></html>";
+}
+
 }  // namespace
 
 // The tree keeps the blocks with their attributes; a block's start ends an open paragraph, its end
@@ -110,10 +129,11 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
         const char* name;
         CString page;
         const wchar_t* title;
-        const wchar_t* author;  // nullptr: not checked
-        const wchar_t* date;    // its day; nullptr: not checked
-        const wchar_t* absent;  // what the body must not hold; nullptr: nothing
-        const wchar_t* html;    // what the body HTML must hold; nullptr: nothing
+        const wchar_t* author;                // nullptr: not checked
+        const wchar_t* date;                  // its day; nullptr: not checked
+        const wchar_t* absent;                // what the body must not hold; nullptr: nothing
+        const wchar_t* html;                  // what the body HTML must hold; nullptr: nothing
+        const wchar_t* htmlAbsent = nullptr;  // what the body HTML must not hold
     } rows[] = {
         // A byline in an article's header (a fact-check site).
         {"a byline in an article's header",
@@ -195,6 +215,10 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
                  L"</div>") +
              kParagraphs + L"</article></body></html>",
          L"Only Who Loves Himself", nullptr, nullptr, L"12,99", nullptr},
+        // A carousel of other stories' tiles, each a link to its story: neither its pictures nor its
+        // titles are the article's.
+        {"a carousel of other stories between the paragraphs", TilesPage(), L"Only Who Loves Himself",
+         nullptr, nullptr, L"Council news number", nullptr, L"https://img.example.com/tile-3.jpg"},
         {"a long gallery between the paragraphs", GalleryPage(), L"Hotel Bosses Spill the Beans on Hygiene",
          nullptr, nullptr, L"reported its results", L"https://img.example.com/g/3.jpg"},
     };
@@ -222,6 +246,9 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
             }
             if (row.html) {
                 EXPECT_NE(block.strBodyHtml.Find(row.html), -1) << block.strBodyHtml.ToUtf8();
+            }
+            if (row.htmlAbsent) {
+                EXPECT_EQ(block.strBodyHtml.Find(row.htmlAbsent), -1) << block.strBodyHtml.ToUtf8();
             }
         }
     }
