@@ -113,6 +113,8 @@ constexpr int kGalleryShare = 4;
 // A long gallery (many slides) beside at least this many characters of other text is captions
 // only, however long.
 constexpr int kGalleryArticle = 500;
+// A shop's box holds no more characters than this (IsShoppingBox).
+constexpr int kShopBox = 300;
 // Galleries are looked for this many levels into a chosen block.
 constexpr int kGalleryDepth = 3;
 
@@ -372,7 +374,7 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth,
         auto* child = static_cast<COXParserElement*>(node);
         const Stats& stats = m_Stats[child];
         // A long photo gallery's captions score for no block: they took an article's place.
-        if (stats.skipped || IsLongGallery(child))
+        if (stats.skipped || (stats.text >= kGalleryArticle && IsLongGallery(child)))
             continue;
         bool paragraph = IsParagraphTag(child);
         if (!paragraph && NameIs(child, {L"div", L"section", L"article", L"span", L"font", L"li"})) {
@@ -635,7 +637,8 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
             WriteImages(child, depth + 1);
             continue;
         }
-        if (child == m_pHeading || child == card || IsFurniture(child) || IsShoppingBox(child))
+        if (child == m_pHeading || child == card || IsFurniture(child) ||
+            (m_Stats[child].allText <= kShopBox && IsShoppingBox(child)))
             continue;
         // A photo gallery inside the article (near the top of a chosen block) gives its pictures,
         // not its captions and controls.

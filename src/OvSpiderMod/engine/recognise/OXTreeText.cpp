@@ -282,18 +282,30 @@ bool LinksAway(const COXParserElement* element) {
 
 namespace {
 
-// A price: a currency sign beside a digit ("$129.99", "129,99 €", "£5").
-bool HoldsPrice(const CString& text) {
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const wchar_t c = text[i];
-        if (c != L'$' && c != L'\u20AC' && c != L'\u00A3' && c != L'\u00A5' && c != L'\u20B9')
+// A price in one of the texts below element: a currency sign beside a digit ("$129.99",
+// "129,99 €", "£5").
+bool HoldsPrice(const COXParserElement* element, int depth) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_ELEMENT) {
+            if (HoldsPrice(static_cast<const COXParserElement*>(node), depth + 1))
+                return true;
             continue;
-        const bool after = i + 1 < text.GetLength() && text[i + 1] >= L'0' && text[i + 1] <= L'9';
-        int k = i - 1;
-        while (k >= 0 && text[k] == L' ')
-            --k;
-        if (after || (k >= 0 && text[k] >= L'0' && text[k] <= L'9'))
-            return true;
+        }
+        if (node->GetType() != COXParserObject::OX_TEXT)
+            continue;
+        const std::wstring_view text = node->GetTextView();
+        for (size_t k = 0; k < text.size(); ++k) {
+            const wchar_t c = text[k];
+            if (c != L'$' && c != L'\u20AC' && c != L'\u00A3' && c != L'\u00A5' && c != L'\u20B9')
+                continue;
+            const bool after = k + 1 < text.size() && text[k + 1] >= L'0' && text[k + 1] <= L'9';
+            size_t before = k;
+            while (before > 0 && text[before - 1] == L' ')
+                --before;
+            if (after || (before > 0 && text[before - 1] >= L'0' && text[before - 1] <= L'9'))
+                return true;
+        }
     }
     return false;
 }
@@ -333,10 +345,8 @@ bool IsShoppingBox(const COXParserElement* element) {
         name.CompareNoCase(L"section") != 0 && name.CompareNoCase(L"li") != 0 &&
         name.CompareNoCase(L"figure") != 0)
         return false;
-    if (!HoldsBuyControl(element, 0))
-        return false;
-    const CString text = ElementText(element, kBoxText + 1);
-    return text.GetLength() <= kBoxText && HoldsPrice(text);
+    return HoldsPrice(element, 0) && ElementText(element, kBoxText + 1).GetLength() <= kBoxText &&
+           HoldsBuyControl(element, 0);
 }
 
 bool IsLongGallery(const COXParserElement* element) {
