@@ -10,7 +10,7 @@
 // a word glued or split where the source has a tag boundary (bench/TextJoins.h; 0 is right), then
 // pages/s and the corpus's ratio. "ratio: X" comes last: the peer's time over ours, both corpora.
 //   bench_recognise [corpus folder ...|-] [rounds] [--no-peer] [--joins] [--hint] [--site]
-//   [--handed] [--pages] [--dump folder]
+//   [--handed] [--pages] [--scores] [--dump folder]
 // Without folders (or with "-") both ../shared/corpus/articles-en and
 // ../shared/corpus/readability-pages; 5 rounds. With --dump it runs ours once, writes each page's
 // title, date, author, body text and body HTML, the HTML parser's text, the page text and the
@@ -24,6 +24,7 @@
 // title hints. --pages prints per corpus the pages with the lowest ratio of the peer's time over
 // ours (each side's median of its rounds, page by page), with their size and markup. --handed
 // hands the recogniser a copy of each page, as the gathering does (its parse views the copy).
+// --scores prints every page's F1 and shingle F1 (ours), to compare two builds page by page.
 #include <json/json.h>
 #include <unicode/uchar.h>
 
@@ -124,11 +125,13 @@ double ShingleF1(const std::vector<std::wstring>& ours, const std::vector<std::w
     return p + r > 0 ? 2 * p * r / (p + r) : 0;
 }
 
+bool g_scores = false;  // --scores: every page's F1 and shingle F1, not only the lowest
+
 // Prints the side's figures over the pages that hold an article; with ids, also its ten pages
-// of lowest F1.
+// of lowest F1 (with --scores every page's, in the corpus's order).
 void Report(const char* side, const std::vector<CString>& results, const std::vector<CString>& truths,
             const std::vector<bool>& article, const std::vector<std::string>* ids = nullptr) {
-    std::vector<double> f1;
+    std::vector<double> f1, shingleOf;
     std::vector<size_t> pageOf;
     double shingles = 0;
     int empty = 0;
@@ -140,7 +143,8 @@ void Report(const char* side, const std::vector<CString>& results, const std::ve
             ++empty;
         f1.push_back(BagF1(ours, truth));
         pageOf.push_back(i);
-        shingles += ShingleF1(ours, truth);
+        shingleOf.push_back(ShingleF1(ours, truth));
+        shingles += shingleOf.back();
     }
     double mean = 0;
     int good = 0;
@@ -154,6 +158,8 @@ void Report(const char* side, const std::vector<CString>& results, const std::ve
                 n ? mean / n : 0, median, n ? 100.0 * good / n : 0, empty, n ? shingles / n : 0);
     if (!ids)
         return;
+    for (size_t i = 0; g_scores && i < n; ++i)
+        std::printf("  page: %s F1 %.4f shingle F1 %.4f\n", (*ids)[pageOf[i]].c_str(), f1[i], shingleOf[i]);
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i;
@@ -622,6 +628,8 @@ int main(int argc, char** argv) {
             g_handed = true;
         else if (arg == "--pages")
             g_pageTimes = true;
+        else if (arg == "--scores")
+            g_scores = true;
         else if (arg == "--dump" && i + 1 < argc)
             dump = argv[++i];
         else if (arg == "-")

@@ -54,6 +54,51 @@ const COXParserElement* Find(const COXParserElement* element, const wchar_t* nam
     return nullptr;
 }
 
+// An article with a gallery of twelve slides after its lead: each slide a picture, a counted
+// title, a caption longer than a paragraph of the article and a credit.
+CString GalleryPage() {
+    CString slides, captions;
+    for (int i = 1; i <= 12; ++i) {
+        const CString n = CString(std::to_wstring(i).c_str());
+        slides += L"<li data-gallery-item=\"" + n + L"\"><img src=\"https://img.example.com/g/" + n +
+                  L".jpg\" width=\"800\" height=\"500\"></li>";
+        captions += L"<li><h2><span class=\"counter\">" + n + L"/12</span> Company news number " + n +
+                    L"</h2><p>The company number " + n +
+                    L" reported its results for the year on Monday, and the figures, which fell short of "
+                    L"what the markets had hoped for, sent its shares down by a tenth, its worst day.</p>"
+                    L"<p class=\"credits\">GETTY IMAGES</p></li>";
+    }
+    return L"<html><head><title>Hotel Bosses Spill the Beans on Hygiene</title></head><body><article "
+           L"class=\"full-article\"><div class=\"text-wrapper\"><h1>Hotel Bosses Spill the Beans on "
+           L"Hygiene</h1>"
+           L"<p>Most people go to hotels for the pleasure of sleeping in a giant bed with clean white "
+           L"sheets, "
+           L"and most of them expect that every sheet and towel has been washed since the last guest.</p>"
+           L"<div class=\"dnd-widget-wrapper type-gallery\"><div class=\"container grid-mod-gallery\">"
+           L"<h2 class=\"gallery-title\">Business news in pictures</h2><div class=\"images\"><ul>" +
+           slides + L"</ul></div><ul class=\"legends\">" + captions + L"</ul></div></div>" + kParagraphs +
+           L"</div></article></body></html>";
+}
+
+// An article with a carousel of twelve other stories after its lead, each a picture and a title
+// in a link to the story.
+CString TilesPage() {
+    CString slides;
+    for (int i = 1; i <= 12; ++i) {
+        const CString n = CString(std::to_wstring(i).c_str());
+        slides += L"<li><a href=\"/2019/story-" + n + L".html\"><img src=\"https://img.example.com/tile-" +
+                  n + L".jpg\" width=\"800\" height=\"450\"><span>Council news number " + n +
+                  L" of the week</span></a></li>";
+    }
+    return L"<html><head><title>Only Who Loves Himself</title></head><body><article><h1>Only Who Loves "
+           L"Himself</h1><p>Living a true experience of love is one of the greatest pleasures of life, and "
+           L"to "
+           L"express it depends on the ideas of each one.</p><div class=\"video-carousel\"><h3>More "
+           L"videos</h3>"
+           L"<ul>" +
+           slides + L"</ul></div>" + kParagraphs + L"</article></body></html>";
+}
+
 }  // namespace
 
 // The tree keeps the blocks with their attributes; a block's start ends an open paragraph, its end
@@ -84,9 +129,11 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
         const char* name;
         CString page;
         const wchar_t* title;
-        const wchar_t* author;  // nullptr: not checked
-        const wchar_t* date;    // its day; nullptr: not checked
-        const wchar_t* absent;  // what the body must not hold; nullptr: nothing
+        const wchar_t* author;                // nullptr: not checked
+        const wchar_t* date;                  // its day; nullptr: not checked
+        const wchar_t* absent;                // what the body must not hold; nullptr: nothing
+        const wchar_t* html;                  // what the body HTML must hold; nullptr: nothing
+        const wchar_t* htmlAbsent = nullptr;  // what the body HTML must not hold
     } rows[] = {
         // A byline in an article's header (a fact-check site).
         {"a byline in an article's header",
@@ -98,7 +145,7 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
                  L"</h1><div class=\"authors-wrapper\"><ul class=\"authors\"><li><a class=\"author\" "
                  L"href=\"/author/dan/\">Dan Evon</a></li></ul></div></header>") +
              kParagraphs + L"</article></main></body></html>",
-         L"Does She Have a Net Worth of 17 Million?", L"Dan Evon", nullptr, L"Fact Checks"},
+         L"Does She Have a Net Worth of 17 Million?", L"Dan Evon", nullptr, L"Fact Checks", nullptr},
         // An article's header holds the checked statement's date before the heading and the
         // article's own after it: the heading is the article's, though the header is no body text.
         {"the date after the heading in an article's header",
@@ -112,7 +159,7 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
              L"<p class=\"article__meta\">By <a href=\"/staff/md/\">Matthew Digby</a> <span "
              L"class=\"article__meta\">on Monday, November 18th, 2019 at 11:08 a.m.</span></p></header>") +
              kParagraphs + L"</article></main></body></html>",
-         L"What is the value of drugs that come to the border?", nullptr, L"2019-11-18", nullptr},
+         L"What is the value of drugs that come to the border?", nullptr, L"2019-11-18", nullptr, nullptr},
         // A page's aside and its footer links inside the article's block are no article text.
         {"an aside and a footer inside the article",
          CString(L"<html><head><title>Only Who Loves Himself</title></head><body><article class=\"post\">"
@@ -122,7 +169,58 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
              L"for a hard day at work</a></li><li><a href=\"/y\">Reflections on friendship and time</a></li>"
              L"</ul></aside><footer><a href=\"/tag/love\">Love</a>, <a href=\"/tag/life\">Life</a></footer>"
              L"</article></body></html>",
-         L"Only Who Loves Himself", nullptr, nullptr, L"Ten messages of hope"},
+         L"Only Who Loves Himself", nullptr, nullptr, L"Ten messages of hope", nullptr},
+        // Related posts after the post, each an article element of its own in a box that is one
+        // too (a blog of articles-en): they are no paragraphs of the post.
+        {"related posts in article elements after the post",
+         CString(
+             L"<html><head><title>Only Who Loves Himself</title></head><body><div id=\"primary\">"
+             L"<article class=\"fundo articlebox post-1806 post\"><h1 class=\"entry-title\">Only Who "
+             L"Loves Himself</h1><p class=\"brand\" id=\"breadcrumbs\"><a href=\"/\">Messages</a> » "
+             L"<a href=\"/self\">Self-esteem</a></p>"
+             L"<p>Until better evidence comes to light, living a true experience of love is one of the "
+             L"greatest pleasures of life. To like is to feel with the soul, but to express it depends on "
+             L"the ideas of each one.</p></article>"
+             L"<article id=\"post-1806\" class=\"fundo postbox post-1806 post\"><h3 "
+             L"class=\"relatedpoststitle\">You may also like...</h3>"
+             L"<article class=\"fundo postbox post-7816 post\"><p>Life asks us for optimism and courage to "
+             L"hope for the best and to make the best happen. Pessimism only stiffens the smile and locks "
+             L"the joints.</p></article>"
+             L"<article class=\"fundo postbox post-7908 post\"><p>Blessed are those who walk straight "
+             L"paths and keep the law. The word for today is obedience: those who choose it are wise, "
+             L"and they walk in the light.</p></article>"
+             L"<article class=\"fundo postbox post-8106 post\"><p>What joins a family is love, care and "
+             L"wanting the good of each other. A united family is strength, the certainty of support and "
+             L"hands held out.</p></article></article></div></body></html>"),
+         L"Only Who Loves Himself", nullptr, nullptr, L"Life asks us for optimism", nullptr},
+        // A gallery of a dozen slides between the article's paragraphs, its captions longer than
+        // the article (a newspaper's business pictures): its pictures stay, its captions, credits
+        // and counters are no article text.
+        // Shops' boxes between the paragraphs of a deals post: a product, its price and a link or
+        // button that asks to buy.
+        {"a product box with a buy link",
+         CString(L"<html><head><title>Only Who Loves Himself</title></head><body><article><h1>Only Who Loves "
+                 L"Himself</h1><p>Living a true experience of love is one of the greatest pleasures of life, "
+                 L"and to express it depends on the ideas of each one.</p><div class=\"product-card\"><img "
+                 L"src=\"https://img.example.com/book.jpg\" width=\"300\" height=\"300\"><h4>The Book of "
+                 L"Love</h4><span class=\"price\">$12.99</span><a class=\"button\" "
+                 L"href=\"https://shop.example.com/book?tag=x\">Buy Now</a></div>") +
+             kParagraphs + L"</article></body></html>",
+         L"Only Who Loves Himself", nullptr, nullptr, L"$12.99", nullptr},
+        {"a deal box with an add-to-cart button",
+         CString(L"<html><head><title>Only Who Loves Himself</title></head><body><article><h1>Only Who Loves "
+                 L"Himself</h1><p>Living a true experience of love is one of the greatest pleasures of life, "
+                 L"and to express it depends on the ideas of each one.</p><div class=\"deal\"><p><strong>The "
+                 L"Book of Love</strong> <span>12,99 €</span> <s>19,99 €</s></p><button>Add to cart</button>"
+                 L"</div>") +
+             kParagraphs + L"</article></body></html>",
+         L"Only Who Loves Himself", nullptr, nullptr, L"12,99", nullptr},
+        // A carousel of other stories' tiles, each a link to its story: neither its pictures nor its
+        // titles are the article's.
+        {"a carousel of other stories between the paragraphs", TilesPage(), L"Only Who Loves Himself",
+         nullptr, nullptr, L"Council news number", nullptr, L"https://img.example.com/tile-3.jpg"},
+        {"a long gallery between the paragraphs", GalleryPage(), L"Hotel Bosses Spill the Beans on Hygiene",
+         nullptr, nullptr, L"reported its results", L"https://img.example.com/g/3.jpg"},
     };
     for (const auto& row : rows) {
         for (const bool hint : {true, false}) {
@@ -146,6 +244,45 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
             if (row.absent) {
                 EXPECT_EQ(block.strBodyText.Find(row.absent), -1) << block.strBodyText.ToUtf8();
             }
+            if (row.html) {
+                EXPECT_NE(block.strBodyHtml.Find(row.html), -1) << block.strBodyHtml.ToUtf8();
+            }
+            if (row.htmlAbsent) {
+                EXPECT_EQ(block.strBodyHtml.Find(row.htmlAbsent), -1) << block.strBodyHtml.ToUtf8();
+            }
         }
     }
+}
+
+// A page without a heading, read by its scored blocks (a newspaper's story: a standfirst, then
+// the text with a figure): the figure's picture stays in the body, its caption does not; a
+// figure that links to another story is that story's tile.
+TEST(RecogPageBlocks, FigurePicturesOfAScoredBody) {
+    const CString page =
+        CString(
+            L"<html><head><title>Whale Bones Return Home | The Paper</title></head><body><div "
+            L"class=\"content\">"
+            L"<div class=\"content__standfirst\">The bones of the stranded whales came back to the coast, "
+            L"where "
+            L"the carvers' families waited for them, as they have for every stranding.</div>"
+            L"<div class=\"content__main\"><p>The carvers say that cleaning the bones takes many months, and "
+            L"that every piece is kept for the family that found it on the beach.</p>"
+            L"<figure class=\"element-image\"><a href=\"#img-1\"><img "
+            L"src=\"https://img.example.com/bones.jpg\" "
+            L"alt=\"A bin of small whale bones\"></a><figcaption>A bin of small whale bones. Photograph: Ann "
+            L"Lee</figcaption></figure>") +
+        kParagraphs +
+        L"<figure class=\"element-image\"><a href=\"/2019/other-story.html\"><img "
+        L"src=\"https://img.example.com/tile.jpg\" alt=\"Another "
+        L"story\"></a></figure></div></div></body></html>";
+    COXParserMemory memory;
+    COXTextParser parser;
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(page, CString(), L"https://example.com/2019/story.html", L""), 1);
+    const auto& block = parser.GetTextBlock();
+    EXPECT_NE(block.strBodyText.Find(L"Until better evidence comes to light"), -1)
+        << block.strBodyText.ToUtf8();
+    EXPECT_NE(block.strBodyHtml.Find(L"https://img.example.com/bones.jpg"), -1) << block.strBodyHtml.ToUtf8();
+    EXPECT_EQ(block.strBodyText.Find(L"Photograph: Ann Lee"), -1) << block.strBodyText.ToUtf8();
+    EXPECT_EQ(block.strBodyHtml.Find(L"https://img.example.com/tile.jpg"), -1) << block.strBodyHtml.ToUtf8();
 }

@@ -706,6 +706,12 @@ TEST(PageFacts, TimeElementsPreferTheArticlesOwn) {
         {"a time inside a script text is read too",
          L"<script>var s = '<time datetime=\"2022-06-06\">';</script><article><p>x</p></article>",
          L"2022-06-06"},
+        {"tag names in upper case", L"<TIME DATETIME=\"2021-03-04T09:15:00Z\">Thursday</TIME>",
+         L"2021-03-04T09:15:00Z"},
+        {"an article's time in upper case over an earlier one",
+         L"<Time datetime=\"2020-01-01\">a</Time><ARTICLE><P>x</P><TIME datetime=\"2024-03-05\">b</TIME>"
+         L"</ARTICLE>",
+         L"2024-03-05"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

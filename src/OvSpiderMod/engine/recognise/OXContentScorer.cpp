@@ -111,8 +111,26 @@ constexpr double kChunkShare = 0.3;
 
 // A gallery in the chosen blocks holding under this share of their text is captions only.
 constexpr int kGalleryShare = 4;
+// A long gallery (many slides) beside at least this many characters of other text is captions
+// only, however long.
+constexpr int kGalleryArticle = 500;
+// A shop's box holds no more characters than this (IsShoppingBox).
+constexpr int kShopBox = 300;
 // Galleries are looked for this many levels into a chosen block.
 constexpr int kGalleryDepth = 3;
+
+// The innermost article element at or above element; null when there is none.
+const COXParserElement* ArticleAt(const COXParserElement* element) {
+    for (int depth = 0; element && depth <= COXParser::kMaxElementLevel;
+         ++depth, element = element->GetParent())
+        if (NameIs(element, {L"article"}))
+            return element;
+    return nullptr;
+}
+
+// The article element of the page's heading holds a block scoring at least this share of the
+// best one, to leave the other article elements out.
+constexpr double kPostShare = 0.5;
 
 // Pictures with a stated width or height under this stay out of the body.
 constexpr int kSmallPicture = 200;
@@ -356,7 +374,8 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth,
             continue;
         auto* child = static_cast<COXParserElement*>(node);
         const Stats& stats = m_Stats[child];
-        if (stats.skipped)
+        // A long photo gallery's captions score for no block: they took an article's place.
+        if (stats.skipped || (stats.text >= kGalleryArticle && IsLongGallery(child)))
             continue;
         bool paragraph = IsParagraphTag(child);
         if (!paragraph && NameIs(child, {L"div", L"section", L"article", L"span", L"font", L"li"})) {
@@ -522,9 +541,14 @@ bool COXContentScorer::IsGallery(const COXParserElement* element) const {
     if (!element->NumAttributes() || !NameIs(element, {L"div", L"ul", L"section", L"figure"}) ||
         !HasGalleryHint(element))
         return false;
-    // Captions only: the article's own text is far longer.
+    // Captions only: the article's own text is far longer, or the gallery is a long one of its
+    // own (many slides) beside an article of some length.
     auto found = m_Stats.find(element);
-    return found != m_Stats.end() && found->second.text * kGalleryShare < m_nWritten;
+    if (found == m_Stats.end())
+        return false;
+    return found->second.text * kGalleryShare < m_nWritten ||
+           (m_nWritten - found->second.text >= kGalleryArticle && IsLongGallery(element) &&
+            !LinksAway(element));
 }
 
 void COXContentScorer::WriteImages(const COXParserElement* element, int depth) {
@@ -537,7 +561,7 @@ void COXContentScorer::WriteImages(const COXParserElement* element, int depth) {
         const auto* child = static_cast<const COXParserElement*>(node);
         if (NameIs(child, {L"img"}))
             WriteImage(child);
-        else
+        else if (!NameIs(child, {L"noscript"}) && !IsHiddenElement(child))
             WriteImages(child, depth + 1);
     }
 }
@@ -620,7 +644,14 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
             WriteImage(child);
             continue;
         }
-        if (child == m_pHeading || child == card || IsFurniture(child))
+        // A figure's picture is the article's, its caption no text of it; a figure that links to
+        // another page is a story's tile.
+        if (NameIs(child, {L"figure"}) && !IsHiddenElement(child) && !LinksAway(child)) {
+            WriteImages(child, depth + 1);
+            continue;
+        }
+        if (child == m_pHeading || child == card || IsFurniture(child) ||
+            (m_Stats[child].allText <= kShopBox && IsShoppingBox(child)))
             continue;
         // A photo gallery inside the article (near the top of a chosen block) gives its pictures,
         // not its captions and controls.
@@ -677,6 +708,26 @@ bool COXContentScorer::Score(COXParserElement* root) {
         stats.score *= 1 - LinkDensity(element);
         ranked.emplace_back(stats.score, const_cast<COXParserElement*>(element));
     }
+    // The page's heading in an article element that holds text scored nearly as well as the best
+    // block: the blocks of other article elements (related posts, teasers after it) are none of
+    // its body.
+    const COXParserElement* post = m_pHeading ? ArticleAt(m_pHeading) : nullptr;
+    const auto otherPost = [&](const COXParserElement* element) {
+        const COXParserElement* at = ArticleAt(element);
+        return at && at != post && !Inside(post, at) && !Inside(at, post);
+    };
+    double bestOverall = 0, bestInPost = 0;
+    for (const auto& [score, element] : ranked) {
+        bestOverall = std::max(bestOverall, score);
+        if (post && Inside(element, post))
+            bestInPost = std::max(bestInPost, score);
+    }
+    if (post && bestInPost > 0 && bestInPost >= kPostShare * bestOverall)
+        ranked.erase(std::remove_if(ranked.begin(), ranked.end(),
+                                    [&](const auto& entry) { return otherPost(entry.second); }),
+                     ranked.end());
+    else
+        post = nullptr;
     if (ranked.empty())
         return false;
     const size_t keep = std::min<size_t>(ranked.size(), 6);
@@ -767,7 +818,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
                 continue;
             }
             const Stats& stats = m_Stats[sibling];
-            if (stats.skipped || sibling == m_pHeading)
+            if (stats.skipped || sibling == m_pHeading || (post && otherPost(sibling)))
                 continue;
             double bonus = 0;
             if (!siblingClass.IsEmpty() && sibling->AttributeValue(L"class") == siblingClass)

@@ -175,8 +175,8 @@ bool AttributeHas(const CString& tag, const wchar_t* needle) {
 }
 
 // Where the tags read from the page text open: every "<script", "<time" and "<abbr", the first
-// "<article" and the first "</article" after it, the first "<h1". One pass over the page's "<"
-// for all of them.
+// "<article" and the first "</article" after it, the first "<h1" (all but script in any letter
+// case). One pass over the page's "<" for all of them.
 struct TagOpenings {
     std::vector<int> scripts;
     std::vector<int> times;
@@ -189,14 +189,24 @@ struct TagOpenings {
 TagOpenings FindTagOpenings(const CString& page) {
     TagOpenings openings;
     const std::wstring_view text = page.view();
+    // Tag names in any letter case: word is in lower case.
     auto opens = [&text](size_t at, std::wstring_view word) {
-        return text.compare(at, word.size(), word) == 0;
+        if (text.size() - at < word.size())
+            return false;
+        for (size_t i = 0; i < word.size(); ++i) {
+            const wchar_t c = text[at + i];
+            if ((c >= L'A' && c <= L'Z' ? c + (L'a' - L'A') : c) != word[i])
+                return false;
+        }
+        return true;
     };
     for (size_t at = text.find(L'<'); at != std::wstring_view::npos; at = text.find(L'<', at + 1)) {
         const int position = static_cast<int>(at);
-        switch (at + 1 < text.size() ? text[at + 1] : L'\0') {
+        const wchar_t next = at + 1 < text.size() ? text[at + 1] : L'\0';
+        switch (next >= L'A' && next <= L'Z' ? next + (L'a' - L'A') : next) {
             case L's':
-                if (opens(at, L"<script"))
+                // As written in lower case: the block's end is looked for so.
+                if (text.compare(at, 7, L"<script") == 0)
                     openings.scripts.push_back(position);
                 break;
             case L't':
@@ -210,8 +220,7 @@ TagOpenings FindTagOpenings(const CString& page) {
                     openings.abbrs.push_back(position);
                 break;
             case L'h':
-            case L'H':
-                if (openings.heading < 0 && (opens(at, L"<h1") || opens(at, L"<H1")))
+                if (openings.heading < 0 && opens(at, L"<h1"))
                     openings.heading = position;
                 break;
             case L'/':

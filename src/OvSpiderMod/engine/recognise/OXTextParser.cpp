@@ -608,7 +608,9 @@ int COXTextParser::FindMainBlock() {
         if (!IsElement(child))
             continue;
         auto* element = static_cast<COXParserElement*>(child);
-        if (JumpCount(element) <= 2 && ParagraphCount(element) > base)
+        // A long photo gallery after the article's first paragraphs holds its captions, not the
+        // article.
+        if (JumpCount(element) <= 2 && ParagraphCount(element) > base && !IsLongGallery(element))
             m_pMainBlock = element;
     }
     return m_pMainBlock ? 1 : 0;

@@ -165,6 +165,11 @@ private:
     void Learn(const CString& text, int kind);
     void KeepLearnedTexts();
     void AppendTextObject(COXParserObject* text, _tagTextBlock& block);
+    // A long photo gallery between the article's first and last paragraph (a box of its own, its
+    // slides' captions no text of the article): 1 when element is one.
+    bool IsGalleryInBody(COXParserElement* element, const _tagTextBlock& block) const;
+    // Writes the pictures below element, none of its text.
+    void WriteGalleryPictures(COXParserElement* element, _tagTextBlock& block, int depth);
     void FindLeadTexts();
     // The outermost block of page furniture (comments, related lists, share bars, navigation,
     // footers) between node and the content container that holds none of the title, the first

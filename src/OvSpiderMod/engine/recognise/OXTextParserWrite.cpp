@@ -7,6 +7,7 @@
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
+#include "OvSpiderMod/engine/recognise/OXTreeText.h"
 
 namespace SpiderKParser {
 
@@ -339,6 +340,26 @@ int COXTextParser::WriteDataTable(COXParserElement* table, _tagTextBlock& block)
     return 1;
 }
 
+bool COXTextParser::IsGalleryInBody(COXParserElement* element, const _tagTextBlock& block) const {
+    return block.bBodyStarted && !block.bBodyEnded && IsLongGallery(element) && !Inside(m_pTitle, element) &&
+           !Inside(m_pFirstParagraph, element) && !Inside(m_pLastParagraph, element) && !LinksAway(element);
+}
+
+void COXTextParser::WriteGalleryPictures(COXParserElement* element, _tagTextBlock& block, int depth) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        COXParserObject* node = element->Object(i);
+        if (!IsElement(node) || (node->GetData() & 0x40))
+            continue;
+        auto* child = static_cast<COXParserElement*>(node);
+        if (child->IsName(L"img", 0)) {
+            if (child->AttributeValue(L"src").Left(5).CompareNoCase(L"data:") != 0)
+                WriteBodyElement(child, block);
+        } else if (!child->IsName(L"noscript", 0)) {
+            WriteGalleryPictures(child, block, depth + 1);
+        }
+    }
+}
+
 int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& block) {
     if (block.bBodyEnded && !(m_pLastBlock && Inside(element, m_pLastBlock))) {
         // A line break or a block ends the last paragraph's line.
@@ -357,6 +378,14 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
     if ((element->GetData() & 0x40) ||
         (m_bMeasured && m_Measure.IsFurnitureBlock(element) && FurnitureAround(element, true) == element))
         return 0;
+    // A shop's box between the paragraphs (a product, its price and a buy button) is no article text.
+    if (block.bBodyStarted && IsShoppingBox(element) && !Inside(m_pFirstParagraph, element) &&
+        !Inside(m_pLastParagraph, element))
+        return 0;
+    if (IsGalleryInBody(element, block)) {
+        WriteGalleryPictures(element, block, 0);
+        return 1;
+    }
     // The element's piece is written apart; the state goes over to it and comes back.
     _tagTextBlock copy;
     copy.TakeStateFrom(block);

@@ -231,6 +231,139 @@ bool HasGalleryHint(const COXParserElement* element) {
     return gallery;
 }
 
+namespace {
+
+void CountPieces(const COXParserElement* element, int depth, int cap, int& count) {
+    for (int i = 0; i < element->NumObjects() && count < cap && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        const CString& name = child->GetName();
+        if (name.CompareNoCase(L"li") == 0 || name.CompareNoCase(L"img") == 0)
+            ++count;
+        CountPieces(child, depth + 1, cap, count);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+bool LinksAwayBelow(const COXParserElement* element, int depth) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (child->GetName().CompareNoCase(L"a") == 0) {
+            CString href = child->AttributeValue(L"href");
+            href.Trim();
+            const int query = href.FindOneOf(L"?#");
+            CString path = query > 0 ? href.Left(query) : href;
+            TextChars::MakeLower(path);
+            const bool picture = path.Right(4) == L".jpg" || path.Right(5) == L".jpeg" ||
+                                 path.Right(4) == L".png" || path.Right(4) == L".gif" ||
+                                 path.Right(5) == L".webp";
+            if (!href.IsEmpty() && href[0] != L'#' && !picture)
+                return true;
+        }
+        if (LinksAwayBelow(child, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool LinksAway(const COXParserElement* element) {
+    return element && LinksAwayBelow(element, 0);
+}
+
+namespace {
+
+// A price in one of the texts below element: a currency sign beside a digit ("$129.99",
+// "129,99 €", "£5").
+bool HoldsPrice(const COXParserElement* element, int depth) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_ELEMENT) {
+            if (HoldsPrice(static_cast<const COXParserElement*>(node), depth + 1))
+                return true;
+            continue;
+        }
+        if (node->GetType() != COXParserObject::OX_TEXT)
+            continue;
+        const std::wstring_view text = node->GetTextView();
+        for (size_t k = 0; k < text.size(); ++k) {
+            const wchar_t c = text[k];
+            if (c != L'$' && c != L'\u20AC' && c != L'\u00A3' && c != L'\u00A5' && c != L'\u20B9')
+                continue;
+            const bool after = k + 1 < text.size() && text[k + 1] >= L'0' && text[k + 1] <= L'9';
+            size_t before = k;
+            while (before > 0 && text[before - 1] == L' ')
+                --before;
+            if (after || (before > 0 && text[before - 1] >= L'0' && text[before - 1] <= L'9'))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A button, or a link or button whose text asks to buy ("Buy Now", "Add to cart", "Shop now").
+bool HoldsBuyControl(const COXParserElement* element, int depth) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        const CString& name = child->GetName();
+        if (name.CompareNoCase(L"button") == 0)
+            return true;
+        if (name.CompareNoCase(L"a") == 0) {
+            CString text = ElementText(child, 40);
+            TextChars::MakeLower(text);
+            for (const wchar_t* call : {L"buy", L"add to cart", L"add to basket", L"shop now", L"view deal",
+                                        L"see deal", L"get deal", L"check price", L"see price", L"order now"})
+                if (text.Find(call) == 0)
+                    return true;
+        }
+        if (HoldsBuyControl(child, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsShoppingBox(const COXParserElement* element) {
+    constexpr int kBoxText = 300;
+    if (!element)
+        return false;
+    const CString& name = element->GetName();
+    if (name.CompareNoCase(L"div") != 0 && name.CompareNoCase(L"aside") != 0 &&
+        name.CompareNoCase(L"section") != 0 && name.CompareNoCase(L"li") != 0 &&
+        name.CompareNoCase(L"figure") != 0)
+        return false;
+    return HoldsPrice(element, 0) && ElementText(element, kBoxText + 1).GetLength() <= kBoxText &&
+           HoldsBuyControl(element, 0);
+}
+
+bool IsLongGallery(const COXParserElement* element) {
+    constexpr int kPieces = 10;
+    if (!element || !element->NumAttributes())
+        return false;
+    const CString& name = element->GetName();
+    if (name.CompareNoCase(L"div") != 0 && name.CompareNoCase(L"ul") != 0 &&
+        name.CompareNoCase(L"section") != 0 && name.CompareNoCase(L"figure") != 0)
+        return false;
+    if (!HasGalleryHint(element))
+        return false;
+    int count = 0;
+    CountPieces(element, 0, kPieces, count);
+    return count >= kPieces;
+}
+
 bool IsCommentBlock(const COXParserElement* element) {
     for (int depth = 0; element && depth < 64; ++depth, element = element->GetParent()) {
         const CString hints = Hints(element);

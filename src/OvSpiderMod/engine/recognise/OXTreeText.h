@@ -22,6 +22,16 @@ int ClassHint(const COXParserElement* element);
 bool HasFurnitureHint(const COXParserElement* element);
 // The class or id of element names a photo gallery ("gallery", "slideshow", "carousel").
 bool HasGalleryHint(const COXParserElement* element);
+// A div, ul, section or figure whose class or id names a photo gallery and that holds ten list
+// items and pictures or more (its slides and their captions).
+bool IsLongGallery(const COXParserElement* element);
+// True when a link below element leads to another page: not within the page ("#...") nor to a
+// picture file (a figure's full-size picture). A gallery or figure of such links holds other
+// stories' tiles.
+bool LinksAway(const COXParserElement* element);
+// A shop's box: a div, aside, section, li or figure of 300 characters of text or less holding a
+// price ("$129.99", "129,99 €") and a button or a link that asks to buy ("Buy Now", "Add to cart").
+bool IsShoppingBox(const COXParserElement* element);
 // True when the element or an ancestor is a block of reader comments.
 bool IsCommentBlock(const COXParserElement* element);
 // True when the page hides the element from view: a hidden attribute, aria-hidden="true", a
