@@ -35,6 +35,8 @@ CString COXAppBase::GetExitWorkNote() {
     return CString();
 }
 
+void COXAppBase::StopWork() {}
+
 HWND COXAppBase::GetMainWindow() {
     {
         ScopedLock<CMutex> lock(m_frameLock);

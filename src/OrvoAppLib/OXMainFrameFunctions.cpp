@@ -104,6 +104,9 @@ CString COXMainFrameHandler::LogoffMainApp(const wchar_t* xml) {
     const CString workNote = m_pApp ? m_pApp->GetExitWorkNote() : CString();
     if (!workNote.IsEmpty() && !View().MessageBox(IOXFrameView::kQuestionBox, workNote.GetString()))
         return CString();
+    // The work's threads read the logged-on user, which the log-out drops: they end first.
+    if (!workNote.IsEmpty() && m_pApp)
+        m_pApp->StopWork();
     // The log-out's own act instances; a refused one has shown its error and keeps everything.
     FrameParams params(Registry(), xml);
     const CString logout = params.Loaded() ? params.Text(L"PAM_LOGOUTACTINSIDS") : CString();

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::uint16_t kFormula = 0x0006;
 constexpr std::uint16_t kEof = 0x000A;
+constexpr std::uint16_t kDateMode = 0x0022;
 constexpr std::uint16_t kFilePass = 0x002F;
 constexpr std::uint16_t kContinue = 0x003C;
 constexpr std::uint16_t kBoundSheet = 0x0085;
@@ -177,8 +178,12 @@ std::vector<COXXlsFormulaSheet> ReadXlsFormulaStream(const std::string& stream) 
     std::vector<Sheet> sheets;
     std::map<std::uint16_t, bool> dateFormats;
     std::vector<bool> dateStyles;
+    double dateShift = 0;  // a workbook counting from 1904 is 1,462 days behind
     while (globals.Next() && globals.type != kEof) {
         switch (globals.type) {
+            case kDateMode:
+                dateShift = globals.length >= 2 && U16(globals.data) == 1 ? 1462 : 0;
+                break;
             case kFilePass:
                 return out;  // encrypted: FreeXL refuses it
             case kBoundSheet: {
@@ -222,7 +227,7 @@ std::vector<COXXlsFormulaSheet> ReadXlsFormulaStream(const std::string& stream) 
                 double number = 0;
                 std::memcpy(&number, value, sizeof number);
                 if (style < dateStyles.size() && dateStyles[style])
-                    results.cells.SetDate(row, column, number);
+                    results.cells.SetDate(row, column, number + dateShift);
                 else
                     results.cells.SetNumber(row, column, number);
                 continue;

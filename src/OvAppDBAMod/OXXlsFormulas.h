@@ -1,6 +1,7 @@
 // The cached results of the formula cells of an old .xls workbook (BIFF8), which FreeXL reads as
 // empty: the compound file's "Workbook" stream is opened with libgsf and its FORMULA records read
-// with the STRING records after them. A number in a cell style with a date format is a date. A
+// with the STRING records after them. A number in a cell style with a date format is a date (a
+// workbook counting from 1904 moved to count from 1899-12-30). A
 // file that cannot be read, an older BIFF or a damaged record gives what was read before it:
 // the results only fill cells, they never fail an import.
 #pragma once

@@ -517,8 +517,9 @@ Result COvAppSQLServer::OnConnection(const wchar_t* operation, Result failure, B
         Result result = body(*connection);
         // A failure is asked whether the database is there; a success costs one atomic read.
         const bool reached = !(result == failure) || connection->IsConnected();
-        connection->Invalidate();
+        // Told before the connection goes back: giving it back may release it.
         NoteDatabaseReached(reached, *connection);
+        connection->Invalidate();
         return result;
     } catch (...) {
         g_AppLogger.LogError(L"%s take place unknown error.", operation);
@@ -530,6 +531,8 @@ Result COvAppSQLServer::OnConnection(const wchar_t* operation, Result failure, B
 void COvAppSQLServer::NoteDatabaseReached(bool reached, IDbConnection& connection) {
     if (reached && !m_away.load(std::memory_order_acquire))
         return;
+    // One change and its notice at a time, so that the notices arrive in the order of the changes.
+    ScopedLock<CCriticalSection> hold(m_awayLock);
     IOXWinApp* app = GetAppInterface();
     if (!reached) {
         m_awayCalls.fetch_add(1, std::memory_order_relaxed);

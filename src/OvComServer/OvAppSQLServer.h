@@ -324,6 +324,7 @@ private:
     // An outage of the database goes on, and the operations it failed.
     std::atomic<bool> m_away{false};
     std::atomic<int> m_awayCalls{0};
+    CCriticalSection m_awayLock;
     // Vectors, so that taking and giving back a connection allocates nothing: the idle list's
     // last entry is the connection given back last, handed out first.
     std::map<int, std::vector<IDbConnection*>> m_free GUARDED_BY(m_poolLock);

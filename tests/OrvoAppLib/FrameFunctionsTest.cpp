@@ -302,7 +302,12 @@ TEST_F(FrameFunctionsTest, QuitAsksWhenConfigured) {
 class WorkingApp : public COXAppBase {
 public:
     CString GetExitWorkNote() override { return note; }
+    void StopWork() override {
+        if (onStop)
+            onStop();
+    }
     CString note;
+    std::function<void()> onStop;
 };
 
 class LogoffTest : public FrameFixture {
@@ -323,19 +328,24 @@ TEST_F(LogoffTest, RunsTheLogOutThenClosesTheFrameForAStartThatAsksTheLogon) {
         std::vector<CString> ran;
         std::vector<int> boxKinds;
         bool closed;
+        std::vector<size_t> stops;  // the log-out calls made when the work was stopped
     } rows[] = {
-        {"no to the run going on", L"a run goes on", 0, L"", {}, {IOXFrameView::kQuestionBox}, false},
+        {"no to the run going on", L"a run goes on", 0, L"", {}, {IOXFrameView::kQuestionBox}, false, {}},
         {"the log-out refused",
          L"",
          1,
          COXXMLReturnError(0, L"the server did not answer").GetDoc(),
          {L"Act12"},
          {IOXFrameView::kErrorBox},
-         false},
-        {"logged out", L"a run goes on", 1, L"", {L"Act12"}, {IOXFrameView::kQuestionBox}, true},
+         false,
+         {}},
+        // The run's threads read the user the log-out drops: the run ends before it.
+        {"logged out", L"a run goes on", 1, L"", {L"Act12"}, {IOXFrameView::kQuestionBox}, true, {0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        std::vector<size_t> stops;
+        App().onStop = [&] { stops.push_back(service.Functions().size()); };
         App().note = row.note;
         view.questionAnswer = row.answer;
         AddActInst(12, row.logoutAnswer.GetString());
@@ -349,6 +359,7 @@ TEST_F(LogoffTest, RunsTheLogOutThenClosesTheFrameForAStartThatAsksTheLogon) {
             kinds.push_back(box.kind);
         EXPECT_EQ(kinds, row.boxKinds);
         EXPECT_EQ(view.calls, row.closed ? std::vector<CString>{L"close 0"} : std::vector<CString>{});
+        EXPECT_EQ(stops, row.stops);
         EXPECT_EQ(COXAppBase::IsLogonAgainRequested(), row.closed);
         if (row.closed) {
             EXPECT_TRUE(COXAppBase::IsRestartRequested());

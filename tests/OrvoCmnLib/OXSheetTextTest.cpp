@@ -190,6 +190,8 @@ TEST(OXSheetTextTest, ASheetOfKnownRowsIsWholeOnlyAtTheLengthWritten) {
          L"longer than written"},
         {"the head lost with its sheetData", "<?xml" + rows + footer, 8, bytes, 4096, footer.size(),
          L"cut short"},
+        {"the first write lost, the rest adding up", whole.substr(64), 8, bytes, 64, footer.size(),
+         L"cut short"},
         {"head past the first write, whole", whole, 8, bytes, 32, footer.size(), nullptr},
         {"head past the first write, cut", head + rows, 8, bytes, 32, footer.size(), L"cut short"},
         {"rows not known, whole", whole, 8, -1, 4096, footer.size(), nullptr},

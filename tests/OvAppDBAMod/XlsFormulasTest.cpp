@@ -41,9 +41,9 @@ std::string Special(unsigned kind, unsigned value = 0) {
 }
 
 // Globals (a date style as XF 1, a plain one as XF 0) and one worksheet "S" holding the records.
-std::string Workbook(const std::string& sheetRecords) {
+std::string Workbook(const std::string& sheetRecords, const std::string& globalsAlso = std::string()) {
     const std::string name("\x01\x00S", 3);  // one compressed character
-    std::string globals = Bof(0x0005) + Xf(0) + Xf(14);
+    std::string globals = Bof(0x0005) + globalsAlso + Xf(0) + Xf(14);
     const size_t boundSheetSize = 4 + 6 + name.size();
     const size_t sheetAt = globals.size() + boundSheetSize + 4;
     globals += Record(0x0085, U32(static_cast<unsigned>(sheetAt)) + std::string("\0\0", 2) + name);
@@ -100,6 +100,11 @@ TEST(XlsFormulas, EachKindOfResult) {
     EXPECT_EQ(Cell(sheets[0], 4, 1), "boolean:1");
     EXPECT_EQ(Cell(sheets[0], 5, 1), "error");
     EXPECT_EQ(Cell(sheets[0], 6, 1), "none");
+    // A workbook counting its dates from 1904 (DATEMODE 1): the serial is made one from 1899-12-30.
+    const std::vector<COXXlsFormulaSheet> mac =
+        ReadXlsFormulaStream(Workbook(Formula(0, 0, 1, Number(44624)), Record(0x0022, U16(1))));
+    ASSERT_EQ(mac.size(), 1u);
+    EXPECT_EQ(Cell(mac[0], 1, 1), "date:46086.000000");
 }
 
 // Each damaged stream gives what could be read before the damage, never more, and never reads

@@ -215,6 +215,16 @@ TEST(RecogPageBlocks, RecognitionOnPagesOfBlocks) {
                  L"</div>") +
              kParagraphs + L"</article></body></html>",
          L"Only Who Loves Himself", nullptr, nullptr, L"12,99", nullptr},
+        // A short paragraph naming a price beside a share button and a buyers' guide link is the
+        // article's own text, no shop.
+        {"a price beside a share button",
+         CString(L"<html><head><title>Only Who Loves Himself</title></head><body><article><h1>Only Who Loves "
+                 L"Himself</h1><p>Living a true experience of love is one of the greatest pleasures of life, "
+                 L"and to express it depends on the ideas of each one.</p><div class=\"note\"><p>The reading "
+                 L"costs $25 at the door.</p><button>Share</button> <a href=\"https://example.com/guide\">"
+                 L"Buyers guide</a></div>") +
+             kParagraphs + L"</article></body></html>",
+         L"Only Who Loves Himself", nullptr, nullptr, nullptr, L"costs $25"},
         // A carousel of other stories' tiles, each a link to its story: neither its pictures nor its
         // titles are the article's.
         {"a carousel of other stories between the paragraphs", TilesPage(), L"Only Who Loves Himself",

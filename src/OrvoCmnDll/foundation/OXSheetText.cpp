@@ -233,6 +233,10 @@ CString COXSheetText::CheckWrittenWorkbook(const CString& path, const std::vecto
                 return CString::FromUtf8("the part " + part + " is missing");
             if (!package.ReadEntryHead(part, rows.firstWrite, head, &error))
                 return error;
+            // The library's first write begins with the declaration: a part without it lost that
+            // write, and the rest may still add up to the length.
+            if (head.rfind("<?xml", 0) != 0)
+                return CString::FromUtf8("the part " + part + " is cut short");
             open = head.find(kSheetData);
             // No row comes before the rows' start: the head was lost in the first write.
             if (open == std::string::npos && head.find("<row") != std::string::npos)

@@ -318,15 +318,17 @@ bool HoldsBuyControl(const COXParserElement* element, int depth) {
             continue;
         const auto* child = static_cast<const COXParserElement*>(node);
         const CString& name = child->GetName();
-        if (name.CompareNoCase(L"button") == 0)
-            return true;
-        if (name.CompareNoCase(L"a") == 0) {
+        // A link or button whose text asks to buy ("Buy now", not "Buyers"); a share or play
+        // button is none.
+        if (name.CompareNoCase(L"a") == 0 || name.CompareNoCase(L"button") == 0) {
             CString text = ElementText(child, 40);
             TextChars::MakeLower(text);
             for (const wchar_t* call : {L"buy", L"add to cart", L"add to basket", L"shop now", L"view deal",
-                                        L"see deal", L"get deal", L"check price", L"see price", L"order now"})
-                if (text.Find(call) == 0)
+                                        L"see deal", L"get deal", L"check price", L"see price", L"order now"}) {
+                const int length = static_cast<int>(wcslen(call));
+                if (text.Find(call) == 0 && (text.GetLength() == length || !iswalpha(text[length])))
                     return true;
+            }
         }
         if (HoldsBuyControl(child, depth + 1))
             return true;
