@@ -154,8 +154,8 @@ public:
     // Makes the index ColumnIndexName (OXColumnIndexName.h) on the column unless an index
     // of the table begins with it; with a key (not empty), on the column then the key unless an
     // index begins with both, and an index of that name on the column alone gives way to it. On
-    // MySQL a long text is indexed by its first 191 characters. 1 when such an index exists or
-    // was made; SQLite and MySQL only.
+    // MySQL a long text, or a string longer than 191 characters, is indexed by its first 191
+    // characters. 1 when such an index exists or was made; SQLite and MySQL only.
     virtual int CreateColumnIndex(const wchar_t* table, const wchar_t* field, const wchar_t* key,
                                   CString* error) = 0;
     virtual int RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) = 0;

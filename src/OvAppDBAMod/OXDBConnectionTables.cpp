@@ -1,5 +1,6 @@
 // COXDBConnection: table definitions (create, drop, probe, columns, renames, table and column
 // lists) with the statement texts of COXSQLDialect. Names are checked before anything runs.
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <vector>
@@ -108,20 +109,26 @@ int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* fiel
              index.CompareNoCase(whole) == 0))
             replaced = index;
     }
-    // MySQL indexes a long text by its start only.
+    // MySQL indexes a long text, and a string longer than 191 characters (a VARCHAR(1000) of
+    // utf8mb4 is past the key's 3072 bytes), by its start only.
     CString column = quoted(field);
     if (mySql) {
         CStringArray values;
         values.Add(table);
         values.Add(field);
         COXRecordSet types;
-        if (!ReadQueryRecords(L"SELECT DATA_TYPE AS DATATYPE FROM information_schema.COLUMNS WHERE "
-                              L"TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND COLUMN_NAME = ?",
-                              values, &types, error))
+        if (!ReadQueryRecords(
+                L"SELECT DATA_TYPE AS DATATYPE, CHARACTER_MAXIMUM_LENGTH AS MAXLENGTH FROM "
+                L"information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
+                L"AND COLUMN_NAME = ?",
+                values, &types, error))
             return 0;
-        CString type = types.GetCount() > 0 ? types.GetAt(0)->GetValue(L"DATATYPE") : CString();
-        type.MakeLower();
-        if (type.Find(L"text") >= 0 || type.Find(L"blob") >= 0)
+        COXObject* type = types.GetCount() > 0 ? types.GetAt(0) : nullptr;
+        CString name = type ? type->GetValue(L"DATATYPE") : CString();
+        name.MakeLower();
+        const long long length =
+            type ? std::wcstoll(type->GetValue(L"MAXLENGTH").GetString(), nullptr, 10) : 0;
+        if (name.Find(L"text") >= 0 || name.Find(L"blob") >= 0 || length > 191)
             column += L"(191)";
     }
     if (keyed)

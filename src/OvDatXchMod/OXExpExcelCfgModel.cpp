@@ -47,9 +47,10 @@ void COXExpExcelCfgModel::ClearAll() {
         tick = 0;
 }
 
-void COXExpExcelCfgModel::SetRowChoice(int chosenRows, bool allOffered) {
+void COXExpExcelCfgModel::SetRowChoice(int chosenRows, bool allOffered, bool allSearched) {
     m_chosenRows = chosenRows < 0 ? 0 : chosenRows;
     m_allOffered = allOffered;
+    m_allSearched = allOffered && allSearched;
     m_exportAll = allOffered && m_chosenRows <= 1;
 }
 

@@ -33,11 +33,13 @@ public:
     COXObject& GetFieldMap() { return m_fieldMap; }
 
     // The rows to export: the user's chosen rows, or every record of the list when the caller can
-    // read them (allOffered). With no more than one chosen row (a plain click chooses the current
-    // row only) every record is proposed; with more, the chosen ones.
-    void SetRowChoice(int chosenRows, bool allOffered);
+    // read them (allOffered; allSearched: the list shows a search, and every record is every one
+    // it found). With no more than one chosen row (a plain click chooses the current row only)
+    // every record is proposed; with more, the chosen ones.
+    void SetRowChoice(int chosenRows, bool allOffered, bool allSearched = false);
     int GetChosenRows() const { return m_chosenRows; }
     bool IsAllOffered() const { return m_allOffered; }
+    bool IsAllSearched() const { return m_allSearched; }
     bool GetExportAll() const { return m_exportAll; }
     // Ignored unless every record is offered.
     void SetExportAll(bool all) { m_exportAll = all && m_allOffered; }
@@ -48,6 +50,7 @@ private:
     COXObject m_fieldMap;
     int m_chosenRows = 0;
     bool m_allOffered = false;
+    bool m_allSearched = false;
     bool m_exportAll = false;
 };
 

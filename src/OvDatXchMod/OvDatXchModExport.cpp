@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXExportFileName.h"
+#include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -126,8 +127,10 @@ private:
     int m_written = 0;
     int m_failed = 0;
     CString m_failureText;
-    // Every record of the template, when the user chose them over the chosen rows.
+    // Every record of the template, or of the grid's search, when the user chose them over the
+    // chosen rows; the search's values bound to its placeholders.
     CString m_allQuery;
+    CStringArray m_allValues;
     bool m_stopped = false;
     bool m_cancelled = false;
     std::vector<Translation> m_translations;
@@ -410,7 +413,8 @@ bool ExportRun::Step(JobProgress& progress) {
 // and the engine takes LIMIT (MySQL, SQLite): "SELECT * FROM (<query>) p WHERE p.<key> >
 // CAST(? AS <integer>) ORDER BY p.<key> LIMIT <page size>", the last key bound to its one
 // placeholder, so that the engine prepares it once for every page. Empty otherwise.
-CString KeyedPageStatement(const CString& query, const CString& keyField, int engine, int rows = kPageSize) {
+CString KeyedPageStatement(const CString& query, const CString& keyField, int engine, int rows = kPageSize,
+                           bool boundQuery = false) {
     if ((engine != 3 && engine != 4) || !COXStringHelper::IsSQLName(keyField) || keyField.Find(L'.') >= 0)
         return CString();
     CString upper = query;
@@ -425,8 +429,9 @@ CString KeyedPageStatement(const CString& query, const CString& keyField, int en
             inner.Trim();
             inner.TrimRight(L';');
             inner = inner.Left(upper.GetLength() - tail.GetLength());
-            // A question mark in the query would take the key's place.
-            if (inner.Find(L'?') >= 0)
+            // A question mark in the query would take the key's place, unless the query's own
+            // values are bound before the key.
+            if (!boundQuery && inner.Find(L'?') >= 0)
                 return CString();
             CString statement;
             statement.Format(L"SELECT * FROM (%s) p WHERE p.%s > CAST(? AS %s) ORDER BY p.%s LIMIT %d",
@@ -445,8 +450,15 @@ bool ExportRun::RunMethodQuery(const CString& title) {
     COXRecordSet records;
     int page = 1, pageCount = 0, recordCount = 0;
     CString error;
-    if (!sql ||
-        !sql->ReadQueryPageRecords(query, &records, 1, &page, kPageSize, &pageCount, &recordCount, &error)) {
+    const CStringArray& bound = m_allValues;
+    const bool hasValues = !m_allQuery.IsEmpty() && !bound.IsEmpty();
+    auto readPage = [&](int* asked, int* pages, int* count) {
+        return hasValues
+                   ? sql->ReadQueryPageRecords(query, bound, &records, 1, asked, kPageSize, pages, count,
+                                               &error)
+                   : sql->ReadQueryPageRecords(query, &records, 1, asked, kPageSize, pages, count, &error);
+    };
+    if (!sql || !readPage(&page, &pageCount, &recordCount)) {
         g_AppLogger.LogError(L"导出列表记录到EXCEL文件读取分页记录总数错误:%s", error.GetString());
         return false;
     }
@@ -454,9 +466,13 @@ bool ExportRun::RunMethodQuery(const CString& title) {
     // Pages after the first are read by key when the query allows it, so that each page costs
     // the same however far the export has come; else by number.
     const int engine = sql->GetConnDatabaseType(1);
-    CString keyed = KeyedPageStatement(query, m_keyField, engine);
+    CString keyed = KeyedPageStatement(query, m_keyField, engine, kPageSize, hasValues);
+    // The query's values, then the last key.
     CStringArray lastKey;
-    lastKey.SetSize(1);
+    if (hasValues)
+        lastKey.Append(bound);
+    lastKey.SetSize(lastKey.GetSize() + 1);
+    const INT_PTR keyAt = lastKey.GetSize() - 1;
     bool firstPageRead = !keyed.IsEmpty();
     // The rows after the first page go from the reader to the workbook without a bag each where no
     // act is given the record; else, or once that fails, page by page.
@@ -473,11 +489,11 @@ bool ExportRun::RunMethodQuery(const CString& title) {
                                                    : nullptr);
             const bool byKey = !keyed.IsEmpty() && pageNo > 1 && last && !last->IsEmpty();
             if (byKey)
-                lastKey[0] = COXStringHelper::toString(COXStringHelper::ParseINT(*last));
+                lastKey[keyAt] = COXStringHelper::toString(COXStringHelper::ParseINT(*last));
             if (byKey && stream) {
                 int rows = 0;
-                const int ran = StreamRows(query, engine, lastKey[0], (pageCount - pageNo + 1) * kPageSize,
-                                           progress, rows, streamedKey);
+                const int ran = StreamRows(query, engine, lastKey[keyAt],
+                                           (pageCount - pageNo + 1) * kPageSize, progress, rows, streamedKey);
                 if (ran != 0)
                     return true;
                 stream = false;
@@ -496,8 +512,7 @@ bool ExportRun::RunMethodQuery(const CString& title) {
                 read = sql->ReadQueryRecords(keyed, lastKey, &records, 1, &error);
             } else {
                 int asked = pageNo;
-                read = sql->ReadQueryPageRecords(query, &records, 1, &asked, kPageSize, nullptr, nullptr,
-                                                 &error);
+                read = readPage(&asked, nullptr, nullptr);
             }
             if (!read) {
                 g_AppLogger.LogError(L"导出列表记录到EXCEL文件读取分页:%d记录错误:%s", pageNo,
@@ -518,13 +533,16 @@ bool ExportRun::RunMethodQuery(const CString& title) {
 int ExportRun::StreamRows(const CString& query, int engine, CString lastKeyText, int cap,
                           JobProgress& progress, int& rows, CString& endKeyText) {
     ISQLClient* sql = GetSQLClient();
+    const bool hasValues = !m_allQuery.IsEmpty() && !m_allValues.IsEmpty();
     CStringArray values;
-    values.SetSize(1);
+    if (hasValues)
+        values.Append(m_allValues);
+    values.SetSize(values.GetSize() + 1);
     rows = 0;
     while (rows < cap) {
         const int asked = std::min(kStreamRows, cap - rows);
-        const CString statement = KeyedPageStatement(query, m_keyField, engine, asked);
-        values[0] = lastKeyText;
+        const CString statement = KeyedPageStatement(query, m_keyField, engine, asked, hasValues);
+        values[values.GetSize() - 1] = lastKeyText;
         RowStream stream(*this, progress, asked);
         CString error;
         const int ran = sql ? sql->ReadQueryRows(statement, values, stream, 1, &error) : -1;
@@ -598,6 +616,9 @@ int ExportRun::Run(const wchar_t* properties) {
     m_position = COXStringHelper::ParseINT(props.GetValue(L"PAM_RESPOSITION"));
     m_sqlExePos = COXStringHelper::ParseINT(props.GetValue(L"PAM_SQLEXEPOS"));
     m_allQuery = props.GetValue(L"PAM_EXPORTALLQUERY");
+    const int valueCount = COXStringHelper::ParseINT(props.GetValue(L"PAM_EXPORTALLVALUECOUNT"));
+    for (int i = 1; i <= valueCount; ++i)
+        m_allValues.Add(props.GetValue(CString(FormatText(L"PAM_EXPORTALLVALUE%d", i))));
     m_before = m_context.GetParam(L"PAM_BEFOREEXPORTACTINSIDS", 1);
     m_after = m_context.GetParam(L"PAM_AFTEREXPORTACTINSIDS", 1);
     CString doneList = m_context.GetParam(L"PAM_ONEXPORTDONEACTINSIDS", 1);
@@ -675,9 +696,10 @@ int ExportRun::Run(const wchar_t* properties) {
     return 1;
 }
 
-// "SELECT * FROM <table> ORDER BY <key>" over the template's table (read by key, page after
-// page); empty when its names are no plain SQL names.
-CString AllRecordsQuery(IResObject* res) {
+// "SELECT * FROM <table> ORDER BY <key>", or "SELECT * FROM <table> t WHERE (<search>) ORDER BY <key>", over
+// the template's table (read by key, page after page); empty when its names are no plain SQL names. The
+// search is the grid's own condition, as its rows were read with it (its values bound apart).
+CString AllRecordsQuery(IResObject* res, const CString& search = CString()) {
     ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
     if (!dict)
         return CString();
@@ -685,8 +707,26 @@ CString AllRecordsQuery(IResObject* res) {
     if (!COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(key) || key.Find(L'.') >= 0)
         return CString();
     CString query;
-    query.Format(L"SELECT * FROM %s ORDER BY %s", table.GetString(), key.GetString());
+    if (search.IsEmpty())
+        query.Format(L"SELECT * FROM %s ORDER BY %s", table.GetString(), key.GetString());
+    else
+        query.Format(L"SELECT * FROM %s t WHERE (%s) ORDER BY %s", table.GetString(), search.GetString(),
+                     key.GetString());
     return query;
+}
+
+// The search of the grid the export was asked from ("PAM_EXPORTFILTERID", the id under which the
+// grid keeps the condition its rows were read with): its text and values when the grid lists
+// this template, else nothing (every record).
+bool GridSearch(ISysActInstContext& context, int resId, CString& text, CStringArray& values) {
+    COXObject* shown = COXObjectRegistry::Find(context.GetParam(L"PAM_EXPORTFILTERID", 1).GetString());
+    if (!shown || COXStringHelper::ParseINT(shown->GetValue(L"PAM_RESID")) != resId)
+        return false;
+    text = shown->GetValue(L"PAM_SQLFILTER");
+    const int count = COXStringHelper::ParseINT(shown->GetValue(L"PAM_SQLFILTERVALUECOUNT"));
+    for (int i = 1; i <= count; ++i)
+        values.Add(shown->GetValue(CString(FormatText(L"PAM_SQLFILTERVALUE%d", i))));
+    return !text.IsEmpty();
 }
 
 // The file named without an extension gets the workbook's.
@@ -785,11 +825,15 @@ CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
         CUIntArray ids;
         if (byIds)
             COXStringHelper::Split(context.GetParam(L"PAM_EXPORTINSIDS", 1), L",", ids);
-        const CString allQuery = byIds ? AllRecordsQuery(target.res) : CString();
+        CString search;
+        CStringArray searchValues;
+        const bool searched = byIds && GridSearch(context, resId, search, searchValues);
+        const CString allQuery =
+            byIds ? AllRecordsQuery(target.res, searched ? search : CString()) : CString();
         int chosen = 0;
         for (INT_PTR i = 0; i < ids.GetCount(); ++i)
             chosen += static_cast<int>(ids[i]) > 0;
-        model.SetRowChoice(chosen, !allQuery.IsEmpty());
+        model.SetRowChoice(chosen, !allQuery.IsEmpty(), searched);
         if (GetExchangeUi().RunExportConfig(model) != 1)
             return CString();
         COXObject props;
@@ -798,8 +842,15 @@ CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
         props.SetAt(L"PAM_RESID", COXStringHelper::toString(resId));
         props.SetAt(L"PAM_RESPOSITION", COXStringHelper::toString(position));
         props.SetAt(L"PAM_SQLEXEPOS", COXStringHelper::toString(sqlExePos));
-        if (model.GetExportAll())
+        if (model.GetExportAll()) {
             props.SetAt(L"PAM_EXPORTALLQUERY", allQuery);
+            if (searched) {
+                props.SetAt(L"PAM_EXPORTALLVALUECOUNT", COXStringHelper::toString(searchValues.GetSize()));
+                for (INT_PTR i = 0; i < searchValues.GetSize(); ++i)
+                    props.SetAt(CString(FormatText(L"PAM_EXPORTALLVALUE%d", static_cast<int>(i) + 1)),
+                                searchValues[i]);
+            }
+        }
         if (!StartExchangeJob(1, props.ToXML(), contextXml))
             return COXXMLReturnError(0,
                                      GetModuleText(L"ID_DATXCHMODULE_STARTJOBFAIL", L"启动数据交换任务失败"))

@@ -277,7 +277,8 @@ TEST_P(DbTableDefinitionNativeTest, IndexesAreListedWithTheirColumnsInOrder) {
 
 // A column's index with the key: the sort of a large table by the column reads its page in the
 // index's order. One of the name on the column alone (a checked column's, made before) gives way
-// to it; a long text (MySQL's LONGTEXT, SQLite's TEXT) is indexed too.
+// to it; a long text (MySQL's LONGTEXT, SQLite's TEXT) and a long string (a VARCHAR(1000) of utf8mb4
+// is past MySQL's key length) are indexed too.
 TEST_P(DbTableDefinitionNativeTest, KeyedIndexesReplaceTheColumnsOwnIndexOnly) {
     CString table = Table(L"KEYED");
     CString error;
@@ -286,7 +287,10 @@ TEST_P(DbTableDefinitionNativeTest, KeyedIndexesReplaceTheColumnsOwnIndexOnly) {
                                 &error),
               1)
         << Utf8(error);
-    Exec(L"INSERT INTO " + table + L" VALUES(1, 'x', 'y', '2024-01-02 03:04:05', 4)");
+    // Long strings as a sheet's own statement makes them (the table statement here makes a long text).
+    for (const wchar_t* column : {L"E", L"F"})
+        Exec(L"ALTER TABLE " + table + L" ADD COLUMN " + column + L" VARCHAR(1000)");
+    Exec(L"INSERT INTO " + table + L" VALUES(1, 'x', 'y', '2024-01-02 03:04:05', 4, 'e', 'f')");
     const std::string name = Utf8(table);
     // B's own index on B alone; D has an index of another name on D and the key.
     Exec(L"CREATE INDEX " + table + L"_BIDX ON " + table + L"(B)");
@@ -300,6 +304,8 @@ TEST_P(DbTableDefinitionNativeTest, KeyedIndexesReplaceTheColumnsOwnIndexOnly) {
         {L"A", L"ID", "A ID"},  // made again: nothing changes
         {L"B", L"ID", "B ID"},  // its own index on B alone gives way
         {L"C", L"ID", "C ID"},  // a long text
+        {L"E", L"ID", "E ID"},  // a long string
+        {L"F", nullptr, "F"},   // a long string alone (a checked column)
         {L"D", L"ID", ""},      // another index begins with both: none made
         {L"ID", L"ID", ""},     // the key itself: its own index serves
     };

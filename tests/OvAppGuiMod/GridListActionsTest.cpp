@@ -686,6 +686,45 @@ TEST_F(GridListActionsTest, GridFromQueryTakesTheLastStatementWhole) {
     }
 }
 
+// The condition the rows shown were read with travels by registry id ("@PAM_GRIDFILTERID@", kept
+// by the record page with the chosen records): an export's 全部记录 takes the search's records,
+// not the whole sheet. The id stays while the search changes and dies with the handler.
+TEST_F(GridListActionsTest, TheSearchShownTravelsByRegistryId) {
+    TestListView view;
+    auto handler = MakeHandler(view, 103);
+    CString marker = L"@PAM_GRIDFILTERID@";
+    handler->CalculateParamValue(marker);
+    const int id = COXObjectRegistry::ParseId(marker);
+    ASSERT_NE(COXObjectRegistry::Find(id), nullptr) << Utf8(marker);
+    // The bag under the id after each read: the grid's template, the condition and its values.
+    auto expectShown = [&](const wchar_t* text, const std::vector<CString>& values) {
+        CString again = L"@PAM_GRIDFILTERID@";
+        handler->CalculateParamValue(again);
+        EXPECT_EQ(COXObjectRegistry::ParseId(again), id);
+        COXObject* shown = COXObjectRegistry::Find(id);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetValue(L"PAM_RESID"), L"12");
+        EXPECT_EQ(shown->GetValue(L"PAM_SQLFILTER"), text);
+        std::vector<CString> bound;
+        for (int i = 1; i <= COXStringHelper::ParseINT(shown->GetValue(L"PAM_SQLFILTERVALUECOUNT")); ++i)
+            bound.push_back(shown->GetValue(CString(FormatText(L"PAM_SQLFILTERVALUE%d", i))));
+        EXPECT_EQ(bound, values);
+    };
+    expectShown(L"", {});
+    Act(*handler, L"CallFilterDBGridRecords",
+        {{L"PAM_SQLFILTER", L"TITLE='t3'"},
+         {L"PAM_SQLFILTERBOUND", L"TITLE=?"},
+         {L"PAM_SQLFILTERVALUES", L"<V1>t3</V1>"}});
+    expectShown(L"TITLE=?", {L"t3"});
+    Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", L"ID<3"}});
+    expectShown(L"ID<3", {});
+    // 全部: the search is dropped.
+    Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", L""}});
+    expectShown(L"", {});
+    handler.reset();
+    EXPECT_EQ(COXObjectRegistry::Find(id), nullptr);
+}
+
 TEST_F(GridListActionsTest, SearchDialogAndBoldRows) {
     TestListView view;
     auto handler = MakeHandler(view, 103);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "DatXchWorld.h"
+#include "OrvoCmnDll/foundation/OXObjectRegistry.h"
+#include "OrvoPlatform/core/Format.h"
 
 namespace {
 
@@ -45,6 +47,68 @@ TEST_P(ExportRowChoiceTest, ChosenRowsOrEveryRecord) {
         EXPECT_EQ(proposed, row.proposedAll);
         EXPECT_EQ(ReadSheet(OutPath(name.c_str())).size(), row.written + 1);
     }
+}
+
+// 全部记录 while the grid shows a search: the grid hands the condition its rows were read with
+// (by registry id, "PAM_EXPORTFILTERID"), and every record the search found is exported, over
+// several pages, its values bound. The whole sheet went before. A condition of another
+// template's grid or an empty one (the grid after 全部) leaves every record.
+TEST_P(ExportRowChoiceTest, EveryRecordOfTheGridsSearch) {
+    AddItems(60);
+    COXObject shown;
+    const int shownId = COXObjectRegistry::Register(&shown);
+    struct Row {
+        const char* name;
+        const wchar_t* resId;
+        const wchar_t* filter;
+        std::vector<const wchar_t*> values;
+        bool searched;
+        std::vector<CString> ids;  // empty: every record
+    } rows[] = {
+        {"a search with bound values", L"70", L"t.ID > ? AND STATUS = ?", {L"10", L"1"}, true, {}},
+        {"a search with no values", L"70", L"ID <= 3", {}, true, {L"1", L"2", L"3"}},
+        {"another template's grid", L"71", L"ID <= 3", {}, false, {}},
+        {"the grid shows every record", L"70", L"", {}, false, {}},
+    };
+    std::vector<CString> even;  // the search with bound values: STATUS 1 is every even id
+    for (int id = 12; id <= 60; id += 2)
+        even.push_back(COXStringHelper::toString(id));
+    rows[0].ids = even;
+    std::vector<CString> every;
+    for (int id = 1; id <= 60; ++id)
+        every.push_back(COXStringHelper::toString(id));
+    int file = 0;
+    for (const Row& row : rows) {
+        shown.RemoveAll();
+        shown.SetAt(L"PAM_RESID", row.resId);
+        shown.SetAt(L"PAM_SQLFILTER", row.filter);
+        shown.SetAt(L"PAM_SQLFILTERVALUECOUNT",
+                    COXStringHelper::toString(static_cast<int>(row.values.size())));
+        for (size_t i = 0; i < row.values.size(); ++i)
+            shown.SetAt(CString(FormatText(L"PAM_SQLFILTERVALUE%d", static_cast<int>(i) + 1)), row.values[i]);
+        // The HTML table reads page by page; the workbook streams the pages after the first.
+        for (const char* extension : {".xls", ".xlsx"}) {
+            SCOPED_TRACE(std::string(row.name) + extension);
+            const std::string name = "searched" + std::to_string(++file) + extension;
+            host.savePath = Out(name.c_str());
+            bool searched = false;
+            ui.onExport = [&](DATAEXCHANGE::COXExpExcelCfgModel& model) {
+                searched = model.IsAllSearched();
+                model.SetExportAll(true);
+            };
+            Export({{L"PAM_EXPORT_RESID", L"70"},
+                    {L"PAM_EXPORTQUERYMETHOD", L"0"},
+                    {L"PAM_EXPORTINSIDS", L"3"},
+                    {L"PAM_EXPORTFILTERID", COXStringHelper::toString(shownId)}});
+            EXPECT_EQ(searched, row.searched);
+            std::vector<std::vector<CString>> sheet = ReadSheet(OutPath(name.c_str()));
+            std::vector<CString> ids;
+            for (size_t r = 1; r < sheet.size(); ++r)
+                ids.push_back(sheet[r].empty() ? CString() : sheet[r][0]);
+            EXPECT_EQ(ids, row.ids.empty() ? every : row.ids);
+        }
+    }
+    COXObjectRegistry::Unregister(shownId);
 }
 
 TEST_P(ExportRowChoiceTest, TheEndSaysHowManyRecordsWentToWhichFile) {

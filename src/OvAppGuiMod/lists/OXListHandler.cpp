@@ -43,6 +43,7 @@ COXListHandler::~COXListHandler() {
     // A result posted by the worker finds no handler after this.
     *m_alive = nullptr;
     JoinWorker();
+    COXObjectRegistry::Unregister(m_shownFilterId);
     if (m_accessor)
         m_accessor->Release();
     if (m_dynamicGrid)

@@ -298,6 +298,7 @@ private:
     // The read itself (any thread): fills result from job.
     static void RunRead(ReadJob& job, ReadResult& result);
     std::unique_ptr<ReadJob> MakeReadJob(int paged, int reuseSql);
+    void KeepShownFilter();
     // GUI thread: rows, counters, view, mini tool bar, "ON_LOADRECORDDONE".
     void ApplyReadResult(ReadResult& result);
     void StartWorker(std::unique_ptr<ReadJob> job);
@@ -357,6 +358,10 @@ private:
     int m_positionOverrideFlag = 0;
     int m_positionOverride = 1;
     CBoundSql m_lastSql;
+    // The search the rows shown were read with, handed by registry id ("PAM_GRIDFILTERID") to an
+    // act that takes the grid's records (the export's 全部记录).
+    COXObject m_shownFilter;
+    int m_shownFilterId = 0;
     ISysNavTree* m_navTree = nullptr;
     ISysDBGrid* m_dynamicGrid = nullptr;
     COXObject m_userSettings;

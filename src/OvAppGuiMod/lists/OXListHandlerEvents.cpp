@@ -198,6 +198,9 @@ void COXListHandler::MarkerValues(COXObject* args, COXObject* listValues, bool c
     if (contextRules)
         out.SetAt(L"PAM_LISTSQLFILTER", m_currentFilter.text);
     out.SetAt(L"PAM_GRIDLISTSQL", m_lastSql.text);
+    if (!m_shownFilterId)
+        m_shownFilterId = COXObjectRegistry::Register(&m_shownFilter);
+    out.SetAt(L"PAM_GRIDFILTERID", COXStringHelper::toString(m_shownFilterId));
     out.Append(m_presetValues);
     if (contextRules && listValues)
         out.Append(*listValues);

@@ -102,6 +102,8 @@ std::unique_ptr<COXListHandler::ReadJob> COXListHandler::MakeReadJob(int paged, 
     if (sql.IsEmpty())
         return nullptr;
     m_lastSql = sql;
+    if (!reuseSql)
+        KeepShownFilter();
     auto job = std::make_unique<ReadJob>();
     job->serial = ++m_readSerial;
     job->sql = sql;
@@ -123,6 +125,17 @@ std::unique_ptr<COXListHandler::ReadJob> COXListHandler::MakeReadJob(int paged, 
         job->pageNo = m_pageNo;
     }
     return job;
+}
+
+void COXListHandler::KeepShownFilter() {
+    m_shownFilter.RemoveAll();
+    m_shownFilter.SetAt(L"PAM_RESID", COXStringHelper::toString(m_grid ? m_grid->GetSysResID() : 0));
+    m_shownFilter.SetAt(L"PAM_SQLFILTER", m_currentFilter.text);
+    m_shownFilter.SetAt(L"PAM_SQLFILTERVALUECOUNT",
+                        COXStringHelper::toString(m_currentFilter.values.GetSize()));
+    for (INT_PTR i = 0; i < m_currentFilter.values.GetSize(); ++i)
+        m_shownFilter.SetAt(CString(FormatText(L"PAM_SQLFILTERVALUE%d", static_cast<int>(i) + 1)),
+                            m_currentFilter.values[i]);
 }
 
 void COXListHandler::RunRead(ReadJob& job, ReadResult& result) {

@@ -49,7 +49,10 @@ COXExpExcelCfgDlg::COXExpExcelCfgDlg(wxWindow* parent, COXExpExcelCfgModel& mode
         CString chosen;
         chosen.Format(ExportText(L"ID_EXPORTCONFIG_CHOSENROWS", L"选中的记录(%d条)").GetString(),
                       m_model.GetChosenRows());
-        const wxString choices[] = {ToWx(chosen), ToWx(ExportText(L"ID_EXPORTCONFIG_ALLROWS", L"全部记录"))};
+        const CString all = m_model.IsAllSearched()
+                                ? ExportText(L"ID_EXPORTCONFIG_SEARCHEDROWS", L"查询到的全部记录")
+                                : ExportText(L"ID_EXPORTCONFIG_ALLROWS", L"全部记录");
+        const wxString choices[] = {ToWx(chosen), ToWx(all)};
         m_rows =
             new wxRadioBox(this, IDC_ROWS, ToWx(ExportText(L"ID_EXPORTCONFIG_WHICHROWS", L"导出哪些记录")),
                            wxDefaultPosition, wxDefaultSize, 2, choices, 1, wxRA_SPECIFY_ROWS);

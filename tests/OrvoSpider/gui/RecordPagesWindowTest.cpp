@@ -87,6 +87,7 @@ public:
         dialog->CallAfter([this, dialog, rowsChoice] {
             choices.push_back(rowsChoice ? rowsChoice->GetSelection() : -1);
             chosenText.push_back(rowsChoice ? std::string(rowsChoice->GetString(0).utf8_str()) : "");
+            allText.push_back(rowsChoice ? std::string(rowsChoice->GetString(1).utf8_str()) : "");
             Screenshot(dialog, L"export-rows-dialog.png");
             wxCommandEvent ok(wxEVT_BUTTON, 1);
             ok.SetEventObject(dialog->FindWindow(1));
@@ -98,6 +99,7 @@ public:
     std::vector<std::string> boxes;
     std::vector<int> choices;
     std::vector<std::string> chosenText;
+    std::vector<std::string> allText;
 };
 
 // A loopback receiver of published records: the form of each post, answered "OK".
@@ -1464,6 +1466,35 @@ TEST_F(RecordPagesWindowTest, TheToolBarsExcelExportsTheRowsChosenInTheGrid) {
     EXPECT_EQ(answers.chosenText[0], "选中的记录(2条)");
     EXPECT_EQ(answers.choices[0], 0) << "the chosen rows proposed";
     const fs::path workbook = m_folder.path() / "chosen.xlsx";
+    EXPECT_EQ(answers.boxes[0], "已导出2条记录到文件:" + workbook.string());
+}
+
+// 全部记录 while the grid showed a search exported the whole sheet: tool bar 2's Excel offers every
+// record the search found, and exports those.
+TEST_F(RecordPagesWindowTest, TheToolBarsExcelOfASearchExportsTheRecordsFound) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    COXBCGPToolBar* tools = ShownToolBar(2);
+    ASSERT_NE(tools, nullptr) << DescribeWindows();
+    wxAuiToolBarItem* excel = ToolItem(tools, "Excel");
+    ASSERT_NE(excel, nullptr);
+    ASSERT_NE(grid->GetHandler(), nullptr);
+    GridListCtrl::CBoundSql search(L"NEWSTITLE<>?");
+    search.values.Add(L"春季农产品价格平稳");
+    grid->GetHandler()->LoadGridListRecords(search, 0);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; })) << LogTail();
+    ClickCell(grid, 0, 0);
+    ExportAnswers answers;
+    m_host.saveAnswer = CString::FromUtf8((m_folder.path() / "found").string().c_str());
+    ClickTool(tools, excel);
+    ASSERT_TRUE(PumpUntil([&] { return !answers.boxes.empty(); })) << LogTail();
+    ASSERT_EQ(answers.choices.size(), 1u);
+    EXPECT_EQ(answers.allText[0], "查询到的全部记录");
+    EXPECT_EQ(answers.choices[0], 1) << "every record found proposed over the one clicked";
+    const fs::path workbook = m_folder.path() / "found.xlsx";
     EXPECT_EQ(answers.boxes[0], "已导出2条记录到文件:" + workbook.string());
 }
 
