@@ -183,8 +183,7 @@ public:
 
     // ---- Progress of a worker, callable from any thread; the worker never touches a window.
     // Opens a progress window with the title and a range of total steps; a token, 0 when no
-    // window was opened. Called by work on the GUI thread, the window shows at once and each step
-    // draws it, the rest of the application taking no input until its end. Default: 0.
+    // window was opened. Default: 0.
     virtual int BeginProgress(const wchar_t* title, int total) {
         (void)title, (void)total;
         return 0;

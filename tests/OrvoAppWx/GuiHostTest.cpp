@@ -314,25 +314,6 @@ TEST_F(GuiHostTest, ProgressOfTwoWorkersShowsTheirStepsAndCancelReachesOnlyItsJo
     EXPECT_TRUE(host.StepProgress(first, 3, L"")) << "an ended token cancels nothing";
 }
 
-// Work on the GUI thread (a grid's save of its edited rows) holds it until its end: its posted
-// window came only after the end, so it never showed, and Cancel could not stop the work. It shows
-// at once, each step draws it, its Cancel is read, and the end closes it.
-TEST_F(GuiHostTest, ProgressOfWorkOnTheGuiThreadShowsAtOnceAndStops) {
-    const int token = host.BeginProgress(L"Save", 3);
-    ASSERT_NE(token, 0);
-    std::vector<wxProgressDialog*> shown = ProgressWindows();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(host.StepProgress(token, 1, L"row 1"));
-    EXPECT_EQ(shown[0]->GetValue(), 1);
-    EXPECT_EQ(shown[0]->GetRange(), 3);
-    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
-    cancel.SetEventObject(shown[0]);
-    shown[0]->GetEventHandler()->ProcessEvent(cancel);
-    EXPECT_FALSE(host.StepProgress(token, 3, L"row 3"));
-    host.EndProgress(token);
-    EXPECT_TRUE(PumpUntil([] { return ProgressWindows().empty(); }));
-}
-
 TEST(GuiHostFilterTest, WindowsFiltersBecomeWxWildcards) {
     struct Row {
         const char* name;

@@ -369,7 +369,6 @@ struct COXWxGuiHost::Progress {
     bool ended = false;                              // guarded by lock
     std::chrono::steady_clock::time_point lastPost;  // guarded by lock
     wxProgressDialog* dialog = nullptr;              // GUI thread only
-    bool onGuiThread = false;                        // begun by work on the GUI thread
 };
 
 int COXWxGuiHost::BeginProgress(const wchar_t* title, int total) {
@@ -381,16 +380,6 @@ int COXWxGuiHost::BeginProgress(const wchar_t* title, int total) {
         std::lock_guard<std::mutex> hold(m_progressLock);
         token = ++m_lastProgressToken;
         m_progress[token] = progress;
-    }
-    // Work on the GUI thread holds it until the end: a posted window would come only after the
-    // work and its end, so it shows now, and its steps draw it and read its Cancel. The rest of
-    // the application takes no input meanwhile, as the work holds its windows' state.
-    if (IsGuiThread() && wxTheApp) {
-        progress->onGuiThread = true;
-        progress->dialog =
-            new wxProgressDialog(ToWx(progress->title), wxT(" "), progress->total, nullptr,
-                                 wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_APP_MODAL);
-        return token;
     }
     // No parent: a job's progress never disables the window the user works in.
     bool posted = PostToGuiThread([progress] {
@@ -424,10 +413,7 @@ BOOL COXWxGuiHost::StepProgress(int token, int done, const wchar_t* text) {
         progress->done = done;
         progress->text = text ? text : L"";
     }
-    if (progress->onGuiThread && IsGuiThread())
-        UpdateProgressWindow(*progress);
-    else
-        PostProgressUpdate(progress);
+    PostProgressUpdate(progress);
     return progress->cancelled.load() ? FALSE : TRUE;
 }
 
@@ -463,27 +449,6 @@ void COXWxGuiHost::PostProgressUpdate(const std::shared_ptr<Progress>& progress)
     }
 }
 
-// On the GUI thread: the window shows the step now (a step within 50 ms of the last one drawn
-// waits for the next, unless it is the last), and its update lets the window draw and take its
-// Cancel.
-void COXWxGuiHost::UpdateProgressWindow(Progress& progress) {
-    int done;
-    CString text;
-    {
-        std::lock_guard<std::mutex> hold(progress.lock);
-        auto now = std::chrono::steady_clock::now();
-        if (progress.ended || !progress.dialog ||
-            (progress.done < progress.total && now - progress.lastPost < std::chrono::milliseconds(50)))
-            return;
-        progress.lastPost = now;
-        done = progress.done;
-        text = progress.text;
-    }
-    int value = done < 0 ? 0 : done > progress.total ? progress.total : done;
-    if (!progress.dialog->Update(value, text.IsEmpty() ? wxString(wxT(" ")) : ToWx(text)))
-        progress.cancelled.store(true);
-}
-
 void COXWxGuiHost::EndProgress(int token) {
     std::shared_ptr<Progress> progress;
     {
@@ -498,16 +463,11 @@ void COXWxGuiHost::EndProgress(int token) {
         std::lock_guard<std::mutex> hold(progress->lock);
         progress->ended = true;
     }
-    auto close = [progress] {
+    PostToGuiThread([progress] {
         if (progress->dialog)
             progress->dialog->Destroy();
         progress->dialog = nullptr;
-    };
-    // The window of work on the GUI thread goes with it, and the application takes input again.
-    if (progress->onGuiThread && IsGuiThread())
-        close();
-    else
-        PostToGuiThread(close);
+    });
 }
 
 void COXWxGuiHost::RunWithProgress(const wchar_t* title,

@@ -116,7 +116,6 @@ private:
     void RunProgressWindow(const wchar_t* title, bool stoppable,
                            const std::function<void(const ProgressSay& say, const ProgressStop& stop)>& work);
     void PostProgressUpdate(const std::shared_ptr<Progress>& progress);
-    void UpdateProgressWindow(Progress& progress);
     void KeepFolderOf(const wxString& path, bool isFolder);
 
     std::atomic<HWND> m_mainWindow{nullptr};
