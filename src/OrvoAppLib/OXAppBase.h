@@ -218,8 +218,6 @@ public:
     virtual void BeforeQuitAppalition();
     // What QuitMainApp's question adds about work going on (what exiting does to it); empty here.
     virtual CString GetExitWorkNote();
-    // Stops the work GetExitWorkNote names and waits for it to end; nothing here.
-    virtual void StopWork();
     // A copy of the run-time parameters taken under their lock.
     COXObject CopyRunTimeParams();
     // A copy of the system parameters, and a system parameter set, under their lock.

@@ -35,8 +35,6 @@ CString COXAppBase::GetExitWorkNote() {
     return CString();
 }
 
-void COXAppBase::StopWork() {}
-
 HWND COXAppBase::GetMainWindow() {
     {
         ScopedLock<CMutex> lock(m_frameLock);

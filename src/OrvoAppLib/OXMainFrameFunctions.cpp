@@ -98,23 +98,14 @@ CString COXMainFrameHandler::QuitMainApp(const wchar_t*) {
     return CString();
 }
 
-CString COXMainFrameHandler::LogoffMainApp(const wchar_t* xml) {
+CString COXMainFrameHandler::LogoffMainApp(const wchar_t*) {
     // The menus, bars, tree and open windows were made for the user's rights: the program starts
-    // again and asks who logs on. Work going on is asked about as at exit.
+    // again and asks who logs on. Work going on is asked about as at exit. The log-out itself is
+    // the exit's, after the work's threads, which read the logged-on user, have ended.
     const CString workNote = m_pApp ? m_pApp->GetExitWorkNote() : CString();
     if (!workNote.IsEmpty() && !View().MessageBox(IOXFrameView::kQuestionBox, workNote.GetString()))
         return CString();
-    // The work's threads read the logged-on user, which the log-out drops: they end first.
-    if (!workNote.IsEmpty() && m_pApp)
-        m_pApp->StopWork();
-    // The log-out's own act instances; a refused one has shown its error and keeps everything.
-    FrameParams params(Registry(), xml);
-    const CString logout = params.Loaded() ? params.Text(L"PAM_LOGOUTACTINSIDS") : CString();
-    if (!logout.IsEmpty() && !HanlderActInstIDs(logout.GetString(), nullptr)) {
-        g_AppLogger.LogError(L"The log-off stopped: its log-out %s did not succeed", logout);
-        return CString();
-    }
-    g_AppLogger.LogInfo(L"Logged off; the program starts again for the next logon");
+    g_AppLogger.LogInfo(L"Logging off; the program starts again for the next logon");
     COXAppBase::RequestRestart(true);
     if (m_pApp)
         m_pApp->BeforeQuitAppalition();

@@ -156,9 +156,9 @@ public:
     // answer out.
     CString TestActInvoke(const wchar_t* xml);
     CString QuitMainApp(const wchar_t* xml);
-    // The log-off: work going on asked about as at exit, then the act instances of
-    // "PAM_LOGOUTACTINSIDS" (the log-out; one that fails keeps everything), then the frame closes
-    // for a restart that asks who logs on (COXAppBase::RequestRestart(true)).
+    // The log-off: work going on asked about as at exit, then the frame closes for a restart that
+    // asks who logs on (COXAppBase::RequestRestart(true)); the exit logs out after the work's
+    // threads have ended.
     CString LogoffMainApp(const wchar_t* xml);
     CString CreateToolBar(const wchar_t* xml);
     CString CloseAllAppCells(const wchar_t* xml);

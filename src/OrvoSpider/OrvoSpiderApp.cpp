@@ -66,12 +66,6 @@ CString COrvoSpiderApp::GetExitWorkNote() {
         L"着采集。");
 }
 
-void COrvoSpiderApp::StopWork() {
-    ISpiderClient* client = m_spiderClientExp.QuerySpiderClient();
-    if (client && client->GetSpiderRunStatus() != 0)
-        client->StopWebSiteSpider(TRUE);
-}
-
 int COrvoSpiderApp::InstallSpiderHooks() {
     ISpiderClient* client = m_spiderClientExp.QuerySpiderClient();
     if (!client) {

@@ -30,8 +30,6 @@ public:
     int ExitInstance() override;
     // While a run goes on: that exiting stops it and keeps what it gathered.
     CString GetExitWorkNote() override;
-    // Stops a gathering run and waits for it (as long as the stop wait allows).
-    void StopWork() override;
 
     // The crawler's record-check hook: 1 (keep) for a null application; otherwise the
     // application's CheckSpiderRecord, with the reason "不符合需要采集的要求" for a refusal that

@@ -302,12 +302,7 @@ TEST_F(FrameFunctionsTest, QuitAsksWhenConfigured) {
 class WorkingApp : public COXAppBase {
 public:
     CString GetExitWorkNote() override { return note; }
-    void StopWork() override {
-        if (onStop)
-            onStop();
-    }
     CString note;
-    std::function<void()> onStop;
 };
 
 class LogoffTest : public FrameFixture {
@@ -317,53 +312,38 @@ protected:
 };
 
 // 注销 logged out and left the window made for the old user's rights with nothing to log on
-// again: the log-off runs its log-out act instances and closes the frame for a start that asks
-// who logs on. A "no" to work going on, or a refused log-out, keeps everything.
-TEST_F(LogoffTest, RunsTheLogOutThenClosesTheFrameForAStartThatAsksTheLogon) {
-    struct Row {
+// again: the log-off closes the frame for a start that asks who logs on. It logs out nothing
+// itself: the exit does, once the work's threads, which read the logged-on user, have ended. A
+// "no" to work going on keeps everything.
+TEST_F(LogoffTest, ClosesTheFrameForAStartThatAsksTheLogon) {
+    const struct {
         const char* name;
         const wchar_t* note;
         int answer;
-        CString logoutAnswer;
-        std::vector<CString> ran;
         std::vector<int> boxKinds;
         bool closed;
-        std::vector<size_t> stops;  // the log-out calls made when the work was stopped
     } rows[] = {
-        {"no to the run going on", L"a run goes on", 0, L"", {}, {IOXFrameView::kQuestionBox}, false, {}},
-        {"the log-out refused",
-         L"",
-         1,
-         COXXMLReturnError(0, L"the server did not answer").GetDoc(),
-         {L"Act12"},
-         {IOXFrameView::kErrorBox},
-         false,
-         {}},
-        // The run's threads read the user the log-out drops: the run ends before it.
-        {"logged out", L"a run goes on", 1, L"", {L"Act12"}, {IOXFrameView::kQuestionBox}, true, {0}},
+        {"no to the run going on", L"a run goes on", 0, {IOXFrameView::kQuestionBox}, false},
+        {"yes to the run going on", L"a run goes on", 1, {IOXFrameView::kQuestionBox}, true},
+        {"no work going on", L"", 0, {}, true},
     };
-    for (const Row& row : rows) {
+    AddActInst(12, L"");
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<size_t> stops;
-        App().onStop = [&] { stops.push_back(service.Functions().size()); };
         App().note = row.note;
         view.questionAnswer = row.answer;
-        AddActInst(12, row.logoutAnswer.GetString());
         service.Clear();
         view.boxes.clear();
         view.calls.clear();
         EXPECT_EQ(Call(L"LogoffMainApp", Bag({{L"PAM_LOGOUTACTINSIDS", L"12"}})), L"");
-        EXPECT_EQ(service.Functions(), row.ran);
+        EXPECT_TRUE(service.Functions().empty());
         std::vector<int> kinds;
         for (const auto& box : view.boxes)
             kinds.push_back(box.kind);
         EXPECT_EQ(kinds, row.boxKinds);
         EXPECT_EQ(view.calls, row.closed ? std::vector<CString>{L"close 0"} : std::vector<CString>{});
-        EXPECT_EQ(stops, row.stops);
         EXPECT_EQ(COXAppBase::IsLogonAgainRequested(), row.closed);
-        if (row.closed) {
-            EXPECT_TRUE(COXAppBase::IsRestartRequested());
-        }
+        EXPECT_EQ(COXAppBase::IsRestartRequested(), row.closed);
     }
 }
 

@@ -323,8 +323,9 @@ bool HoldsBuyControl(const COXParserElement* element, int depth) {
         if (name.CompareNoCase(L"a") == 0 || name.CompareNoCase(L"button") == 0) {
             CString text = ElementText(child, 40);
             TextChars::MakeLower(text);
-            for (const wchar_t* call : {L"buy", L"add to cart", L"add to basket", L"shop now", L"view deal",
-                                        L"see deal", L"get deal", L"check price", L"see price", L"order now"}) {
+            for (const wchar_t* call :
+                 {L"buy", L"add to cart", L"add to basket", L"shop now", L"view deal", L"see deal",
+                  L"get deal", L"check price", L"see price", L"order now"}) {
                 const int length = static_cast<int>(wcslen(call));
                 if (text.Find(call) == 0 && (text.GetLength() == length || !iswalpha(text[length])))
                     return true;
