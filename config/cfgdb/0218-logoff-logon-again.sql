@@ -15,6 +15,9 @@ INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMST
 
 UPDATE SYSMENUNODE SET ACTINSIDS = '108,12400' WHERE MENUID = 1 AND NODEID = 17 AND ACTINSIDS = '108,107';
 
+-- 注销's log-out of its own (act 40) goes: the exit logs out.
+DELETE FROM SYSACTINST WHERE ACTINSID = 107;
+
 -- While the application database does not answer (a MariaDB server stopped, say), the status bar's
 -- text pane says so (act instance 12401), once, when an operation first fails on a connection that
 -- cannot reach it; the first operation that succeeds after it puts back 就绪 (40) and the site grid

@@ -107,7 +107,8 @@ TEST_F(LogonAgainWindowTest, DISABLED_LogOffChild) {
     main->GetEventHandler()->ProcessEvent(click);
     ASSERT_TRUE(PumpUntil([&] { return GetHandleWindow(handle) == nullptr; })) << "the main window closes";
     ASSERT_EQ(answers.texts.size(), 1u) << "the log-off asks once";
-    EXPECT_EQ(power->GetLogonUserID(), -1) << "logged out";
+    // Still logged on: the exit logs out, after the workers that read the user have ended.
+    EXPECT_NE(power->GetLogonUserID(), -1);
     ASSERT_TRUE(COXAppBase::IsLogonAgainRequested());
     COXWinApp::StopAppObject(*m_app);
     m_started = false;
