@@ -109,8 +109,9 @@ int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* fiel
              index.CompareNoCase(whole) == 0))
             replaced = index;
     }
-    // MySQL indexes a long text, and a string longer than 191 characters (a VARCHAR(1000) of
-    // utf8mb4 is past the key's 3072 bytes), by its start only.
+    // MySQL indexes a long text, and a string whose utf8mb4 bytes with the key pass the key's
+    // 3072 bytes (a VARCHAR(1000)), by its first 191 characters only; a shorter string keeps its
+    // whole index, which can serve a sort.
     CString column = quoted(field);
     if (mySql) {
         CStringArray values;
@@ -128,7 +129,7 @@ int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* fiel
         name.MakeLower();
         const long long length =
             type ? std::wcstoll(type->GetValue(L"MAXLENGTH").GetString(), nullptr, 10) : 0;
-        if (name.Find(L"text") >= 0 || name.Find(L"blob") >= 0 || length > 191)
+        if (name.Find(L"text") >= 0 || name.Find(L"blob") >= 0 || length * 4 + 8 > 3072)
             column += L"(191)";
     }
     if (keyed)
