@@ -148,16 +148,12 @@ TEST(ExcelLibreOffice, XlsSavedBySpreadsheetProgram) {
         std::vector<Cell> cells;
         bool opens;
     } cases[] = {
-        {"sheets",
+        // Several sheets; dates; formulas, whose results FreeXL reads as empty: they come from the
+        // workbook's records. One workbook, as each conversion takes the spreadsheet program's start.
+        {"sheets, dates and formulas",
          [](lxw_workbook* book, const std::string&) {
              worksheet_write_string(workbook_add_worksheet(book, "甲"), 0, 0, "一", nullptr);
              worksheet_write_number(workbook_add_worksheet(book, "乙"), 1, 1, 2.5, nullptr);
-         },
-         {"甲", "乙"},
-         {{0, 1, 1, "一"}, {1, 2, 2, "2.5"}},
-         true},
-        {"dates and formulas",
-         [](lxw_workbook* book, const std::string&) {
              lxw_worksheet* sheet = workbook_add_worksheet(book, "S");
              lxw_format* date = workbook_add_format(book);
              format_set_num_format(date, "yyyy-mm-dd");
@@ -165,35 +161,27 @@ TEST(ExcelLibreOffice, XlsSavedBySpreadsheetProgram) {
              worksheet_write_datetime(sheet, 0, 0, &when, date);
              worksheet_write_number(sheet, 0, 1, 4, nullptr);
              worksheet_write_formula_num(sheet, 0, 2, "=B1*2", nullptr, 8);
-         },
-         {"S"},
-         {{0, 1, 1, "46086"}, {0, 1, 2, "4"}},
-         true},
-        // FreeXL reads formula cells as empty: their results come from the workbook's records.
-        {"formula results",
-         [](lxw_workbook* book, const std::string&) {
-             lxw_worksheet* sheet = workbook_add_worksheet(book, "式");
-             std::string text;
-             for (int i = 0; i < 3000; ++i)
-                 text += "中a";
-             lxw_format* date = workbook_add_format(book);
-             format_set_num_format(date, "yyyy-mm-dd");
-             worksheet_write_number(sheet, 0, 0, 4, nullptr);
-             worksheet_write_formula_num(sheet, 0, 1, "=A1*2", nullptr, 8);
              worksheet_write_formula_str(sheet, 1, 0, "=\"中文\"&\"结果\"", nullptr, "中文结果");
              worksheet_write_formula_num(sheet, 2, 0, "=DATE(2026,3,5)", date, 46086);
              // Over one record: the text goes on in continuation records.
+             std::string text;
+             for (int i = 0; i < 3000; ++i)
+                 text += "中a";
              worksheet_write_formula_str(sheet, 3, 0, "=REPT(\"中a\",3000)", nullptr, text.c_str());
              worksheet_write_string(sheet, 3, 1, "after", nullptr);
              worksheet_write_formula(sheet, 4, 0, "=1/0", nullptr);  // an error reads as empty
          },
-         {"式"},
-         {{0, 1, 2, "8"},
-          {0, 2, 1, "中文结果"},
-          {0, 3, 1, "46086"},
-          {0, 4, 1, repeated.c_str()},
-          {0, 4, 2, "after"},
-          {0, 5, 1, ""}},
+         {"甲", "乙", "S"},
+         {{0, 1, 1, "一"},
+          {1, 2, 2, "2.5"},
+          {2, 1, 1, "46086"},
+          {2, 1, 2, "4"},
+          {2, 1, 3, "8"},
+          {2, 2, 1, "中文结果"},
+          {2, 3, 1, "46086"},
+          {2, 4, 1, repeated.c_str()},
+          {2, 4, 2, "after"},
+          {2, 5, 1, ""}},
          true},
         {"merged, shared and long texts",
          [](lxw_workbook* book, const std::string& text) {
