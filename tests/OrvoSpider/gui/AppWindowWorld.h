@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -603,6 +604,31 @@ protected:
     const std::string& ProgramName() const { return m_programName; }
     fs::path ConfigPath() const { return m_folder.path() / "config" / (ProgramName() + ".dll"); }
     fs::path AppDbPath() const { return m_folder.path() / "appdb.db"; }
+
+    // Stops the application and starts the program again in this process with its arguments, as
+    // the program's main does after a restart is asked; returns only when the exec failed.
+    void RestartAsTheProgramDoes() {
+        COXWinApp::StopAppObject(*m_app);
+        m_started = false;
+        m_app.reset();
+        std::ifstream in("/proc/self/cmdline", std::ios::binary);
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> args;
+        for (size_t start = 0, end; start < line.size(); start = end + 1) {
+            end = line.find('\0', start);
+            if (end == std::string::npos)
+                end = line.size();
+            args.push_back(line.substr(start, end - start));
+        }
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        // The exec runs no destructor: this start's own scratch folder goes now.
+        std::error_code ignored;
+        fs::remove_all(m_folder.path(), ignored);
+        FAIL() << "the restart failed: " << std::strerror(COXAppBase::RestartProgram(argv.data()));
+    }
 
     // The end of the application log, for a failure's message.
     std::string LogTail() const {

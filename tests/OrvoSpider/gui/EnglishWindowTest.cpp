@@ -879,26 +879,7 @@ TEST_F(EnglishWindowTest, DISABLED_RestartChild) {
     }
     ASSERT_TRUE(PumpUntil([&] { return GetHandleWindow(handle) == nullptr; })) << "the main window closes";
     ASSERT_TRUE(COXAppBase::IsRestartRequested());
-    COXWinApp::StopAppObject(*m_app);
-    m_started = false;
-    m_app.reset();
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    for (size_t start = 0, end; start < line.size(); start = end + 1) {
-        end = line.find('\0', start);
-        if (end == std::string::npos)
-            end = line.size();
-        args.push_back(line.substr(start, end - start));
-    }
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    // The exec runs no destructor: this start's own scratch folder goes now.
-    std::error_code ignored;
-    fs::remove_all(m_folder.path(), ignored);
-    FAIL() << "the restart failed: " << std::strerror(COXAppBase::RestartProgram(argv.data()));
+    RestartAsTheProgramDoes();
 }
 
 // "Restart now" after a language change only closed the program; it now starts again in the

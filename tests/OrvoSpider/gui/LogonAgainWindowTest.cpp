@@ -110,26 +110,7 @@ TEST_F(LogonAgainWindowTest, DISABLED_LogOffChild) {
     // Still logged on: the exit logs out, after the workers that read the user have ended.
     EXPECT_NE(power->GetLogonUserID(), -1);
     ASSERT_TRUE(COXAppBase::IsLogonAgainRequested());
-    COXWinApp::StopAppObject(*m_app);
-    m_started = false;
-    m_app.reset();
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    for (size_t start = 0, end; start < line.size(); start = end + 1) {
-        end = line.find('\0', start);
-        if (end == std::string::npos)
-            end = line.size();
-        args.push_back(line.substr(start, end - start));
-    }
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    // The exec runs no destructor: this start's own scratch folder goes now.
-    std::error_code ignored;
-    fs::remove_all(m_folder.path(), ignored);
-    FAIL() << "the restart failed: " << std::strerror(COXAppBase::RestartProgram(argv.data()));
+    RestartAsTheProgramDoes();
 }
 
 // 注销 logged out and left the window as the old user had it: its menus, bars, tree and the user
