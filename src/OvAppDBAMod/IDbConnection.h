@@ -45,13 +45,19 @@ public:
     virtual int ReadInteger(std::span<const std::wstring_view> values, long long* value, CString* error) = 0;
     // As Execute and ReadInteger with values in UTF-8 already, bound as they are (no conversion), so
     // that a caller binding one text in several statements converts it once. Bit i of wholes set:
-    // value i is a whole number's digits, which SQLite binds as the integer (the column's affinity
-    // would make it one anyway); digits not in a whole number's plain form of at most 18 digits are
-    // bound as text.
+    // value i is a whole number's digits for a column that ColumnTakesWholes answers 1 for, which
+    // SQLite binds as the integer (the column's affinity would make it one anyway); digits not in a
+    // whole number's plain form of at most 18 digits are bound as text.
     virtual int ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected,
                             std::uint64_t wholes = 0) = 0;
     virtual int ReadIntegerUtf8(std::span<const std::string_view> values, long long* value,
                                 CString* error) = 0;
+    // 1 when SQLite stores a whole number's digits bound as text into table.column as the integer
+    // (the column's declared type gives it INTEGER or NUMERIC affinity), so that ExecuteUtf8 may bind
+    // them as one; else 0: a column of no type stores what it is given, and its text '7' is not the
+    // integer 7. 0 on the other engines and for a column not found. The answer for the last column
+    // asked is kept until the statement is prepared again.
+    virtual int ColumnTakesWholes(std::wstring_view table, std::wstring_view column) = 0;
 };
 
 // One item of a batch; a value.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppDBAMod/DBStatementCache.h"
@@ -73,6 +74,25 @@ bool WholeNumberOf(std::string_view text, long long& whole) {
     return true;
 }
 
+// True when a column of the declared type turns a whole number's text into the integer: SQLite's
+// affinity by the type's name is INTEGER ("INT" in it) or NUMERIC (none of "CHAR", "CLOB", "TEXT",
+// "BLOB", "REAL", "FLOA", "DOUB" in it, and not empty).
+bool DeclaredTypeTakesWholes(const char* declared) {
+    std::string type = declared ? declared : "";
+    for (char& c : type)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    auto has = [&](const char* part) { return type.find(part) != std::string::npos; };
+    if (has("INT"))
+        return true;
+    if (type.empty())
+        return false;
+    for (const char* part : {"CHAR", "CLOB", "TEXT", "BLOB", "REAL", "FLOA", "DOUB"})
+        if (has(part))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 COXDBStatement::COXDBStatement(COXDBConnection& connection, const wchar_t* sql)
@@ -91,6 +111,38 @@ void COXDBStatement::Release() {
 void COXDBStatement::Finalise() {
     sqlite3_finalize(m_sqlite);
     m_sqlite = nullptr;
+    m_takesWholes = -1;
+}
+
+int COXDBStatement::ColumnTakesWholes(std::wstring_view table, std::wstring_view column) {
+    COXDBConnection* const connection = m_connection;
+    if (!connection || connection->m_info.DatabaseType != 4)
+        return 0;
+    const int prepared = m_sqlite ? sqlite3_stmt_status(m_sqlite, SQLITE_STMTSTATUS_REPREPARE, 0) : -1;
+    if (m_takesWholes >= 0 && prepared == m_wholesPrepared && m_wholesTable.view() == table &&
+        m_wholesColumn.view() == column)
+        return m_takesWholes;
+    int takes = 0;
+    try {
+        const char* declared = nullptr;
+        const char* collation = nullptr;
+        int notNull = 0, primaryKey = 0, autoIncrement = 0;
+        CString text;
+        connection->m_sqlite.GetColumnMetadata(CString(table).ToUtf8().GetString(),
+                                               CString(column).ToUtf8().GetString(), &declared, &collation,
+                                               &notNull, &primaryKey, &autoIncrement, &text);
+        takes = DeclaredTypeTakesWholes(declared) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+    // Kept once prepared: before, the first run's preparation would not be told apart.
+    if (m_sqlite) {
+        m_takesWholes = takes;
+        m_wholesPrepared = prepared;
+        m_wholesTable = CString(table);
+        m_wholesColumn = CString(column);
+    }
+    return takes;
 }
 
 int COXDBStatement::Execute(std::span<const std::wstring_view> values, CString* error, int* affected) {

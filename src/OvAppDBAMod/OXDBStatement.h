@@ -31,6 +31,7 @@ public:
     int ExecuteUtf8(std::span<const std::string_view> values, CString* error, int* affected,
                     std::uint64_t wholes) override;
     int ReadIntegerUtf8(std::span<const std::string_view> values, long long* value, CString* error) override;
+    int ColumnTakesWholes(std::wstring_view table, std::wstring_view column) override;
 
     // Finalises the SQLite statement; before the connection's database closes.
     void Finalise();
@@ -65,4 +66,10 @@ private:
     CString m_sql;
     sqlite3_stmt* m_sqlite = nullptr;
     int m_parameters = 0;
+    // ColumnTakesWholes' last answer (-1 none), kept while m_sqlite has not been prepared again
+    // (finalised, or made again by SQLite for a schema change: m_wholesPrepared), and its column.
+    int m_takesWholes = -1;
+    int m_wholesPrepared = 0;
+    CString m_wholesTable;
+    CString m_wholesColumn;
 };

@@ -64,6 +64,9 @@ public:
     int ReadIntegerUtf8(std::span<const std::string_view> values, long long* value, CString* error) override {
         return Run([&] { return m_statement->ReadIntegerUtf8(values, value, error); });
     }
+    int ColumnTakesWholes(std::wstring_view table, std::wstring_view column) override {
+        return Run([&] { return m_statement->ColumnTakesWholes(table, column); });
+    }
     // The accessor is being destroyed.
     void Detach() { m_owner = nullptr; }
 

@@ -8,6 +8,7 @@
 // two statements kept for the unit's connection; a missing, empty or unusable mark takes the
 // statements by their text.
 #include <climits>
+#include <cstdint>
 #include <string_view>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -203,8 +204,10 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
                 DigitsOf(mark, markDigits), std::string_view(names, static_cast<size_t>(tableEnd - names)),
                 std::string_view(tableEnd, static_cast<size_t>(fieldEnd - tableEnd)),
                 DigitsOf(stored, storedDigits)};
-            // The two marks bound as integers, as the column stores them.
-            done = kept.write->ExecuteUtf8(values, &text, &affected, 0b1001);
+            // The two marks bound as integers, where the column stores them as such.
+            const std::uint64_t wholes =
+                kept.write->ColumnTakesWholes(L"SYSDBFLOWID", L"MAXRECDID") ? 0b1001 : 0;
+            done = kept.write->ExecuteUtf8(values, &text, &affected, wholes);
         } else if (kept.write) {
             wchar_t markDigits[12];
             wchar_t storedDigits[12];

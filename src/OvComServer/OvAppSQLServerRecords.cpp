@@ -462,8 +462,11 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                     *--start = static_cast<char>('0' + rest % 10);
                 bytes[static_cast<size_t>(keyIndex)] =
                     std::string_view(start, static_cast<size_t>(end - start));
-                // The key bound as the integer it is stored as.
-                const std::uint64_t keyBit = keyIndex < 64 ? std::uint64_t{1} << keyIndex : 0;
+                // The key bound as the integer it is stored as, where its column stores one.
+                const std::uint64_t keyBit =
+                    keyIndex < 64 && kept->ColumnTakesWholes(plan->StatementTable().view(), keyField.view())
+                        ? std::uint64_t{1} << keyIndex
+                        : 0;
                 if (kept->ExecuteUtf8(bytes, &text, nullptr, keyBit))
                     break;
             } else if (ExecuteBatchSQL(early ? keyed.get() : batch.get(), userId, &text, TRUE)) {

@@ -473,6 +473,52 @@ TEST_P(DbBoundValueTest, WholeNumbersStoreAsTheirTextDoes) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM " + table), COXStringHelper::toString(id));
 }
 
+// Only a column whose declared type gives it INTEGER or NUMERIC affinity turns digits bound as text
+// into the integer, so only such a column may take them bound as one; the answer follows the table
+// made again with another type once the statement met the change.
+TEST_P(DbBoundValueTest, ColumnsTakeWholesByTheirDeclaredType) {
+    struct Deleter {
+        void operator()(IDbStatement* statement) const { statement->Release(); }
+    };
+    const CString table = Table(L"AFFINITY");
+    struct Column {
+        const wchar_t* name;
+        const wchar_t* type;
+        int takes;
+    } columns[] = {
+        {L"C_INT", L"INT", 1},         {L"C_BIGINT", L"bigint", 1},
+        {L"C_NUMERIC", L"NUMERIC", 1}, {L"C_DECIMAL", L"DECIMAL(10,2)", 1},
+        {L"C_BOOL", L"BOOLEAN", 1},    {L"C_FLOATINGPOINT", L"FLOATING POINT", 1},
+        {L"C_NONE", L"", 0},           {L"C_VARCHAR", L"VARCHAR(40)", 0},
+        {L"C_TEXT", L"TEXT", 0},       {L"C_BLOB", L"BLOB", 0},
+        {L"C_REAL", L"REAL", 0},       {L"C_DOUBLE", L"DOUBLE", 0},
+    };
+    CString create = L"CREATE TABLE " + table + L"(ID INT PRIMARY KEY";
+    for (const Column& column : columns)
+        create += CString(L", ") + column.name + L" " + (IsMySql() ? L"INT" : column.type);
+    Exec(create + L")");
+    std::unique_ptr<IDbStatement, Deleter> insert(
+        m_db->PrepareStatement(L"INSERT INTO " + table + L"(ID, C_NONE) VALUES(?,?)"));
+    ASSERT_TRUE(insert);
+    for (const Column& column : columns) {
+        SCOPED_TRACE(Utf8(column.name));
+        EXPECT_EQ(insert->ColumnTakesWholes(table.view(), column.name), IsMySql() ? 0 : column.takes);
+    }
+    EXPECT_EQ(insert->ColumnTakesWholes(table.view(), L"MISSING"), 0);
+    EXPECT_EQ(insert->ColumnTakesWholes(L"NO_SUCH_TABLE", L"ID"), 0);
+    if (IsMySql())
+        return;
+    // Asked again after a run, and after the table was made again with the key of no type.
+    CString error;
+    const std::string_view values[] = {"1", "1"};
+    ASSERT_EQ(insert->ExecuteUtf8(values, &error, nullptr, 0), 1) << Utf8(error);
+    EXPECT_EQ(insert->ColumnTakesWholes(table.view(), L"ID"), 1);
+    Exec(L"DROP TABLE " + table);
+    Exec(L"CREATE TABLE " + table + L"(ID PRIMARY KEY, C_NONE)");
+    ASSERT_EQ(insert->ExecuteUtf8(values, &error, nullptr, 0), 1) << Utf8(error);
+    EXPECT_EQ(insert->ColumnTakesWholes(table.view(), L"ID"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbBoundValueTest, AllEngines(), EngineName);
 
 // A kept statement whose connection or accessor was destroyed fails its runs instead of reaching

@@ -324,6 +324,48 @@ TEST_P(RecordMaintenanceTest, DuplicateChecksFindTextsAndIntegersAsStored) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), L"2");
 }
 
+// A key column declared without a type stores a value as it is bound: its older keys were stored as
+// text, and SQLite tells the text '7' from the integer 7. A new key is stored as text as before, so
+// a key taken by an older row is found taken, by a given key and by one the id mark hands out.
+TEST_P(RecordMaintenanceTest, AKeyColumnWithoutATypeKeepsItsKeysAsText) {
+    if (IsMySql())
+        GTEST_SKIP() << "a MariaDB column always has a type";
+    Exec(L"CREATE TABLE OLDNEWS (NEWSID PRIMARY KEY, TITLE VARCHAR(100))");
+    metadata.AddTemplate(TemplateRow(12, L"OLDNEWS", L"旧新闻", L"OLDNEWS"),
+                         DictRow(L"OLDNEWS", L"NEWSID", L"TITLE"),
+                         {Field(1, L"NEWSID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"TITLE", 0, 100)});
+    Exec(L"INSERT INTO OLDNEWS (NEWSID, TITLE) VALUES ('1', 'old 1'), ('2', 'old 2'), ('7', 'old 7')");
+    // The mark hands out 1 next, a key an older row holds.
+    Exec(L"INSERT INTO SYSDBFLOWID (TABLENAME, FIELDNAME, MAXRECDID) VALUES ('OLDNEWS', 'NEWSID', 1)");
+    struct Case {
+        const char* name;
+        int given;
+        BOOL ok;
+        int key;  // the key it is stored under
+    } cases[] = {
+        {"a new key the older rows hold", 0, TRUE, 8},
+        {"the next new key", 0, TRUE, 9},
+        {"a given key an older row holds", 7, FALSE, 0},
+        {"a given key no row holds", 12, TRUE, 12},
+    };
+    int rows = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COXObject record = Row({{L"TITLE", CString(L"new ") + CString::FromUtf8(c.name)}});
+        Added added = Add(record, c.given, -1, 12);
+        EXPECT_EQ(added.ok, c.ok) << Utf8(added.error);
+        if (c.ok) {
+            ++rows;
+            EXPECT_EQ(added.key, c.key);
+        }
+        EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM OLDNEWS"), COXStringHelper::toString(rows));
+    }
+    EXPECT_EQ(Scalar(L"SELECT COUNT(DISTINCT NEWSID) AS N FROM OLDNEWS"), COXStringHelper::toString(rows));
+    EXPECT_EQ(Rows(L"SELECT NEWSID, typeof(NEWSID) AS T FROM OLDNEWS ORDER BY CAST(NEWSID AS INTEGER)",
+                   {L"NEWSID", L"T"}),
+              L"1|text;2|text;7|text;8|text;9|text;12|text");
+}
+
 TEST_P(RecordMaintenanceTest, AddsThatCannotBeDoneWriteNothing) {
     // The id allocation fails: no key, no row.
     Exec(L"DROP TABLE SYSDBFLOWID");
