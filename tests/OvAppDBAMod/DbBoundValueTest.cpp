@@ -480,6 +480,8 @@ TEST_P(DbBoundValueTest, ColumnsTakeWholesByTheirDeclaredType) {
     struct Deleter {
         void operator()(IDbStatement* statement) const { statement->Release(); }
     };
+    // The other engines take every value as text.
+    const bool sqlite = GetParam() == Engine::SQLite;
     const CString table = Table(L"AFFINITY");
     struct Column {
         const wchar_t* name;
@@ -502,11 +504,11 @@ TEST_P(DbBoundValueTest, ColumnsTakeWholesByTheirDeclaredType) {
     ASSERT_TRUE(insert);
     for (const Column& column : columns) {
         SCOPED_TRACE(Utf8(column.name));
-        EXPECT_EQ(insert->ColumnTakesWholes(table.view(), column.name), IsMySql() ? 0 : column.takes);
+        EXPECT_EQ(insert->ColumnTakesWholes(table.view(), column.name), sqlite ? column.takes : 0);
     }
     EXPECT_EQ(insert->ColumnTakesWholes(table.view(), L"MISSING"), 0);
     EXPECT_EQ(insert->ColumnTakesWholes(L"NO_SUCH_TABLE", L"ID"), 0);
-    if (IsMySql())
+    if (!sqlite)
         return;
     // Asked again after a run, and after the table was made again with the key of no type.
     CString error;
