@@ -85,6 +85,9 @@ void* TryAllocate(std::size_t size) noexcept {
     if (FreeLists* lists = Lists()) {
         if (FreeBlock* block = lists->heads[index]) {
             lists->heads[index] = block->next;
+            // The list runs through the last tree's nodes in the order they were freed, which
+            // the heap scattered: the next pop's read is a cache miss unless asked for now.
+            __builtin_prefetch(block->next);
             lists->keptBytes -= BlockSize(index);
             return block;
         }

@@ -200,29 +200,36 @@ CString Squeezed(const CString& text);
 
 // The share of the words of part that whole holds too (letters and digits, case ignored).
 double WordShare(const CString& part, const CString& whole) {
-    auto words = [](const CString& text) {
-        std::vector<CString> out;
-        CString word;
+    // The words are viewed in a lowered copy: lowering keeps each character where it stands.
+    auto words = [](const CString& text, CString& lowered) {
+        lowered = text;
+        TextChars::MakeLower(lowered);
+        std::vector<std::wstring_view> out;
+        const std::wstring_view all = lowered.view();
+        int start = -1;
         for (int i = 0; i <= text.GetLength(); ++i) {
             const wchar_t c = i < text.GetLength() ? text[i] : L' ';
             if (TextChars::IsUAlpha(c) || (c >= L'0' && c <= L'9') || TextChars::IsCjk(c)) {
-                word += c;
+                if (start < 0)
+                    start = i;
                 if (!TextChars::IsCjk(c))
                     continue;
+                out.push_back(all.substr(start, i + 1 - start));
+                start = -1;
+                continue;
             }
-            if (!word.IsEmpty()) {
-                TextChars::MakeLower(word);
-                out.push_back(word);
-            }
-            word.Empty();
+            if (start >= 0)
+                out.push_back(all.substr(start, i - start));
+            start = -1;
         }
         return out;
     };
-    const std::vector<CString> own = words(part), all = words(whole);
+    CString partLowered, wholeLowered;
+    const std::vector<std::wstring_view> own = words(part, partLowered), all = words(whole, wholeLowered);
     if (own.empty())
         return 0;
     int held = 0;
-    for (const CString& word : own)
+    for (const std::wstring_view word : own)
         held += std::find(all.begin(), all.end(), word) != all.end();
     return static_cast<double>(held) / own.size();
 }
