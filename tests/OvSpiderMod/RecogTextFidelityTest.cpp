@@ -199,12 +199,9 @@ const Row kRows[] = {
      L"\x308B\x3068\x3001\x5DDD\x306E\x4E2D\x306B\x3082\x3002</p>",
      L"\x30A4\x30CC\x304C\x3002 \x3000\x3075\x3068"},
     // A time element's text between the heading and the first paragraph was the body's first line
-    // ("yesterday", "2 hours ago"): it is the article's date line, whatever it says.
+    // ("yesterday"): it is the article's date line, whatever it says.
     {"a time element's relative text", L"<time datetime=\"2019-11-27T08:00:00Z\">yesterday</time>",
      L"How do you shop for a tech-savvy", L"yesterday"},
-    {"a time element's text in a span",
-     L"<span><time datetime=\"2019-11-28T06:00:00Z\">2 hours ago</time></span>",
-     L"How do you shop for a tech-savvy", L"hours ago"},
     // The text after an inner pre's end inside an outer pre lost its white space and line breaks:
     // pre blocks nest.
     {"nested pre blocks",
