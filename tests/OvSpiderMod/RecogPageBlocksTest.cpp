@@ -80,6 +80,49 @@ CString GalleryPage() {
            L"</div></article></body></html>";
 }
 
+// A photo essay: a gallery of twelve slides whose captions are the story, with a short lead and
+// end line around it (with a heading; figures with their captions in a list) or nothing else of
+// the story (without one; slides of a picture and a caption's div); after it a box of related
+// stories' teasers and a footer.
+CString PhotoEssayPage(bool heading) {
+    static const wchar_t* const kScenes[] = {
+        L"The old harbour at dawn, when the fishing boats come home and the market opens on the quay.",
+        L"Children play in the fountain of the main square on the hottest day of the summer so far.",
+        L"The cathedral seen from the hill above the town, where the walkers stop for their lunch."};
+    CString slides;
+    for (int i = 1; i <= 12; ++i) {
+        const CString n = CString(std::to_wstring(i).c_str());
+        const CString picture =
+            L"<img src=\"https://img.example.com/essay/" + n + L".jpg\" width=\"800\" height=\"600\">";
+        const CString caption = CString(kScenes[i % 3]) + L" Our photographer spent day " + n +
+                                L" of the week in the town, from dawn to dusk.";
+        slides += heading ? L"<li class=\"slide\"><figure>" + picture + L"<figcaption>" + caption +
+                                L"</figcaption></figure></li>"
+                          : L"<div class=\"slide\">" + picture + L"<div class=\"caption\"><p>" + caption +
+                                L"</p></div></div>";
+    }
+    CString page =
+        L"<html><head><title>A week in the harbour town - Photo essays</title></head><body>"
+        L"<div class=\"story\">";
+    if (heading)
+        page +=
+            L"<h1>A week in the harbour town</h1><p>Our photographers spent a week in the harbour town, "
+            L"and this is what they saw there.</p>";
+    page += heading ? L"<ul class=\"gallery\">" + slides + L"</ul>"
+                    : L"<div class=\"gallery\">" + slides + L"</div>";
+    if (heading)
+        page += L"<p>The photographs are on show in the town hall until the end of the month.</p>";
+    page += L"</div><div class=\"related\"><h3>More from the region</h3>";
+    for (int i = 1; i <= 5; ++i) {
+        const CString n = CString(std::to_wstring(i).c_str());
+        page += L"<div class=\"teaser\"><a href=\"/s" + n + L"\"><h4>Regional story number " + n +
+                L"</h4></a><p>A short teaser of regional story number " + n + L", with a sentence.</p></div>";
+    }
+    return page +
+           L"</div><div class=\"footer\"><p>Copyright 2023 The Harbour Times. All rights reserved.</p>"
+           L"</div></body></html>";
+}
+
 // An article with a carousel of twelve other stories after its lead, each a picture and a title
 // in a link to the story.
 CString TilesPage() {
@@ -295,4 +338,38 @@ TEST(RecogPageBlocks, FigurePicturesOfAScoredBody) {
     EXPECT_NE(block.strBodyHtml.Find(L"https://img.example.com/bones.jpg"), -1) << block.strBodyHtml.ToUtf8();
     EXPECT_EQ(block.strBodyText.Find(L"Photograph: Ann Lee"), -1) << block.strBodyText.ToUtf8();
     EXPECT_EQ(block.strBodyHtml.Find(L"https://img.example.com/tile.jpg"), -1) << block.strBodyHtml.ToUtf8();
+}
+
+// A photo essay's captions are its story: they counted for nothing, so the body held only the
+// lines around the gallery, or (no heading) the page gave no article.
+TEST(RecogPageBlocks, APhotoEssayIsReadByItsCaptions) {
+    for (const bool heading : {true, false}) {
+        for (const bool hint : {true, false}) {
+            // A hint that names no title of the page gives no article, and the gathering reads
+            // the page again without it.
+            if (!heading && hint)
+                continue;
+            SCOPED_TRACE(std::string(heading ? "heading" : "no heading") +
+                         (hint ? ", title hint" : ", no hint"));
+            COXParserMemory memory;
+            COXTextParser parser;
+            parser.SetParserMemory(&memory, 0);
+            ASSERT_EQ(parser.ParseArticle(PhotoEssayPage(heading),
+                                          hint ? CString(L"A week in the harbour town") : CString(),
+                                          L"https://example.com/2023/harbour-week.html", L""),
+                      1);
+            const auto& block = parser.GetTextBlock();
+            EXPECT_EQ(block.strTitle, L"A week in the harbour town") << block.strTitle.ToUtf8();
+            for (const wchar_t* caption :
+                 {L"spent day 1 of the week", L"spent day 7 of the week", L"spent day 12 of the week"})
+                EXPECT_NE(block.strBodyText.Find(caption), -1) << block.strBodyText.ToUtf8();
+            EXPECT_NE(block.strBodyHtml.Find(L"https://img.example.com/essay/7.jpg"), -1)
+                << block.strBodyHtml.ToUtf8();
+            EXPECT_EQ(block.strBodyText.Find(L"Regional story number"), -1) << block.strBodyText.ToUtf8();
+            if (heading) {
+                EXPECT_NE(block.strBodyText.Find(L"this is what they saw there."), -1)
+                    << block.strBodyText.ToUtf8();
+            }
+        }
+    }
 }

@@ -198,6 +198,16 @@ const Row kRows[] = {
      L"\x8089\x3092\x304F\x308F\x3048\x305F\x30A4\x30CC\x304C\x3002 \x3000\x3075\x3068\x4E0B\x3092\x898B"
      L"\x308B\x3068\x3001\x5DDD\x306E\x4E2D\x306B\x3082\x3002</p>",
      L"\x30A4\x30CC\x304C\x3002 \x3000\x3075\x3068"},
+    // A time element's text between the heading and the first paragraph was the body's first line
+    // ("yesterday"): it is the article's date line, whatever it says.
+    {"a time element's relative text", L"<time datetime=\"2019-11-27T08:00:00Z\">yesterday</time>",
+     L"How do you shop for a tech-savvy", L"yesterday"},
+    // The text after an inner pre's end inside an outer pre lost its white space and line breaks:
+    // pre blocks nest.
+    {"nested pre blocks",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><pre>case  layout\n<pre>inner   block</pre>\nkeys   after     it\n    indented</pre>",
+     L"keys   after     it", L"keys after it"},
     // Metadata the page hides for machines was written into the body (a news site of articles-en).
     {"text the page hides",
      L"<div style=\"display:none;\" itemscope=\"\" itemtype=\"http://schema.org/NewsArticle\">"

@@ -374,9 +374,14 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth,
             continue;
         auto* child = static_cast<COXParserElement*>(node);
         const Stats& stats = m_Stats[child];
-        // A long photo gallery's captions score for no block: they took an article's place.
-        if (stats.skipped || (stats.text >= kGalleryArticle && IsLongGallery(child)))
+        if (stats.skipped)
             continue;
+        // A long photo gallery's captions score for no block: they took an article's place. A
+        // photo essay, where nothing else holds an article's text, is read by its captions.
+        if (!m_bGalleryCaptions && stats.text >= kGalleryArticle && IsLongGallery(child)) {
+            m_bGallerySkipped = true;
+            continue;
+        }
         bool paragraph = IsParagraphTag(child);
         if (!paragraph && NameIs(child, {L"div", L"section", L"article", L"span", L"font", L"li"})) {
             int direct = 0, commas = 0;
@@ -388,6 +393,7 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth,
         // A paragraph mostly of links is a list (names, tags) whose commas separate its links,
         // not a sentence's: it scores nothing.
         if (paragraph && stats.text >= 25 && stats.links * 2 <= stats.text) {
+            m_nScoredText += stats.text - stats.links;
             const double score = 1 + stats.commas + std::min(stats.text / 100, 3);
             // A caption in spans of a paragraph's picture scores for the paragraph's blocks, not
             // for the spans: with a class such as "storyimage" they took the article's place.
@@ -700,7 +706,18 @@ bool COXContentScorer::Score(COXParserElement* root) {
         return false;
     m_Stats.reserve(8192);
     Measure(root, false, 0);
+    m_bGalleryCaptions = m_bGallerySkipped = false;
+    m_nScoredText = 0;
     ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
+    if (m_bGallerySkipped && m_nScoredText < kGalleryArticle) {
+        // Beside the galleries too little text scored for an article: their captions count.
+        for (auto& [element, stats] : m_Stats) {
+            stats.candidate = false;
+            stats.score = 0;
+        }
+        m_bGalleryCaptions = true;
+        ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
+    }
     std::vector<std::pair<double, COXParserElement*>> ranked;
     for (auto& [element, stats] : m_Stats) {
         if (!stats.candidate || element == root)

@@ -92,6 +92,11 @@ private:
     std::pmr::monotonic_buffer_resource m_StatsMemory;
     std::pmr::unordered_map<const COXParserElement*, Stats> m_Stats{&m_StatsMemory};
     std::vector<COXParserElement*> m_Chosen;
+    // Scoring: a long gallery's captions were left out (skipped), or count (captions: a photo
+    // essay), and the text of the paragraphs that scored.
+    bool m_bGallerySkipped = false;
+    bool m_bGalleryCaptions = false;
+    int m_nScoredText = 0;
     // The text of the chosen blocks, while they are written.
     int m_nWritten = 0;
     CString m_strText;

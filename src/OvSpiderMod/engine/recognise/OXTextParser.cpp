@@ -1,5 +1,6 @@
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 #include <exception>
@@ -320,6 +321,14 @@ int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
             return 1;
         if (!IsParseXml() && IsNewBlockName(name))
             return 0;
+        if (!IsParseXml() && TextChars::IsNamed(name, L"time"))
+            ++m_nTimeDepth;
+        if (!IsParseXml() && element->IsName(L"pre", 0)) {
+            // Pre blocks nest: the text after an inner one's end is still preformatted.
+            if ((GetTextStyle() & kPreformattedStyle) == 0)
+                m_nPreDepth = 0;
+            ++m_nPreDepth;
+        }
     }
     return COXHtmlParser::IsCanIgnoreStartTag(element);
 }
@@ -329,6 +338,15 @@ int COXTextParser::IsCanIgnoreEndTag(const wchar_t* name) {
         return 1;
     if (!IsParseXml() && IsNewBlockName(name))
         return 0;
+    if (!IsParseXml() && name && m_nTimeDepth > 0 && TextChars::IsNamed(name, L"time"))
+        --m_nTimeDepth;
+    if (!IsParseXml() && name && TextChars::IsNamed(name, L"pre")) {
+        if (m_nPreDepth > 1 && (GetTextStyle() & kPreformattedStyle) != 0) {
+            --m_nPreDepth;
+            return 1;
+        }
+        m_nPreDepth = 0;
+    }
     return COXHtmlParser::IsCanIgnoreEndTag(name);
 }
 
@@ -396,10 +414,14 @@ int COXTextParser::AddObjectToElement(COXParserElement* element, COXParserObject
     if (!text) {
         if (IsElement(node) && (hidden || IsHiddenElement(static_cast<COXParserElement*>(node))))
             node->SetData(kHidden);
-        if (m_pRunLine && IsElement(node) && PartsTextOf(static_cast<COXParserElement*>(node)->GetName()))
+        if (IsElement(node) && PartsTextOf(static_cast<COXParserElement*>(node)->GetName())) {
             m_pRunLine = m_pTitleLine = nullptr;
+            m_nTimeDepth = 0;  // a time holds no block: one left open ends here
+        }
         return result;
     }
+    if (m_nTimeDepth > 0)
+        m_TimeTexts.push_back(node);
     if (hidden) {
         node->SetData(kExcluded);
         return result;
@@ -924,7 +946,9 @@ void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
         text.Trim();
         if (text.IsEmpty() || text.GetLength() > 160)
             continue;
-        bool info = StartsWithByWord(text) || (CountWords(text) <= 8 && !reader.FindInText(text).IsEmpty());
+        // A time element's text is a date line whatever it says ("yesterday", "2 hours ago").
+        bool info = StartsWithByWord(text) || (CountWords(text) <= 8 && !reader.FindInText(text).IsEmpty()) ||
+                    std::find(m_TimeTexts.begin(), m_TimeTexts.end(), node) != m_TimeTexts.end();
         for (COXParserElement* at = node->GetParent(); !info && at && at != m_pContainer;
              at = at->GetParent())
             info = at->NumAttributes() && HasInfoHint(at);
@@ -985,6 +1009,9 @@ void COXTextParser::ResetState() {
     m_bMeasured = false;
     m_bScored = false;
     m_bMemoryShaped = false;
+    m_nPreDepth = 0;
+    m_nTimeDepth = 0;
+    m_TimeTexts.clear();
     m_InfoLines.RemoveAll();
     m_Learned.clear();
     m_root.SetData(0);

@@ -223,6 +223,12 @@ private:
     bool m_bMemoryShaped = false;
     // Byline and date lines left out of the body before its first paragraph.
     CStringArray m_InfoLines;
+    // The pre elements open around the parse's position (their style is one bit of the parser's).
+    int m_nPreDepth = 0;
+    // The time elements open around the parse's position (the parser leaves them out of the tree)
+    // and the texts read inside one.
+    int m_nTimeDepth = 0;
+    std::vector<const COXParserObject*> m_TimeTexts;
 };
 
 using TextParserFactory = COXTextParser* (*)();

@@ -13,6 +13,10 @@ namespace SpiderKParser {
 
 namespace {
 
+// A long gallery beside at least this many characters of the article's paragraphs is no
+// article text (as the scorer reads it).
+constexpr int kGalleryArticle = 500;
+
 bool IsElement(const COXParserObject* node) {
     return node && node->GetType() == COXParserObject::OX_ELEMENT;
 }
@@ -341,8 +345,21 @@ int COXTextParser::WriteDataTable(COXParserElement* table, _tagTextBlock& block)
 }
 
 bool COXTextParser::IsGalleryInBody(COXParserElement* element, const _tagTextBlock& block) const {
-    return block.bBodyStarted && !block.bBodyEnded && IsLongGallery(element) && !Inside(m_pTitle, element) &&
-           !Inside(m_pFirstParagraph, element) && !Inside(m_pLastParagraph, element) && !LinksAway(element);
+    if (!block.bBodyStarted || block.bBodyEnded || !IsLongGallery(element) || Inside(m_pTitle, element) ||
+        Inside(m_pFirstParagraph, element) || Inside(m_pLastParagraph, element) || LinksAway(element))
+        return false;
+    // A photo essay's captions are its text: the gallery is furniture only beside an article of
+    // some length of its own.
+    int outside = 0;
+    bool started = false;
+    for (COXParserObject* paragraph : m_Paragraphs) {
+        started = started || paragraph == m_pFirstParagraph;
+        if (started && !Inside(paragraph, element))
+            outside += static_cast<int>(paragraph->GetTextView().size());
+        if (paragraph == m_pLastParagraph || outside >= kGalleryArticle)
+            break;
+    }
+    return outside >= kGalleryArticle;
 }
 
 void COXTextParser::WriteGalleryPictures(COXParserElement* element, _tagTextBlock& block, int depth) {
