@@ -22,51 +22,9 @@ bool CellBefore(const COXCell& cell, int column) {
 
 }  // namespace
 
-bool COXSheetCells::IsPastLast(int row, int column) const {
-    if (!m_tail.empty()) {
-        const TailCell& last = m_tail.back();
-        return row > last.row || (row == last.row && column > last.cell.column);
-    }
-    if (m_rows.empty())
-        return true;
-    const COXCellRow& last = m_rows.back();
-    return row > last.row || (row == last.row && (last.cells.empty() || column > last.cells.back().column));
-}
-
-void COXSheetCells::Settle() const {
-    size_t i = 0;
-    while (i < m_tail.size()) {
-        const int row = m_tail[i].row;
-        size_t end = i + 1;
-        while (end < m_tail.size() && m_tail[end].row == row)
-            ++end;
-        // The first of them may go on the last row kept.
-        if (m_rows.empty() || m_rows.back().row != row)
-            m_rows.push_back(COXCellRow{row, {}});
-        std::vector<COXCell>& cells = m_rows.back().cells;
-        cells.reserve(cells.size() + (end - i));
-        for (; i < end; ++i)
-            cells.push_back(m_tail[i].cell);
-        m_widest = std::max(m_widest, cells.size());
-    }
-    std::vector<TailCell>().swap(m_tail);
-}
-
-const COXCell* COXSheetCells::FindInTail(int row, int column) const {
-    auto t = std::lower_bound(m_tail.begin(), m_tail.end(), std::make_pair(row, column),
-                              [](const TailCell& cell, const std::pair<int, int>& place) {
-                                  return cell.row < place.first ||
-                                         (cell.row == place.first && cell.cell.column < place.second);
-                              });
-    return t == m_tail.end() || t->row != row || t->cell.column != column ? nullptr : &t->cell;
-}
-
 const COXCell* COXSheetCells::Find(int row, int column) const {
     if (!InBounds(row, column))
         return nullptr;
-    const TailCell* first = m_tail.empty() ? nullptr : &m_tail.front();
-    if (first && (row > first->row || (row == first->row && column >= first->cell.column)))
-        return FindInTail(row, column);
     auto r = std::lower_bound(m_rows.begin(), m_rows.end(), row, RowBefore);
     if (r == m_rows.end() || r->row != row)
         return nullptr;
@@ -78,15 +36,17 @@ COXCell* COXSheetCells::At(int row, int column) {
     if (!InBounds(row, column))
         return nullptr;
     m_rangeKnown = false;
-    // Readers and writers go row by row and cell by cell: a cell past the last one is the common
-    // case, and waits in the tail. Any other may lie among the waiting ones.
-    if (IsPastLast(row, column)) {
-        TailCell& tail = m_tail.emplace_back();
-        tail.row = row;
-        tail.cell.column = static_cast<std::uint16_t>(column);
-        return &tail.cell;
+    // Readers and writers go row by row and cell by cell: a cell after the last one of the last
+    // row is the common case.
+    if (!m_rows.empty() && m_rows.back().row == row) {
+        std::vector<COXCell>& cells = m_rows.back().cells;
+        if (cells.empty() || cells.back().column < column) {
+            COXCell& cell = cells.emplace_back();
+            cell.column = static_cast<std::uint16_t>(column);
+            m_widest = std::max(m_widest, cells.size());
+            return &cell;
+        }
     }
-    Settle();
     auto r = !m_rows.empty() && m_rows.back().row <= row
                  ? m_rows.end() - 1
                  : std::lower_bound(m_rows.begin(), m_rows.end(), row, RowBefore);
@@ -181,7 +141,6 @@ void COXSheetCells::Forget(COXCell& cell) {
 }
 
 void COXSheetCells::Compact() {
-    Settle();
     size_t live = 0;
     for (const COXCellRow& row : m_rows)
         for (const COXCell& cell : row.cells)
@@ -245,16 +204,22 @@ COXSheetCells::Range COXSheetCells::UsedRange() const {
     if (m_rangeKnown)
         return m_range;
     int firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
-    EachCell([&](int row, const COXCell& cell) {
-        if (cell.kind == COXCell::empty)
-            return true;
+    for (const COXCellRow& row : m_rows) {
+        int first = 0, last = 0;
+        for (const COXCell& cell : row.cells)
+            if (cell.kind != COXCell::empty) {
+                if (!first)
+                    first = cell.column;
+                last = cell.column;
+            }
+        if (!first)
+            continue;
         if (!firstRow)
-            firstRow = row;
-        lastRow = row;
-        firstColumn = firstColumn ? std::min<int>(firstColumn, cell.column) : cell.column;
-        lastColumn = std::max<int>(lastColumn, cell.column);
-        return true;
-    });
+            firstRow = row.row;
+        lastRow = row.row;
+        firstColumn = firstColumn ? std::min(firstColumn, first) : first;
+        lastColumn = std::max(lastColumn, last);
+    }
     m_range = Range();
     if (firstRow) {
         m_range.firstRow = firstRow;

@@ -1,9 +1,7 @@
 // COXSheetCells: the cells of one worksheet in memory, as the workbook readers fill them and the
 // writer takes them. Rows and columns count from 1 up to Excel's bounds. Only the cells set take
 // room: rows and the cells of a row are kept in order, so a sheet whose cells lie far apart (as
-// a hostile file may have them) costs no more than one whose cells touch. Cells set one after
-// another past the last one (a reader's or a writer's order) wait in one list in that order, and
-// go into their rows only when a cell among them is set again. Not thread-safe, also for reads.
+// a hostile file may have them) costs no more than one whose cells touch. Not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -67,23 +65,7 @@ public:
     Range UsedRange() const;
 
     // The rows that hold cells, in row order.
-    const std::vector<COXCellRow>& Rows() const {
-        Settle();
-        return m_rows;
-    }
-    // Calls visit(row, cell) for each cell in row and column order, as Rows holds them, until it
-    // answers false; false then.
-    template <class Visit>
-    bool EachCell(Visit&& visit) const {
-        for (const COXCellRow& row : m_rows)
-            for (const COXCell& cell : row.cells)
-                if (!visit(row.row, cell))
-                    return false;
-        for (const TailCell& tail : m_tail)
-            if (!visit(tail.row, tail.cell))
-                return false;
-        return true;
-    }
+    const std::vector<COXCellRow>& Rows() const { return m_rows; }
     // The UTF-8 text of a text cell of this sheet, followed in memory by a zero byte (empty for
     // other kinds); valid until the next change.
     std::string_view Utf8(const COXCell& cell) const {
@@ -93,17 +75,6 @@ public:
     CString Text(const COXCell& cell) const { return CString::FromUtf8(Utf8(cell)); }
 
 private:
-    // A cell set past every cell before it, with its row.
-    struct TailCell {
-        int row;
-        COXCell cell;
-    };
-    // True when the cell lies past the last cell set.
-    bool IsPastLast(int row, int column) const;
-    // The waiting cells moved into their rows.
-    void Settle() const;
-    const COXCell* FindInTail(int row, int column) const;
-
     // Texts live one after the other in one store, as UTF-8 each with a zero byte after it, so that
     // a sheet of a million cells takes no allocation per cell and is written without converting;
     // the space of replaced texts is taken back when it is half the store.
@@ -132,10 +103,8 @@ private:
         ~Store() { std::free(data); }
     };
 
-    // The rows, then the cells past them waiting in order (Settle moves them, also for a reader).
-    mutable std::vector<COXCellRow> m_rows;
-    mutable std::vector<TailCell> m_tail;
-    mutable size_t m_widest = 0;
+    std::vector<COXCellRow> m_rows;
+    size_t m_widest = 0;
     Store m_text;  // its first m_used bytes hold the texts, the rest is room
     size_t m_used = 0;
     size_t m_garbage = 0;

@@ -39,44 +39,47 @@ struct DateFormats {
 bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCells& cells,
                 const DateFormats& dates, CString& error) {
     std::string text;
-    return cells.EachCell([&](int cellRow, const COXCell& cell) {
-        const auto row = static_cast<lxw_row_t>(cellRow - 1);
-        const auto column = static_cast<lxw_col_t>(cell.column - 1);
-        lxw_error code = LXW_NO_ERROR;
-        switch (cell.kind) {
-            case COXCell::text: {
-                if (cell.length == 0)
+    for (const COXCellRow& cellRow : cells.Rows())
+        for (const COXCell& cell : cellRow.cells) {
+            const auto row = static_cast<lxw_row_t>(cellRow.row - 1);
+            const auto column = static_cast<lxw_col_t>(cell.column - 1);
+            lxw_error code = LXW_NO_ERROR;
+            switch (cell.kind) {
+                case COXCell::text: {
+                    if (cell.length == 0)
+                        break;
+                    // The store's UTF-8 ends with a zero byte: most texts go from there unchanged.
+                    const std::string_view utf8 = cells.Utf8(cell);
+                    const char* written = utf8.data();
+                    if (!cell.asIs && !COXSheetText::FitsCellAsIs(utf8)) {
+                        COXSheetText::ToCell(cells.Text(cell).view(), text);
+                        written = text.c_str();
+                    }
+                    code = worksheet_write_string(worksheet, row, column, written, nullptr);
                     break;
-                // The store's UTF-8 ends with a zero byte: most texts go from there unchanged.
-                const std::string_view utf8 = cells.Utf8(cell);
-                const char* written = utf8.data();
-                if (!cell.asIs && !COXSheetText::FitsCellAsIs(utf8)) {
-                    COXSheetText::ToCell(cells.Text(cell).view(), text);
-                    written = text.c_str();
                 }
-                code = worksheet_write_string(worksheet, row, column, written, nullptr);
-                break;
+                case COXCell::number:
+                case COXCell::integer:
+                    code = worksheet_write_number(worksheet, row, column, cell.value, nullptr);
+                    break;
+                case COXCell::date:
+                    code = worksheet_write_number(
+                        worksheet, row, column, cell.value,
+                        cell.value == std::floor(cell.value) ? dates.day : dates.clock);
+                    break;
+                case COXCell::boolean:
+                    code = worksheet_write_boolean(worksheet, row, column, cell.value != 0, nullptr);
+                    break;
+                default:  // empty, and errors, which have no value to write
+                    break;
             }
-            case COXCell::number:
-            case COXCell::integer:
-                code = worksheet_write_number(worksheet, row, column, cell.value, nullptr);
-                break;
-            case COXCell::date:
-                code = worksheet_write_number(worksheet, row, column, cell.value,
-                                              cell.value == std::floor(cell.value) ? dates.day : dates.clock);
-                break;
-            case COXCell::boolean:
-                code = worksheet_write_boolean(worksheet, row, column, cell.value != 0, nullptr);
-                break;
-            default:  // empty, and errors, which have no value to write
-                break;
+            if (code != LXW_NO_ERROR) {
+                error =
+                    L"sheet \"" + name + L"\", cell " + CellName(row, column) + L": " + LibraryError(code);
+                return false;
+            }
         }
-        if (code != LXW_NO_ERROR) {
-            error = L"sheet \"" + name + L"\", cell " + CellName(row, column) + L": " + LibraryError(code);
-            return false;
-        }
-        return true;
-    });
+    return true;
 }
 
 }  // namespace

@@ -409,10 +409,9 @@ TEST(ExcelWrite, CellsSetAgainAndAgainReadBackAsLastSet) {
         EXPECT_EQ(sheet->GetCellValue(cell.first, cell.second), value.c_str());
 }
 
-// Cells set past the last one wait in a list of their own until one among them is set again or
-// cleared. Each sequence mixes the orders; every cell must read as a map of the sets holds it, while
-// cells wait, after they settle and from the written file, with the map's used range.
-TEST(ExcelWrite, CellsWaitingInOrderReadAsAMapOfTheSetsHoldsThem) {
+// Sets in order, out of order, again and cleared, mixed: after each set every cell must read as a
+// map of the sets holds it, with the map's used range, and so must the written file.
+TEST(ExcelWrite, CellsSetInAnyOrderReadAsAMapOfTheSetsHoldsThem) {
     struct Step {
         int row, column;
         const wchar_t* text;  // null: a number, the row times 100 plus the column; "": cleared
@@ -422,11 +421,11 @@ TEST(ExcelWrite, CellsWaitingInOrderReadAsAMapOfTheSetsHoldsThem) {
         std::vector<Step> steps;
     } cases[] = {
         {"row by row", {{1, 1, L"a1"}, {1, 2, nullptr}, {2, 1, L"a2"}, {2, 3, L"c2"}, {4, 2, nullptr}}},
-        {"one of the waiting set again",
+        {"one of the earlier set again",
          {{1, 1, L"a1"}, {1, 2, L"b1"}, {2, 1, L"a2"}, {1, 2, L"b1 again"}, {2, 2, L"b2"}, {3, 1, L"a3"}}},
-        {"one of the waiting cleared",
+        {"one of the earlier cleared",
          {{1, 1, L"a1"}, {1, 2, L"b1"}, {1, 3, L"c1"}, {1, 2, L""}, {2, 1, L"a2"}}},
-        {"the first and last waiting cleared",
+        {"the first and last of a row cleared",
          {{2, 2, L"b2"}, {2, 3, L"c3"}, {3, 1, L"a3"}, {2, 2, L""}, {3, 1, L""}, {3, 2, nullptr}}},
         {"an earlier row after a later one",
          {{5, 1, L"a5"}, {5, 2, nullptr}, {2, 4, L"d2"}, {6, 1, L"a6"}, {5, 3, L"c5"}, {1, 1, L"a1"}}},
