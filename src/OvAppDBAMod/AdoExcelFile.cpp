@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Path.h"
@@ -35,8 +37,19 @@ const size_t kEncryptedPackageSize = sizeof kEncryptedPackage - 1;
 // The largest HTML table workbook read.
 constexpr std::uint64_t kMaxHtmlBytes = 256ull << 20;
 
-const wchar_t kNotWritable[] = L"only .xlsx workbooks can be written here";
-const wchar_t kProtected[] = L"password-protected workbooks cannot be opened here";
+CString NotWritableText() {
+    return COXSheetText::ReaderText(L"ID_WORKBOOK_NOTWRITABLE", L"only .xlsx workbooks can be written here");
+}
+
+CString ProtectedText() {
+    return COXSheetText::ReaderText(L"ID_WORKBOOK_PROTECTED",
+                                    L"password-protected workbooks cannot be opened here");
+}
+
+CString TooLargeText(std::uint64_t bytes) {
+    return COXSheetText::ReaderText(L"ID_WORKBOOK_TOOLARGE", L"the file is larger than %s bytes",
+                                    {CString(std::to_wstring(bytes))});
+}
 
 class Descriptor {
 public:
@@ -61,7 +74,8 @@ CString ErrnoText(int code) {
 bool ReadFileBytes(const CString& path, std::uint64_t limit, std::string& bytes, CString& error) {
     Descriptor fd(::open(ToFsPath(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) {
-        error = L"the file cannot be opened: " + ErrnoText(errno);
+        error = COXSheetText::ReaderText(L"ID_WORKBOOK_CANNOTOPEN", L"the file cannot be opened: %s",
+                                         {ErrnoText(errno)});
         return false;
     }
     bytes.clear();
@@ -73,7 +87,8 @@ bool ReadFileBytes(const CString& path, std::uint64_t limit, std::string& bytes,
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            error = L"the file cannot be read: " + ErrnoText(errno);
+            error = COXSheetText::ReaderText(L"ID_WORKBOOK_CANNOTREAD", L"the file cannot be read: %s",
+                                             {ErrnoText(errno)});
             return false;
         }
         if (n == 0)
@@ -222,7 +237,7 @@ bool CAdoExcelFile::ReadWorkbook(const CString& path, Kind& kind,
         if (HoldsEncryptedPackage(path)) {
             kind = Kind::xlsx;
             reader = L"xlsx";
-            text = kProtected;
+            text = ProtectedText();
         } else {
             kind = Kind::xls;
             reader = L"xls";
@@ -237,8 +252,7 @@ bool CAdoExcelFile::ReadWorkbook(const CString& path, Kind& kind,
         std::error_code code;
         const std::uintmax_t size = std::filesystem::file_size(ToFsPath(path), code);
         if (!code && size > kMaxHtmlBytes)
-            text.Format(L"the file is larger than %I64u bytes",
-                        static_cast<unsigned long long>(kMaxHtmlBytes));
+            text = TooLargeText(kMaxHtmlBytes);
         else if (!(m_flags & 2))
             ok = COXCsvSheetReader::Read(path, COXAppUtility::GetFileTitleFromFilePath(path), data, text);
     } else {
@@ -249,19 +263,18 @@ bool CAdoExcelFile::ReadWorkbook(const CString& path, Kind& kind,
         CString page = DecodePage(bytes);
         std::string().swap(bytes);
         if (!LooksLikeHtmlTable(page)) {
-            error = L"unsupported workbook format";
+            error = COXSheetText::ReaderText(L"ID_WORKBOOK_UNSUPPORTED", L"unsupported workbook format");
             return false;
         }
         kind = Kind::html;
         reader = L"html";
         if (tooLarge)
-            text.Format(L"the file is larger than %I64u bytes",
-                        static_cast<unsigned long long>(kMaxHtmlBytes));
+            text = TooLargeText(kMaxHtmlBytes);
         else if (!(m_flags & 2))
             ok = COXHtmlTableReader::Read(page, COXAppUtility::GetFileTitleFromFilePath(path), data, text);
     }
     if ((m_flags & 2) && kind != Kind::xlsx) {
-        error = kNotWritable;
+        error = NotWritableText();
         return false;
     }
     if (!ok) {
@@ -288,7 +301,7 @@ int CAdoExcelFile::Open(const wchar_t* fileName, int flags, const wchar_t* passw
         if (!(flags & 8))
             return 0;
         if ((flags & 2) && !EndsWithNoCase(file, L".xlsx")) {
-            text = kNotWritable;
+            text = NotWritableText();
         } else {
             sheets.push_back(std::make_unique<CAdoExcelSheet>(this, CString(L"Sheet1")));
             createdNew = 1;

@@ -1,5 +1,8 @@
 #include "OvAppDBAMod/OXCsvSheetReader.h"
 
+#include <string>
+
+#include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OvAppDBAMod/OXCsvFile.h"
 
 bool COXCsvSheetReader::Read(const CString& path, const CString& title, std::vector<COXSheetData>& sheets,
@@ -21,11 +24,14 @@ bool COXCsvSheetReader::Read(const CString& path, const CString& title, std::vec
             break;
         ++row;
         if (status == 7) {
-            error.Format(L"row %d is longer than a record may be", row);
+            error =
+                COXSheetText::ReaderText(L"ID_WORKBOOK_CSVLONGROW", L"row %s is longer than a record may be",
+                                         {CString(std::to_wstring(row))});
             return false;
         }
         if (row > COXSheetCells::kMaxRows) {
-            error.Format(L"the file holds more than %d rows", COXSheetCells::kMaxRows);
+            error = COXSheetText::ReaderText(L"ID_WORKBOOK_CSVROWS", L"the file holds more than %s rows",
+                                             {CString(std::to_wstring(COXSheetCells::kMaxRows))});
             return false;
         }
         const int columns = file.GetColumnCount();
@@ -35,7 +41,9 @@ bool COXCsvSheetReader::Read(const CString& path, const CString& title, std::vec
             if (value.IsEmpty())
                 continue;
             if (c >= COXSheetCells::kMaxColumns) {
-                error.Format(L"row %d holds more than %d columns", row, COXSheetCells::kMaxColumns);
+                error = COXSheetText::ReaderText(
+                    L"ID_WORKBOOK_CSVCOLUMNS", L"row %s holds more than %s columns",
+                    {CString(std::to_wstring(row)), CString(std::to_wstring(COXSheetCells::kMaxColumns))});
                 return false;
             }
             sheet.cells.SetText(row, c + 1, value.str());

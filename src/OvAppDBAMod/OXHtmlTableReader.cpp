@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string>
 
+#include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXParserObject.h"
@@ -100,7 +102,8 @@ public:
 private:
     bool Row(COXParserElement* tr, CString& error) {
         if (++m_row > COXSheetCells::kMaxRows) {
-            error = L"the table has more than 1048576 rows";
+            error =
+                COXSheetText::ReaderText(L"ID_WORKBOOK_HTMLROWS", L"the table has more than 1048576 rows");
             return false;
         }
         int column = 1;
@@ -109,7 +112,9 @@ private:
             if (!cell || !(cell->IsName(L"td", 0) || cell->IsName(L"th", 0)))
                 continue;
             if (column > COXSheetCells::kMaxColumns) {
-                error.Format(L"row %d has more than 16384 columns", m_row);
+                error = COXSheetText::ReaderText(L"ID_WORKBOOK_HTMLCOLUMNS",
+                                                 L"row %s has more than 16384 columns",
+                                                 {CString(std::to_wstring(m_row))});
                 return false;
             }
             std::vector<std::wstring> lines(1);
@@ -171,12 +176,13 @@ bool COXHtmlTableReader::Read(const CString& text, const CString& title, std::ve
     parser.SetMaxElements(kMaxElements);
     parser.Parse(text.GetString(), L"", L"");
     if (parser.IsOverElementLimit()) {
-        error.Format(L"the page has more than %d elements", kMaxElements);
+        error = COXSheetText::ReaderText(L"ID_WORKBOOK_HTMLELEMENTS", L"the page has more than %s elements",
+                                         {CString(std::to_wstring(kMaxElements))});
         return false;
     }
     COXParserElement* table = FindFirst(parser.Root(), L"table");
     if (!table) {
-        error = L"the page holds no table";
+        error = COXSheetText::ReaderText(L"ID_WORKBOOK_HTMLNOTABLE", L"the page holds no table");
         return false;
     }
     COXSheetData sheet;

@@ -3,6 +3,7 @@
 
 #include <freexl.h>
 
+#include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/OXXlsFormulas.h"
@@ -41,35 +42,38 @@ void AddFormulaResults(COXSheetData& sheet, const std::string& name,
 CString FreeXLText(int code) {
     switch (code) {
         case FREEXL_FILE_NOT_FOUND:
-            return L"the file cannot be opened";
+            return COXSheetText::ReaderText(L"ID_WORKBOOK_XLSOPEN", L"the file cannot be opened");
         case FREEXL_INSUFFICIENT_MEMORY:
-            return L"not enough memory";
+            return COXSheetText::ReaderText(L"ID_WORKBOOK_NOMEMORY", L"not enough memory");
         case FREEXL_INVALID_CFBF_HEADER:
         case FREEXL_CFBF_INVALID_SIGNATURE:
         case FREEXL_CFBF_INVALID_SECTOR_SIZE:
-            return L"the compound-file header is invalid";
+            return COXSheetText::ReaderText(L"ID_WORKBOOK_XLSHEADER", L"the compound-file header is invalid");
         case FREEXL_CFBF_READ_ERROR:
         case FREEXL_CFBF_SEEK_ERROR:
-            return L"the file is cut short";
+            return COXSheetText::ReaderText(L"ID_WORKBOOK_CUTSHORT", L"the file is cut short");
         case FREEXL_CFBF_EMPTY_FAT_CHAIN:
         case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
         case FREEXL_INVALID_MINI_STREAM:
         case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
-            return L"the compound file's sector chains are damaged";
+            return COXSheetText::ReaderText(L"ID_WORKBOOK_XLSCHAINS",
+                                            L"the compound file's sector chains are damaged");
         case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-            return L"the compound file holds no workbook stream";
+            return COXSheetText::ReaderText(L"ID_WORKBOOK_XLSNOSTREAM",
+                                            L"the compound file holds no workbook stream");
         case FREEXL_BIFF_INVALID_BOF:
         case FREEXL_BIFF_INVALID_SST:
         case FREEXL_BIFF_ILLEGAL_SST_INDEX:
         case FREEXL_CRAFTED_FILE:
-            return L"the workbook stream is damaged";
+            return COXSheetText::ReaderText(L"ID_WORKBOOK_XLSSTREAM", L"the workbook stream is damaged");
         case FREEXL_INVALID_CHARACTER:
         case FREEXL_UNSUPPORTED_CHARSET:
-            return L"a text cannot be converted";
+            return COXSheetText::ReaderText(L"ID_WORKBOOK_XLSTEXT", L"a text cannot be converted");
         default: {
-            CString text;
-            text.Format(L"the .xls reader cannot read this workbook (code %d)", code);
-            return text;
+            CString number;
+            number.Format(L"%d", code);
+            return COXSheetText::ReaderText(L"ID_WORKBOOK_XLSCODE",
+                                            L"the .xls reader cannot read this workbook (code %s)", {number});
         }
     }
 }
@@ -87,7 +91,8 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
     if (code == FREEXL_CRYPTED_FILE) {
         if (encrypted)
             *encrypted = true;
-        error = L"password-protected workbooks cannot be opened here";
+        error = COXSheetText::ReaderText(L"ID_WORKBOOK_PROTECTED",
+                                         L"password-protected workbooks cannot be opened here");
         return false;
     }
 #endif
@@ -97,10 +102,11 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
     }
     // FreeXL stops at a chart's records and answers success without a workbook.
     if (!handle.xls) {
-        error.Format(
-            L"\"%s\" cannot be read: the .xls reader stops at the charts in it. Save the "
-            L"workbook as .xlsx in a spreadsheet program and import that file",
-            PathFileName(path).GetString());
+        error = COXSheetText::ReaderText(
+            L"ID_WORKBOOK_XLSCHARTS",
+            L"\"%s\" cannot be read: the .xls reader stops at the charts in it. Save "
+            L"the workbook as .xlsx in a spreadsheet program and import that file",
+            {PathFileName(path)});
         return false;
     }
     unsigned int info = 0;
@@ -108,7 +114,8 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
         info == FREEXL_BIFF_OBFUSCATED) {
         if (encrypted)
             *encrypted = true;
-        error = L"password-protected workbooks cannot be opened here";
+        error = COXSheetText::ReaderText(L"ID_WORKBOOK_PROTECTED",
+                                         L"password-protected workbooks cannot be opened here");
         return false;
     }
     unsigned int count = 0;
@@ -123,7 +130,10 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
         const auto sheetIndex = static_cast<unsigned short>(index);
         if ((code = freexl_get_worksheet_name(handle.xls, sheetIndex, &name)) != FREEXL_OK ||
             (code = freexl_select_active_worksheet(handle.xls, sheetIndex)) != FREEXL_OK) {
-            error.Format(L"sheet %u: %s", index + 1, FreeXLText(code).GetString());
+            CString number;
+            number.Format(L"%u", index + 1);
+            error = COXSheetText::ReaderText(L"ID_WORKBOOK_SHEETNUMBER", L"sheet %s: %s",
+                                             {number, FreeXLText(code)});
             sheets.clear();
             return false;
         }
@@ -131,7 +141,8 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
         unsigned int rows = 0;
         unsigned short columns = 0;
         if ((code = freexl_worksheet_dimensions(handle.xls, &rows, &columns)) != FREEXL_OK) {
-            error = L"sheet \"" + sheet.name + L"\": " + FreeXLText(code);
+            error = COXSheetText::ReaderText(L"ID_WORKBOOK_SHEET", L"sheet \"%s\": %s",
+                                             {sheet.name, FreeXLText(code)});
             sheets.clear();
             return false;
         }
@@ -141,8 +152,12 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
             for (unsigned short c = 0; c < columns && c < COXSheetCells::kMaxColumns; ++c) {
                 FreeXL_CellValue cell;
                 if ((code = freexl_get_cell_value(handle.xls, r, c, &cell)) != FREEXL_OK) {
-                    error.Format(L"sheet \"%s\", row %u, column %u: %s", sheet.name.GetString(), r + 1,
-                                 static_cast<unsigned>(c) + 1, FreeXLText(code).GetString());
+                    CString rowNumber, columnNumber;
+                    rowNumber.Format(L"%u", r + 1);
+                    columnNumber.Format(L"%u", static_cast<unsigned>(c) + 1);
+                    error = COXSheetText::ReaderText(L"ID_WORKBOOK_XLSCELL",
+                                                     L"sheet \"%s\", row %s, column %s: %s",
+                                                     {sheet.name, rowNumber, columnNumber, FreeXLText(code)});
                     sheets.clear();
                     return false;
                 }

@@ -59,7 +59,8 @@ bool LoadPart(const CZipReader& package, const std::string& part, COXMarkup& doc
     doc.SetDoc(CString::FromUtf8(view));
     std::string().swap(bytes);
     if (!doc.IsWellFormed()) {
-        error = L"the part " + CString::FromUtf8(part) + L" is not well-formed XML: " + doc.GetError();
+        error = COXSheetText::ReaderText(L"ID_WORKBOOK_NOTXML", L"the part %s is not well-formed XML: %s",
+                                         {CString::FromUtf8(part), doc.GetError()});
         return false;
     }
     return true;
@@ -265,11 +266,13 @@ public:
                 double number = 0;
                 if (!ParseNumber(r, number) || number < 1 || number > COXSheetCells::kMaxRows ||
                     number != std::floor(number))
-                    return Fail(error, L"row " + r + L" is out of range");
+                    return Fail(error, COXSheetText::ReaderText(L"ID_WORKBOOK_ROWRANGE",
+                                                                L"row %s is out of range", {r}));
                 row = static_cast<int>(number);
             }
             if (row > COXSheetCells::kMaxRows)
-                return Fail(error, L"a row lies past row 1048576");
+                return Fail(error,
+                            COXSheetText::ReaderText(L"ID_WORKBOOK_ROWPAST", L"a row lies past row 1048576"));
             doc.IntoElem();
             int column = 0;
             while (FindLocal(doc, L"c")) {
@@ -283,11 +286,12 @@ public:
 
 private:
     bool Fail(CString& error, const CString& text) {
-        error = L"sheet \"" + m_sheet + L"\": " + text;
+        error = COXSheetText::ReaderText(L"ID_WORKBOOK_SHEET", L"sheet \"%s\": %s", {m_sheet, text});
         return false;
     }
     bool FailCell(CString& error, int row, int column, const CString& text) {
-        return Fail(error, L"cell " + CellName(row, column) + L": " + text);
+        return Fail(error, COXSheetText::ReaderText(L"ID_WORKBOOK_CELL", L"cell %s: %s",
+                                                    {CellName(row, column), text}));
     }
     static CString CellName(int row, int column) {
         CString letters;
@@ -314,9 +318,12 @@ private:
         }
         if (ref.IsEmpty()) {
             if (++column > COXSheetCells::kMaxColumns)
-                return Fail(error, L"a cell of row " + CellName(row, 1).Mid(1) + L" lies past column XFD");
+                return Fail(error, COXSheetText::ReaderText(L"ID_WORKBOOK_COLUMNPAST",
+                                                            L"a cell of row %s lies past column XFD",
+                                                            {CellName(row, 1).Mid(1)}));
         } else if (!ParseReference(ref, row, column)) {
-            return Fail(error, L"cell reference \"" + ref + L"\" is out of range");
+            return Fail(error, COXSheetText::ReaderText(L"ID_WORKBOOK_CELLREF",
+                                                        L"cell reference \"%s\" is out of range", {ref}));
         }
         CString value;
         bool hasValue = false;
@@ -337,13 +344,18 @@ private:
         if (type == L"s") {
             double index = 0;
             if (!ParseNumber(value, index) || index < 0 || index != std::floor(index))
-                return FailCell(error, row, column,
-                                L"shared string index \"" + value + L"\" is not a number");
+                return FailCell(
+                    error, row, column,
+                    COXSheetText::ReaderText(L"ID_WORKBOOK_STRINGINDEX",
+                                             L"shared string index \"%s\" is not a number", {value}));
             if (index >= static_cast<double>(m_strings.size())) {
-                CString text;
-                text.Format(L"shared string %s is past the end of the list (%d strings)", value.GetString(),
-                            static_cast<int>(m_strings.size()));
-                return FailCell(error, row, column, text);
+                CString count;
+                count.Format(L"%d", static_cast<int>(m_strings.size()));
+                return FailCell(
+                    error, row, column,
+                    COXSheetText::ReaderText(L"ID_WORKBOOK_STRINGPAST",
+                                             L"shared string %s is past the end of the list (%s strings)",
+                                             {value, count}));
             }
             cells.SetText(row, column, m_strings[static_cast<size_t>(index)].view());
         } else if (type == L"str" || type == L"inlineStr") {
@@ -353,7 +365,9 @@ private:
             if (value.IsEmpty())
                 return true;
             if (!ParseNumber(value, number))
-                return FailCell(error, row, column, L"value \"" + value + L"\" is not a number");
+                return FailCell(error, row, column,
+                                COXSheetText::ReaderText(L"ID_WORKBOOK_NOTNUMBER",
+                                                         L"value \"%s\" is not a number", {value}));
             if (IsDateStyle(style))
                 cells.SetDate(row, column, number);
             else
@@ -361,14 +375,18 @@ private:
         } else if (type == L"d") {
             double serial = 0;
             if (!ParseIsoDate(value, serial))
-                return FailCell(error, row, column, L"value \"" + value + L"\" is not a date");
+                return FailCell(
+                    error, row, column,
+                    COXSheetText::ReaderText(L"ID_WORKBOOK_NOTDATE", L"value \"%s\" is not a date", {value}));
             cells.SetDate(row, column, serial);
         } else if (type == L"b") {
             cells.SetKind(row, column, COXCell::boolean, value.Trim() == L"1" ? 1 : 0);
         } else if (type == L"e") {
             cells.SetKind(row, column, COXCell::error);
         } else {
-            return FailCell(error, row, column, L"unknown cell type \"" + type + L"\"");
+            return FailCell(
+                error, row, column,
+                COXSheetText::ReaderText(L"ID_WORKBOOK_CELLTYPE", L"unknown cell type \"%s\"", {type}));
         }
         return true;
     }
@@ -412,7 +430,8 @@ bool COXXlsxReader::Read(const CZipReader& package, std::vector<COXSheetData>& s
     const std::vector<bool> dateStyles = ReadDateStyles(package, stylesPart);
 
     if (!FindLocal(workbook, L"workbook")) {
-        error = L"the part xl/workbook.xml holds no workbook";
+        error = COXSheetText::ReaderText(L"ID_WORKBOOK_NOWORKBOOK",
+                                         L"the part xl/workbook.xml holds no workbook");
         return false;
     }
     workbook.IntoElem();
@@ -423,7 +442,8 @@ bool COXXlsxReader::Read(const CZipReader& package, std::vector<COXSheetData>& s
             const CString id = AttribLocal(workbook, L"id");
             auto found = rels.find(id.str());
             if (found == rels.end()) {
-                error = L"sheet \"" + name + L"\": relationship \"" + id + L"\" is missing";
+                error = COXSheetText::ReaderText(L"ID_WORKBOOK_NORELATION",
+                                                 L"sheet \"%s\": relationship \"%s\" is missing", {name, id});
                 sheets.clear();
                 return false;
             }
@@ -431,14 +451,16 @@ bool COXXlsxReader::Read(const CZipReader& package, std::vector<COXSheetData>& s
                 continue;
             std::string part;
             if (found->second.external || !ResolveTarget(found->second.target, "xl/", part)) {
-                error = L"sheet \"" + name + L"\": the relationship target \"" + found->second.target +
-                        L"\" leaves the package";
+                error = COXSheetText::ReaderText(
+                    L"ID_WORKBOOK_TARGETOUT",
+                    L"sheet \"%s\": the relationship target \"%s\" leaves the package",
+                    {name, found->second.target});
                 sheets.clear();
                 return false;
             }
             COXMarkup doc;
             if (!LoadPart(package, part, doc, error)) {
-                error = L"sheet \"" + name + L"\": " + error;
+                error = COXSheetText::ReaderText(L"ID_WORKBOOK_SHEET", L"sheet \"%s\": %s", {name, error});
                 sheets.clear();
                 return false;
             }

@@ -1,6 +1,6 @@
 // What the workbook writers over libxlsxwriter need to tell a whole workbook by its lengths
 // (COXSheetText::CheckWrittenWorkbook): a constant-memory sheet's rows flushed before the workbook
-// closes, and the library's footer of a sheet, learnt once from a workbook of one cell. The library
+// closes, and the library's footer of a sheet, learnt once from a sheet of one cell. The library
 // ignores failed writes of its temporary files. Header-only: both writers (the database module's
 // and the export's) use it; call within the writer's "C" numbers scope.
 #pragma once
@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "OrvoCmnDll/foundation/OXSheetText.h"
@@ -46,35 +49,48 @@ inline COXSheetText::SheetRows Flush(lxw_worksheet* sheet, bool& failed) {
     return rows;
 }
 
-// The bytes the library writes after a constant-memory sheet's rows, from a workbook of one cell
-// written once in the temporary folder; 0 when that fails (the writers then read their sheets
-// through).
+// The bytes the library writes after a constant-memory sheet's rows, from a sheet of one cell
+// assembled once into memory by the library's own sheet writer (no workbook, no package); 0 when
+// that fails (the writers then read their sheets through).
 inline std::size_t Footer() {
     static std::atomic<std::size_t> known{0};
     std::size_t footer = known.load();
     if (footer)
         return footer;
     std::error_code code;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(code);
+    std::string tmp = std::filesystem::temp_directory_path(code).string();
     if (code)
         return 0;
-    const std::filesystem::path path = folder / ("sheet-footer-" + std::to_string(getpid()) + "-" +
-                                                 std::to_string(std::random_device()()) + ".xlsx");
-    std::string tmp = folder.string();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = tmp.data();
-    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
-    if (!book)
+    std::uint16_t active = 0, first = 0;
+    lxw_worksheet_init_data init{};
+    init.optimize = LXW_TRUE;
+    init.tmpdir = tmp.data();
+    init.active_sheet = &active;
+    init.first_sheet = &first;
+    init.name = strdup("Sheet1");  // the sheet frees its names
+    init.quoted_name = strdup("Sheet1");
+    lxw_worksheet* sheet = init.name && init.quoted_name ? lxw_worksheet_new(&init) : nullptr;
+    if (!sheet) {
+        std::free(init.name);
+        std::free(init.quoted_name);
         return 0;
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    }
     bool failed = true;
     COXSheetText::SheetRows rows;
-    if (sheet && worksheet_write_number(sheet, 0, 0, 1, nullptr) == LXW_NO_ERROR)
+    if (worksheet_write_number(sheet, 0, 0, 1, nullptr) == LXW_NO_ERROR)
         rows = Flush(sheet, failed);
-    if (workbook_close(book) == LXW_NO_ERROR && !failed)
-        footer = COXSheetText::SheetFooter(FromFsPath(path), rows.bytes);
-    std::filesystem::remove(path, code);
+    char* text = nullptr;
+    std::size_t length = 0;
+    FILE* memory = failed || rows.bytes < 0 ? nullptr : open_memstream(&text, &length);
+    if (memory) {
+        sheet->file = memory;
+        lxw_worksheet_assemble_xml_file(sheet);
+        sheet->file = nullptr;
+        if (std::fclose(memory) == 0 && text)
+            footer = COXSheetText::SheetFooter(std::string_view(text, length), rows.bytes);
+    }
+    std::free(text);
+    lxw_worksheet_free(sheet);
     known.store(footer);
     return footer;
 }

@@ -2,14 +2,19 @@
 // python3-xlwt, and the HTML export read back; then broken workbooks, each refused with a text.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "ExcelTestSupport.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OvAppDBAMod/AdoExcelFile.h"
 #include "OvAppDBAMod/IAdoExcelSheet.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 namespace {
 
@@ -405,6 +410,78 @@ TEST(ExcelRead, BrokenWorkbooksAreRefusedAndTheNextOpenWorks) {
         ASSERT_EQ(book->Open(goodPath, 1, L"", &error), 1) << error.ToUtf8().str();
         EXPECT_EQ(book->GetSheet(0)->GetCellValue(1, 1), L"plain & simple");
     }
+}
+
+// The shipped Chinese texts of section "APPDBAMODULE", served as the language package serves them.
+class ShippedChinese : public CObject, public ILanguagePackage {
+public:
+    ShippedChinese() {
+        std::ifstream file(ORVO_FIXTURE_DIR "/../../config/applan/OrvoSpider_chs.ini");
+        std::string line, section;
+        while (std::getline(file, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.rfind("[", 0) == 0)
+                section = line;
+            else if (section == "[APPDBAMODULE]" && line.find('=') != std::string::npos)
+                m_texts[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+        }
+    }
+    CString GetLanguageString(const wchar_t* id, const wchar_t* defaultText,
+                              const wchar_t* section) override {
+        auto found = m_texts.find(CString(id).ToUtf8().str());
+        if (CString(section) != L"APPDBAMODULE" || found == m_texts.end())
+            return CString(defaultText);
+        return CString::FromUtf8(found->second);
+    }
+
+private:
+    std::map<std::string, std::string> m_texts;
+};
+
+// A user of the Chinese edition read "打开Excel文件失败,错误:xls - the file is cut short": the
+// readers' descriptions were English whatever the language. Each now comes from the language
+// package, the values it names (parts, cells, values) put in.
+TEST(ExcelRead, BrokenWorkbooksAreDescribedInTheUsersLanguage) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* expected;  // the whole text, or empty where only the language is checked
+    };
+    const std::vector<Case> cases = {
+        {"a zip without xl/workbook.xml", ZipBytes({{"xl/other.xml", "<a/>"}}),
+         "xlsx - 缺少部件 xl/workbook.xml"},
+        {"a number that is none", OneSheetXlsx("<row><c r=\"A1\"><v>1,5</v></c></row>"),
+         "xlsx - 工作表“Data”:单元格 A1:值“1,5”不是数字"},
+        {"a shared-string index past the end", OneSheetXlsx("<row><c r=\"B2\" t=\"s\"><v>7</v></c></row>"),
+         "xlsx - 工作表“Data”:单元格 B2:共享字符串 7 超出列表末尾(共 0 个字符串)"},
+        {"an encrypted package", CompoundFile(u"EncryptedPackage"), "xlsx - 这里不能打开有密码保护的工作簿"},
+        {"an OLE file that is not an .xls", CompoundFile(u"WordDocument"), ""},
+        {"plain text", "just some text, no table", "不支持的工作簿格式"},
+    };
+    ShippedChinese chinese;
+    gLanguagePackage = &chinese;
+    ScratchFolder folder;
+    ExcelPtr book(new CAdoExcelFile);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const CString path = folder / L"broken.xlsx";
+        PutBytes(path, row.bytes);
+        CString error;
+        EXPECT_EQ(book->Open(path, 1, L"", &error), 0);
+        const std::string text = error.ToUtf8().str();
+        if (*row.expected) {
+            EXPECT_EQ(text, row.expected);
+        }
+        // No English words beside the reader's name and the names the text quotes.
+        const std::string description =
+            text.substr(text.find(" - ") == std::string::npos ? 0 : text.find(" - ") + 3);
+        const std::string unquoted =
+            std::regex_replace(description, std::regex("“[^”]*”|xl/[A-Za-z/._]+"), "");
+        EXPECT_FALSE(std::regex_search(unquoted, std::regex("[A-Za-z]{3,}"))) << text;
+        EXPECT_FALSE(description.empty()) << text;
+    }
+    gLanguagePackage = nullptr;
 }
 
 // A sheet's cells were kept in a grid up to its farthest cell: a small file with one cell at

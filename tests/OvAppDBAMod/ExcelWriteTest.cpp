@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ExcelTestSupport.h"
 #include "OrvoCmnDll/foundation/ZipReader.h"
@@ -405,6 +407,85 @@ TEST(ExcelWrite, CellsSetAgainAndAgainReadBackAsLastSet) {
     sheet = book->GetSheet(0);
     for (const auto& [cell, value] : last)
         EXPECT_EQ(sheet->GetCellValue(cell.first, cell.second), value.c_str());
+}
+
+// Sets in order, out of order, again and cleared, mixed: after each set every cell must read as a
+// map of the sets holds it, with the map's used range, and so must the written file.
+TEST(ExcelWrite, CellsSetInAnyOrderReadAsAMapOfTheSetsHoldsThem) {
+    struct Step {
+        int row, column;
+        const wchar_t* text;  // null: a number, the row times 100 plus the column; "": cleared
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"row by row", {{1, 1, L"a1"}, {1, 2, nullptr}, {2, 1, L"a2"}, {2, 3, L"c2"}, {4, 2, nullptr}}},
+        {"one of the earlier set again",
+         {{1, 1, L"a1"}, {1, 2, L"b1"}, {2, 1, L"a2"}, {1, 2, L"b1 again"}, {2, 2, L"b2"}, {3, 1, L"a3"}}},
+        {"one of the earlier cleared",
+         {{1, 1, L"a1"}, {1, 2, L"b1"}, {1, 3, L"c1"}, {1, 2, L""}, {2, 1, L"a2"}}},
+        {"the first and last of a row cleared",
+         {{2, 2, L"b2"}, {2, 3, L"c3"}, {3, 1, L"a3"}, {2, 2, L""}, {3, 1, L""}, {3, 2, nullptr}}},
+        {"an earlier row after a later one",
+         {{5, 1, L"a5"}, {5, 2, nullptr}, {2, 4, L"d2"}, {6, 1, L"a6"}, {5, 3, L"c5"}, {1, 1, L"a1"}}},
+        {"a row's columns backwards",
+         {{1, 3, L"c1"}, {1, 2, L"b1"}, {1, 1, L"a1"}, {2, 3, L"c2"}, {2, 1, L"a2"}}},
+        {"the same row past a settled one",
+         {{1, 1, L"a1"},
+          {1, 3, L"c1"},
+          {1, 2, L"b1"},
+          {1, 4, L"d1"},
+          {1, 5, nullptr},
+          {2, 1, L"a2"},
+          {1, 4, L"d1'"}}},
+        {"a cleared cell past the last", {{1, 1, L"a1"}, {3, 3, L""}, {2, 2, L"b2"}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder;
+        const CString path = folder / L"mix.xlsx";
+        ExcelPtr book(new CAdoExcelFile);
+        ASSERT_EQ(book->Open(path, 2 | 8, L""), 1);
+        IAdoExcelSheet* sheet = book->GetSheet(0);
+        std::map<std::pair<int, int>, std::wstring> expected;
+        auto check = [&](IAdoExcelSheet* read, const char* when) {
+            SCOPED_TRACE(when);
+            int firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
+            for (const auto& [cell, value] : expected) {
+                firstRow = firstRow ? std::min(firstRow, cell.first) : cell.first;
+                lastRow = std::max(lastRow, cell.first);
+                firstColumn = firstColumn ? std::min(firstColumn, cell.second) : cell.second;
+                lastColumn = std::max(lastColumn, cell.second);
+            }
+            for (int r = 1; r <= 7; ++r)
+                for (int c = 1; c <= 6; ++c) {
+                    auto found = expected.find({r, c});
+                    EXPECT_EQ(read->GetCellValue(r, c), found == expected.end() ? L"" : found->second.c_str())
+                        << "row " << r << " column " << c;
+                }
+            EXPECT_EQ(read->GetFirstUsedRow(), firstRow ? firstRow : 1);
+            EXPECT_EQ(read->GetFirstUsedColumn(), firstColumn ? firstColumn : 1);
+            EXPECT_EQ(read->GetUsedRowCount(), firstRow ? lastRow - firstRow + 1 : 1);
+            EXPECT_EQ(read->GetUsedColumnCount(), firstColumn ? lastColumn - firstColumn + 1 : 1);
+        };
+        for (const Step& step : row.steps) {
+            if (!step.text) {
+                ASSERT_EQ(sheet->SetCellNumber(step.row, step.column, step.row * 100 + step.column), 1);
+                expected[{step.row, step.column}] = std::to_wstring(step.row * 100 + step.column);
+            } else {
+                ASSERT_EQ(sheet->SetCellValue(step.row, step.column, step.text), 1);
+                if (*step.text)
+                    expected[{step.row, step.column}] = step.text;
+                else
+                    expected.erase({step.row, step.column});
+            }
+            check(sheet, "after each set");
+        }
+        ASSERT_EQ(book->Close(), 1);
+        ASSERT_EQ(book->Open(path, 1, L""), 1);
+        check(book->GetSheet(0), "written");
+    }
 }
 
 // libxlsxwriter prints numbers with the C library's printf: under a German number locale a cell

@@ -9,6 +9,7 @@
 
 #include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OrvoPlatform/core/CodePage.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 namespace {
 
@@ -35,6 +36,21 @@ bool Dropped(wchar_t c) {
 }
 
 }  // namespace
+
+CString COXSheetText::ReaderText(const wchar_t* id, const wchar_t* english,
+                                 std::initializer_list<CString> values) {
+    const CString text = GetLanguageText(id, english, L"APPDBAMODULE");
+    CString out;
+    int from = 0;
+    for (const CString& value : values) {
+        const int at = text.Find(L"%s", from);
+        if (at < 0)
+            break;
+        out += text.Mid(from, at - from) + value;
+        from = at + 2;
+    }
+    return out + text.Mid(from);
+}
 
 bool COXSheetText::IsCellAsIs(std::wstring_view value) {
     size_t i = 0;
@@ -264,13 +280,17 @@ std::size_t COXSheetText::SheetFooter(const CString& path, std::int64_t rowBytes
     std::string text;
     if (rowBytes < 0 || !package.Open(path) || !package.ReadEntry(SheetPart(1), text))
         return 0;
+    return SheetFooter(std::string_view(text), rowBytes);
+}
+
+std::size_t COXSheetText::SheetFooter(std::string_view text, std::int64_t rowBytes) {
     const size_t open = text.find(kSheetData);
-    if (open == std::string::npos)
+    if (rowBytes < 0 || open == std::string_view::npos)
         return 0;
     const size_t foot = open + kSheetData.size() + static_cast<size_t>(rowBytes);
     const std::string_view close = "</worksheet>";
     const size_t end = text.find_last_not_of(" \t\r\n");
-    if (foot > text.size() || text.compare(foot, 12, "</sheetData>") != 0 || end == std::string::npos ||
+    if (foot > text.size() || text.compare(foot, 12, "</sheetData>") != 0 || end == std::string_view::npos ||
         end + 1 < foot + close.size() || text.compare(end + 1 - close.size(), close.size(), close) != 0)
         return 0;
     return text.size() - foot;

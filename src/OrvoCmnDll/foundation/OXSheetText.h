@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,12 @@ public:
     // leaves the text to ToCell.
     static bool FitsCellAsIs(std::string_view utf8);
 
+    // A workbook reader's description in the user's language: the language package's text of id
+    // in section "APPDBAMODULE" (english without a package), each "%s" in turn replaced by the
+    // next value (a translated text is never used as a format).
+    static CString ReaderText(const wchar_t* id, const wchar_t* english,
+                              std::initializer_list<CString> values = {});
+
     // Empty when the .xlsx file at path reads back whole, its worksheets 1..sheets each to its
     // closing tag; else what is wrong. Libraries that write workbooks miss some failed writes
     // (a full disk under their temporary files), so a writer checks its file with this.
@@ -53,6 +60,8 @@ public:
     // The footer bytes of sheet 1 of the .xlsx file at path whose rows were rowBytes long: what
     // follows the rows, from "</sheetData>" to "</worksheet>". 0 when the part does not read so.
     static std::size_t SheetFooter(const CString& path, std::int64_t rowBytes);
+    // The same of a sheet part's text.
+    static std::size_t SheetFooter(std::string_view sheet, std::int64_t rowBytes);
 
     // The text of a workbook's t element with its "_xHHHH_" escapes read back (a pair of escaped
     // surrogates as one character, a lone one as U+FFFD).

@@ -7,9 +7,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/DeflateTail.h"
+#include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
@@ -35,9 +37,14 @@ CString ZipErrorText(int code) {
     return text;
 }
 
+CString DamagedText(const CString& part, const CString& why) {
+    return COXSheetText::ReaderText(L"ID_WORKBOOK_PARTDAMAGED", L"the part %s is damaged: %s", {part, why});
+}
+
 struct EntryCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
+using EntryFile = std::unique_ptr<zip_file_t, EntryCloser>;
 
 }  // namespace
 
@@ -89,7 +96,8 @@ bool CZipReader::OpenBytes(std::string bytes, CString* error) {
 bool CZipReader::Index(CString* error) {
     const zip_int64_t count = zip_get_num_entries(m_archive, 0);
     if (count < 0) {
-        SetError(error, L"the archive's entries cannot be listed");
+        SetError(error,
+                 COXSheetText::ReaderText(L"ID_WORKBOOK_ZIPLIST", L"the archive's entries cannot be listed"));
         Close();
         return false;
     }
@@ -105,43 +113,60 @@ bool CZipReader::HasEntry(std::string_view name) const {
     return m_entries.count(LowerAscii(name)) != 0;
 }
 
+zip_file* CZipReader::OpenEntry(std::string_view name, unsigned flags, CString* error) const {
+    auto found = m_entries.find(LowerAscii(name));
+    if (!m_archive || found == m_entries.end()) {
+        SetError(error, COXSheetText::ReaderText(L"ID_WORKBOOK_PARTMISSING", L"the part %s is missing",
+                                                 {CString::FromUtf8(name)}));
+        return nullptr;
+    }
+    zip_file_t* file = zip_fopen_index(m_archive, found->second, flags);
+    if (!file)
+        SetError(error, COXSheetText::ReaderText(
+                            L"ID_WORKBOOK_PARTUNREADABLE", L"the part %s cannot be read: %s",
+                            {CString::FromUtf8(name), CString::FromUtf8(zip_strerror(m_archive))}));
+    return file;
+}
+
+bool CZipReader::PlainlyDeflated(std::string_view name, std::uint64_t& size, std::uint64_t& packed) const {
+    auto found = m_entries.find(LowerAscii(name));
+    zip_stat_t stat;
+    const zip_uint64_t needed =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if (!m_archive || found == m_entries.end() || zip_stat_index(m_archive, found->second, 0, &stat) != 0 ||
+        (stat.valid & needed) != needed || stat.comp_method != ZIP_CM_DEFLATE ||
+        stat.encryption_method != ZIP_EM_NONE)
+        return false;
+    size = stat.size;
+    packed = stat.comp_size;
+    return true;
+}
+
 bool CZipReader::ReadPieces(std::string_view name,
                             const std::function<bool(std::uint64_t, std::string_view)>& take,
                             CString* error) const {
+    EntryFile file(OpenEntry(name, 0, error));
+    if (!file)
+        return false;
     const CString shown = CString::FromUtf8(name);
-    auto found = m_entries.find(LowerAscii(name));
-    if (!m_archive || found == m_entries.end()) {
-        SetError(error, L"the part " + shown + L" is missing");
-        return false;
-    }
-    std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(m_archive, found->second, 0));
-    if (!file) {
-        SetError(error,
-                 L"the part " + shown + L" cannot be read: " + CString::FromUtf8(zip_strerror(m_archive)));
-        return false;
-    }
     // The header's size only sizes the first allocation; the bound counts what is read.
-    zip_stat_t stat;
-    const std::uint64_t size =
-        zip_stat_index(m_archive, found->second, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size
-                                                                                                : 0;
+    std::uint64_t size = 0;
+    EntrySize(name, size);  // 0 when the header has none
     if (!take(size, std::string_view()))
         return false;
     char buffer[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
         if (n < 0) {
-            SetError(error, L"the part " + shown + L" is damaged: " +
-                                CString::FromUtf8(zip_file_strerror(file.get())));
+            SetError(error, DamagedText(shown, CString::FromUtf8(zip_file_strerror(file.get()))));
             return false;
         }
         if (n == 0)
             return true;
         if (!take(size, std::string_view(buffer, static_cast<size_t>(n)))) {
-            CString text;
-            text.Format(L"the part %s is larger than %I64u bytes", shown.GetString(),
-                        static_cast<unsigned long long>(m_limit));
-            SetError(error, text);
+            SetError(error, COXSheetText::ReaderText(L"ID_WORKBOOK_PARTTOOLARGE",
+                                                     L"the part %s is larger than %s bytes",
+                                                     {shown, CString(std::to_wstring(m_limit))}));
             return false;
         }
     }
@@ -181,24 +206,17 @@ bool CZipReader::ReadEntryTail(std::string_view name, size_t count, std::string&
 }
 
 bool CZipReader::FastTail(std::string_view name, size_t count, std::string& tail) const {
-    auto found = m_entries.find(LowerAscii(name));
-    if (!m_archive || found == m_entries.end() || count > 32768)
+    std::uint64_t size = 0, packed = 0;
+    if (count > 32768 || !PlainlyDeflated(name, size, packed))
         return false;
-    zip_stat_t stat;
-    const zip_uint64_t needed =
-        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-    if (zip_stat_index(m_archive, found->second, 0, &stat) != 0 || (stat.valid & needed) != needed ||
-        stat.comp_method != ZIP_CM_DEFLATE || stat.encryption_method != ZIP_EM_NONE)
-        return false;
-    std::unique_ptr<zip_file_t, EntryCloser> file(
-        zip_fopen_index(m_archive, found->second, ZIP_FL_COMPRESSED));
+    EntryFile file(OpenEntry(name, ZIP_FL_COMPRESSED, nullptr));
     if (!file)
         return false;
     DeflateTail read =
         InflateDeflateTail([&](unsigned char* buffer,
-                               size_t size) -> std::int64_t { return zip_fread(file.get(), buffer, size); },
-                           stat.size, count);
-    if (!read.whole || read.output != stat.size || read.input != stat.comp_size)
+                               size_t want) -> std::int64_t { return zip_fread(file.get(), buffer, want); },
+                           size, count);
+    if (!read.whole || read.output != size || read.input != packed)
         return false;
     tail = std::move(read.tail);
     return true;
@@ -206,29 +224,17 @@ bool CZipReader::FastTail(std::string_view name, size_t count, std::string& tail
 
 int CZipReader::InflateTail(std::string_view name, const std::function<void(std::string_view)>& take,
                             CString* error) const {
-    auto found = m_entries.find(LowerAscii(name));
-    if (!m_archive || found == m_entries.end())
+    std::uint64_t size = 0, packed = 0;
+    if (!PlainlyDeflated(name, size, packed))
         return 0;
-    zip_stat_t stat;
-    if (zip_stat_index(m_archive, found->second, 0, &stat) != 0)
-        return 0;
-    const zip_uint64_t needed =
-        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-    if ((stat.valid & needed) != needed || stat.comp_method != ZIP_CM_DEFLATE ||
-        stat.encryption_method != ZIP_EM_NONE)
-        return 0;
+    EntryFile file(OpenEntry(name, ZIP_FL_COMPRESSED, error));
+    if (!file)
+        return -1;
     const CString shown = CString::FromUtf8(name);
     auto damaged = [&](const CString& why) {
-        SetError(error, L"the part " + shown + L" is damaged: " + why);
+        SetError(error, DamagedText(shown, why));
         return -1;
     };
-    std::unique_ptr<zip_file_t, EntryCloser> file(
-        zip_fopen_index(m_archive, found->second, ZIP_FL_COMPRESSED));
-    if (!file) {
-        SetError(error,
-                 L"the part " + shown + L" cannot be read: " + CString::FromUtf8(zip_strerror(m_archive)));
-        return -1;
-    }
     // Inflated here rather than by libzip: the length and the stream's end are checked, not the
     // checksum, which costs a third of the read.
     z_stream stream{};
@@ -254,7 +260,7 @@ int CZipReader::InflateTail(std::string_view name, const std::function<void(std:
             return damaged(CString::FromUtf8(stream.msg ? stream.msg : "not a deflate stream"));
         take(std::string_view(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out));
     }
-    if (stream.total_out != stat.size || stream.total_in != stat.comp_size)
+    if (stream.total_out != size || stream.total_in != packed)
         return damaged(L"its length is not the one its header gives");
     return 1;
 }
@@ -271,25 +277,16 @@ bool CZipReader::EntrySize(std::string_view name, std::uint64_t& size) const {
 
 bool CZipReader::ReadEntryHead(std::string_view name, size_t count, std::string& head, CString* error) const {
     head.clear();
+    EntryFile file(OpenEntry(name, 0, error));
+    if (!file)
+        return false;
     const CString shown = CString::FromUtf8(name);
-    auto found = m_entries.find(LowerAscii(name));
-    if (!m_archive || found == m_entries.end()) {
-        SetError(error, L"the part " + shown + L" is missing");
-        return false;
-    }
-    std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(m_archive, found->second, 0));
-    if (!file) {
-        SetError(error,
-                 L"the part " + shown + L" cannot be read: " + CString::FromUtf8(zip_strerror(m_archive)));
-        return false;
-    }
     head.resize(count);
     size_t have = 0;
     while (have < count) {
         const zip_int64_t n = zip_fread(file.get(), head.data() + have, count - have);
         if (n < 0) {
-            SetError(error, L"the part " + shown + L" is damaged: " +
-                                CString::FromUtf8(zip_file_strerror(file.get())));
+            SetError(error, DamagedText(shown, CString::FromUtf8(zip_file_strerror(file.get()))));
             head.clear();
             return false;
         }

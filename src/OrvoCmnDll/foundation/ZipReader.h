@@ -14,6 +14,7 @@
 #include "OrvoPlatform/core/String.h"
 
 struct zip;
+struct zip_file;
 
 class CZipReader {
 public:
@@ -59,6 +60,13 @@ public:
 
 private:
     bool Index(CString* error);
+    // The entry opened with libzip's flags (0, or ZIP_FL_COMPRESSED for its stored bytes); null
+    // when it is missing or cannot be opened, with the reason in error when one is given. The
+    // caller closes it (zip_fclose).
+    zip_file* OpenEntry(std::string_view name, unsigned flags, CString* error) const;
+    // True with the entry's lengths, inflated and stored, when it is plainly deflated (not
+    // encrypted) and its header gives both.
+    bool PlainlyDeflated(std::string_view name, std::uint64_t& size, std::uint64_t& packed) const;
     // The tail of a plainly deflated entry that inflates whole to the lengths its header gives,
     // through InflateDeflateTail; false leaves the entry to zlib (InflateTail), which then also
     // says what is wrong.
