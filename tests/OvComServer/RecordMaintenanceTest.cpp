@@ -324,6 +324,25 @@ TEST_P(RecordMaintenanceTest, DuplicateChecksFindTextsAndIntegersAsStored) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), L"2");
 }
 
+// A title past its field's 100 characters was cut by MariaDB and kept whole by SQLite: both keep
+// its first 100 characters now (an emoji, a CJK or a right-to-left letter one each), and the
+// same long title again is found as the record stored.
+TEST_P(RecordMaintenanceTest, ATitleLongerThanItsFieldIsCutAlikeOnEveryEngine) {
+    CString title;
+    for (int i = 0; i < 24; ++i)
+        title += L"中\U0001F600ש a";
+    const CString kept = title.Left(100);
+    COXObject record = Row({{L"TITLE", title}});
+    Added added = Add(record);
+    ASSERT_TRUE(added.ok) << Utf8(added.error);
+    EXPECT_EQ(Scalar(L"SELECT TITLE AS N FROM NEWS"), kept);
+    COXObject again = Row({{L"TITLE", title}});
+    Added second = Add(again);
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(second.code, 1);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), L"1");
+}
+
 TEST_P(RecordMaintenanceTest, AddsThatCannotBeDoneWriteNothing) {
     // The id allocation fails: no key, no row.
     Exec(L"DROP TABLE SYSDBFLOWID");
