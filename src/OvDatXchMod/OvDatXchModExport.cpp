@@ -12,6 +12,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXExportFileName.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
+#include "OrvoCmnDll/foundation/OXRecordMarkup.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -58,6 +59,22 @@ bool ShownText(const CString& value, CString& text) {
         return false;
     COXHtmlParser parser;
     if (parser.Parse(value, L"", L"") != 1 || !HoldsHtmlMarkup(parser.Root()))
+        return false;
+    text = parser.GetTextBody(L"");
+    text.Trim();
+    return true;
+}
+
+// The text a cell holds for a text value as its field rule stored it (COXRecordMarkup's kinds): a
+// plain text stays as it is, kept markup becomes the text it shows, and a long text no rule speaks
+// for is read as markup only when it holds some. False: the value stays.
+bool CellText(int markup, bool longText, const CString& value, CString& text) {
+    if (markup == COXRecordMarkup::kPlain || (markup == COXRecordMarkup::kUnknown && !longText))
+        return false;
+    if (markup != COXRecordMarkup::kMarkup)
+        return ShownText(value, text);
+    COXHtmlParser parser;
+    if (parser.Parse(value, L"", L"") != 1)
         return false;
     text = parser.GetTextBody(L"");
     text.Trim();
@@ -119,9 +136,11 @@ private:
     // The key field as the record bags store it.
     CString m_keyKey;
     CStringArray m_names;
-    // The exported long-text columns (a gathered body) as the record bags store their keys: a
-    // value of page markup is written as the text it shows. A short text stays as stored.
+    // The exported text columns as the record bags store their keys: a value its field rule kept
+    // as page markup (or a long text of markup no rule speaks for, a gathered body) is written as
+    // the text it shows; any other stays as stored. Whether each is a long text.
     std::vector<CString> m_textKeys;
+    std::vector<bool> m_longText;
     CString m_before, m_after;
     std::unique_ptr<DATAEXCHANGE::IExportWriter> m_writer;
     int m_written = 0;
@@ -136,6 +155,8 @@ private:
     std::vector<Translation> m_translations;
     // The exported columns' names as the record bags store them, in the writer's order.
     std::vector<CString> m_columnKeys;
+    // Which text values the site's field rules kept as page markup.
+    COXRecordMarkup m_markup;
 };
 
 // The rows of a keyed read handed from the connection to the writer as cells, with no record bag
@@ -176,15 +197,22 @@ public:
         const size_t columns = m_run.m_columnKeys.size();
         m_cellFrom.assign(columns, -1);
         m_shownColumn.assign(columns, false);
+        m_longColumn.assign(columns, false);
         for (size_t c = 0; c < columns; ++c) {
             const CString& key = m_run.m_columnKeys[c];
             m_cellFrom[c] = place(key);
             for (size_t t = 0; t < translations.size(); ++t)
                 if (translations[t].textKey == key)
                     m_cellFrom[c] = -2 - static_cast<int>(t);
-            for (const CString& textKey : m_run.m_textKeys)
-                m_shownColumn[c] = m_shownColumn[c] || textKey == key;
+            for (size_t k = 0; k < m_run.m_textKeys.size(); ++k) {
+                if (m_run.m_textKeys[k] == key) {
+                    m_shownColumn[c] = true;
+                    m_longColumn[c] = m_run.m_longText[k];
+                }
+            }
         }
+        m_siteFrom = place(COXObject::MakeKey(L"SITEID"));
+        m_sheetFrom = place(COXObject::MakeKey(L"SHEETID"));
         m_texts.assign(translations.size(), nullptr);
         m_cells.assign(columns, DATAEXCHANGE::ExportCell());
         m_values.assign(columns, CString());
@@ -241,15 +269,19 @@ public:
                     cell.wide = &m_values[c];
                 }
             }
-            // A long text of page markup is written as the text it shows.
+            // A text of page markup is written as the text it shows; a plain one as it is.
             if (m_shownColumn[c] && (cell.kind == 2 || cell.kind == 3)) {
-                const bool tags = cell.kind == 3 || (cell.utf8.find('<') != std::string_view::npos &&
-                                                     cell.utf8.find('>') != std::string_view::npos);
+                const int markup = m_run.m_markup.FieldMarkup(
+                    IntegerAt(row, m_siteFrom), IntegerAt(row, m_sheetFrom), m_run.m_columnKeys[c]);
+                const bool tags = markup == COXRecordMarkup::kMarkup ||
+                                  (markup == COXRecordMarkup::kUnknown && m_longColumn[c] &&
+                                   (cell.kind == 3 || (cell.utf8.find('<') != std::string_view::npos &&
+                                                       cell.utf8.find('>') != std::string_view::npos)));
                 if (tags) {
                     if (cell.kind == 2)
                         row.Text(from, m_values[c]);
                     const CString& value = cell.kind == 2 ? m_values[c] : *cell.wide;
-                    if (ShownText(value, m_shown[c])) {
+                    if (CellText(markup, m_longColumn[c], value, m_shown[c])) {
                         cell.kind = 3;
                         cell.wide = &m_shown[c];
                         cell.kept = false;
@@ -273,6 +305,17 @@ public:
         return 1;
     }
 
+    // The integer of a column (0 for none, or for a value that is no number).
+    int IntegerAt(IDbRow& row, int from) {
+        if (from < 0)
+            return 0;
+        DbRawValue raw;
+        if (row.Raw(from, raw) && raw.kind == 1)
+            return raw.integer >= INT_MIN && raw.integer <= INT_MAX ? static_cast<int>(raw.integer) : 0;
+        row.Text(from, m_text);
+        return COXStringHelper::ParseINT(m_text);
+    }
+
     // The last row's key as the record bag holds it.
     CString LastKeyText() const {
         if (!m_lastIsInteger)
@@ -291,9 +334,13 @@ private:
     JobProgress& m_progress;
     int m_cap;
     int m_keyIndex = -1;
+    // The columns of the record's site and sheet; -1 without them.
+    int m_siteFrom = -1;
+    int m_sheetFrom = -1;
     std::vector<int> m_translationFrom;
     std::vector<int> m_cellFrom;
     std::vector<bool> m_shownColumn;
+    std::vector<bool> m_longColumn;
     std::vector<const CString*> m_texts;
     std::vector<DATAEXCHANGE::ExportCell> m_cells;
     std::vector<CString> m_values;
@@ -371,10 +418,11 @@ bool ExportRun::WriteRecord(COXObject& record, int recordId) {
     // The cells take the text a body of kept markup shows, not its tags; the acts keep the record.
     COXObject shown;
     COXObject* written = &record;
-    for (const CString& key : m_textKeys) {
+    for (size_t k = 0; k < m_textKeys.size(); ++k) {
+        const CString& key = m_textKeys[k];
         const CString* value = record.PLookup(key);
         CString text;
-        if (!value || !ShownText(*value, text))
+        if (!value || !CellText(m_markup.FieldMarkup(record, key), m_longText[k], *value, text))
             continue;
         if (written == &record) {
             shown = record;
@@ -656,8 +704,10 @@ int ExportRun::Run(const wchar_t* properties) {
         column.name = field->GetRefType() ? TextKey(field->GetFieldName()) : field->GetFieldName();
         column.caption = field->GetFieldChnName();
         column.fieldType = field->GetFieldType();
-        if (!field->GetRefType() && column.fieldType == 4)
+        if (!field->GetRefType() && (column.fieldType == 0 || column.fieldType == 4)) {
             m_textKeys.push_back(COXObject::MakeKey(column.name));
+            m_longText.push_back(column.fieldType == 4);
+        }
         m_columnKeys.push_back(COXObject::MakeKey(column.name));
         columns.push_back(column);
         m_names.Add(field->GetFieldName());

@@ -358,7 +358,9 @@ CString CWordReportBuilder::ReplacePlaceholders(CString text, COXObject* record)
     COXStringHelper::ExtractStringBlock(text, L"@@", L"@@", names, L"");
     for (int i = 0; i < names.GetCount(); ++i) {
         CString placeholder = Formatted(L"@@%s@@", names[i]);
-        text.Replace(placeholder, Escape(names[i], ValueOf(names[i], record)));
+        text.Replace(placeholder,
+                     Escape(names[i], ValueOf(names[i], record),
+                            record ? m_markup.FieldMarkup(*record, names[i]) : COXRecordMarkup::kUnknown));
     }
     return text;
 }
@@ -476,20 +478,21 @@ CString CWordReportBuilder::ReferenceNames(ISysTableField*, const CString& value
     return names;
 }
 
-CString CWordReportBuilder::Escape(const CString& name, const CString& rawValue) {
+CString CWordReportBuilder::Escape(const CString& name, const CString& rawValue, int markup) {
     // The converters read the report as XML does: a character it cannot hold is left out here.
     const CString value = XmlCharsOnly(rawValue);
     int kind = COXStringHelper::ParseINT(m_kinds.GetValue(name));
     if (kind == 2)
         return value;
-    if (kind == 1 && HoldsMarkup(value)) {
+    const bool keptMarkup = markup == COXRecordMarkup::kMarkup;
+    if (kind == 1 && markup != COXRecordMarkup::kPlain && (keptMarkup || HoldsMarkup(value))) {
         CString copy = value;
         copy.Replace(L"<BR", L"<P");
         copy.Replace(L"<br", L"<p");
         COXHtmlParser parser;
         parser.Parse(copy, L"", L"");
         // Words in angle brackets alone ("vector<int>") are text, not tags to drop.
-        if (DATAEXCHANGE::HoldsHtmlMarkup(parser.Root()))
+        if (keptMarkup || DATAEXCHANGE::HoldsHtmlMarkup(parser.Root()))
             return parser.GetHtmlBody(L"", 0, L"");
     }
     CString text = EscapePlain(value);

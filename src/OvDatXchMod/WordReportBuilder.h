@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordMarkup.h"
 #include "OrvoPlatform/core/String.h"
 
 class COXRecordSet;
@@ -71,7 +72,9 @@ private:
     CString ValueOf(const CString& name, COXObject* record);
     CString FormatValue(const CString& name, const CString& value, COXObject& record);
     CString ReferenceNames(ISysTableField* field, const CString& value, IResObject* target, int position);
-    CString Escape(const CString& name, const CString& value);
+    // markup: how the record's field was gathered (COXRecordMarkup's kinds); a plain text is
+    // escaped whatever its kind, kept markup of an HTML field is written as HTML.
+    CString Escape(const CString& name, const CString& value, int markup = COXRecordMarkup::kUnknown);
     void Write(const CString& text);
     void RemoveFolder();
 
@@ -79,6 +82,7 @@ private:
     CString m_header, m_footer, m_detail;
     IResObject* m_res = nullptr;
     COXObject m_kinds;
+    COXRecordMarkup m_markup;
     std::map<CString, CString> m_replacements;
     std::filesystem::path m_folder;
     std::filesystem::path m_htmlPath;

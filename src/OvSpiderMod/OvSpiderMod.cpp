@@ -108,6 +108,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterInterface(L"GUID_OVSPIDERMODULE", GetSpiderModExp());
         app->RegisterInterface(L"GUID_OVSPIDERCLIENT", GetModuleSpider());
         app->RegisterInterface(L"GUID_OVSPIDEROBJECT", dynamic_cast<CObject*>(GetWebSpiderObject()));
+        app->RegisterInterface(L"GUID_FIELDMARKUPRULES", dynamic_cast<CObject*>(GetWebSpiderObject()));
         app->RegisterInterface(L"GUID_OVSEARCHENGINE", dynamic_cast<CObject*>(GetSearchEngine()));
         CreateModuleFolders();
         GetWebDownloader()->ResumeDownloader();

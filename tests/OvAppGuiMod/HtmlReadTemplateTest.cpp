@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "GridListWorld.h"
+#include "OrvoCmnDll/foundation/OXRecordMarkup.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OvAppGuiMod/pages/HtmlReadPresets.h"
 #include "OvAppGuiMod/pages/HtmlReadTemplate.h"
@@ -181,6 +182,59 @@ TEST_F(HtmlReadRecordTest, ReferencesDatesAndCaption) {
     COXObject record = Record({{L"TITLE", L"Hello"}, {L"WRITERS", L"3,5"}});
     filler.Fill(page, &record, res);
     EXPECT_EQ(caption, CString(L"Title:Hello;Writers:Ann,Bo"));
+}
+
+// Site 7's field rules: TITLE gathered as plain text, SECRET kept as page markup.
+class SiteRulesStandIn : public CObject, public IFieldMarkupRules {
+public:
+    bool ReadFieldMarkup(int siteId, int sheetId, std::map<CString, int>& fields) override {
+        if (siteId != 7 || sheetId != 12)
+            return false;
+        fields[L"TITLE"] = 0;
+        fields[L"SECRET"] = 1;
+        return true;
+    }
+};
+
+// A plain-text value that looked like HTML ("a <b> c", "&amp;") was read as HTML: the view showed
+// other text than was stored. A value reads as its field rule stored it; one no rule speaks for
+// (no site) is taken for HTML when it holds markup, as stored pages rely on.
+TEST_F(HtmlReadRecordTest, ValuesReadAsTheirFieldRuleStoredThem) {
+    SiteRulesStandIn rules;
+    app->RegisterInterface(L"GUID_FIELDMARKUPRULES", &rules);
+    IResObject* res = GetClientObject()->GetResObject(12, 0, nullptr);
+    ASSERT_NE(res, nullptr);
+    const wchar_t* page = L"<p id=TITLE>x</p><div id=SECRET>x</div>";
+    struct Case {
+        const char* what;
+        const wchar_t* site;
+        const wchar_t* field;
+        const wchar_t* value;
+        const wchar_t* expectedPart;
+    };
+    const Case cases[] = {
+        {"a tag-like plain text", L"7", L"TITLE", L"a <b> c", L"<p id=TITLE>a &lt;b&gt; c</p>"},
+        {"angle brackets of a plain text", L"7", L"TITLE", L"x < y > z", L"<p id=TITLE>x &lt; y &gt; z</p>"},
+        {"a reference written in a plain text", L"7", L"TITLE", L"Tom &amp; Jerry",
+         L"<p id=TITLE>Tom &amp;amp; Jerry</p>"},
+        {"blanks and line breaks of a plain text", L"7", L"TITLE", L"int  main()\n    return  0;",
+         L"<p id=TITLE><span style=\"white-space:pre-wrap\">int  main()\n    return  0;</span></p>"},
+        {"a plain text with a break tag", L"7", L"TITLE", L"one<br>two", L"<p id=TITLE>one&lt;br&gt;two</p>"},
+        {"a no-break space beside a blank", L"7", L"TITLE", L"a\u00A0 b", L"<p id=TITLE>a\u00A0 b</p>"},
+        {"the blanks of kept preformatted text", L"7", L"SECRET", L"<pre>  int  x;\n    y</pre>",
+         L"<div id=SECRET><pre>  int  x;\n    y</pre></div>"},
+        {"kept markup", L"7", L"SECRET", L"<b>bold</b> &lt;tag&gt;",
+         L"<div id=SECRET><b>bold</b> &lt;tag&gt;</div>"},
+        {"a reference of kept markup", L"7", L"SECRET", L"Tom &amp; Jerry",
+         L"<div id=SECRET>Tom &amp; Jerry</div>"},
+        {"no site: markup read as before", L"", L"TITLE", L"a <b>c</b>", L"<p id=TITLE>a <b>c</b></p>"},
+    };
+    for (const Case& c : cases) {
+        CHtmlReadTemplate filler;
+        COXObject record = Record({{L"SITEID", c.site}, {L"SHEETID", L"12"}, {c.field, c.value}});
+        filler.Fill(page, &record, res);
+        EXPECT_NE(filler.GetPage().Find(c.expectedPart), -1) << c.what << ": " << Utf8(filler.GetPage());
+    }
 }
 
 TEST_F(HtmlReadRecordTest, ImageMapShowsLocalCopiesThatExist) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "DatXchWorld.h"
+#include "OrvoCmnDll/foundation/OXRecordMarkup.h"
 #include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OvDatXchMod/OvDatXchMod.h"
 #include "OvDatXchMod/XlsxExportWriter.h"
@@ -281,6 +282,82 @@ TEST_P(ExcelExportTest, CellsOfKeptMarkupHoldTheTextItShows) {
             EXPECT_EQ(Utf8(cell), Utf8(expected));
         }
     }
+}
+
+namespace {
+
+// Site 7's field rules: BODY gathered as plain text, TITLE kept as page markup.
+class ExportSiteRules : public CObject, public IFieldMarkupRules {
+public:
+    bool ReadFieldMarkup(int siteId, int, std::map<CString, int>& fields) override {
+        if (siteId != 7)
+            return false;
+        fields[L"BODY"] = 0;
+        fields[L"TITLE"] = 1;
+        return true;
+    }
+};
+
+}  // namespace
+
+// A plain-text body that looked like markup ("a <b>c</b> &amp; d") lost its tags and had its
+// reference read; a title kept as markup kept its tags. A cell holds a value as its field rule
+// stored it: plain text as it is, kept markup as the text it shows; a value no rule speaks for
+// (no site) as before. Past the first page the rows are streamed: both roads are taken.
+TEST_P(ExcelExportTest, CellsHoldValuesAsTheirFieldRuleStoredThem) {
+    ExportSiteRules rules;
+    app.RegisterInterface(L"GUID_FIELDMARKUPRULES", &rules);
+    Exec(L"CREATE TABLE RULED (ID INT PRIMARY KEY, SITEID INT, TITLE VARCHAR(100), BODY TEXT)");
+    metadata.AddTemplate(TemplateRow(75, L"RES_RULED", L"页面", L"RULED"), DictRow(L"RULED", L"ID", L"TITLE"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}, {L"FieldChnName", L"编号"}}),
+                          Field(2, L"SITEID", 2, 0, {{L"FieldChnName", L"站点"}}),
+                          Field(3, L"TITLE", 0, 100, {{L"FieldChnName", L"标题"}}),
+                          Field(4, L"BODY", 4, 0, {{L"FieldChnName", L"正文"}})});
+    const struct {
+        const wchar_t* site;
+        const wchar_t* title;
+        const wchar_t* body;
+        const wchar_t* titleCell;
+        const wchar_t* bodyCell;
+    } cases[] = {
+        {L"7", L"Use <b>bold</b> &amp; more", L"a <b>c</b> &amp; d\r\nx < y", L"Use bold & more",
+         L"a <b>c</b> &amp; d\r\nx < y"},
+        {L"7", L"AT&amp;T", L"<tag>", L"AT&T", L"<tag>"},
+        {L"0", L"Use <b>bold</b>", L"<p>x &amp; y</p>", L"Use <b>bold</b>", L"x & y"},
+    };
+    constexpr int kRows = 25;
+    for (int i = 0; i < kRows; ++i) {
+        const auto& c = cases[i % std::size(cases)];
+        CStringArray values;
+        values.Add(COXStringHelper::toString(i + 1));
+        values.Add(c.site);
+        values.Add(c.title);
+        values.Add(c.body);
+        CString error;
+        ASSERT_EQ(service.ExecuteSQL(L"INSERT INTO RULED (ID, SITEID, TITLE, BODY) VALUES (?, ?, ?, ?)",
+                                     values, -1, &error, nullptr),
+                  1)
+            << Utf8(error);
+    }
+    for (const char* file : {"ruled.xlsx", "ruled.xls"}) {
+        SCOPED_TRACE(file);
+        host.savePath = Out(file);
+        Export({{L"PAM_EXPORT_RESID", L"75"},
+                {L"PAM_EXPORTQUERYMETHOD", L"1"},
+                {L"PAM_EXPORTSQLQUERY", L"SELECT * FROM RULED ORDER BY ID"}});
+        auto rows = ReadSheet(OutPath(file));
+        ASSERT_EQ(rows.size(), static_cast<size_t>(kRows + 1));
+        for (int i = 0; i < kRows; ++i) {
+            const auto& c = cases[i % std::size(cases)];
+            SCOPED_TRACE(i + 1);
+            CString title = rows[i + 1][2], body = rows[i + 1][3], expected = c.bodyCell;
+            body.Remove(L'\r');
+            expected.Remove(L'\r');
+            EXPECT_EQ(Utf8(title), Utf8(c.titleCell));
+            EXPECT_EQ(Utf8(body), Utf8(expected));
+        }
+    }
+    app.RegisterInterface(L"GUID_FIELDMARKUPRULES", nullptr);
 }
 
 // The results of closing the workbook and of writing a record were dropped, so a workbook that

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "DatXchWorld.h"
+#include "OrvoCmnDll/foundation/OXRecordMarkup.h"
 #include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OvDatXchMod/HtmlToDocx.h"
 #include "OvDatXchMod/SofficeConverter.h"
@@ -214,6 +215,46 @@ TEST_P(WordReportTest, EscapingByKind) {
     EXPECT_NE(cleaned.find("bold"), std::string::npos);
     EXPECT_NE(cleaned.find("next"), std::string::npos);
     EXPECT_EQ(cleaned.find("<br"), std::string::npos);
+}
+
+namespace {
+
+// Site 7 gathered NAME as plain text, site 8 kept it as page markup.
+class ReportSiteRules : public CObject, public IFieldMarkupRules {
+public:
+    bool ReadFieldMarkup(int siteId, int, std::map<CString, int>& fields) override {
+        if (siteId != 7 && siteId != 8)
+            return false;
+        fields[L"NAME"] = siteId == 8 ? 1 : 0;
+        return true;
+    }
+};
+
+}  // namespace
+
+// An HTML field's plain text that looked like markup ("a <b>c</b> &amp; d") lost its tags and had
+// its reference read; kept markup without a tag had its reference shown as written. A value is
+// written as its field rule stored it.
+TEST_P(WordReportTest, HtmlFieldsTakeValuesAsTheirFieldRuleStoredThem) {
+    ReportSiteRules rules;
+    app.RegisterInterface(L"GUID_FIELDMARKUPRULES", &rules);
+    struct Case {
+        const char* name;
+        const wchar_t* site;
+        const wchar_t* value;
+        std::string expected;
+    } cases[] = {
+        {"plain text of tag-like words", L"7", L"a <b>c</b> &amp; d", "a &lt;b&gt;c&lt;/b&gt; &amp;amp; d"},
+        {"kept markup of a reference", L"8", L"Tom &amp; Jerry", "Tom &amp; Jerry"},
+        {"no site: markup found as before", L"", L"<b>c</b>", "<b>c</b>"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Detail(Report({Row({{L"SITEID", row.site}, {L"NAME", row.value}})}, L"NAME"))
+                      .substr(0, row.expected.size()),
+                  row.expected);
+    }
+    app.RegisterInterface(L"GUID_FIELDMARKUPRULES", nullptr);
 }
 
 TEST_P(WordReportTest, ReportsUseFoldersOfTheirOwn) {

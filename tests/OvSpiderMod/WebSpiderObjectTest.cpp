@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoCmnDll/foundation/OXRecordMarkup.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/WebSpiderObject.h"
@@ -68,6 +69,44 @@ TEST_P(WebSpiderObjectTest, SaveKeepsOnlyTheGatheringFieldsOfTheSheets) {
             }
         }
     }
+}
+
+// Which gathered values hold page markup: the stored site's field rules of the record's sheet
+// say it, a rule that keeps HTML tags markup, any other plain text; the module registers it.
+TEST_P(WebSpiderObjectTest, TheSiteRulesSayWhichFieldsKeepMarkup) {
+    metadata.AddTemplate(TemplateRow(70, L"RES_NEWSSUB", L"评论", L"NEWSSUB"), DictRow(L"NEWSSUB", L"SUBID"),
+                         {Field(1, L"SUBID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                          Field(2, L"COMMENT", 4, 0, {{L"SPIDERFLAG", L"1"}})});
+    SiteRulePtr site = MakeSite(L"m1", L"http://m.example/p", 50, {{L"SubSheetID", L"70"}});
+    ASSERT_NE(site->AddSiteField(L"TITLE", 3, 50), nullptr);
+    ISpiderSiteField* body = site->AddSiteField(L"BODY", 2, 50);
+    ISpiderSiteField* comment = site->AddSiteField(L"COMMENT", 3, 70);
+    ASSERT_TRUE(body && comment);
+    body->SetKeepHtmlTag(1);
+    comment->SetKeepHtmlTag(1);
+    CString err;
+    const int id = SaveSite(site.get(), &err);
+    ASSERT_GT(id, 0) << Utf8(err);
+    auto* rules = dynamic_cast<IFieldMarkupRules*>(app.QueryInterface(L"GUID_FIELDMARKUPRULES"));
+    ASSERT_NE(rules, nullptr);
+    COXRecordMarkup markup(rules);
+    struct Case {
+        const char* name;
+        int site;
+        int sheet;
+        const wchar_t* field;
+        int expected;
+    } cases[] = {
+        {"a rule of plain text", id, 50, L"title", COXRecordMarkup::kPlain},
+        {"a rule that keeps tags", id, 50, L"BODY", COXRecordMarkup::kMarkup},
+        {"the sub-sheet's rule", id, 70, L"COMMENT", COXRecordMarkup::kMarkup},
+        {"a field no rule fills", id, 50, L"NEWSAUTHOR", COXRecordMarkup::kUnknown},
+        {"another sheet's field", id, 50, L"COMMENT", COXRecordMarkup::kUnknown},
+        {"a site that is gone", 999, 50, L"BODY", COXRecordMarkup::kUnknown},
+        {"no site", 0, 50, L"BODY", COXRecordMarkup::kUnknown},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(markup.FieldMarkup(row.site, row.sheet, row.field), row.expected) << row.name;
 }
 
 // The hash counted the post data the other way round from stored sites and backups: a site that

@@ -8,6 +8,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXRecordMarkup.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -152,6 +153,11 @@ bool CHtmlReadTemplate::Lookup::StoredFile(int attId, CString& path) {
     return false;
 }
 
+int CHtmlReadTemplate::Lookup::FieldMarkup(COXRecordMarkup& rules, const COXObject& record,
+                                           const CString& field) {
+    return rules.FieldMarkup(record, field);
+}
+
 CHtmlReadTemplate::CHtmlReadTemplate() : m_lookup(&m_defaultLookup) {}
 
 void CHtmlReadTemplate::LoadTemplate(const CString& templateHtml) {
@@ -238,6 +244,23 @@ BOOL CHtmlReadTemplate::PutHtmlDocumentField(const CString& name, const CString&
     return result;
 }
 
+void CHtmlReadTemplate::PutMarkupField(const CString& name, const CString& value) {
+    CString text = value;
+    text.Replace(L"<BR", L"<P");
+    text.Replace(L"<br", L"<p");
+    PutHtmlDocumentField(name, RestoreObjectURLs(CHtmlSanitizer::Clean(text)), TRUE);
+}
+
+void CHtmlReadTemplate::PutPlainTextField(const CString& name, const CString& value) {
+    if (value.IsEmpty() || (value.FindOneOf(L"\r\n\t") < 0 && value.Find(L"  ") < 0)) {
+        PutHtmlDocumentField(name, value, FALSE);
+        return;
+    }
+    PutHtmlDocumentField(
+        name, L"<span style=\"white-space:pre-wrap\">" + CHtmlSanitizer::EscapeText(value) + L"</span>",
+        TRUE);
+}
+
 BOOL CHtmlReadTemplate::PutHtmlReadField(const CString& name, const CString& value, BOOL html) {
     if (!html) {
         PutHtmlDocumentField(name, value, FALSE);
@@ -296,6 +319,7 @@ BOOL CHtmlReadTemplate::DisplayReadRecord(COXObject* record, IResObject* res) {
     if (!record || record->GetCount() == 0)
         return FALSE;
     ISysTableFields* fields = res ? res->GetTableFields() : nullptr;
+    COXRecordMarkup rules;
     POSITION pos = record->GetStartPosition();
     while (pos) {
         CString name, value;
@@ -311,7 +335,13 @@ BOOL CHtmlReadTemplate::DisplayReadRecord(COXObject* record, IResObject* res) {
         } else if (type == 2 || type == 3 || type == 5) {
             html = FALSE;
         }
-        PutHtmlReadField(name, value, html);
+        const int markup = html ? m_lookup->FieldMarkup(rules, *record, name) : COXRecordMarkup::kUnknown;
+        if (markup == COXRecordMarkup::kPlain)
+            PutPlainTextField(name, value);
+        else if (markup == COXRecordMarkup::kMarkup)
+            PutMarkupField(name, value);
+        else
+            PutHtmlReadField(name, value, html);
     }
     CStringArray captions;
     CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;

@@ -6,6 +6,10 @@
 // point at the downloaded copies of the image map; the caption is made of the title fields.
 // Values written as HTML pass CHtmlSanitizer first; the template itself is the author's and
 // stays as it is. A field without an element leaves the page unchanged.
+// A text field of a gathered record is read as its site's field rule stored it
+// (COXRecordMarkup): a rule that kept page markup gives HTML, any other rule plain text, shown as
+// stored (its tag-like text, references, blanks and line breaks); a value no rule speaks for is
+// taken for HTML when it holds markup, as ever.
 //
 // Thread safety: one thread at a time.
 #pragma once
@@ -19,6 +23,7 @@
 #include "OrvoPlatform/core/String.h"
 
 class IResObject;
+class COXRecordMarkup;
 class COXRecordSet;
 
 namespace HtmlReadView {
@@ -37,6 +42,8 @@ public:
         // The file of the attachment row kept in the database, fetched once into
         // "apptmp/readview/<id>/"; false when it cannot be had (no content, no file-transfer client).
         virtual bool StoredFile(int attId, CString& path);
+        // How the record's field was gathered (COXRecordMarkup's kinds); the default asks rules.
+        virtual int FieldMarkup(COXRecordMarkup& rules, const COXObject& record, const CString& field);
     };
 
     CHtmlReadTemplate();
@@ -52,6 +59,10 @@ public:
     BOOL DisplayReadRecord(COXObject* record, IResObject* res);
     // Writes one value, as HTML or as text; TRUE.
     BOOL PutHtmlReadField(const CString& name, const CString& value, BOOL html);
+    // Writes a value its rule kept as page markup: always HTML, cleaned.
+    void PutMarkupField(const CString& name, const CString& value);
+    // Writes a plain text as stored: escaped, its blanks and line breaks kept.
+    void PutPlainTextField(const CString& name, const CString& value);
     // Writes into the element of the name: raw markup replaces its content, text goes inside
     // the saved format ("&nbsp;" for empty). FALSE without the element, and for raw markup.
     BOOL PutHtmlDocumentField(const CString& name, const CString& value, BOOL raw);

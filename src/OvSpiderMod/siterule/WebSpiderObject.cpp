@@ -262,6 +262,26 @@ int CWebSpiderObject::AddNewSpiderWebSite(int* siteId, COXObject* values, int ex
     }
 }
 
+bool CWebSpiderObject::ReadFieldMarkup(int siteId, int sheetId, std::map<CString, int>& fields) {
+    CString error;
+    IOXSpiderSite* site = ReadSpiderSiteInfo(siteId, 1, &error);
+    if (!site)
+        return false;
+    CArray<ISpiderSiteField*>& rules = site->GetSiteFields();
+    for (INT_PTR i = 0; i < rules.GetSize(); ++i) {
+        ISpiderSiteField* rule = rules[i];
+        if (!rule || (sheetId > 0 && rule->GetSheetID() > 0 && rule->GetSheetID() != sheetId))
+            continue;
+        CString name = rule->GetFieldName();
+        name.Trim();
+        name.MakeUpper();
+        if (!name.IsEmpty())
+            fields[name] = rule->GetKeepHtmlTag() ? 1 : 0;
+    }
+    site->Release();
+    return true;
+}
+
 IOXSpiderSite* CWebSpiderObject::ReadSpiderSiteInfo(int siteId, int resPos, CString* err) {
     try {
         int mode = ConnMode(err);

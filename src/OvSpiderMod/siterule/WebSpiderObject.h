@@ -1,5 +1,6 @@
 // CWebSpiderObject: the persistence facade of the gathering data (ISpiderObject), registered as
-// "GUID_OVSPIDEROBJECT". The user parameter "AppDBConnMthd" (default "0") picks the route: 0 the
+// "GUID_OVSPIDEROBJECT" (and, for which gathered values hold page markup, as IFieldMarkupRules
+// under "GUID_FIELDMARKUPRULES"). The user parameter "AppDBConnMthd" (default "0") picks the route: 0 the
 // gathering server in process (GetSpiderServer), 1 the server's remote dispatcher
 // ("GUID_SPIDERICESERVER") through OXRemoteInvoke. Any other value fails every operation but the
 // three sheet operations, which go through the SQL client and its own routing.
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 
+#include "OrvoCmnDll/foundation/OXRecordMarkup.h"
 #include "OrvoPlatform/core/RuntimeClass.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 
@@ -22,7 +24,7 @@ class ISpiderServer;
 
 namespace SpiderObjects {
 
-class CWebSpiderObject : public ISpiderObject, public CObject {
+class CWebSpiderObject : public ISpiderObject, public IFieldMarkupRules, public CObject {
     DECLARE_DYNCREATE(CWebSpiderObject)
 
 public:
@@ -61,6 +63,8 @@ public:
     int ResetSpiderWebSite(const wchar_t* ids, CString* err) override;
     int EnableSpiderWebSite(const wchar_t* ids, int enable, CString* err) override;
     int SetSiteSpiderStatus(int siteId, int status, CString* err) override;
+    // The site's field rules (position 1) of the sheet: 1 for a rule that keeps HTML tags.
+    bool ReadFieldMarkup(int siteId, int sheetId, std::map<CString, int>& fields) override;
     // Remote: the rows travel in the answer's "PAM_ATTROWS" (record-set rows form).
     int ReadSpiderPendingAttachments(int siteId, int sheetId, int sheetPos, int maxFailures,
                                      COXRecordSet* rows, CString* err) override;
