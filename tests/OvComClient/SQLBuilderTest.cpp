@@ -241,10 +241,10 @@ TEST_F(SQLBuilderTest, ConditionsQuoteEveryLiteral) {
     } cases[] = {
         {"plain text is the same as ever", L"TITLE", kSQLite, L"news", 0, L"(TITLE = 'news')"},
         {"quote doubled", L"TITLE", kSQLite, L"O'Brien", 0, L"(TITLE = 'O''Brien')"},
-        // An insert cuts a text to its column (TITLE holds 10); = compares so.
+        // An insert cuts a text to its column (TITLE holds 10) except on SQLite; = compares so.
         {"equal text cut to its column, byte for byte on MySQL", L"TITLE", kMySql, L"0123456789abc", 0,
          L"(TITLE = '0123456789' AND TITLE = BINARY '0123456789')"},
-        {"equal text cut on SQLite too", L"TITLE", kSQLite, L"0123456789abc", 0, L"(TITLE = '0123456789')"},
+        {"equal text whole on SQLite", L"TITLE", kSQLite, L"0123456789abc", 0, L"(TITLE = '0123456789abc')"},
         {"like text never cut", L"TITLE", kMySql, L"0123456789abc", 5, L"(TITLE LIKE '%0123456789abc%')"},
         {"backslash kept off MySQL", L"TITLE", kSqlServer, L"a\\b", 1, L"(TITLE < 'a\\b')"},
         {"backslash doubled on MySQL", L"TITLE", kMySql, L"a\\' OR 1=1 --", 2,
@@ -328,8 +328,7 @@ TEST_F(SQLBuilderTest, BoundConditionsCarryTheirValues) {
         std::vector<CString> values;
     };
     const Case cases[] = {
-        // (TITLE holds 10 characters.)
-        {"text equal", L"TITLE", kSQLite, L"x') OR (1)", 0, L"(TITLE = ?)", {L"x') OR (1)"}},
+        {"text equal", L"TITLE", kSQLite, L"x') OR ('1'='1", 0, L"(TITLE = ?)", {L"x') OR ('1'='1"}},
         {"text equal cut to its column",
          L"TITLE",
          kMySql,
@@ -672,12 +671,11 @@ TEST_F(SQLBuilderTest, ViewedKeyedInsertBindsWhatTheBuiltOneBinds) {
         {"that column fewer again", plain, kSQLite, {{L"TITLE", L""}, {L"BODY", L"b"}}, true},
         {"as many columns, another in its place", plain, kSQLite, {{L"TITLE", L"t"}, {L"NOTE", L"n"}}, false},
         {"all columns again", plain, kSQLite, full, false},
-        // Cut by the build, as on MySQL.
         {"a text longer than its column",
          plain,
          kSQLite,
          {{L"TITLE", L"0123456789abcdef"}, {L"BODY", L"b"}, {L"NOTE", L"n"}},
-         false},
+         true},
         {"another engine", plain, kMySql, full, false},
         {"back on SQLite after it", plain, kSQLite, full, false},
         {"integers are converted", notes, kSQLite, {{L"TEXT", L"x"}, {L"HITS", L"07"}}, false},
@@ -817,9 +815,7 @@ TEST_F(SQLBuilderTest, StringsAreFittedPerKind) {
         {kAccess, L"一二三四五六七八九十一", L"一二三四五六七八九十"},
         {kSqlServer, L"一二三四五六", L"一二三四五"},
         {kSqlServer, L"ab一二三四五", L"ab一二三四"},
-        // SQLite would keep any length: cut as MySQL cuts, so both keep the same text.
-        {kSQLite, L"一二三四五六七八九十一", L"一二三四五六七八九十"},
-        {kSQLite, L"abcdefghi\U0001F600\U00020000", L"abcdefghi\U0001F600"},
+        {kSQLite, L"一二三四五六七八九十一", L"一二三四五六七八九十一"},
         // Characters beyond U+FFFF count one each and are cut whole.
         {kMySql, L"abcdefghi\U0001F600\U00020000", L"abcdefghi\U0001F600"},
         {kSqlServer, L"abcdefgh\U0001F600\U00020000", L"abcdefgh\U0001F600"},

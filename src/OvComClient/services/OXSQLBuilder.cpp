@@ -584,8 +584,8 @@ int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* va
         return 0;
     }
     int type = field->GetFieldType();
-    // The column holds a string as an insert cut it: an equal value is compared so.
-    if (op == 0 && type == kString)
+    // SQLite keeps a string whole: no cut copy.
+    if (op == 0 && type == kString && kind != kSQLite)
         text = FitString(field, kind, text, false);
     CString bound;
     if (!BoundValue(type, text, bound))

@@ -280,11 +280,8 @@ int COXSQLBuilder::BuildKeyedInsertViews(IResObject* resObject,
                     return 0;  // the build writes the default into the record
                 continue;
             }
-            // A string within its size or a long text is bound as it is; other types are converted,
-            // a longer string cut.
+            // A string (whole on SQLite) or a long text is bound as it is; other types are converted.
             if (field.type != kString && field.type != kLongText)
-                return 0;
-            if (field.type == kString && field.length > 0 && found->GetLength() > field.length)
                 return 0;
             views->push_back(found->view());
         }

@@ -51,22 +51,21 @@ CString Quote(const CString& value, int kind) {
 }
 
 CString FitString(ISysTableField* field, int kind, const CString& value, bool warn) {
-    if (value.IsEmpty() || field->GetFieldType() != kString)
+    if (value.IsEmpty() || kind == kSQLite || field->GetFieldType() != kString)
         return value;
     return FitString(kString, field->GetFieldLen(), field->GetFieldName(), kind, value, warn);
 }
 
 CString FitString(int type, int length, const CString& name, int kind, const CString& value, bool warn) {
-    if (value.IsEmpty() || type != kString)
+    if (value.IsEmpty() || kind == kSQLite || type != kString)
         return value;
     const int limit = length;
     if (limit <= 0)
         return value;
     // Access and MySQL (the connection speaks UTF-8 to VARCHAR(n) columns of n characters) count
-    // characters; so does SQLite, which would keep any length: the same gathering keeps the same
-    // text on every engine. A cut falls between two characters, never inside one.
+    // characters. A cut falls between two characters, never inside one.
     int kept = 0;
-    if (kind == kAccess || kind == kMySql || kind == kSQLite) {
+    if (kind == kAccess || kind == kMySql) {
         kept = std::min(limit, value.GetLength());
     } else {
         int bytes = 0;
