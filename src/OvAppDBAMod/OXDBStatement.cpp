@@ -111,18 +111,14 @@ void COXDBStatement::Release() {
 void COXDBStatement::Finalise() {
     sqlite3_finalize(m_sqlite);
     m_sqlite = nullptr;
-    m_takesWholes = -1;
 }
 
 int COXDBStatement::ColumnTakesWholes(std::wstring_view table, std::wstring_view column) {
+    // Asked each time: SQLite tells a statement of a schema change only when it runs, so a kept
+    // answer would hold for one run after the table was made again.
     COXDBConnection* const connection = m_connection;
     if (!connection || connection->m_info.DatabaseType != 4)
         return 0;
-    const int prepared = m_sqlite ? sqlite3_stmt_status(m_sqlite, SQLITE_STMTSTATUS_REPREPARE, 0) : -1;
-    if (m_takesWholes >= 0 && prepared == m_wholesPrepared && m_wholesTable.view() == table &&
-        m_wholesColumn.view() == column)
-        return m_takesWholes;
-    int takes = 0;
     try {
         const char* declared = nullptr;
         const char* collation = nullptr;
@@ -131,18 +127,10 @@ int COXDBStatement::ColumnTakesWholes(std::wstring_view table, std::wstring_view
         connection->m_sqlite.GetColumnMetadata(CString(table).ToUtf8().GetString(),
                                                CString(column).ToUtf8().GetString(), &declared, &collation,
                                                &notNull, &primaryKey, &autoIncrement, &text);
-        takes = DeclaredTypeTakesWholes(declared) ? 1 : 0;
+        return DeclaredTypeTakesWholes(declared) ? 1 : 0;
     } catch (...) {
         return 0;
     }
-    // Kept once prepared: before, the first run's preparation would not be told apart.
-    if (m_sqlite) {
-        m_takesWholes = takes;
-        m_wholesPrepared = prepared;
-        m_wholesTable = CString(table);
-        m_wholesColumn = CString(column);
-    }
-    return takes;
 }
 
 int COXDBStatement::Execute(std::span<const std::wstring_view> values, CString* error, int* affected) {

@@ -66,10 +66,4 @@ private:
     CString m_sql;
     sqlite3_stmt* m_sqlite = nullptr;
     int m_parameters = 0;
-    // ColumnTakesWholes' last answer (-1 none), kept while m_sqlite has not been prepared again
-    // (finalised, or made again by SQLite for a schema change: m_wholesPrepared), and its column.
-    int m_takesWholes = -1;
-    int m_wholesPrepared = 0;
-    CString m_wholesTable;
-    CString m_wholesColumn;
 };

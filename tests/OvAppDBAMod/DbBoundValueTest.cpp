@@ -510,15 +510,16 @@ TEST_P(DbBoundValueTest, ColumnsTakeWholesByTheirDeclaredType) {
     EXPECT_EQ(insert->ColumnTakesWholes(L"NO_SUCH_TABLE", L"ID"), 0);
     if (!sqlite)
         return;
-    // Asked again after a run, and after the table was made again with the key of no type.
+    // Asked after a run, and after the table was made again with the key of no type: before the
+    // statement's next run, as the add asks.
     CString error;
     const std::string_view values[] = {"1", "1"};
     ASSERT_EQ(insert->ExecuteUtf8(values, &error, nullptr, 0), 1) << Utf8(error);
     EXPECT_EQ(insert->ColumnTakesWholes(table.view(), L"ID"), 1);
     Exec(L"DROP TABLE " + table);
     Exec(L"CREATE TABLE " + table + L"(ID PRIMARY KEY, C_NONE)");
-    ASSERT_EQ(insert->ExecuteUtf8(values, &error, nullptr, 0), 1) << Utf8(error);
     EXPECT_EQ(insert->ColumnTakesWholes(table.view(), L"ID"), 0);
+    ASSERT_EQ(insert->ExecuteUtf8(values, &error, nullptr, 0), 1) << Utf8(error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbBoundValueTest, AllEngines(), EngineName);

@@ -84,7 +84,8 @@ CString GalleryPage() {
 // end line around it (with a heading; figures with their captions in a list) or nothing else of
 // the story (without one; slides of a picture and a caption's div); after it a box of related
 // stories' teasers and a footer.
-CString PhotoEssayPage(bool heading) {
+// away: the slides link to other stories (a carousel), beside a short story of the page's own.
+CString PhotoEssayPage(bool heading, bool away = false) {
     static const wchar_t* const kScenes[] = {
         L"The old harbour at dawn, when the fishing boats come home and the market opens on the quay.",
         L"Children play in the fountain of the main square on the hottest day of the summer so far.",
@@ -92,8 +93,10 @@ CString PhotoEssayPage(bool heading) {
     CString slides;
     for (int i = 1; i <= 12; ++i) {
         const CString n = CString(std::to_wstring(i).c_str());
-        const CString picture =
+        CString picture =
             L"<img src=\"https://img.example.com/essay/" + n + L".jpg\" width=\"800\" height=\"600\">";
+        if (away)
+            picture = L"<a href=\"/2023/story-" + n + L".html\">" + picture + L"</a>";
         const CString caption = CString(kScenes[i % 3]) + L" Our photographer spent day " + n +
                                 L" of the week in the town, from dawn to dusk.";
         slides += heading ? L"<li class=\"slide\"><figure>" + picture + L"<figcaption>" + caption +
@@ -108,6 +111,10 @@ CString PhotoEssayPage(bool heading) {
         page +=
             L"<h1>A week in the harbour town</h1><p>Our photographers spent a week in the harbour town, "
             L"and this is what they saw there.</p>";
+    if (away)
+        page +=
+            L"<p>The harbour town opened its new ferry pier this morning, and the first boat, full of "
+            L"commuters from the islands, landed at seven, twenty minutes late, as the mayor said.</p>";
     page += heading ? L"<ul class=\"gallery\">" + slides + L"</ul>"
                     : L"<div class=\"gallery\">" + slides + L"</div>";
     if (heading)
@@ -372,4 +379,17 @@ TEST(RecogPageBlocks, APhotoEssayIsReadByItsCaptions) {
             }
         }
     }
+}
+
+// A carousel of other stories is no photo essay: beside a short story its captions stay out.
+TEST(RecogPageBlocks, ACarouselOfOtherStoriesIsNotReadByItsCaptions) {
+    COXParserMemory memory;
+    COXTextParser parser;
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(PhotoEssayPage(false, true), CString(),
+                                  L"https://example.com/2023/harbour-pier.html", L""),
+              1);
+    const auto& block = parser.GetTextBlock();
+    EXPECT_NE(block.strBodyText.Find(L"opened its new ferry pier"), -1) << block.strBodyText.ToUtf8();
+    EXPECT_EQ(block.strBodyText.Find(L"spent day 7 of the week"), -1) << block.strBodyText.ToUtf8();
 }

@@ -202,6 +202,13 @@ const Row kRows[] = {
     // ("yesterday"): it is the article's date line, whatever it says.
     {"a time element's relative text", L"<time datetime=\"2019-11-27T08:00:00Z\">yesterday</time>",
      L"How do you shop for a tech-savvy", L"yesterday"},
+    // A time written self-closed, or left open in its span, holds none of the text after it.
+    {"a self-closed time",
+     L"<span><time datetime=\"2019-11-28T06:00:00Z\"/></span><span>A short lead line.</span>",
+     L"A short lead line."},
+    {"a time left open in its span",
+     L"<span><time datetime=\"2019-11-28T06:00:00Z\">today</span><span>A short lead line.</span>",
+     L"A short lead line."},
     // The text after an inner pre's end inside an outer pre lost its white space and line breaks:
     // pre blocks nest.
     {"nested pre blocks",

@@ -378,9 +378,13 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth,
             continue;
         // A long photo gallery's captions score for no block: they took an article's place. A
         // photo essay, where nothing else holds an article's text, is read by its captions.
-        if (!m_bGalleryCaptions && stats.text >= kGalleryArticle && IsLongGallery(child)) {
-            m_bGallerySkipped = true;
-            continue;
+        // A gallery linking away (other stories) is never read.
+        if (stats.text >= kGalleryArticle && IsLongGallery(child)) {
+            const bool away = LinksAway(child);
+            if (!away)
+                m_bGallerySkipped = true;
+            if (away || !m_bGalleryCaptions)
+                continue;
         }
         bool paragraph = IsParagraphTag(child);
         if (!paragraph && NameIs(child, {L"div", L"section", L"article", L"span", L"font", L"li"})) {

@@ -321,8 +321,8 @@ int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
             return 1;
         if (!IsParseXml() && IsNewBlockName(name))
             return 0;
-        if (!IsParseXml() && TextChars::IsNamed(name, L"time"))
-            ++m_nTimeDepth;
+        if (!IsParseXml() && !m_bEmptyStart && TextChars::IsNamed(name, L"time") && m_nTimeDepth++ == 0)
+            m_pTimeHolder = element->GetParent();
         if (!IsParseXml() && element->IsName(L"pre", 0)) {
             // Pre blocks nest: the text after an inner one's end is still preformatted.
             if ((GetTextStyle() & kPreformattedStyle) == 0)
@@ -333,13 +333,24 @@ int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
     return COXHtmlParser::IsCanIgnoreStartTag(element);
 }
 
+int COXTextParser::AddStartTagObject(COXParserElement* element, int empty) {
+    m_bEmptyStart = empty != 0;
+    const int added = COXHtmlParser::AddStartTagObject(element, empty);
+    m_bEmptyStart = false;
+    return added;
+}
+
 int COXTextParser::IsCanIgnoreEndTag(const wchar_t* name) {
     if (IsTablePartName(name))
         return 1;
     if (!IsParseXml() && IsNewBlockName(name))
         return 0;
-    if (!IsParseXml() && name && m_nTimeDepth > 0 && TextChars::IsNamed(name, L"time"))
-        --m_nTimeDepth;
+    if (!IsParseXml() && name && m_nTimeDepth > 0) {
+        if (TextChars::IsNamed(name, L"time"))
+            --m_nTimeDepth;
+        else if (m_pCurrent == m_pTimeHolder)
+            m_nTimeDepth = 0;  // the element that held a time left open ends
+    }
     if (!IsParseXml() && name && TextChars::IsNamed(name, L"pre")) {
         if (m_nPreDepth > 1 && (GetTextStyle() & kPreformattedStyle) != 0) {
             --m_nPreDepth;
@@ -1011,6 +1022,7 @@ void COXTextParser::ResetState() {
     m_bMemoryShaped = false;
     m_nPreDepth = 0;
     m_nTimeDepth = 0;
+    m_pTimeHolder = nullptr;
     m_TimeTexts.clear();
     m_InfoLines.RemoveAll();
     m_Learned.clear();

@@ -104,6 +104,7 @@ protected:
     // Parse-time hooks.
     int IsCanIgnoreStartTag(COXParserElement* element) override;
     int IsCanIgnoreEndTag(const wchar_t* name) override;
+    int AddStartTagObject(COXParserElement* element, int empty) override;
     int IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, int endTag) override;
     int OnParseCDATAElement() override;
     int OnParsedNewStartTag(COXParserElement* element) override;
@@ -226,8 +227,11 @@ private:
     // The pre elements open around the parse's position (their style is one bit of the parser's).
     int m_nPreDepth = 0;
     // The time elements open around the parse's position (the parser leaves them out of the tree)
-    // and the texts read inside one.
+    // and the texts read inside one; the element that held the outer one, whose end ends one left
+    // open; a start tag written self-closed opens nothing.
     int m_nTimeDepth = 0;
+    const COXParserElement* m_pTimeHolder = nullptr;
+    bool m_bEmptyStart = false;
     std::vector<const COXParserObject*> m_TimeTexts;
 };
 
