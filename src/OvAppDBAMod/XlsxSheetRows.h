@@ -88,6 +88,10 @@ inline std::size_t Footer() {
         sheet->file = nullptr;
         if (std::fclose(memory) == 0 && text)
             footer = COXSheetText::SheetFooter(std::string_view(text, length), rows.bytes);
+    } else if (sheet->optimize_tmpfile) {
+        // Only the assembly closes the rows' temporary file.
+        std::fclose(sheet->optimize_tmpfile);
+        sheet->optimize_tmpfile = nullptr;
     }
     std::free(text);
     lxw_worksheet_free(sheet);
