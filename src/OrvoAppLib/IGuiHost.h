@@ -224,8 +224,8 @@ public:
         return 0;
     }
     // The logon act's name and password when the host answers them itself (1), else 0 and the
-    // act asks. Headless: ORVO_LOGON_NAME and ORVO_LOGON_PASSWORD, read once and removed from the
-    // environment; neither is logged.
+    // act asks; -1 when the user cancelled the host's own logon dialog. Headless: ORVO_LOGON_NAME
+    // and ORVO_LOGON_PASSWORD, read once and removed from the environment; neither is logged.
     virtual int AnswerLogon(CString& logonName, CString& password) {
         (void)logonName, (void)password;
         return 0;

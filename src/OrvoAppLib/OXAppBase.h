@@ -160,6 +160,8 @@ public:
     virtual int IsHasSameAppInstance();
     // Whether a start of this process was refused because another instance runs on its folder.
     static bool WasSecondStartRefused();
+    // Whether the user of this process cancelled the logon: the start ends, which is no failure.
+    static bool WasLogonCancelled();
     // Asks for the program to start again once it has exited (a language change); the request is
     // process-wide, so it outlives the application object. Thread-safe. With logonAgain (a log-off)
     // the new start asks who logs on, even where one user would be logged on without asking.
@@ -193,7 +195,7 @@ public:
     // Else the logon act "LOGONDIALOG" when "SHOWLOGONDIALOG" is true: its "PAM_RESULT", 0 for an
     // empty or error answer, and 0 when the act instance cannot be found; 1 without a logon. A
     // host that answers the logon (IGuiHost::AnswerLogon) hands the act "PAM_LOGONNAME" and
-    // "PAM_LOGONPSWD".
+    // "PAM_LOGONPSWD"; its logon dialog cancelled: 0, and WasLogonCancelled answers true.
     virtual int ShowAppLogonDialog();
 
     // ---- Update check and updater launch (OXAppBaseUpdate.cpp).

@@ -1,4 +1,5 @@
 // COXAppBase: background tasks, the splash act and the logon act.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -57,6 +58,9 @@ int OnlyEnabledUser() {
     return static_cast<int>(ids[0]);
 }
 
+// Set once the user of this process cancelled the logon.
+std::atomic<bool> gLogonCancelled{false};
+
 // Whether this start follows a log-off (ORVO_LOGON_AGAIN, removed once read).
 bool TakeLogonAgain() {
     const char* value = std::getenv("ORVO_LOGON_AGAIN");
@@ -66,6 +70,10 @@ bool TakeLogonAgain() {
 }
 
 }  // namespace
+
+bool COXAppBase::WasLogonCancelled() {
+    return gLogonCancelled.load(std::memory_order_acquire);
+}
 
 int COXAppBase::AssignNewXLongTask(UINT type, const wchar_t* text1, const wchar_t* text2) {
     if (m_bExiting.load())
@@ -211,7 +219,13 @@ int COXAppBase::ShowAppLogonDialog() {
     for (int attempt = 1;; ++attempt) {
         COXObject args;
         CString password;
-        bool answered = GetGuiHost()->AnswerLogon(logonName, password) != 0;
+        const int given = GetGuiHost()->AnswerLogon(logonName, password);
+        if (given < 0) {
+            g_AppLogger.LogInfo(L"The logon was cancelled");
+            gLogonCancelled.store(true, std::memory_order_release);
+            return 0;
+        }
+        bool answered = given != 0;
         if (!answered && attempt > 1)
             return 0;
         if (answered) {

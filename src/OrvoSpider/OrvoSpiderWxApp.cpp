@@ -16,6 +16,7 @@
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/gui/CharacterLocale.h"
 #include "OrvoSpider/ConfigCheckCommand.h"
+#include "OrvoSpider/ProgramExit.h"
 
 wxIMPLEMENT_APP_NO_MAIN(COrvoSpiderWxApp);
 
@@ -77,11 +78,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "OrvoSpider: the restart failed: %s\n", std::strerror(error));
         return 1;
     }
-    if (code != 0 && COXAppBase::WasSecondStartRefused())
-        std::fprintf(stderr, "OrvoSpider: another instance runs on %s; nothing was opened or changed.\n",
-                     GetAppFolder().ToUtf8().GetString());
-    else if (code != 0)
-        std::fprintf(stderr, "OrvoSpider: start-up failed; the log is in %s/applog.\n",
-                     GetAppFolder().ToUtf8().GetString());
-    return code;
+    return ProgramExitCode(code, stderr);
 }

@@ -275,4 +275,6 @@ public:
     // caller keeping what it learnt of the settings (the engine kind) knows when to ask again; 0
     // when the service does not count.
     virtual unsigned long long GetSettingsCount() { return 0; }
+    // 1 from an operation that found the database away to the next one that reached it.
+    virtual int IsAppDatabaseAway() { return 0; }
 };

@@ -176,6 +176,10 @@ DBCONNINFO* COvAppSQLServer::SetAppDBConnInfo(int, DBCONNINFO* in) {
     return in;
 }
 
+int COvAppSQLServer::IsAppDatabaseAway() {
+    return m_away.load(std::memory_order_acquire) ? 1 : 0;
+}
+
 unsigned long long COvAppSQLServer::GetSettingsCount() {
     return m_settingsCount.load(std::memory_order_acquire);
 }

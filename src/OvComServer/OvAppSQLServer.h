@@ -62,6 +62,7 @@ public:
     // Stores the settings; connections made from earlier settings are not pooled again.
     DBCONNINFO* SetAppDBConnInfo(int key, DBCONNINFO* in) override;
     unsigned long long GetSettingsCount() override;
+    int IsAppDatabaseAway() override;
     BOOL ConnectAppDatabase(CString* error) override;
     int ReservedOp(int value) override;
     IDbConnection* GetNewConnection(int ignored, int key) override;

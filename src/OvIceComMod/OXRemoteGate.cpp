@@ -9,9 +9,11 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComServer/ISQLServer.h"
 #include "OvIceComMod/IceText.h"
 
 namespace {
@@ -140,6 +142,9 @@ std::string COXRemoteGate::call(std::string service, std::string action, std::st
                              actionText.GetString(), peer.GetString());
         answer.Empty();
     }
+    // The client tells its user when the database behind the server does not answer.
+    if (ISQLServer* database = GetSQLServer(); database && database->IsAppDatabaseAway())
+        answer = OXMarkAppDBAway(answer);
     std::string reply = OvIce::ToUtf8(answer);
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)

@@ -169,11 +169,12 @@ TEST_F(NewPasswordDialogTest, LogonDialogAnswersTheNameAndPassword) {
     EXPECT_EQ(reasons, (std::vector<CString>{L"请输入登录账号", L"请输入密码"}));
 }
 
-TEST_F(NewPasswordDialogTest, LogonDialogCancelAnswersZero) {
+// A cancel is told apart from a host that leaves the asking to the logon act (0).
+TEST_F(NewPasswordDialogTest, LogonDialogCancelAnswersMinusOne) {
     DriveDialog drive({[](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); }});
     CString name;
     CString password;
-    EXPECT_EQ(host.AnswerLogon(name, password), 0);
+    EXPECT_EQ(host.AnswerLogon(name, password), -1);
     EXPECT_TRUE(name.IsEmpty());
 }
 

@@ -111,7 +111,11 @@ int COXWinApp::StartAppObject(COXAppBase& app, COXWxGuiHost& host) {
     // Chinese until the language package is read (the host's LanguagePackageLoaded), which
     // comes before the logon and the first start's password.
     ApplyToolkitLanguage(true);
-    return app.InitInstance();
+    const int started = app.InitInstance();
+    // A cancelled logon ends the start as an exit does, so the modules loaded end their work.
+    if (!started && COXAppBase::WasLogonCancelled())
+        StopAppObject(app);
+    return started;
 }
 
 int COXWinApp::StopAppObject(COXAppBase& app) {

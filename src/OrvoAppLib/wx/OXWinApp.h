@@ -40,8 +40,8 @@ public:
     static bool HasDisplay();
     // The start and the exit of an application object on this thread's wx application (OnInit and
     // OnExit use them; window tests too): the runner, the host and its services, InitInstance;
-    // then the exit's order. StartAppObject answers InitInstance's result, StopAppObject
-    // ExitInstance's.
+    // then the exit's order. StartAppObject answers InitInstance's result (a start whose logon was
+    // cancelled is stopped there), StopAppObject ExitInstance's.
     static int StartAppObject(COXAppBase& app, COXWxGuiHost& host);
     // True while the application's interface speaks Chinese: the language package off
     // ("ENABLELANGUAGE") or without a chosen "LANGUAGE", whose default texts are Chinese, or a

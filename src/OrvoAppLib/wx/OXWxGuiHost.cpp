@@ -314,7 +314,7 @@ int COXWxGuiHost::AskNewPassword(const wchar_t* logonName, CString& password) {
 }
 
 int COXWxGuiHost::AnswerLogon(CString& logonName, CString& password) {
-    int given = 0;
+    int given = -1;
     RunOnGuiThreadAndWait([&] {
         if (GuiWaitCancelled(nullptr))
             return;

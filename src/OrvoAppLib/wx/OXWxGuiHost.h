@@ -64,7 +64,7 @@ public:
                            int seconds) override;
     // COXNewPasswordDialog on the GUI thread, over the main window when there is one.
     int AskNewPassword(const wchar_t* logonName, CString& password) override;
-    // COXLogonDialog on the GUI thread, over the main window when there is one; 0 when cancelled.
+    // COXLogonDialog on the GUI thread, over the main window when there is one; -1 when cancelled.
     int AnswerLogon(CString& logonName, CString& password) override;
     // A spider panel: handed on the GUI thread to the object registered as "GUID_OVSPIDERWINDOWS"
     // (IOXSpiderWindows); without one null and one WARN line.

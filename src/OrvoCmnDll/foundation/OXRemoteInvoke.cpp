@@ -1,6 +1,12 @@
 // Remote calls with the process's session token.
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 
+#include <atomic>
+#include <cwchar>
+#include <utility>
+
+#include "OrvoAppLib/IOXWinApp.h"
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
@@ -45,7 +51,50 @@ CString GetRemoteSessionToken() {
 
 namespace {
 thread_local int tUnansweredCalls = 0;
+
+// The server's application database as its last answer told it.
+std::atomic<bool> g_appDBAway{false};
+// One change and its notice at a time, so that the notices arrive in the order of the changes.
+CCriticalSection g_appDBLock;
+int g_appDBAwayAnswers GUARDED_BY(g_appDBLock) = 0;
+
+// Takes the server's mark off the answer and tells a change of its database's state.
+void NoteServerDatabase(CString& answer) {
+    const int length = static_cast<int>(std::wcslen(kRemoteAppDBAwayMark));
+    const bool away = std::wcsncmp(answer.GetString(), kRemoteAppDBAwayMark, length) == 0;
+    if (away)
+        answer = answer.Mid(length);
+    else if (!g_appDBAway.load(std::memory_order_acquire))
+        return;
+    ScopedLock<CCriticalSection> lock(g_appDBLock);
+    IOXWinApp* app = GetAppInterface();
+    if (away) {
+        ++g_appDBAwayAnswers;
+        if (g_appDBAway.exchange(true, std::memory_order_acq_rel))
+            return;
+        g_AppLogger.LogError(L"The communication server's application database cannot be reached");
+        if (app)
+            app->PostMDIMainFrameHandle(app->GetAppSysParam(L"APPDBOUTAGEACTINSTIDS", L"").GetString(),
+                                        nullptr);
+        return;
+    }
+    if (!g_appDBAway.exchange(false, std::memory_order_acq_rel))
+        return;
+    g_AppLogger.LogInfo(
+        L"The communication server's application database answers again after %d answers "
+        L"without it",
+        std::exchange(g_appDBAwayAnswers, 0));
+    if (app)
+        app->PostMDIMainFrameHandle(app->GetAppSysParam(L"APPDBREACHEDACTINSTIDS", L"").GetString(), nullptr);
+}
+
 }  // namespace
+
+const wchar_t* const kRemoteAppDBAwayMark = L"<!--APPDBAWAY-->";
+
+CString OXMarkAppDBAway(const CString& answer) {
+    return kRemoteAppDBAwayMark + answer;
+}
 
 int OXRemoteUnansweredCalls() {
     return tUnansweredCalls;
@@ -71,6 +120,8 @@ CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wcha
             *answered = done != 0;
         if (!done)
             ++tUnansweredCalls;
+        else
+            NoteServerDatabase(answer);
         return answer;
     } catch (...) {
         g_AppLogger.LogError(L"Remote call %s.%s take place unknown error.", service ? service : L"",

@@ -26,6 +26,15 @@ CString OXRemoteNoAnswerText();
 // asked is then no refusal to show; the status bar says the server is away.
 bool OXRemoteServerAway();
 
+// While its application database does not answer (ISQLServer::IsAppDatabaseAway), a communication
+// server puts this mark before each answer. OXRemoteInvoke takes it off and tells the outage as the
+// SQL service tells one in process: once at its start, the act instances of the system parameter
+// "APPDBOUTAGEACTINSTIDS" to the main window, and at the first answer without the mark those of
+// "APPDBREACHEDACTINSTIDS".
+extern const wchar_t* const kRemoteAppDBAwayMark;
+// The answer with the mark before it.
+CString OXMarkAppDBAway(const CString& answer);
+
 // The session token of the process (empty: none). Never logged.
 void SetRemoteSessionToken(const wchar_t* token);
 CString GetRemoteSessionToken();

@@ -7,6 +7,8 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,7 @@
 #include "OrvoAppLib/wx/OXLogonDialog.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoSpider/ProgramExit.h"
 #include "OvComClient/services/IPowerClient.h"
 #include "common/ChildTest.h"
 
@@ -27,7 +30,8 @@ using namespace appworld;
 constexpr char kAdminPassword[] = "admin walker 8";
 constexpr char kClerkPassword[] = "clerk walker 8";
 
-// Answers the logon dialog with the name and password given, and every message box with Yes.
+// Answers the logon dialog with the name and password given (no name: cancels it), and every
+// message box with Yes.
 class LogonAnswers : public wxModalDialogHook {
 public:
     LogonAnswers(const char* name, const char* password) : m_name(name), m_password(password) { Register(); }
@@ -35,6 +39,8 @@ public:
     int Enter(wxDialog* dialog) override {
         if (dynamic_cast<COXLogonDialog*>(dialog)) {
             ++logons;
+            if (!m_name)
+                return wxID_CANCEL;
             auto* name = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(COXLogonDialog::kNameField));
             auto* password = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(COXLogonDialog::kPasswordField));
             if (!name || !password)
@@ -64,6 +70,20 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    // The rows of a second user, the clerk 采集员甲 with the role 采集员.
+    static std::string TwoUsers() {
+        const std::string clerkHash =
+            DataEncrypt::COXDataEncrypt::EncryptStringByMd5(CString::FromUtf8(kClerkPassword).GetString())
+                .ToUtf8()
+                .GetString();
+        return "INSERT INTO SYSUSER(USERID, UNITID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG, IPRESTRICT, "
+               "USERLOGONIP, LOCKBYTIME, STVALIDDATE, ENDVALIDDATE, ONLINEFLAG, ACTIVETIME, PEERID, APPID) "
+               "VALUES(100000, 1, 'clerk', '" +
+               clerkHash +
+               "', '采集员甲', 1, 0, '', 0, '', '', 0, '', 0, 0);"
+               "INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID, PEERID, APPID) VALUES(100000, 100000, "
+               "2, 0, 0)";
+    }
     // The text the status bar's user pane shows once it shows one.
     static std::string UserPaneText(COXMDIFrameWnd* main) {
         COXStatusBar* status = main->GetOXStatusBar();
@@ -81,15 +101,35 @@ protected:
 // The start the log-off test runs in a child process on the folder ORVO_LOGOFF_FOLDER: the first
 // start logs on as admin, notes the user pane, the users' right and its pid in "logon-marks", logs
 // off through 文件 → 注销 and restarts as the program's main does; the start after it logs on as
-// the clerk and notes the same.
+// the clerk and notes the same, or, with ORVO_LOGOFF_CANCEL set, cancels the logon and notes the
+// exit code and the text the program's main makes of that start.
 TEST_F(LogonAgainWindowTest, DISABLED_LogOffChild) {
     const char* folder = std::getenv("ORVO_LOGOFF_FOLDER");
     if (!folder)
         GTEST_SKIP() << "run by TheLogOffStartsAgainForTheNextUserWithThatUsersRights";
     setenv("ORVO_APP_DIR", folder, 1);
     const bool first = FileText(fs::path(folder) / "logon-marks").empty();
-    LogonAnswers answers(first ? "admin" : "clerk", first ? kAdminPassword : kClerkPassword);
+    const bool cancel = !first && std::getenv("ORVO_LOGOFF_CANCEL");
+    LogonAnswers answers(first    ? "admin"
+                         : cancel ? nullptr
+                                  : "clerk",
+                         first ? kAdminPassword : kClerkPassword);
     COXMDIFrameWnd* main = Start();
+    if (cancel) {
+        EXPECT_EQ(main, nullptr);
+        // What main makes of the window loop that a failed start ends.
+        char* said = nullptr;
+        size_t size = 0;
+        std::FILE* err = open_memstream(&said, &size);
+        ASSERT_NE(err, nullptr);
+        const int code = ProgramExitCode(-1, err);
+        std::fclose(err);
+        std::ofstream(fs::path(folder) / "logon-marks", std::ios::app)
+            << "cancelled logons:" << answers.logons << " exit:" << code
+            << " said:" << std::string(said, size) << "\n";
+        std::free(said);
+        return;
+    }
     ASSERT_NE(main, nullptr) << LogTail();
     IPowerClient* power = GetPowerClient();
     ASSERT_NE(power, nullptr);
@@ -117,18 +157,7 @@ TEST_F(LogonAgainWindowTest, DISABLED_LogOffChild) {
 // pane's name, with nothing to log on again. It now starts the program again, which asks who logs
 // on and shows that user with that user's rights.
 TEST_F(LogonAgainWindowTest, TheLogOffStartsAgainForTheNextUserWithThatUsersRights) {
-    const std::string clerkHash =
-        DataEncrypt::COXDataEncrypt::EncryptStringByMd5(CString::FromUtf8(kClerkPassword).GetString())
-            .ToUtf8()
-            .GetString();
-    SeedConfig(kAdminPassword,
-               "INSERT INTO SYSUSER(USERID, UNITID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG, IPRESTRICT, "
-               "USERLOGONIP, LOCKBYTIME, STVALIDDATE, ENDVALIDDATE, ONLINEFLAG, ACTIVETIME, PEERID, APPID) "
-               "VALUES(100000, 1, 'clerk', '" +
-                   clerkHash +
-                   "', '采集员甲', 1, 0, '', 0, '', '', 0, '', 0, 0);"
-                   "INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID, PEERID, APPID) VALUES(100000, 100000, "
-                   "2, 0, 0)");
+    SeedConfig(kAdminPassword, TwoUsers());
     ASSERT_FALSE(HasFatalFailure());
     const std::string folder = m_folder.path().string();
     const pid_t child = orvo_test::StartChildTest("LogonAgainWindowTest.DISABLED_LogOffChild",
@@ -141,6 +170,25 @@ TEST_F(LogonAgainWindowTest, TheLogOffStartsAgainForTheNextUserWithThatUsersRigh
     EXPECT_EQ(status, 0) << marks << LogTail();
     const std::string pid = std::to_string(child);
     EXPECT_EQ(marks, "系统管理员 users:1 logons:1 " + pid + "\n采集员甲 users:0 logons:1 " + pid + "\n")
+        << LogTail();
+}
+
+// Cancelling the logon that follows 注销 ended the program with "start-up failed" on stderr and
+// exit status 255: a cancel is no failure, and the program now ends quietly with 0.
+TEST_F(LogonAgainWindowTest, CancellingTheLogonAfterTheLogOffEndsQuietly) {
+    SeedConfig(kAdminPassword, TwoUsers());
+    ASSERT_FALSE(HasFatalFailure());
+    const pid_t child =
+        orvo_test::StartChildTest("LogonAgainWindowTest.DISABLED_LogOffChild",
+                                  {"ORVO_LOGOFF_FOLDER=" + m_folder.path().string(), "ORVO_LOGOFF_CANCEL=1"});
+    ASSERT_GT(child, 0);
+    // Bounded only against a hang: two starts of the program.
+    const int status =
+        orvo_test::WaitChildTest(child, std::chrono::steady_clock::now() + std::chrono::minutes(3));
+    const std::string marks = FileText(m_folder.path() / "logon-marks");
+    EXPECT_EQ(status, 0) << marks << LogTail();
+    EXPECT_EQ(marks,
+              "系统管理员 users:1 logons:1 " + std::to_string(child) + "\ncancelled logons:1 exit:0 said:\n")
         << LogTail();
 }
 
