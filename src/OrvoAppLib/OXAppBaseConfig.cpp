@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXSecretParams.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
@@ -60,14 +61,19 @@ bool PropIsTrue(const COXObject& bag, const wchar_t* name) {
     return COXStringHelper::ParseBOOL(bag.GetValue(name).GetString()) != 0;
 }
 
+bool IsSecretRow(const COXObject& row) {
+    return PropIsTrue(EntryProps(L"1", row.GetValue(L"PARAMPROP")), L"DATAENCRYPT");
+}
+
 // The parameter page shows the rows, so an ini-kept parameter's row takes the value in use, in
-// the form the ini file keeps it; a secret stays out of the row.
+// the form the ini file keeps it; a secret's row only what may be shown of it (an address without
+// its password), given the value in the clear.
 void StoreValueInUse(ISQLClient& client, COXObject& row, const CString& value) {
-    if (value == row.GetValue(L"PARAMVALUE") ||
-        PropIsTrue(EntryProps(L"1", row.GetValue(L"PARAMPROP")), L"DATAENCRYPT"))
+    const CString shown = IsSecretRow(row) ? SecretParams::Shown(value) : value;
+    if (shown == row.GetValue(L"PARAMVALUE"))
         return;
     CStringArray values;
-    values.Add(value);
+    values.Add(shown);
     values.Add(row.GetValue(L"PARAMID"));
     CString error;
     if (!client.ExecuteSQL(L"UPDATE SYSAPPPARAM SET PARAMVALUE=? WHERE PARAMID=?", values, 0, &error,
@@ -122,6 +128,9 @@ int COXAppBase::LoadAppConfigParam() {
     if (!ReadParamGroups(*client, groups))
         return 1;
     CString key = DataEncryptKey();
+    // A secret found only in its row, in the clear (kept there before): written to the ini file,
+    // encrypted, before its row loses it.
+    bool sealLater = false;
     for (const ParamGroup& group : groups) {
         ini.SetSessionName(group.name);
         COXRecordSet rows;
@@ -139,13 +148,21 @@ int COXAppBase::LoadAppConfigParam() {
                 continue;
             int open = COXStringHelper::ParseINT(row->GetValue(L"PARAMOPEN").GetString());
             CString value = row->GetValue(L"PARAMVALUE");
-            if (open)
-                value = ini.ReadString(name, value);
-            if (open && m_storeParamsInUse)
-                StoreValueInUse(*client, *row, value);
+            const CString kept = open ? ini.ReadString(name, CString()) : CString();
+            if (!kept.IsEmpty())
+                value = kept;
             COXObject props = EntryProps(value, row->GetValue(L"PARAMPROP"));
-            if (open && PropIsTrue(props, L"DATAENCRYPT"))
+            const bool secret = open && PropIsTrue(props, L"DATAENCRYPT");
+            if (open && !secret && m_storeParamsInUse)
+                StoreValueInUse(*client, *row, value);
+            if (secret && SecretParams::IsSealed(value))
                 value = DataEncrypt::COXDataEncrypt::DecryptStringByDes(value, key);
+            if (secret && m_storeParamsInUse) {
+                if (!kept.IsEmpty())
+                    StoreValueInUse(*client, *row, value);
+                else if (SecretParams::Shown(value) != value)
+                    sealLater = true;
+            }
             if (PropIsTrue(props, L"FILEPATHTYPE"))
                 value = COXAppUtility::GetAbsoluteFilePath(m_strAppPath, value);
             ScopedLock<CMutex> lock(m_userLock);
@@ -157,8 +174,12 @@ int COXAppBase::LoadAppConfigParam() {
         ScopedLock<CMutex> lock(m_userLock);
         copy = m_userParams;
     }
-    ScopedLock<CMutex> lock(m_runTimeLock);
-    m_runTimeParams.Append(copy);
+    {
+        ScopedLock<CMutex> lock(m_runTimeLock);
+        m_runTimeParams.Append(copy);
+    }
+    if (sealLater)
+        WriteAppConfigParam();
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "OrvoAppLib/OXBagPairs.h"
 #include "OrvoAppLib/OXFrameParams.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
+#include "OrvoAppLib/OXSecretParams.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -418,6 +419,8 @@ CString COXMainFrameHandler::CallSetAppUserParam(const wchar_t* xml) {
     // Values the act's own macros filled (the parameter card's row): an "@" pair in them (an
     // account in an address) is text, not a macro to empty.
     const bool asWritten = params.Int(L"PAM_VALUESASWRITTEN") != 0;
+    ISQLClient* sql = GetSQLClient();
+    bool secrets = false;
     ForEachPair(ParseElements(elements), [&](const CString& name, CString value) {
         COXObject user(*app->GetAppUserParams());
         if (!asWritten) {
@@ -426,8 +429,17 @@ CString COXMainFrameHandler::CallSetAppUserParam(const wchar_t* xml) {
         }
         if (calculate)
             value = COXStringHelper::toString(COXStringHelper::CalcExpressValue(value, &user));
+        // A secret's row showed it without its password: what was shown and left keeps the value
+        // in use.
+        const bool secret = sql && SecretParams::IsSecretUserParam(*sql, name);
+        if (secret && asWritten)
+            value = SecretParams::Typed(value, app->GetAppUserParam(name.GetString(), L""));
         app->SetAppUserParam(name.GetString(), value.GetString());
+        secrets = secrets || secret;
     });
+    // The ini file takes a secret at once, encrypted, and its row what may be shown of it.
+    if (secrets)
+        app->WriteAppConfigParam();
     return CString();
 }
 

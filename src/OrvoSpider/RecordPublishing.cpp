@@ -25,6 +25,7 @@
 #include "OrvoCmnDll/foundation/ZipFile.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoCmnDll/markup/UrlAccount.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/Path.h"
@@ -59,82 +60,12 @@ constexpr const wchar_t* kFormFields[][2] = {
     {L"Content", L"NEWSCONTENT"},
 };
 
-// TRUE for "host", "host:port" or "[v6 address]:port", the port of digits.
-bool IsHostAndPort(const CString& text) {
-    if (text.IsEmpty())
-        return false;
-    int port = 0;
-    if (text[0] == L'[') {
-        const int close = text.Find(L']');
-        if (close < 0 || close + 1 == text.GetLength())
-            return close > 0;
-        if (text[close + 1] != L':')
-            return false;
-        port = close + 2;
-    } else {
-        port = text.Find(L':') + 1;
-        if (port == 0)
-            return true;
-    }
-    // "user:" before a password that starts with "/" is no host with an empty port.
-    if (port >= text.GetLength())
-        return false;
-    for (int i = port; i < text.GetLength(); ++i)
-        if (text[i] < L'0' || text[i] > L'9')
-            return false;
-    return true;
-}
-
-// A publishing address split at the account written in it ("http://user:password@host/...").
-// The account ends at the last "@" before the host: a password may hold "@", "/", "?" or "#"
-// unencoded. When the text before the first "/", "?" or "#" is a host (with its port) and holds
-// no "@", a later "@" is part of the path or the query; when what follows its last "@" is no
-// host, the account goes on (a user name with "@" and a password with "/").
-struct AccountAddress {
-    // Where the posts go and what the user is shown: the address without the account.
-    CString target;
-    CString user;
-    CString password;
-    bool hasAccount = false;
-    // FALSE: no host follows the account.
-    bool placed = true;
-};
-
-AccountAddress SplitAccount(const CString& address) {
-    AccountAddress parts;
-    parts.target = address;
-    const int scheme = address.Find(L"://");
-    const int start = scheme < 0 ? 0 : scheme + 3;
-    const CString rest = address.Mid(start);
-    const CString authority = rest.SpanExcluding(L"/?#");
-    int at = authority.ReverseFind(L'@');
-    if (!IsHostAndPort(authority.Mid(at + 1))) {
-        const int later = rest.Find(L'@', authority.GetLength());
-        if (later < 0 && at < 0)
-            return parts;
-        if (later >= 0) {
-            const int end = later + rest.Mid(later).SpanExcluding(L"/?#").GetLength();
-            at = rest.Left(end).ReverseFind(L'@');
-        }
-    } else if (at < 0) {
-        return parts;
-    }
-    parts.hasAccount = true;
-    parts.target = address.Left(start) + rest.Mid(at + 1);
-    parts.placed = !rest.Mid(at + 1).SpanExcluding(L"/?#").IsEmpty();
-    const CString account = rest.Left(at);
-    const int colon = account.Find(L':');
-    parts.user = COXStringEncoder::UTF8URLDecode(colon < 0 ? account : account.Left(colon));
-    parts.password = colon < 0 ? CString() : COXStringEncoder::UTF8URLDecode(account.Mid(colon + 1));
-    return parts;
-}
-
 // A client of the action's own for one run: one attempt per request. The account of the address
 // logs on to the receiver when it asks for one (basic or digest); the posts go to the address
 // without it.
 class PublishClient : public CHttpClient {
 public:
-    PublishClient(unsigned long timeoutMs, const AccountAddress& address) : m_target(address.target) {
+    PublishClient(unsigned long timeoutMs, const UrlAccount& address) : m_target(address.target) {
         SetRetryTimes(1);
         SetReqHtmlTimeOut(timeoutMs);
         SetTransferTimeOut(timeoutMs);
@@ -282,7 +213,7 @@ static CString ChooseRecords(ISysActInstContext& context, int sheetId, CArray<in
 
 // The address as a log may show it: no account before the host, no query after the path.
 static CString ShownAddress(const CString& address) {
-    return SplitAccount(address).target.SpanExcluding(L"?#");
+    return SplitUrlAccount(address).target.SpanExcluding(L"?#");
 }
 
 // TRUE for a status line of success ("HTTP/1.1 200 OK"): a request that failed with one was cut
@@ -307,11 +238,41 @@ static CString RedirectedTo(CHttpClient& client, const CString& address, const C
     return answeredFrom.CompareNoCase(sent) == 0 ? CString() : answeredFrom;
 }
 
+// Texts of the publishing settings the receiver's answer must hold ("POSTPUBLISHOKMARK") and must
+// not hold ("POSTPUBLISHFAILMARK"): a receiver may answer 200 with a page that says the post
+// failed. Empty: not checked.
+struct AnswerMarks {
+    CString ok;
+    CString fail;
+};
+
+static AnswerMarks PublishAnswerMarks() {
+    return {GetAppUserParam(L"POSTPUBLISHOKMARK", L""), GetAppUserParam(L"POSTPUBLISHFAILMARK", L"")};
+}
+
+// Why the answer says the post failed by the marks; empty when it does not.
+static CString RefusedByMarks(const CString& answer, const AnswerMarks& marks) {
+    if (!marks.fail.IsEmpty() && answer.Find(marks.fail) >= 0)
+        return FormatText(CSpiderClientExp::GetSpiderLangText(L"ID_OVSPIDER_PUBLISHFAILMARK",
+                                                              L"应答中有失败标记“%s”")
+                              .GetString(),
+                          marks.fail)
+            .c_str();
+    if (!marks.ok.IsEmpty() && answer.Find(marks.ok) < 0)
+        return FormatText(CSpiderClientExp::GetSpiderLangText(L"ID_OVSPIDER_PUBLISHNOOKMARK",
+                                                              L"应答中没有成功标记“%s”")
+                              .GetString(),
+                          marks.ok)
+            .c_str();
+    return CString();
+}
+
 // Posts the record once through the client; marks it when the post succeeded with a body. why
 // gets what went wrong when it did not; redirected the address the answer came from when the
 // post was sent on to another.
-static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* sheet, int recordId,
-                       COXObject* record, bool republish, CString& why, CString& redirected) {
+static Sent PublishOne(CHttpClient& client, const CString& address, const AnswerMarks& marks,
+                       IResObject* sheet, int recordId, COXObject* record, bool republish, CString& why,
+                       CString& redirected) {
     CString mark;
     if (!record->Lookup(L"PUBRECDID", mark) || mark.IsEmpty())
         return Sent::Unmarked;
@@ -341,6 +302,14 @@ static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* 
                   ? CSpiderClientExp::GetSpiderLangText(L"ID_OVSPIDER_PUBLISHNOANSWER", L"无应答")
                   : status;
         return headers.IsEmpty() ? Sent::NoAnswer : Sent::Failed;
+    }
+    // An answer that says the post failed leaves the record to be sent again.
+    const CString refused = RefusedByMarks(html, marks);
+    if (!refused.IsEmpty()) {
+        g_AppLogger.LogWarn(L"PostPublishRecord: record %d was refused by the answer of %s: %s", recordId,
+                            ShownAddress(address), refused);
+        why = headers.SpanExcluding(L"\r\n") + L", " + refused;
+        return Sent::Failed;
     }
     // Marked as answered; the user is told where the answer came from.
     redirected = RedirectedTo(client, address, url);
@@ -388,7 +357,7 @@ int CSpiderClientExp::PostPublishRecord(int sheetId, int recordId, COXObject* re
     const CString address = PublishAddress();
     if (address.IsEmpty() || !record)
         return 1;
-    const AccountAddress parts = SplitAccount(address);
+    const UrlAccount parts = SplitUrlAccount(address);
     if (!IsPublishAddress(address) || !parts.placed)
         return 0;
     IComClientObject* metadata = GetClientObject();
@@ -396,7 +365,8 @@ int CSpiderClientExp::PostPublishRecord(int sheetId, int recordId, COXObject* re
     PublishClient client(PublishTimeout(), parts);
     ChannelNames().Fill(*record);
     CString why, redirected;
-    const Sent sent = PublishOne(client, client.Target(), sheet, recordId, record, false, why, redirected);
+    const Sent sent = PublishOne(client, client.Target(), PublishAnswerMarks(), sheet, recordId, record,
+                                 false, why, redirected);
     return sent == Sent::Published || sent == Sent::Skipped || sent == Sent::Unmarked ? 1 : 0;
 }
 
@@ -420,7 +390,7 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                     ShownAddress(address))
                     .c_str());
         // An account followed by no host: the address is not repeated, as it holds the password.
-        const AccountAddress parts = SplitAccount(address);
+        const UrlAccount parts = SplitUrlAccount(address);
         if (!parts.placed)
             return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHBADACCOUNT",
                                               L"发布地址中的账号后面没有主机：请在系统参数页把POSTPUBLISHURL"
@@ -445,6 +415,7 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         // that takes its time no longer leaves the program's windows undrawn.
         auto work = [&](const IGuiHost::ProgressSay& say, const IGuiHost::ProgressStop& stop) {
             PublishClient client(PublishTimeout(), parts);
+            const AnswerMarks marks = PublishAnswerMarks();
             ChannelNames channels;
             for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
                 if (stop()) {
@@ -476,8 +447,8 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
                 }
                 channels.Fill(record);
                 CString reason, redirected;
-                const Sent sent = PublishOne(client, client.Target(), sheet, ids[i], &record, republish,
-                                             reason, redirected);
+                const Sent sent = PublishOne(client, client.Target(), marks, sheet, ids[i], &record,
+                                             republish, reason, redirected);
                 if (why.IsEmpty())
                     why = reason;
                 if (!redirected.IsEmpty()) {

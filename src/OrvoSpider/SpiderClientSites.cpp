@@ -166,6 +166,21 @@ void AddLooseDueSites(ISQLClient& sql, ISpiderClient& crawler, int wanted, CUInt
                 });
 }
 
+// The site's name as the site list shows it; its id when it has none or cannot be read.
+CString SiteNameOrId(int siteId) {
+    CString name;
+    if (ISQLClient* sql = GetSQLClient()) {
+        CStringArray values;
+        values.Add(COXStringHelper::toString(siteId));
+        COXRecordSet rows;
+        if (sql->ReadQueryRecords(L"SELECT SITENAME FROM SYSSPIDERSITE WHERE SITEID=?", values, &rows, 1,
+                                  nullptr) &&
+            rows.GetCount() > 0)
+            name = rows.GetAt(0)->GetValue(L"SITENAME");
+    }
+    return name.IsEmpty() ? COXStringHelper::toString(siteId) : L"[" + name + L"]";
+}
+
 // "http://" before an address without a scheme, no "/" at its end.
 CString BlogServiceAddress(CString host) {
     host.Trim();
@@ -294,6 +309,11 @@ CString CSpiderClientExp::CallSpiderSelectedSites(const wchar_t* paramsXml) {
                     L"SITEID", 1, &ids, &error);
             }
         }
+        // A site being gathered goes on and is not started again: ▶ on it said nothing.
+        CStringArray running;
+        for (INT_PTR i = 0; i < ids.GetSize(); ++i)
+            if (crawler->IsSpiderSiteGathering(static_cast<int>(ids[i])))
+                running.Add(SiteNameOrId(static_cast<int>(ids[i])));
         // Sites the user starts run now, whatever their update cycle: the crawler checks the
         // cycle only for sites that are not marked as gathering.
         if (ISQLClient* sql = GetSQLClient())
@@ -304,6 +324,13 @@ CString CSpiderClientExp::CallSpiderSelectedSites(const wchar_t* paramsXml) {
                                 values, 1, nullptr, nullptr);
             }
         crawler->StartSpiderWebSites(ids);
+        if (!running.IsEmpty())
+            if (IOXWinApp* app = GetAppInterface())
+                app->ShowPopupMesage(FormatText(GetSpiderLangText(L"IDS_ORVOSPIDER_SITESGATHERING",
+                                                                  L"站点%s正在采集,未重新开始")
+                                                    .GetString(),
+                                                COXStringHelper::Union(L"、", running))
+                                         .c_str());
         return CString();
     });
 }

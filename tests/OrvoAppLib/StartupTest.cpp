@@ -297,6 +297,58 @@ TEST_F(StartupTest, IniKeptParametersShowTheirValueInUseInTheirRows) {
     EXPECT_EQ(row("PASSWORD"), "");
 }
 
+// The publishing address with its account (http://user:password@host/...) was kept in the clear in
+// its row, which the parameter page shows. Kept as a secret, the ini file holds it encrypted and the
+// row holds it with the password masked; an address kept in the clear before reads as it did.
+TEST_F(StartupTest, AnAddressKeptAsASecretShowsNoPasswordInItsRow) {
+    const std::string encrypted = "<P><DATAENCRYPT>1</DATAENCRYPT></P>";
+    const CString address = L"http://editor:s3%20cret@127.0.0.1:8080/import?x=a@b";
+    const std::string shown = "http://editor:******@127.0.0.1:8080/import?x=a@b";
+    UserGroup(1, "SPIDER", 1);
+    UserParam(1, "POSTPUBLISHURL", address.ToUtf8().GetString(), 1, encrypted);
+    UserParam(1, "PLAIN", "http://127.0.0.1/receive", 1, encrypted);
+    UserParam(1, "NOTE", "kept", 1, "");
+    auto row = [&](const char* name) {
+        std::string value = "(none)";
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = ?", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, name, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return value;
+    };
+    auto iniHolds = [&](const CString& value) {
+        const std::string sealed =
+            DataEncrypt::COXDataEncrypt::EncryptStringByDes(value, L"brantelhof").ToUtf8().GetString();
+        return Has(TakeBytes(File(L"%s/%s.ini")), sealed);
+    };
+    PutBytes(File(L"%s/%s.ini"), "[SPIDER]\r\nNOTE=kept\r\n");
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L"?"), address) << "kept in the clear before";
+    EXPECT_TRUE(iniHolds(address)) << TakeBytes(File(L"%s/%s.ini"));
+    EXPECT_FALSE(Has(TakeBytes(File(L"%s/%s.ini")), "s3%20cret"));
+    EXPECT_EQ(row("POSTPUBLISHURL"), shown);
+    EXPECT_EQ(row("PLAIN"), "http://127.0.0.1/receive") << "an address without a password is shown";
+
+    // The next start reads the encrypted value.
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L"?"), address);
+    EXPECT_EQ(m_app->GetAppUserParam(L"PLAIN", L"?"), L"http://127.0.0.1/receive");
+    EXPECT_EQ(row("POSTPUBLISHURL"), shown);
+
+    // A new password is written at the next save, encrypted, and the row shows it masked.
+    const CString changed = L"http://editor:n3w@127.0.0.1:8080/import";
+    m_app->SetAppUserParam(L"POSTPUBLISHURL", changed);
+    ASSERT_EQ(m_app->WriteAppConfigParam(), 1);
+    EXPECT_TRUE(iniHolds(changed));
+    EXPECT_EQ(row("POSTPUBLISHURL"), "http://editor:******@127.0.0.1:8080/import");
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L"?"), changed);
+}
+
 TEST_F(StartupTest, EncryptedEntryReadsWithTheConfiguredKey) {
     SysParam("DATAENCRYPTKEY", "otherkey");
     const CString secret = DataEncrypt::COXDataEncrypt::EncryptStringByDes(L"secret", L"otherkey");

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,7 @@ public:
         starts.push_back(ids);
         return 1;
     }
+    int IsSpiderSiteGathering(int siteId) override { return gathering.count(siteId) ? 1 : 0; }
     void SetAppInterface(IOXWinApp* application) override {
         calls.push_back("app");
         app = application;
@@ -79,6 +81,8 @@ public:
     std::vector<std::string> calls;
     std::vector<std::vector<unsigned int>> starts;
     int runStatus = 0;
+    // The sites it gathers now.
+    std::set<int> gathering;
     IOXWinApp* app = nullptr;
     PFNSPIDERRECORDCHECK recordCheck = nullptr;
     PFNSPIDERPROXY proxy = nullptr;

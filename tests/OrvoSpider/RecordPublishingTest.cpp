@@ -253,6 +253,49 @@ TEST_F(RecordPublishingTest, AShortAnswerIsAnAnswer) {
     }
 }
 
+// A receiver that answers 200 with a page saying the post failed counted as published. With a
+// success or failure mark set, the answer must hold the one and must not hold the other.
+TEST_F(RecordPublishingTest, TheAnswerMarksTellAFailedPostFromAPublishedOne) {
+    const struct {
+        const char* name;
+        const wchar_t* ok;
+        const wchar_t* fail;
+        const char* answer;
+        const wchar_t* why;  // null: published
+    } cases[] = {
+        {"no marks: any answer", L"", L"", "result_error", nullptr},
+        {"the success mark is there", L"result_ok", L"", "result_ok", nullptr},
+        {"the success mark is missing", L"result_ok", L"", "result_error", L"应答中没有成功标记“result_ok”"},
+        {"the failure mark is there", L"", L"error", "result_error", L"应答中有失败标记“error”"},
+        {"the failure mark is missing", L"", L"error", "result_ok", nullptr},
+        {"both: the failure mark wins", L"result", L"error", "result_error", L"应答中有失败标记“error”"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Sql(m_appDb, "UPDATE NEWSPUB SET PUBRECDID='0'");
+        app->SetAppUserParam(L"POSTPUBLISHOKMARK", test.ok);
+        app->SetAppUserParam(L"POSTPUBLISHFAILMARK", test.fail);
+        const CString url = endpoint.Url((std::string("say") + test.answer).c_str());
+        app->SetAppUserParam(L"POSTPUBLISHURL", url);
+        const size_t sent = endpoint.Count();
+        AppLogCapture log(2);
+        const CString answer = Publish(L"1");
+        EXPECT_EQ(endpoint.Count(), sent + 1);
+        if (!test.why) {
+            EXPECT_EQ(answer, L"");
+            EXPECT_EQ(Marks(), "1;0;0;0;0");
+            continue;
+        }
+        EXPECT_EQ(ErrorText(answer), L"1条记录发布失败,发布地址" + url + L":HTTP/1.1 200 OK, " + test.why);
+        EXPECT_EQ(Marks(), "0;0;0;0;0") << "left to be sent again";
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("WARN\tPostPublishRecord: record 1 was refused by the answer of ", 0),
+                  0u)
+            << lines.back();
+    }
+}
+
 TEST_F(RecordPublishingTest, AnAnswerFromAnotherAddressIsToldOf) {
     // A receiver whose session ran out sends the post on to its log-on page, which answers 200:
     // "published" alone read as if the records had arrived.

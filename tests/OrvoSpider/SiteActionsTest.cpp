@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -292,6 +293,41 @@ TEST_F(SiteActionsTest, DueSitesSayWhenNoneIsDueOnlyWhenAsked) {
         EXPECT_EQ(std::vector<CString>(popups.begin() + static_cast<std::ptrdiff_t>(before), popups.end()),
                   c.popups);
     }
+}
+
+// ▶ on a site already being gathered passed over it without a word: the user is told which of the
+// chosen sites go on as they were; the others start.
+TEST_F(SiteActionsTest, ChosenSitesBeingGatheredAreToldOf) {
+    Sql(m_appDb,
+        "ALTER TABLE SYSSPIDERSITE ADD COLUMN SITENAME VARCHAR(100);"
+        "INSERT INTO SYSITEMINFO VALUES(7,0,0);"
+        "INSERT INTO SYSSPIDERSITE VALUES(1,1,1,'',1,7,'新闻站'),(2,0,1,'',1,7,'要闻'),(3,1,1,'',1,7,'')");
+    const struct {
+        const char* name;
+        const wchar_t* chosen;
+        std::set<int> gathering;
+        std::vector<CString> popups;
+    } cases[] = {
+        {"none gathered", L"1,2", {}, {}},
+        {"one of two", L"1,2", {1}, {L"站点[新闻站]正在采集,未重新开始"}},
+        {"two, one without a name", L"1,2,3", {1, 3}, {L"站点[新闻站]、3正在采集,未重新开始"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        crawler.gathering = test.gathering;
+        crawler.starts.clear();
+        const std::size_t before = app->Popups().size();
+        COXObject chosen;
+        chosen.SetAt(L"SELECTEDINSTIDS", test.chosen);
+        EXPECT_EQ(
+            exp->ActInvoke(L"CallSpiderSelectedSites", Context({{L"PAM_SELECTEDSITES", chosen.ToXML()}})),
+            L"");
+        EXPECT_EQ(crawler.starts.size(), 1u) << "the crawler is asked as before";
+        std::vector<CString> popups = app->Popups();
+        EXPECT_EQ(std::vector<CString>(popups.begin() + static_cast<std::ptrdiff_t>(before), popups.end()),
+                  test.popups);
+    }
+    crawler.gathering.clear();
 }
 
 TEST_F(SiteActionsTest, ChosenSitesOrElseTheChannelsSites) {

@@ -1319,6 +1319,57 @@ TEST_F(SystemPagesWindowTest, ThePublishingAddressIsSetOnTheParameterPage) {
     EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L""), L"http://127.0.0.1:18501/receive");
 }
 
+// The account of the publishing address was shown on the parameter page and kept in the clear in
+// its row. The grid and the card show its password as ******, and a save that leaves the mask keeps
+// the password.
+TEST_F(SystemPagesWindowTest, ThePublishingAccountIsNotShownAndASaveKeepsIt) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(125);  // 系统参数
+    GridListCtrl::COXGridListCtrl* params = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("POSTPUBLISHURL")) != nullptr; }))
+        << DescribeWindows();
+    auto save = [&](const char* typed, const char* shown) {
+        DriveDialog card(
+            [](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
+            [&](wxDialog* dialog) {
+                std::vector<wxTextCtrl*> edits = Edits(dialog);
+                ASSERT_EQ(edits.size(), 2u);
+                if (shown) {
+                    EXPECT_EQ(edits[1]->GetValue(), shown) << "the card shows no password";
+                }
+                Retype(edits[1], typed);
+                Click(FindButton(dialog, wxString::FromUTF8("保存")));
+            });
+        DoubleClickRow(params, RowShowing(params, "POSTPUBLISHURL"));
+        ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    };
+    auto gridShows = [&](const char* text) {
+        return PumpUntil([&] {
+            const int row = RowShowing(params, "POSTPUBLISHURL");
+            for (int col = 0; row >= 0 && col < params->GetNumberCols(); ++col)
+                if (params->GetCellValue(row, col) == text)
+                    return true;
+            return false;
+        });
+    };
+    const char* masked = "http://editor:******@127.0.0.1:18501/receive";
+    auto storedRow = [&] {
+        return Scalar(ConfigPath(), "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = 'POSTPUBLISHURL'");
+    };
+    save("http://editor:s3cret@127.0.0.1:18501/receive", nullptr);
+    EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L""),
+              L"http://editor:s3cret@127.0.0.1:18501/receive");
+    EXPECT_EQ(storedRow(), masked);
+    EXPECT_TRUE(gridShows(masked));
+    Screenshot(wxGetTopLevelParent(params), L"publishing-account-masked.png");
+
+    // The path changed, the mask left: the password stays.
+    save("http://editor:******@127.0.0.1:18501/other", masked);
+    EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L""), L"http://editor:s3cret@127.0.0.1:18501/other");
+    EXPECT_EQ(storedRow(), "http://editor:******@127.0.0.1:18501/other");
+}
+
 // The 系统 grids read 20 rows a page with no page bar, so the table grid showed 20 of its tables
 // and nothing reached the others; the parameter grid listed its rows by id, so POSTPUBLISHURL was
 // on a second page no one could open.

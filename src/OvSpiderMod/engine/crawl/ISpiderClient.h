@@ -82,6 +82,12 @@ public:
         (void)siteId;
         return 1;
     }
+    // 1 while this crawler gathers the site (held and no longer waiting in its queue): a start
+    // of it then passes it over.
+    virtual int IsSpiderSiteGathering(int siteId) {
+        (void)siteId;
+        return 0;
+    }
     virtual void EnableAutoRegFaileUseHtml(int enable, int useHtml) { (void)enable, (void)useHtml; }
     virtual void SetMaxReadFileSize(int bytes) { (void)bytes; }
     virtual void SetAppInterface(IOXWinApp* app) { (void)app; }

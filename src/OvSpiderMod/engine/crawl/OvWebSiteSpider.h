@@ -120,6 +120,7 @@ public:
     int GetSpiderRunStatus() override;
     int RepairLeftSiteStates() override;
     int IsSpiderSiteDue(int siteId) override;
+    int IsSpiderSiteGathering(int siteId) override;
     void EnableAutoRegFaileUseHtml(int enable, int useHtml) override;
     void SetMaxReadFileSize(int bytes) override;
     void SetAppInterface(IOXWinApp* app) override;

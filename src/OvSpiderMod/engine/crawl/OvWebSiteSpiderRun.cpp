@@ -517,6 +517,12 @@ void COvWebSiteSpider::SaveSiteJournal() {
         g_AppLogger.LogWarn(L"the run journal %s could not be written", SiteRunJournal::Path());
 }
 
+int COvWebSiteSpider::IsSpiderSiteGathering(int siteId) {
+    ScopedLock<CCriticalSection> guard(m_csRun);
+    int held = 0;
+    return m_mapSites.Lookup(siteId, held) && !IsSiteWaiting(siteId) ? 1 : 0;
+}
+
 bool COvWebSiteSpider::IsSiteWaiting(int siteId) {
     for (INT_PTR i = 0; i < m_arrSiteQueue.GetSize(); ++i)
         if (static_cast<int>(m_arrSiteQueue[i]) == siteId)
