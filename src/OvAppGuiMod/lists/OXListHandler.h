@@ -386,7 +386,8 @@ private:
     bool m_searchShown = false;
     // The record the click acts last ran for ((0, 0): none), once they ran.
     std::optional<std::pair<int, int>> m_clickedRecord;
-    bool m_followCurrentRow = false;  // a read's rows are in: the click acts follow, after it
+    bool m_followCurrentRow = false;   // a read's rows are in: the click acts follow, after it
+    bool m_choosingAfterRead = false;  // a move reads a page, then chooses its row as a click
     ISysNavTree* m_navTree = nullptr;
     ISysDBGrid* m_dynamicGrid = nullptr;
     COXObject m_userSettings;

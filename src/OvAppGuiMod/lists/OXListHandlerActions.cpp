@@ -650,6 +650,14 @@ CString COXListHandler::CallMoveGridListSelectedItem(const wchar_t* xml) {
     if (!p.ok || !m_view)
         return CString();
     auto select = [this](int index) { MoveAndNotify(m_view->SetGridListSelectedItem(index)); };
+    // A page read here is followed by the row the move chooses, as a click: the read does not
+    // click first.
+    struct Choosing {
+        bool& flag;
+        bool outer;
+        ~Choosing() { flag = outer; }
+    } choosing{m_choosingAfterRead, m_choosingAfterRead};
+    m_choosingAfterRead = true;
     int count = m_view->GetGridListItemCount();
     int current = m_view->GetGridListSelectedCount() > 0 ? m_view->GetGridListSelectedItem() : -1;
     switch (p.Int(L"PAM_MOVETOWARD")) {

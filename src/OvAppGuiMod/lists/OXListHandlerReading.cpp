@@ -414,7 +414,8 @@ void COXListHandler::FinishRead() {
     m_busy = false;
     if (m_followCurrentRow) {
         m_followCurrentRow = false;
-        FollowCurrentRow();
+        if (!m_choosingAfterRead)
+            FollowCurrentRow();
     }
     if (m_readAgainToTell && m_grid) {
         // Records other clients changed show in the rows: the read views of the sheet read theirs.
