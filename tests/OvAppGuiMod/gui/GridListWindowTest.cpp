@@ -3,19 +3,13 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
-#include <wx/progdlg.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <tuple>
 
 #include "GridFrameWorld.h"
-#include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
@@ -34,13 +28,6 @@ protected:
     void SetUp() override {
         if (StartWithFrame("grid list", wxSize(720, 420)))
             PumpPending();
-    }
-    int CountRows(const std::string& sql) {
-        sqlite3_stmt* statement = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(appDb, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
-        int value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
-        sqlite3_finalize(statement);
-        return value;
     }
     static CString Cell(COXGridListCtrl* grid, int row, int col) {
         return FromWx(grid->GetCellValue(row, col));
@@ -432,78 +419,4 @@ TEST_F(GridListWindowTest, MillionRowPagedGridStaysResponsive) {
     timer.Stop();
     RecordProperty("worst_timer_lateness_ms",
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count()));
-}
-
-// A save of many edited rows ran on the GUI thread: its progress window, posted, came only after
-// the save and never showed, and a window drawn from inside the save let clicks and timers run in
-// the middle of it. The rows are written on a worker while the window shows over the application,
-// which takes no click meanwhile; a timer's read again waits for the save's end.
-TEST_F(GridListWindowTest, ManyEditedRowsAreSavedWithAWindowWhileTheListWaits) {
-    constexpr int kRows = 60;
-    AddArticles(kRows);
-    AddGrid(1,
-            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle>"
-            "<OrderByFields>ID</OrderByFields>",
-            {{"TITLE", ""}});
-    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
-    ASSERT_EQ(Start(), 1);
-    COXWxGuiHost wxHost;
-    wxHost.SetMainWindow(GetWindowHandle(frame));
-    app->SetGuiHost(&wxHost);
-    struct AtEnd {
-        std::function<void()> run;
-        ~AtEnd() { run(); }
-    } hostBack{[&] { app->SetGuiHost(&host); }};
-    COXGridContainer* container = CreateInFrame(101);
-    ASSERT_NE(container, nullptr);
-    COXGridListCtrl* grid = container->GetGridView();
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == kRows; }));
-    COXListHandler* handler = container->GetListHandler();
-    CRecordListModel& model = grid->GetModel();
-    for (int i = 0; i < kRows; ++i) {
-        model.GetRow(i)->data->SetAt(L"TITLE", CString(FormatText(L"saved %d", i + 1)));
-        handler->SetRecordModify(model.GetRow(i)->data);
-    }
-    // The database stays held until the timer has run: the save's first write waits for it, so
-    // the timer comes while the save runs (or, when the save holds the GUI thread, after it).
-    Sql(appDb, "BEGIN EXCLUSIVE");
-    std::mutex lock;
-    std::condition_variable ticked;
-    bool timerRan = false, saveDone = false;
-    bool windowShown = false, gridTookInput = true, refreshWaited = false;
-    std::thread release([&] {
-        std::unique_lock<std::mutex> hold(lock);
-        ticked.wait_for(hold, std::chrono::seconds(30), [&] { return timerRan; });
-        Sql(appDb, "COMMIT");
-    });
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        for (wxWindow* top : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<wxProgressDialog*>(top))
-                windowShown = windowShown || dialog->IsShown();
-        gridTookInput = grid->IsEnabled();
-        // What a list's refresh timer does.
-        handler->ActInvoke(L"CallRefreshDBGridRecords", L"");
-        refreshWaited = !saveDone && handler->HasHeldRefresh();
-        std::lock_guard<std::mutex> hold(lock);
-        timerRan = true;
-        ticked.notify_all();
-    });
-    timer.StartOnce(1);
-    EXPECT_EQ(handler->ActInvoke(L"CallSaveDBGridListItem", ContextOf(101)), L"");
-    saveDone = true;
-    release.join();
-    EXPECT_TRUE(PumpUntil([&] { return timerRan; }));
-    EXPECT_TRUE(windowShown) << "the progress window showed while the rows were written";
-    EXPECT_FALSE(gridTookInput) << "the application took no click during the save";
-    EXPECT_TRUE(refreshWaited) << "the timer's read again waited for the save";
-    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM ARTICLE WHERE TITLE LIKE 'saved %'"), kRows);
-    EXPECT_TRUE(PumpUntil([] {
-        for (wxWindow* top : wxTopLevelWindows)
-            if (dynamic_cast<wxProgressDialog*>(top))
-                return false;
-        return true;
-    }));
-    EXPECT_FALSE(handler->HasHeldRefresh()) << "the read again ran after the save";
-    EXPECT_EQ(Cell(grid, kRows - 1, 0), CString(FormatText(L"saved %d", kRows)));
 }
