@@ -1,6 +1,8 @@
 // The record list handler's events, context, list values and actions over real SQLite databases.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GridListWorld.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -69,7 +71,14 @@ protected:
                 "PageSize>"
                 "<OrderByFields>ID</OrderByFields>",
                 {{"TITLE", ""}});
+        // Grid 5: a statement of its own, which reads no search.
+        AddGrid(5,
+                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos>"
+                "<GridSQL>SELECT ID,TITLE,12 AS PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE WHERE ID&lt;=4 "
+                "ORDER BY ID</GridSQL>",
+                {{"TITLE", ""}});
         AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+        AddActInst(106, 1, "<DBGRIDID>5</DBGRIDID>");
         AddActInst(102, 1, "<DBGRIDID>2</DBGRIDID>");
         AddActInst(103, 1, "<DBGRIDID>3</DBGRIDID>");
         AddActInst(104, 1, "<DBGRIDID>4</DBGRIDID>");
@@ -286,8 +295,9 @@ TEST_F(GridListActionsTest, SaveInsertsNewRowsAndUpdatesMarkedOnes) {
     COXObject* second = RowData(view, 1);
     second->SetAt(L"TITLE", L"edited");
     handler->SetRecordModify(second);
+    size_t windows = host.progressTitles.size();
     EXPECT_EQ(Act(*handler, L"CallSaveDBGridListItem"), L"");
-    EXPECT_EQ(host.progressTitles.back(), L"正在保存修改记录...");
+    EXPECT_EQ(host.progressTitles.size(), windows) << "two rows are saved without a window";
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 6);
     int newId = COXStringHelper::ParseINT(fresh->GetValue(L"PAM_RESINSTID"));
     EXPECT_GT(newId, 5);
@@ -296,23 +306,74 @@ TEST_F(GridListActionsTest, SaveInsertsNewRowsAndUpdatesMarkedOnes) {
     EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=2"), "edited");
     EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=3"), "t3");
     EXPECT_FALSE(handler->IsRecordModified(second));
-    // Nothing new or marked: no progress window, nothing written.
-    size_t windows = host.progressTitles.size();
+    // Nothing new or marked: nothing written.
     Sql(appDb, "UPDATE ARTICLE SET TITLE='outside' WHERE ID=2");
     EXPECT_EQ(Act(*handler, L"CallSaveDBGridListItem"), L"");
     EXPECT_EQ(host.progressTitles.size(), windows);
     EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=2"), "outside");
-    // Cancelled at the second row: the later rows keep their marks.
-    RowData(view, 0)->SetAt(L"TITLE", L"one");
-    RowData(view, 2)->SetAt(L"TITLE", L"three");
-    handler->SetRecordModify(RowData(view, 0));
-    handler->SetRecordModify(RowData(view, 2));
-    host.cancelAtStep = host.progressSteps + 2;
-    Act(*handler, L"CallSaveDBGridListItem");
-    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=1"), "one");
-    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=3"), "t3");
-    EXPECT_FALSE(handler->IsRecordModified(RowData(view, 0)));
-    EXPECT_TRUE(handler->IsRecordModified(RowData(view, 2)));
+}
+
+// A save of many edited rows ran on the GUI thread: its progress window, posted, came only after
+// the save, so it never showed and could not stop it. Many rows are written on a worker in a
+// window that says how far it is and can stop (the rows not reached keep their marks); a read
+// again asked meanwhile (a timer) waits for the save and then shows what was saved.
+TEST_F(GridListActionsTest, ManyEditedRowsAreSavedInAWindowThatCanStop) {
+    const struct {
+        const char* name;
+        int edited;
+        int added;      // new rows, besides the edited ones
+        int stopAfter;  // rows written before the stop is pressed; 0: never
+        int saved;      // of the edited and added rows
+        size_t windows;
+    } cases[] = {
+        {"a few rows, no window", 5, 0, 0, 5, 0},
+        {"many rows", 55, 5, 0, 60, 1},
+        {"stopped", 60, 0, 20, 20, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(appDb, "DELETE FROM ARTICLE");
+        AddArticles(c.edited);
+        TestListView view;
+        auto handler = MakeHandler(view, 104);
+        ASSERT_EQ(view.model.GetRowCount(), c.edited);
+        for (int i = 0; i < c.edited; ++i) {
+            RowData(view, i)->SetAt(L"TITLE", CString(FormatText(L"edited %d", i + 1)));
+            handler->SetRecordModify(RowData(view, i));
+        }
+        for (int i = 0; i < c.added; ++i)
+            Act(*handler, L"CallAddGridListEmptyRecord",
+                {{L"PAM_PRESETVALUE", L"<TITLE>added</TITLE><STATE>1</STATE>"}});
+        const size_t windows = host.progressTitles.size();
+        host.cancelAtStep = c.stopAfter ? host.progressSteps + c.stopAfter : 0;
+        int readsWhileSaving = 0;
+        host.onStep = [&](int) {
+            if (readsWhileSaving++ == 2)
+                handler->ActInvoke(L"CallRefreshDBGridRecords", L"");
+        };
+        Act(*handler, L"CallSaveDBGridListItem");
+        host.onStep = nullptr;
+        host.cancelAtStep = 0;
+        EXPECT_EQ(host.progressTitles.size() - windows, c.windows);
+        if (c.windows) {
+            EXPECT_EQ(host.progressTitles.back(), L"正在保存修改记录...");
+            EXPECT_EQ(host.progressTexts.back(),
+                      CString(FormatText(L"正在保存记录（%d/%d）", c.stopAfter ? c.stopAfter : c.saved,
+                                         c.edited + c.added)));
+        }
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE WHERE TITLE LIKE 'edited%' OR TITLE='added'"), c.saved);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), c.edited + (c.stopAfter ? 0 : c.added));
+        int marked = 0;
+        for (int i = 0; i < view.model.GetRowCount(); ++i)
+            marked += handler->IsRecordModified(RowData(view, i)) ? 1 : 0;
+        EXPECT_EQ(marked, c.edited + c.added - c.saved) << "the rows not reached keep their marks";
+        if (!c.stopAfter && c.windows) {
+            // The read again that waited ran after the save: the rows show what is stored.
+            EXPECT_FALSE(handler->HasHeldRefresh());
+            ASSERT_EQ(view.model.GetRowCount(), c.edited + c.added);
+            EXPECT_EQ(RowData(view, c.edited + c.added - 1)->GetValue(L"TITLE"), L"added");
+        }
+    }
 }
 
 TEST_F(GridListActionsTest, DeleteAsksSkipsUnsavedRowsAndReportsFailures) {
@@ -723,6 +784,77 @@ TEST_F(GridListActionsTest, TheSearchShownTravelsByRegistryId) {
     expectShown(L"", {});
     handler.reset();
     EXPECT_EQ(COXObjectRegistry::Find(id), nullptr);
+}
+
+// The export's 全部记录 took a search the grid did not show: that of a grid whose own statement
+// reads no search, and a search whose read failed, which the next read again also took. The
+// search kept is the one the rows shown were read with.
+TEST_F(GridListActionsTest, TheSearchKeptIsTheOneTheRowsShownWereReadWith) {
+    auto shownSearch = [](COXListHandler& handler) {
+        CString marker = L"@PAM_GRIDFILTERID@";
+        handler.CalculateParamValue(marker);
+        COXObject* shown = COXObjectRegistry::Find(COXObjectRegistry::ParseId(marker));
+        return shown ? shown->GetValue(L"PAM_SQLFILTER") : CString(L"(none)");
+    };
+    {
+        SCOPED_TRACE("a grid of its own statement");
+        TestListView view;
+        auto handler = MakeHandler(view, 106);
+        Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", L"ID<3"}});
+        EXPECT_EQ(Column(view.model, 0), L"t1,t2,t3,t4");
+        EXPECT_EQ(shownSearch(*handler), L"");
+    }
+    SCOPED_TRACE("a search whose read failed");
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", L"ID<3"}});
+    ASSERT_EQ(Column(view.model, 0), L"t1,t2");
+    Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", L"NOSUCHCOLUMN=1"}});
+    EXPECT_EQ(view.model.GetRowCount(), 0) << "the failure is shown";
+    EXPECT_EQ(shownSearch(*handler), L"ID<3");
+    handler->ActInvoke(L"CallRefreshDBGridRecords", L"");
+    EXPECT_EQ(Column(view.model, 0), L"t1,t2") << "a read again takes the search shown";
+    EXPECT_EQ(shownSearch(*handler), L"ID<3");
+}
+
+// After a search that found nothing, 全部 or a page the read view beside the list went on showing
+// the record clicked last, whatever the list showed: the click acts ran only on a click. After
+// such a read they run for the list's current row, or for no record when none is chosen, unless
+// they last ran for it.
+TEST_F(GridListActionsTest, ClickActsFollowTheCurrentRowAfterASearch) {
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    auto click = [&](int row) {
+        view.model.SetSelectedRows({row});
+        view.model.SetCurrentRow(row);
+        handler->HandlerOnItemSelectChange();
+    };
+    auto search = [&](const wchar_t* filter) {
+        Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", filter}});
+    };
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        std::vector<CString> clicked;  // the records the click acts ran for
+    } steps[] = {
+        {"the list as read, nobody clicked", [&] { search(L"ID>1"); }, {}},
+        {"a click", [&] { click(1); }, {L"3"}},
+        {"a search keeping the row", [&] { search(L"ID>2"); }, {}},
+        {"a search that finds nothing", [&] { search(L"ID>10"); }, {L"0"}},
+        {"全部", [&] { search(L""); }, {}},
+        {"a click again", [&] { click(1); }, {L"2"}},
+        {"a search without the row", [&] { search(L"ID>2"); }, {L"0"}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        Acts().calls.clear();
+        s.step();
+        std::vector<CString> clicked;
+        for (const auto& call : Acts().calls)
+            if (call.args.GetValue(L"EVENT") == L"click")
+                clicked.push_back(call.args.GetValue(L"PAM_RESINSTID"));
+        EXPECT_EQ(clicked, s.clicked);
+    }
 }
 
 TEST_F(GridListActionsTest, SearchDialogAndBoldRows) {

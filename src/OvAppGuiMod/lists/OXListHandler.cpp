@@ -83,7 +83,7 @@ void COXListHandler::OnRecordsChanged(const RecordChange& change) {
             return;
         IRecordListSink* sink = m_view->GetRecordListSink();
         // Made again once the edits are saved or the delete is over, as a read again waits.
-        if (m_deleteAsking || !m_modifiedRows.empty() || (sink && sink->IsEditingCell())) {
+        if (m_rowsHeld || !m_modifiedRows.empty() || (sink && sink->IsEditingCell())) {
             m_columnsStale = true;
             m_refreshHeld = true;
             return;

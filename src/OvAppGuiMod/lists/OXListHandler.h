@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -268,6 +269,20 @@ public:
     // A save refused for another user's change since the read: says so and, on yes, reads the
     // list again (the rows' changes dropped); no keeps them marked.
     void OfferReadAgain(const CString& error);
+    // Holds the rows for its life (the delete question, a delete, a save): a read again, a worker's
+    // rows and a grid made again wait. The outermost hold, released, runs what waited.
+    class RowsHold {
+    public:
+        explicit RowsHold(COXListHandler& handler);
+        ~RowsHold();
+        RowsHold(const RowsHold&) = delete;
+        RowsHold& operator=(const RowsHold&) = delete;
+        void Release();
+
+    private:
+        COXListHandler* m_handler;
+        bool m_outer;  // a hold taken inside another leaves the release to the outer one
+    };
 
     static constexpr int kMaxTreeDepth = 32;
 
@@ -298,7 +313,12 @@ private:
     // The read itself (any thread): fills result from job.
     static void RunRead(ReadJob& job, ReadResult& result);
     std::unique_ptr<ReadJob> MakeReadJob(int paged, int reuseSql);
-    void KeepShownFilter();
+    // The search whose rows are shown (read with it), and the form an export takes.
+    void KeepShownFilter(const CBoundSql& search);
+    // The click acts run for the current row, or for no record when none is chosen, unless they
+    // last ran for it (the read view beside the list shows the list's current record).
+    void FollowCurrentRow();
+    void RunClickActsForNoRecord();
     // GUI thread: rows, counters, view, mini tool bar, "ON_LOADRECORDDONE".
     void ApplyReadResult(ReadResult& result);
     void StartWorker(std::unique_ptr<ReadJob> job);
@@ -362,14 +382,20 @@ private:
     // act that takes the grid's records (the export's 全部记录).
     COXObject m_shownFilter;
     int m_shownFilterId = 0;
+    CBoundSql m_shownSearch;  // the filter the rows shown were read with
+    bool m_searchShown = false;
+    // The record the click acts last ran for ((0, 0): none), once they ran.
+    std::optional<std::pair<int, int>> m_clickedRecord;
+    bool m_followCurrentRow = false;   // a read's rows are in: the click acts follow, after it
+    bool m_choosingAfterRead = false;  // a move reads a page, then chooses its row as a click
     ISysNavTree* m_navTree = nullptr;
     ISysDBGrid* m_dynamicGrid = nullptr;
     COXObject m_userSettings;
     CString m_readError;
-    bool m_refreshRead = false;                // the read being started reads the shown rows again
-    bool m_readAgainToTell = false;            // rows read again, not yet told to the other windows
-    bool m_refreshHeld = false;                // a read again waits for the user's edits
-    bool m_deleteAsking = false;               // the delete question is open over the chosen rows
+    bool m_refreshRead = false;      // the read being started reads the shown rows again
+    bool m_readAgainToTell = false;  // rows read again, not yet told to the other windows
+    bool m_refreshHeld = false;      // a read again waits for the user's edits
+    bool m_rowsHeld = false;         // the delete question is open, or a delete or a save runs, over the rows
     std::shared_ptr<ReadResult> m_heldResult;  // a worker's result that came meanwhile
     // The act that made the grid and its values, to make it again when the sheet's fields change;
     // 0 for a configured grid.

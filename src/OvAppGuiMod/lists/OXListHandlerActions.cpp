@@ -178,6 +178,30 @@ CString COXListHandler::CallAddDBGridListItem(const wchar_t* xml) {
     return CString();
 }
 
+COXListHandler::RowsHold::RowsHold(COXListHandler& handler)
+    : m_handler(&handler), m_outer(handler.m_rowsHeld) {
+    handler.m_rowsHeld = true;
+}
+
+COXListHandler::RowsHold::~RowsHold() {
+    try {
+        Release();
+    } catch (...) {
+    }
+}
+
+void COXListHandler::RowsHold::Release() {
+    if (!m_handler)
+        return;
+    COXListHandler* handler = m_handler;
+    m_handler = nullptr;
+    handler->m_rowsHeld = m_outer;
+    if (m_outer)
+        return;
+    handler->ReleaseHeldResult();
+    handler->RunHeldRefresh();
+}
+
 CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
     ActionParams p(xml);
     if (!p.ok || !m_grid || !m_view)
@@ -205,19 +229,20 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
         ISysTableDict* dict = parentRes ? parentRes->GetTableDict() : nullptr;
         parentKey = dict ? dict->GetKeyFieldName() : CString();
     }
-    IOXWinApp* app = GetAppInterface();
-    IGuiHost* host = app ? app->GetGuiHost() : nullptr;
-    CString title = ListText(L"ID_DBGRIDLIST_SAVERECORD", L"正在保存修改记录...");
-    int token = host ? host->BeginProgress(title, static_cast<int>(rows.GetSize())) : 0;
-    ISQLClient* sql = GetSQLClient();
-    ILanguagePackage* language = GetLanguagePackage();
-    CString firstError;
-    CString changedError;  // the refusal of rows another user changed since they were read
-    // What was written, told to the other windows showing these records.
-    std::map<std::pair<int, int>, std::vector<int>> saved;
+    // The rows stay as they are until the save is over: a read again, a worker's rows or a grid
+    // made again wait for it (its window lets timers and posted calls in).
+    RowsHold held(*this);
+    // What each row writes, taken here: the writes never read a row, so they may run on a worker.
+    struct Write {
+        COXObject* row;
+        int resId, resPos, exePos, recordId;
+        CString keyField;
+        COXObject record;
+        int ok = 0, newId = 0, code = 0;
+        CString error;
+    };
+    std::vector<Write> writes;
     for (INT_PTR i = 0; i < rows.GetSize(); ++i) {
-        if (host && !host->StepProgress(token, static_cast<int>(i) + 1, title))
-            break;
         COXObject* row = rows[i];
         if (!row)
             continue;
@@ -226,72 +251,96 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
         int resId = 0, resPos = 0, exePos = 0;
         if (!RowResource(row, resId, resPos, exePos, true))
             continue;
-        IResObject* res = metadata ? metadata->GetResObject(resId, resPos, nullptr) : nullptr;
-        if (!res)
+        if (!metadata || !metadata->GetResObject(resId, resPos, nullptr))
             continue;
         CString keyField;
         int recordId = RowRecordId(row, resId, resPos, &keyField);
-        CString error;
-        if (recordId < 1) {
-            int newId = 0;
-            int ok =
-                m_accessor && m_ownsAccessor
-                    ? m_accessor->AddResRecord(resId, &newId, row, &error)
-                    : (sql ? sql->AddNewResTableRecord(resId, &newId, row, exePos, resPos, &error, nullptr)
-                           : 0);
-            if (ok && newId > 0) {
-                row->SetAt(L"PAM_RESINSTID", COXStringHelper::toString(newId));
-                if (!keyField.IsEmpty())
-                    row->SetAt(keyField, COXStringHelper::toString(newId));
-                m_modifiedRows.erase(row);
-                m_readRows.erase(row);
-                saved[{resId, resPos}].push_back(newId);
-                continue;
-            }
-        } else if (m_modifiedRows.count(row)) {
-            int code = 0;
-            int ok = 0;
-            if (m_accessor && m_ownsAccessor) {
-                ok = m_accessor->UpdateResRecord(resId, recordId, row, &error);
-            } else if (sql) {
-                // Sent with the row as read; the key never stays in the row.
-                COXObject record(*row);
-                auto read = m_readRows.find(row);
-                if (read != m_readRows.end())
-                    record.SetAt(kReadValuesKey, read->second.ToXML());
-                ok = sql->UpdateResTableRecord(resId, recordId, &record, exePos, resPos, &error, &code);
-                record.RemoveKey(kReadValuesKey);
-                if (ok)
-                    row->Append(record);
-            }
-            if (ok) {
-                m_modifiedRows.erase(row);
-                m_readRows.erase(row);
-                saved[{resId, resPos}].push_back(recordId);
-                continue;
-            }
-            if (code == kChangedSinceRead) {
-                if (changedError.IsEmpty())
-                    changedError = error;
-                continue;
-            }
+        if (recordId >= 1 && !m_modifiedRows.count(row))
+            continue;
+        Write write{row, resId, resPos, exePos, recordId, keyField, COXObject(*row), 0, 0, 0, CString()};
+        // An update is sent with the row as read; the key never stays in the row.
+        auto read = m_readRows.find(row);
+        if (recordId >= 1 && !(m_accessor && m_ownsAccessor) && read != m_readRows.end())
+            write.record.SetAt(kReadValuesKey, read->second.ToXML());
+        writes.push_back(std::move(write));
+    }
+    ISQLClient* sql = GetSQLClient();
+    IDataAccessor* accessor = m_accessor && m_ownsAccessor ? m_accessor : nullptr;
+    size_t done = 0;
+    const CString step = ListText(L"ID_DBGRIDLIST_SAVESTEP", L"正在保存记录（%d/%d）");
+    auto writeRows = [&](const IGuiHost::ProgressSay& say, const IGuiHost::ProgressStop& stop) {
+        for (; done < writes.size(); ++done) {
+            if (stop())
+                return;
+            say(FormatText(step, static_cast<int>(done) + 1, static_cast<int>(writes.size())).c_str());
+            Write& write = writes[done];
+            if (write.recordId < 1)
+                write.ok =
+                    accessor ? accessor->AddResRecord(write.resId, &write.newId, &write.record, &write.error)
+                    : sql ? sql->AddNewResTableRecord(write.resId, &write.newId, &write.record, write.exePos,
+                                                      write.resPos, &write.error, nullptr)
+                          : 0;
+            else
+                write.ok =
+                    accessor
+                        ? accessor->UpdateResRecord(write.resId, write.recordId, &write.record, &write.error)
+                    : sql ? sql->UpdateResTableRecord(write.resId, write.recordId, &write.record,
+                                                      write.exePos, write.resPos, &write.error, &write.code)
+                          : 0;
+            write.record.RemoveKey(kReadValuesKey);
+        }
+    };
+    // Many rows are written on a worker in a window that says how far it is and can stop: the
+    // rows not reached keep their marks. Work on this thread would hold the window until its end.
+    constexpr size_t kSaveInWindowFrom = 50;
+    IOXWinApp* app = GetAppInterface();
+    IGuiHost* host = app ? app->GetGuiHost() : nullptr;
+    if (host && writes.size() >= kSaveInWindowFrom)
+        host->RunStoppableWithProgress(ListText(L"ID_DBGRIDLIST_SAVERECORD", L"正在保存修改记录..."),
+                                       writeRows);
+    else
+        writeRows([](const CString&) {}, [] { return false; });
+    ILanguagePackage* language = GetLanguagePackage();
+    CString firstError;
+    CString changedError;  // the refusal of rows another user changed since they were read
+    // What was written, told to the other windows showing these records.
+    std::map<std::pair<int, int>, std::vector<int>> saved;
+    std::vector<CString> errors;
+    for (size_t i = 0; i < done; ++i) {
+        Write& write = writes[i];
+        COXObject* row = write.row;
+        if (write.recordId < 1 && write.ok && write.newId > 0) {
+            row->Append(write.record);
+            row->SetAt(L"PAM_RESINSTID", COXStringHelper::toString(write.newId));
+            if (!write.keyField.IsEmpty())
+                row->SetAt(write.keyField, COXStringHelper::toString(write.newId));
+            saved[{write.resId, write.resPos}].push_back(write.newId);
+        } else if (write.recordId >= 1 && write.ok) {
+            row->Append(write.record);
+            saved[{write.resId, write.resPos}].push_back(write.recordId);
+        } else if (write.recordId >= 1 && write.code == kChangedSinceRead) {
+            if (changedError.IsEmpty())
+                changedError = write.error;
+            continue;
         } else {
+            CString error = write.error.IsEmpty() ? CString(L"save failed") : write.error;
+            if (firstError.IsEmpty())
+                firstError = error;
+            errors.push_back(error);
             continue;
         }
-        if (error.IsEmpty())
-            error = L"save failed";
-        if (firstError.IsEmpty())
-            firstError = error;
+        m_modifiedRows.erase(row);
+        m_readRows.erase(row);
+    }
+    for (const CString& error : errors) {
         if (language)
             language->ShowErrorBox(GetHandlerWnd(), L"%s", error);
         else
             g_AppLogger.LogError(L"%s", error.GetString());
     }
-    if (host)
-        host->EndProgress(token);
     for (const auto& [resource, ids] : saved)
         PublishRecordChange({RecordChange::Kind::Changed, resource.first, resource.second, ids}, this);
-    RunHeldRefresh();
+    held.Release();
     if (!changedError.IsEmpty()) {
         OfferReadAgain(changedError);
         // The question said it: the chain stops without a second box.
@@ -326,21 +375,7 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
     // The page read again while the question is open (a remote client's refresh timer) freed the
     // rows chosen, and the delete then read them: the read waits for the answer and the delete.
     // Held from here, also without a question: an on-delete act or an error box lets the timer in.
-    struct HeldReads {
-        COXListHandler* handler;
-        bool outer;  // a delete run from an on-delete act leaves the hold to the outer one
-        ~HeldReads() {
-            handler->m_deleteAsking = outer;
-            if (!outer) {
-                try {
-                    handler->ReleaseHeldResult();
-                    handler->RunHeldRefresh();
-                } catch (...) {
-                }
-            }
-        }
-    } held{this, m_deleteAsking};
-    m_deleteAsking = true;
+    RowsHold held(*this);
     // The records asked about, by id: the work below never reads a row object.
     struct Chosen {
         COXObject* row;
@@ -498,13 +533,7 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
     } else if (current >= 0 && count == 0) {
         // No row is left to choose: the click acts run for no record, so the read view empties.
         HandlerOnItemSelectChange();
-        CString ids = m_grid ? m_grid->GetCLKActInsIDs() : CString();
-        if (!ids.IsEmpty()) {
-            COXObject none;
-            none.SetAt(L"PAM_RESINSTID", L"0");
-            none.SetAt(L"PAM_RESINSTPROPS", L"");
-            HandleGridListActInsIDs(ids, &none);
-        }
+        RunClickActsForNoRecord();
     }
     return CString();
 }
@@ -621,6 +650,14 @@ CString COXListHandler::CallMoveGridListSelectedItem(const wchar_t* xml) {
     if (!p.ok || !m_view)
         return CString();
     auto select = [this](int index) { MoveAndNotify(m_view->SetGridListSelectedItem(index)); };
+    // A page read here is followed by the row the move chooses, as a click: the read does not
+    // click first.
+    struct Choosing {
+        bool& flag;
+        bool outer;
+        ~Choosing() { flag = outer; }
+    } choosing{m_choosingAfterRead, m_choosingAfterRead};
+    m_choosingAfterRead = true;
     int count = m_view->GetGridListItemCount();
     int current = m_view->GetGridListSelectedCount() > 0 ? m_view->GetGridListSelectedItem() : -1;
     switch (p.Int(L"PAM_MOVETOWARD")) {

@@ -98,9 +98,42 @@ int COXListHandler::HandlerOnItemSelectChange() {
     if (m_view->GetGridListSelectedCount() != 1)
         return 0;
     CString ids = m_grid->GetCLKActInsIDs();
-    if (!ids.IsEmpty())
+    if (!ids.IsEmpty()) {
+        COXObject* row = m_view->GetSelectedRowData();
+        m_clickedRecord = row ? std::make_pair(COXStringHelper::ParseINT(row->GetValue(L"PAM_RESID")),
+                                               COXStringHelper::ParseINT(row->GetValue(L"PAM_RESINSTID")))
+                              : std::make_pair(0, 0);
         HandleGridListActInsIDs(ids, nullptr);
+    }
     return 1;
+}
+
+void COXListHandler::RunClickActsForNoRecord() {
+    CString ids = m_grid ? m_grid->GetCLKActInsIDs() : CString();
+    if (ids.IsEmpty())
+        return;
+    m_clickedRecord = std::make_pair(0, 0);
+    COXObject none;
+    none.SetAt(L"PAM_RESINSTID", L"0");
+    none.SetAt(L"PAM_RESINSTPROPS", L"");
+    HandleGridListActInsIDs(ids, &none);
+}
+
+void COXListHandler::FollowCurrentRow() {
+    // Only once the click acts ran: a list nobody clicked leaves its read view as it is.
+    if (!m_clickedRecord || !m_grid || !m_view || m_grid->GetCLKActInsIDs().IsEmpty())
+        return;
+    COXObject* row = m_view->GetGridListSelectedCount() == 1 ? m_view->GetSelectedRowData() : nullptr;
+    const std::pair<int, int> current =
+        row ? std::make_pair(COXStringHelper::ParseINT(row->GetValue(L"PAM_RESID")),
+                             COXStringHelper::ParseINT(row->GetValue(L"PAM_RESINSTID")))
+            : std::make_pair(0, 0);
+    if (current == *m_clickedRecord)
+        return;
+    if (row)
+        HandlerOnItemSelectChange();
+    else
+        RunClickActsForNoRecord();
 }
 
 int COXListHandler::HandlerOnLButtonDblClk(UINT, CPoint) {

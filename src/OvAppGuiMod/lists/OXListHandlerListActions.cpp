@@ -102,7 +102,7 @@ CString COXListHandler::CallFilterDBGridRecords(const wchar_t* xml) {
 CString COXListHandler::CallRefreshDBGridRecords(const wchar_t*) {
     // Reading again drops the rows shown: what the user is typing or has not saved would go.
     IRecordListSink* sink = m_view ? m_view->GetRecordListSink() : nullptr;
-    if (m_deleteAsking || !m_modifiedRows.empty() || (sink && sink->IsEditingCell())) {
+    if (m_rowsHeld || !m_modifiedRows.empty() || (sink && sink->IsEditingCell())) {
         m_refreshHeld = true;
         return CString();
     }

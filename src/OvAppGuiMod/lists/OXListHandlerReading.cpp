@@ -72,6 +72,10 @@ struct COXListHandler::ReadJob {
     CString table;
     CString title;
     CString lastError;
+    // The search the read takes (not a read of the same statement again), kept as the one shown
+    // once its rows are in.
+    bool newSearch = false;
+    CBoundSql search;
 };
 
 struct COXListHandler::ReadResult {
@@ -84,6 +88,8 @@ struct COXListHandler::ReadResult {
     int pageNo = 0;
     int pageCount = 0;
     int recordCount = 0;
+    bool newSearch = false;
+    CBoundSql search;
 };
 
 int COXListHandler::EvaluatePageSize() {
@@ -102,10 +108,10 @@ std::unique_ptr<COXListHandler::ReadJob> COXListHandler::MakeReadJob(int paged, 
     if (sql.IsEmpty())
         return nullptr;
     m_lastSql = sql;
-    if (!reuseSql)
-        KeepShownFilter();
     auto job = std::make_unique<ReadJob>();
     job->serial = ++m_readSerial;
+    job->newSearch = !reuseSql;
+    job->search = m_currentFilter;
     job->sql = sql;
     job->position = ExecutePosition();
     job->remote = m_grid->GetRmtSQLFlag();
@@ -127,21 +133,26 @@ std::unique_ptr<COXListHandler::ReadJob> COXListHandler::MakeReadJob(int paged, 
     return job;
 }
 
-void COXListHandler::KeepShownFilter() {
+void COXListHandler::KeepShownFilter(const CBoundSql& search) {
+    m_shownSearch = search;
+    m_searchShown = true;
+    // A grid of its own statement reads no search: its rows are the sheet's as without one.
+    const CBoundSql applied = m_grid && m_grid->GetGridSQL().IsEmpty() ? search : CBoundSql();
     m_shownFilter.RemoveAll();
     m_shownFilter.SetAt(L"PAM_RESID", COXStringHelper::toString(m_grid ? m_grid->GetSysResID() : 0));
-    m_shownFilter.SetAt(L"PAM_SQLFILTER", m_currentFilter.text);
-    m_shownFilter.SetAt(L"PAM_SQLFILTERVALUECOUNT",
-                        COXStringHelper::toString(m_currentFilter.values.GetSize()));
-    for (INT_PTR i = 0; i < m_currentFilter.values.GetSize(); ++i)
+    m_shownFilter.SetAt(L"PAM_SQLFILTER", applied.text);
+    m_shownFilter.SetAt(L"PAM_SQLFILTERVALUECOUNT", COXStringHelper::toString(applied.values.GetSize()));
+    for (INT_PTR i = 0; i < applied.values.GetSize(); ++i)
         m_shownFilter.SetAt(CString(FormatText(L"PAM_SQLFILTERVALUE%d", static_cast<int>(i) + 1)),
-                            m_currentFilter.values[i]);
+                            applied.values[i]);
 }
 
 void COXListHandler::RunRead(ReadJob& job, ReadResult& result) {
     result.serial = job.serial;
     result.paged = job.paged;
     result.refresh = job.refresh;
+    result.newSearch = job.newSearch;
+    result.search = job.search;
     COXRecordSet& rows = *result.rows;
     const CBoundSql& sql = job.sql;
     bool bound = sql.values.GetSize() > 0;
@@ -226,6 +237,11 @@ void COXListHandler::ApplyReadResult(ReadResult& result) {
         // A failed read empties the list and says so; it is not "no records".
         m_readError = result.error;
         chosen.clear();
+        // The search never showed: the rows read next (a read again, a page, an export) are
+        // those of the search shown before it.
+        if (result.newSearch && m_searchShown)
+            m_currentFilter = m_shownSearch;
+        m_followCurrentRow = true;
         g_AppLogger.LogError(L"Read grid %d records failed:%s", m_grid ? m_grid->GetDBGridID() : 0,
                              result.error.GetString());
         m_recordCount = 0;
@@ -243,6 +259,11 @@ void COXListHandler::ApplyReadResult(ReadResult& result) {
         return;
     }
     m_readError.Empty();
+    if (result.newSearch)
+        KeepShownFilter(result.search);
+    // Rows of a search, a page or a sort (not the same rows read again): the windows following
+    // the list's clicks follow its current row.
+    m_followCurrentRow = !result.refresh;
     if (result.paged) {
         m_pageRead = 1;
         m_pageNo = result.pageNo;
@@ -350,7 +371,7 @@ void COXListHandler::StartWorker(std::unique_ptr<ReadJob> job) {
 }
 
 void COXListHandler::OnWorkerResult(ReadResult& result) {
-    if (m_deleteAsking) {
+    if (m_rowsHeld) {
         // The rows chosen for a delete stay until it is over: the result waits, and a delete
         // makes it stale.
         m_heldResult = std::make_shared<ReadResult>(std::move(result));
@@ -391,6 +412,11 @@ void COXListHandler::RunQueuedRead() {
 void COXListHandler::FinishRead() {
     UpdateGridListMiniToolContextData();
     m_busy = false;
+    if (m_followCurrentRow) {
+        m_followCurrentRow = false;
+        if (!m_choosingAfterRead)
+            FollowCurrentRow();
+    }
     if (m_readAgainToTell && m_grid) {
         // Records other clients changed show in the rows: the read views of the sheet read theirs.
         m_readAgainToTell = false;
