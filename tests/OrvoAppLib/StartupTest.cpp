@@ -347,6 +347,17 @@ TEST_F(StartupTest, AnAddressKeptAsASecretShowsNoPasswordInItsRow) {
     EXPECT_EQ(row("POSTPUBLISHURL"), "http://editor:******@127.0.0.1:8080/import");
     ASSERT_EQ(Start(), 1);
     EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L"?"), changed);
+
+    // The ini file lost the secret, or holds one too long for its reader: neither the row's shown
+    // form nor the cut text is taken for the address.
+    for (const std::string& ini : {std::string("[SPIDER]\r\nNOTE=kept\r\n"),
+                                   "[SPIDER]\r\nPOSTPUBLISHURL=" + std::string(1200, 'A') + "\r\n"}) {
+        PutBytes(File(L"%s/%s.ini"), ini);
+        ASSERT_EQ(Start(), 1);
+        const CString inUse = m_app->GetAppUserParam(L"POSTPUBLISHURL", L"");
+        EXPECT_EQ(inUse.Find(L"******"), -1) << inUse.ToUtf8();
+        EXPECT_EQ(inUse.Find(L"AAAA"), -1);
+    }
 }
 
 TEST_F(StartupTest, EncryptedEntryReadsWithTheConfiguredKey) {
