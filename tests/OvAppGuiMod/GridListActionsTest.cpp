@@ -844,6 +844,13 @@ TEST_F(GridListActionsTest, ClickActsFollowTheCurrentRowAfterASearch) {
         {"全部", [&] { search(L""); }, {}},
         {"a click again", [&] { click(1); }, {L"2"}},
         {"a search without the row", [&] { search(L"ID>2"); }, {L"0"}},
+        {"several rows chosen, then a search keeping them",
+         [&] {
+             view.model.SetSelectedRows({0, 1});
+             handler->HandlerOnItemSelectChange();
+             search(L"ID>2");
+         },
+         {}},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);

@@ -387,6 +387,7 @@ private:
     // The record the click acts last ran for ((0, 0): none), once they ran.
     std::optional<std::pair<int, int>> m_clickedRecord;
     bool m_followCurrentRow = false;   // a read's rows are in: the click acts follow, after it
+    bool m_moveReadPending = false;    // a move's page read on a worker is under way: its rows do not click
     bool m_choosingAfterRead = false;  // a move reads a page, then chooses its row as a click
     ISysNavTree* m_navTree = nullptr;
     ISysDBGrid* m_dynamicGrid = nullptr;

@@ -340,6 +340,11 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
     }
     for (const auto& [resource, ids] : saved)
         PublishRecordChange({RecordChange::Kind::Changed, resource.first, resource.second, ids}, this);
+    if (!saved.empty() && (m_heldResult || m_busy)) {
+        // A read held or under way meanwhile shows the rows as they were before the save.
+        m_refreshHeld = true;
+        ++m_readSerial;
+    }
     held.Release();
     if (!changedError.IsEmpty()) {
         OfferReadAgain(changedError);
@@ -727,6 +732,9 @@ CString COXListHandler::CallMoveGridListSelectedItem(const wchar_t* xml) {
         default:
             break;
     }
+    // A page read on a worker comes in after the move chose its row: it does not choose again.
+    if (m_busy)
+        m_moveReadPending = true;
     return CString();
 }
 

@@ -123,6 +123,9 @@ void COXListHandler::FollowCurrentRow() {
     // Only once the click acts ran: a list nobody clicked leaves its read view as it is.
     if (!m_clickedRecord || !m_grid || !m_view || m_grid->GetCLKActInsIDs().IsEmpty())
         return;
+    // Several rows chosen: the view stays, as at a click on them.
+    if (m_view->GetGridListSelectedCount() > 1)
+        return;
     COXObject* row = m_view->GetGridListSelectedCount() == 1 ? m_view->GetSelectedRowData() : nullptr;
     const std::pair<int, int> current =
         row ? std::make_pair(COXStringHelper::ParseINT(row->GetValue(L"PAM_RESID")),

@@ -1,6 +1,7 @@
 // COXListHandler: reading records (on the calling thread or a worker that only reads), paging,
 // the mini tool bar's values and the page actions.
 #include <system_error>
+#include <utility>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -242,6 +243,7 @@ void COXListHandler::ApplyReadResult(ReadResult& result) {
         if (result.newSearch && m_searchShown)
             m_currentFilter = m_shownSearch;
         m_followCurrentRow = true;
+        m_moveReadPending = false;
         g_AppLogger.LogError(L"Read grid %d records failed:%s", m_grid ? m_grid->GetDBGridID() : 0,
                              result.error.GetString());
         m_recordCount = 0;
@@ -263,7 +265,7 @@ void COXListHandler::ApplyReadResult(ReadResult& result) {
         KeepShownFilter(result.search);
     // Rows of a search, a page or a sort (not the same rows read again): the windows following
     // the list's clicks follow its current row.
-    m_followCurrentRow = !result.refresh;
+    m_followCurrentRow = !result.refresh && !std::exchange(m_moveReadPending, false);
     if (result.paged) {
         m_pageRead = 1;
         m_pageNo = result.pageNo;
