@@ -115,8 +115,11 @@ CString PhotoEssayPage(bool heading, bool away = false) {
         page +=
             L"<p>The harbour town opened its new ferry pier this morning, and the first boat, full of "
             L"commuters from the islands, landed at seven, twenty minutes late, as the mayor said.</p>";
-    page += heading ? L"<ul class=\"gallery\">" + slides + L"</ul>"
-                    : L"<div class=\"gallery\">" + slides + L"</div>";
+    if (away)  // the carousel beside the story, not in it
+        page += L"</div><div class=\"gallery\">" + slides + L"</div><div>";
+    else
+        page += heading ? L"<ul class=\"gallery\">" + slides + L"</ul>"
+                        : L"<div class=\"gallery\">" + slides + L"</div>";
     if (heading)
         page += L"<p>The photographs are on show in the town hall until the end of the month.</p>";
     page += L"</div><div class=\"related\"><h3>More from the region</h3>";
