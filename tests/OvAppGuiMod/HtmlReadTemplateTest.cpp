@@ -148,7 +148,6 @@ public:
         text = value == L"1" ? L"open" : L"closed";
         return true;
     }
-    int reads = 0;
 };
 
 TEST_F(HtmlReadRecordTest, ReferencesDatesAndCaption) {
@@ -196,6 +195,7 @@ public:
         fields[L"SECRET"] = 1;
         return true;
     }
+    int reads = 0;
 };
 
 // A plain-text value that looked like HTML ("a <b> c", "&amp;") was read as HTML: the view showed
