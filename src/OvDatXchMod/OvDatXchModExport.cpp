@@ -247,6 +247,10 @@ public:
             }
             m_texts[t] = &m_run.CachedLookup(translations[t], code);
         }
+        // The row's site and sheet, read at its first text cell.
+        bool placed = false;
+        int siteId = 0;
+        int sheetId = 0;
         for (size_t c = 0; c < m_cells.size(); ++c) {
             DATAEXCHANGE::ExportCell& cell = m_cells[c];
             cell = DATAEXCHANGE::ExportCell();
@@ -271,8 +275,12 @@ public:
             }
             // A text of page markup is written as the text it shows; a plain one as it is.
             if (m_shownColumn[c] && (cell.kind == 2 || cell.kind == 3)) {
-                const int markup = m_run.m_markup.FieldMarkup(
-                    IntegerAt(row, m_siteFrom), IntegerAt(row, m_sheetFrom), m_run.m_columnKeys[c]);
+                if (!placed) {
+                    siteId = IntegerAt(row, m_siteFrom);
+                    sheetId = IntegerAt(row, m_sheetFrom);
+                    placed = true;
+                }
+                const int markup = m_run.m_markup.FieldMarkup(siteId, sheetId, m_run.m_columnKeys[c]);
                 const bool tags = markup == COXRecordMarkup::kMarkup ||
                                   (markup == COXRecordMarkup::kUnknown && m_longColumn[c] &&
                                    (cell.kind == 3 || (cell.utf8.find('<') != std::string_view::npos &&
@@ -418,11 +426,21 @@ bool ExportRun::WriteRecord(COXObject& record, int recordId) {
     // The cells take the text a body of kept markup shows, not its tags; the acts keep the record.
     COXObject shown;
     COXObject* written = &record;
+    bool placed = false;
+    int siteId = 0;
+    int sheetId = 0;
     for (size_t k = 0; k < m_textKeys.size(); ++k) {
         const CString& key = m_textKeys[k];
         const CString* value = record.PLookup(key);
+        if (!value)
+            continue;
+        if (!placed) {
+            siteId = COXStringHelper::ParseINT(record.GetValue(L"SITEID"));
+            sheetId = COXStringHelper::ParseINT(record.GetValue(L"SHEETID"));
+            placed = true;
+        }
         CString text;
-        if (!value || !CellText(m_markup.FieldMarkup(record, key), m_longText[k], *value, text))
+        if (!CellText(m_markup.FieldMarkup(siteId, sheetId, key), m_longText[k], *value, text))
             continue;
         if (written == &record) {
             shown = record;

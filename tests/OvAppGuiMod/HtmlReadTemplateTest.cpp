@@ -188,12 +188,14 @@ TEST_F(HtmlReadRecordTest, ReferencesDatesAndCaption) {
 class SiteRulesStandIn : public CObject, public IFieldMarkupRules {
 public:
     bool ReadFieldMarkup(int siteId, int sheetId, std::map<CString, int>& fields) override {
+        ++reads;
         if (siteId != 7 || sheetId != 12)
             return false;
         fields[L"TITLE"] = 0;
         fields[L"SECRET"] = 1;
         return true;
     }
+    int reads = 0;
 };
 
 // A plain-text value that looked like HTML ("a <b> c", "&amp;") was read as HTML: the view showed
@@ -235,6 +237,27 @@ TEST_F(HtmlReadRecordTest, ValuesReadAsTheirFieldRuleStoredThem) {
         filler.Fill(page, &record, res);
         EXPECT_NE(filler.GetPage().Find(c.expectedPart), -1) << c.what << ": " << Utf8(filler.GetPage());
     }
+}
+
+// Each record shown read and parsed its whole site rule again on the window's thread (a remote
+// call in remote mode, an error logged each time for a site that cannot be read). A view reads a
+// site's rules once, and again after it is told to forget them (a refresh).
+TEST_F(HtmlReadRecordTest, TheViewReadsASitesRulesOnceUntilRefreshed) {
+    SiteRulesStandIn rules;
+    app->RegisterInterface(L"GUID_FIELDMARKUPRULES", &rules);
+    IResObject* res = GetClientObject()->GetResObject(12, 0, nullptr);
+    ASSERT_NE(res, nullptr);
+    CHtmlReadTemplate filler;
+    for (const wchar_t* site : {L"7", L"7", L"8", L"8"}) {
+        COXObject record = Record({{L"SITEID", site}, {L"SHEETID", L"12"}, {L"TITLE", L"a <b> c"}});
+        filler.Fill(L"<p id=TITLE>x</p>", &record, res);
+    }
+    EXPECT_EQ(rules.reads, 2);
+    filler.ForgetFieldMarkup();
+    COXObject record = Record({{L"SITEID", L"7"}, {L"SHEETID", L"12"}, {L"TITLE", L"a <b> c"}});
+    filler.Fill(L"<p id=TITLE>x</p>", &record, res);
+    EXPECT_EQ(rules.reads, 3);
+    EXPECT_NE(filler.GetPage().Find(L"a &lt;b&gt; c"), -1) << Utf8(filler.GetPage());
 }
 
 TEST_F(HtmlReadRecordTest, ImageMapShowsLocalCopiesThatExist) {

@@ -4,6 +4,7 @@
 
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXRecordMarkup.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/WebSpiderObject.h"
@@ -76,14 +77,19 @@ TEST_P(WebSpiderObjectTest, SaveKeepsOnlyTheGatheringFieldsOfTheSheets) {
 TEST_P(WebSpiderObjectTest, TheSiteRulesSayWhichFieldsKeepMarkup) {
     metadata.AddTemplate(TemplateRow(70, L"RES_NEWSSUB", L"评论", L"NEWSSUB"), DictRow(L"NEWSSUB", L"SUBID"),
                          {Field(1, L"SUBID", 2, 0, {{L"PrimaryFlag", L"1"}}),
-                          Field(2, L"COMMENT", 4, 0, {{L"SPIDERFLAG", L"1"}})});
+                          Field(2, L"COMMENT", 4, 0, {{L"SPIDERFLAG", L"1"}}),
+                          Field(3, L"TITLE", 4, 0, {{L"SPIDERFLAG", L"1"}})});
     SiteRulePtr site = MakeSite(L"m1", L"http://m.example/p", 50, {{L"SubSheetID", L"70"}});
-    ASSERT_NE(site->AddSiteField(L"TITLE", 3, 50), nullptr);
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 3, 50);
     ISpiderSiteField* body = site->AddSiteField(L"BODY", 2, 50);
     ISpiderSiteField* comment = site->AddSiteField(L"COMMENT", 3, 70);
-    ASSERT_TRUE(body && comment);
-    body->SetKeepHtmlTag(1);
-    comment->SetKeepHtmlTag(1);
+    ISpiderSiteField* subTitle = site->AddSiteField(L"TITLE", 3, 70);
+    ASSERT_TRUE(title && body && comment && subTitle);
+    title->SetExtractFieldMethod(2);
+    for (ISpiderSiteField* kept : {body, comment, subTitle}) {
+        kept->SetExtractFieldMethod(2);
+        kept->SetKeepHtmlTag(1);
+    }
     CString err;
     const int id = SaveSite(site.get(), &err);
     ASSERT_GT(id, 0) << Utf8(err);
@@ -98,6 +104,9 @@ TEST_P(WebSpiderObjectTest, TheSiteRulesSayWhichFieldsKeepMarkup) {
         int expected;
     } cases[] = {
         {"a rule of plain text", id, 50, L"title", COXRecordMarkup::kPlain},
+        {"the sub-sheet's rule of the same field", id, 70, L"TITLE", COXRecordMarkup::kMarkup},
+        {"no sheet: the sheets' rules disagree", id, 0, L"TITLE", COXRecordMarkup::kUnknown},
+        {"no sheet: one rule", id, 0, L"BODY", COXRecordMarkup::kMarkup},
         {"a rule that keeps tags", id, 50, L"BODY", COXRecordMarkup::kMarkup},
         {"the sub-sheet's rule", id, 70, L"COMMENT", COXRecordMarkup::kMarkup},
         {"a field no rule fills", id, 50, L"NEWSAUTHOR", COXRecordMarkup::kUnknown},
@@ -107,6 +116,60 @@ TEST_P(WebSpiderObjectTest, TheSiteRulesSayWhichFieldsKeepMarkup) {
     };
     for (const Case& row : cases)
         EXPECT_EQ(markup.FieldMarkup(row.site, row.sheet, row.field), row.expected) << row.name;
+}
+
+// A rule that keeps tags was taken to store markup whatever it read: a recognised title, a fallback
+// page text or a feed's author is stored as text even so, and read as markup lost its line breaks,
+// "a<b" and "&amp;". Only a rule that reads its value as markup stores kept markup.
+TEST_P(WebSpiderObjectTest, TheRuleKindSaysWhetherAKeptValueIsMarkup) {
+    auto* rules = dynamic_cast<IFieldMarkupRules*>(app.QueryInterface(L"GUID_FIELDMARKUPRULES"));
+    ASSERT_NE(rules, nullptr);
+    struct Case {
+        const char* name;
+        int method;
+        const wchar_t* param1;
+        const wchar_t* param2;
+        int keep;
+        int expected;
+    } cases[] = {
+        {"between texts, kept", 2, L"<div>", L"</div>", 1, COXRecordMarkup::kMarkup},
+        {"a pattern, kept", 3, L"<p>(.*)</p>", L"", 1, COXRecordMarkup::kMarkup},
+        {"the recognised body, kept", 1, L"TEXTCONTENT", L"", 1, COXRecordMarkup::kMarkup},
+        {"the recognised abstract, kept", 1, L"TEXTABSTRACT", L"10", 1, COXRecordMarkup::kMarkup},
+        {"the recognised title, kept", 1, L"TEXTTITLE", L"", 1, COXRecordMarkup::kUnknown},
+        {"the body or the link title", 1, L"TEXTCONTENT", L"1", 1, COXRecordMarkup::kUnknown},
+        {"the body or the page text", 1, L"TEXTCONTENT", L"10", 1, COXRecordMarkup::kUnknown},
+        {"the body or the page's lines", 1, L"TEXTCONTENT", L"11", 1, COXRecordMarkup::kUnknown},
+        {"the body or the page title", 1, L"textcontent", L"18", 1, COXRecordMarkup::kUnknown},
+        {"the body or the raw page", 1, L"TEXTCONTENT", L"9", 1, COXRecordMarkup::kUnknown},
+        {"a feed's description, kept", 5, L"23", L"", 1, COXRecordMarkup::kMarkup},
+        {"a feed's content, kept", 5, L"24", L"", 1, COXRecordMarkup::kMarkup},
+        {"a feed's author, kept", 5, L"16", L"", 1, COXRecordMarkup::kUnknown},
+        {"the page text, kept", 5, L"10", L"", 1, COXRecordMarkup::kUnknown},
+        {"a script alone, kept", 0, L"", L"", 1, COXRecordMarkup::kUnknown},
+        {"between texts", 2, L"<div>", L"</div>", 0, COXRecordMarkup::kPlain},
+        {"the recognised body", 1, L"TEXTCONTENT", L"10", 0, COXRecordMarkup::kPlain},
+        {"the raw page", 5, L"9", L"", 0, COXRecordMarkup::kUnknown},
+        {"the body or the raw page, tags not kept", 1, L"TEXTCONTENT", L"9", 0, COXRecordMarkup::kUnknown},
+    };
+    int n = 0;
+    for (const Case& row : cases) {
+        ++n;
+        const CString code = L"k" + COXStringHelper::toString(n);
+        const CString url = L"http://k" + COXStringHelper::toString(n) + L".example/p";
+        SiteRulePtr site = MakeSite(code.GetString(), url.GetString(), 50, {});
+        ISpiderSiteField* body = site->AddSiteField(L"BODY", 4, 50);
+        ASSERT_NE(body, nullptr) << row.name;
+        body->SetExtractFieldMethod(row.method);
+        body->SetExtractParam1(row.param1);
+        body->SetExtractParam2(row.param2);
+        body->SetKeepHtmlTag(row.keep);
+        CString err;
+        const int id = SaveSite(site.get(), &err);
+        ASSERT_GT(id, 0) << row.name << ": " << Utf8(err);
+        COXRecordMarkup markup(rules);
+        EXPECT_EQ(markup.FieldMarkup(id, 50, L"BODY"), row.expected) << row.name;
+    }
 }
 
 // The hash counted the post data the other way round from stored sites and backups: a site that

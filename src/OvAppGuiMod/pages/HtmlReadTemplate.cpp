@@ -319,7 +319,8 @@ BOOL CHtmlReadTemplate::DisplayReadRecord(COXObject* record, IResObject* res) {
     if (!record || record->GetCount() == 0)
         return FALSE;
     ISysTableFields* fields = res ? res->GetTableFields() : nullptr;
-    COXRecordMarkup rules;
+    if (!m_markup)
+        m_markup.emplace();
     POSITION pos = record->GetStartPosition();
     while (pos) {
         CString name, value;
@@ -335,7 +336,7 @@ BOOL CHtmlReadTemplate::DisplayReadRecord(COXObject* record, IResObject* res) {
         } else if (type == 2 || type == 3 || type == 5) {
             html = FALSE;
         }
-        const int markup = html ? m_lookup->FieldMarkup(rules, *record, name) : COXRecordMarkup::kUnknown;
+        const int markup = html ? m_lookup->FieldMarkup(*m_markup, *record, name) : COXRecordMarkup::kUnknown;
         if (markup == COXRecordMarkup::kPlain)
             PutPlainTextField(name, value);
         else if (markup == COXRecordMarkup::kMarkup)

@@ -16,14 +16,15 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordMarkup.h"
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 
 class IResObject;
-class COXRecordMarkup;
 class COXRecordSet;
 
 namespace HtmlReadView {
@@ -87,6 +88,8 @@ public:
     // Called with the caption when a record with title fields is shown.
     void SetCaptionSink(std::function<void(const CString&)> sink) { m_captionSink = std::move(sink); }
     void SetLookup(Lookup* lookup) { m_lookup = lookup ? lookup : &m_defaultLookup; }
+    // The site rules read for the records shown are read again at the next display.
+    void ForgetFieldMarkup() { m_markup.reset(); }
 
 private:
     // The content range of the first element named name; false without one.
@@ -102,6 +105,8 @@ private:
     std::function<void(const CString&)> m_captionSink;
     Lookup m_defaultLookup;
     Lookup* m_lookup;
+    // The site rules of the records shown, read once per site and sheet until forgotten.
+    std::optional<COXRecordMarkup> m_markup;
 };
 
 }  // namespace HtmlReadView

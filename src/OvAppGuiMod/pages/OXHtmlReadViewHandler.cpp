@@ -387,6 +387,7 @@ CString COXHtmlReadViewHandler::CallRefreshHtmlReadRecord(const wchar_t* paramsX
         return CString();
     }
     Merge(m_record, bag);
+    m_template.ForgetFieldMarkup();
     Navigate2ReadModel(m_templateUrl);
     return CString();
 }

@@ -18,6 +18,7 @@
 #include "OvComClient/services/IPowerClient.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderSvr/ISpiderServer.h"
@@ -275,8 +276,13 @@ bool CWebSpiderObject::ReadFieldMarkup(int siteId, int sheetId, std::map<CString
         CString name = rule->GetFieldName();
         name.Trim();
         name.MakeUpper();
-        if (!name.IsEmpty())
-            fields[name] = rule->GetKeepHtmlTag() ? 1 : 0;
+        if (name.IsEmpty())
+            continue;
+        // Rules of several sheets for one field that store it differently leave it unknown.
+        const int markup = COvSpiderHelper::StoredMarkup(rule);
+        auto [found, added] = fields.emplace(name, markup);
+        if (!added && found->second != markup)
+            found->second = -1;
     }
     site->Release();
     return true;

@@ -63,7 +63,8 @@ public:
     int ResetSpiderWebSite(const wchar_t* ids, CString* err) override;
     int EnableSpiderWebSite(const wchar_t* ids, int enable, CString* err) override;
     int SetSiteSpiderStatus(int siteId, int status, CString* err) override;
-    // The site's field rules (position 1) of the sheet: 1 for a rule that keeps HTML tags.
+    // The site's field rules (position 1) of the sheet, as StoredMarkup reads each; rules of
+    // several sheets that disagree on a field give -1.
     bool ReadFieldMarkup(int siteId, int sheetId, std::map<CString, int>& fields) override;
     // Remote: the rows travel in the answer's "PAM_ATTROWS" (record-set rows form).
     int ReadSpiderPendingAttachments(int siteId, int sheetId, int sheetPos, int maxFailures,

@@ -379,6 +379,9 @@ public:
     // True for the recognised values that hold markup (TEXTCONTENT, TEXTABSTRACT, case ignored);
     // the others (title, author, source, date, keywords) hold text.
     static bool IsRecognisedMarkup(const CString& key);
+    // What the rule stores when it finds a value: 1 kept page markup, 0 plain text, -1 either (a
+    // text value or recognition fallback under a rule that keeps tags, the raw page).
+    static int StoredMarkup(ISpiderSiteField* field);
     // Removes the characters of each TrimLeftStr piece from the start, then TrimRightStr's at the end.
     static void DoTrimSpiderFieldValue(ISpiderSiteField* field, CString& value);
     // Marks the field's label words in the value when the site's LabelKeyWords is set.

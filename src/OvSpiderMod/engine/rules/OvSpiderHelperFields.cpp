@@ -637,6 +637,32 @@ void RequeryPage(IOXSpiderSite* site, COXExtractContext* context, CString url, c
 
 }  // namespace
 
+int COvSpiderHelper::StoredMarkup(ISpiderSiteField* field) {
+    if (!field)
+        return -1;
+    const int method = field->GetExtractFieldMethod();
+    const int code =
+        COXStringHelper::ParseINT(method == 1 ? field->GetExtractParam2() : field->GetExtractParam1());
+    const CString key = field->GetExtractParam1();
+    const bool fallback =
+        method == 1 && (key.CompareNoCase(L"TEXTCONTENT") == 0 || key.CompareNoCase(L"TEXTTITLE") == 0);
+    // The raw page is stored as it came, whatever the rule keeps.
+    if ((method == 5 || fallback) && code == 9)
+        return -1;
+    if (!field->GetKeepHtmlTag())
+        return 0;
+    // Tags are kept only where the value is read as markup (ExtractValue's markup mode).
+    if (method == 2 || method == 3)
+        return 1;
+    if (method == 5)
+        return code == kFeedDescription || code == kFeedContent ? 1 : -1;
+    if (method == 1 && IsRecognisedMarkup(key)) {
+        const bool textFallback = fallback && (code == 1 || code == 10 || code == 11 || code == 18);
+        return textFallback ? -1 : 1;
+    }
+    return -1;
+}
+
 CString COvSpiderHelper::TakeFieldScriptFault() {
     CString fault;
     fault.str().swap(t_scriptFault.str());
