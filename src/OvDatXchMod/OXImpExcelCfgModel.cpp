@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 #include "OvAppDBAMod/IAdoExcelSheet.h"
 #include "OvComClient/metadata/ISysTableField.h"
@@ -16,21 +17,6 @@ namespace {
 
 CString ImportText(const wchar_t* id, const wchar_t* fallback) {
     return GetLanguageText(id, fallback, L"DATXCHMODULE_IMPORTCONFIG");
-}
-
-// Each "%s" of text in turn takes the next value, which goes in by replacement: a translated
-// text is no format.
-CString FillIn(const CString& text, std::initializer_list<CString> values) {
-    CString out;
-    int from = 0;
-    for (const CString& value : values) {
-        const int at = text.Find(L"%s", from);
-        if (at < 0)
-            break;
-        out += text.Mid(from, at - from) + value;
-        from = at + 2;
-    }
-    return out + text.Mid(from);
 }
 
 }  // namespace
@@ -166,9 +152,10 @@ int COXImpExcelCfgModel::Check(CString& message) {
         if (m_columns[row].IsEmpty()) {
             if (IsRequired(row)) {
                 // The caption goes in by replacement: a translated text is no format.
-                message = FillIn(ImportText(L"ID_IMPORTCONFIG_NEEDFIELDMAP",
-                                            L"您必须为字段 %s 选择一个EXCEL字段,该字段不允许为空"),
-                                 {GetCaption(row)});
+                message =
+                    COXSheetText::FillIn(ImportText(L"ID_IMPORTCONFIG_NEEDFIELDMAP",
+                                                    L"您必须为字段 %s 选择一个EXCEL字段,该字段不允许为空"),
+                                         {GetCaption(row)});
                 return 0;
             }
             continue;
@@ -178,7 +165,7 @@ int COXImpExcelCfgModel::Check(CString& message) {
         for (const CString& header : m_headers)
             found = found || (!header.IsEmpty() && header == m_columns[row]);
         if (!found) {
-            message = FillIn(
+            message = COXSheetText::FillIn(
                 ImportText(L"ID_IMPORTCONFIG_NOSUCHCOLUMN", L"字段 %s 的EXCEL字段 %s 不是所选表单的列标题"),
                 {GetCaption(row), m_columns[row]});
             return 0;

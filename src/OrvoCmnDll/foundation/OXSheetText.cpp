@@ -39,7 +39,10 @@ bool Dropped(wchar_t c) {
 
 CString COXSheetText::ReaderText(const wchar_t* id, const wchar_t* english,
                                  std::initializer_list<CString> values) {
-    const CString text = GetLanguageText(id, english, L"APPDBAMODULE");
+    return FillIn(GetLanguageText(id, english, L"APPDBAMODULE"), values);
+}
+
+CString COXSheetText::FillIn(const CString& text, std::initializer_list<CString> values) {
     CString out;
     int from = 0;
     for (const CString& value : values) {

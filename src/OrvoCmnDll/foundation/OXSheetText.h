@@ -38,6 +38,9 @@ public:
     // next value (a translated text is never used as a format).
     static CString ReaderText(const wchar_t* id, const wchar_t* english,
                               std::initializer_list<CString> values = {});
+    // Each "%s" of text in turn takes the next value, by replacement: a translated text is no
+    // format.
+    static CString FillIn(const CString& text, std::initializer_list<CString> values);
 
     // Empty when the .xlsx file at path reads back whole, its worksheets 1..sheets each to its
     // closing tag; else what is wrong. Libraries that write workbooks miss some failed writes
