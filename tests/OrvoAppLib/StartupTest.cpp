@@ -274,18 +274,7 @@ TEST_F(StartupTest, IniKeptParametersShowTheirValueInUseInTheirRows) {
     PutBytes(File(L"%s/%s.ini"), "[APP]\r\nLANGUAGE=English\r\nDBHOST=db.example.test\r\nPASSWORD=" +
                                      std::string(secret.ToUtf8().GetString()) + "\r\nDATADIR=data/x\r\n");
     ASSERT_EQ(Start(), 1);
-    auto row = [&](const char* name) {
-        std::string value = "(none)";
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = ?", -1, &statement,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(statement, 1, name, -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW)
-                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        }
-        sqlite3_finalize(statement);
-        return value;
-    };
+    auto row = [&](const char* name) { return ParamRow(name); };
     EXPECT_EQ(row("LANGUAGE"), "English");
     EXPECT_EQ(row("DBHOST"), "db.example.test");
     EXPECT_EQ(row("DATADIR"), "data/x");
@@ -308,18 +297,7 @@ TEST_F(StartupTest, AnAddressKeptAsASecretShowsNoPasswordInItsRow) {
     UserParam(1, "POSTPUBLISHURL", address.ToUtf8().GetString(), 1, encrypted);
     UserParam(1, "PLAIN", "http://127.0.0.1/receive", 1, encrypted);
     UserParam(1, "NOTE", "kept", 1, "");
-    auto row = [&](const char* name) {
-        std::string value = "(none)";
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = ?", -1, &statement,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(statement, 1, name, -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW)
-                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        }
-        sqlite3_finalize(statement);
-        return value;
-    };
+    auto row = [&](const char* name) { return ParamRow(name); };
     auto iniHolds = [&](const CString& value) {
         const std::string sealed =
             DataEncrypt::COXDataEncrypt::EncryptStringByDes(value, L"brantelhof").ToUtf8().GetString();

@@ -104,6 +104,20 @@ protected:
             props + "')");
     }
 
+    // The stored row of a user parameter, "(none)" when there is none.
+    std::string ParamRow(const char* name) {
+        std::string value = "(none)";
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = ?", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, name, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return value;
+    }
+
     // A new application object (the previous one goes first) and its start-up's answer.
     int Start() {
         m_app.reset();
