@@ -235,9 +235,18 @@ CString COvPowerServer::LogoutAppServer(int userId) {
             _OX_MUTX_GUARD guard(m_onlineLock);
             online = m_online.count(userId) != 0;
         }
-        // Without a session row (the data log off), the online-user table says who is logged on.
-        if (sessionId <= 0 && !online)
-            return NoUserId();
+        // Without a session row (the data log off), the online-user table says who is logged on,
+        // or, for a logon made before this server started (a remote session kept across a
+        // restart), the user's stored flag.
+        if (sessionId <= 0 && !online) {
+            CStringArray user;
+            user.Add(COXStringHelper::toString(userId));
+            COXObject stored;
+            if (!sql->ReadQueryRecord(L"SELECT ONLINEFLAG FROM SYSUSER WHERE USERID=?", user, &stored, -1,
+                                      nullptr) ||
+                COXStringHelper::ParseINT(stored.GetValue(L"ONLINEFLAG")) != 1)
+                return NoUserId();
+        }
         CString update;
         update.Format(L"UPDATE SYSUSER SET ONLINEFLAG=0 WHERE USERID=%d", userId);
         error.Empty();

@@ -30,8 +30,8 @@ public:
 
     int EnablePower(int on) override;
     int EnableDataLog(int on) override;
-    // A user with a session row, or in the online-user table, is logged out: ONLINEFLAG 0, the
-    // entry removed, the session's LOGOUTTIME written (data log on).
+    // A user with a session row, in the online-user table or stored as online (ONLINEFLAG 1) is
+    // logged out: ONLINEFLAG 0, the entry removed, the session's LOGOUTTIME written (data log on).
     CString LogoutAppServer(int userId) override;
     CString LogonAppServer(COXObject* logonInfo) override;
     CString ChangeUserPassword(int userId, const wchar_t* oldPassword, const wchar_t* newPassword) override;

@@ -9,6 +9,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/IPowerServer.h"
+#include "OvComServer/OvServerSupport.h"
 #include "OvComServer/RemoteSessionTable.h"
 
 using OvServer::Gate;
@@ -90,10 +91,13 @@ CString CPowerICEServer::GetPower(COXXMLParam& params, const RemoteCaller& calle
 }
 
 CString CPowerICEServer::LogoutAppServer(COXXMLParam&, const RemoteCaller& caller) {
+    CRemoteSessionTable& sessions = GetRemoteSessionTable();
+    sessions.CloseSession(caller.token);
+    // The user logged on at another desk too stays logged on there.
+    if (sessions.HasUserSession(caller.userId))
+        return OvServer::ResultDoc(1);
     IPowerServer* service = GetPowerServer();
-    CString answer = service ? service->LogoutAppServer(caller.userId) : NoService();
-    GetRemoteSessionTable().CloseSession(caller.token);
-    return answer;
+    return service ? service->LogoutAppServer(caller.userId) : NoService();
 }
 
 CString CPowerICEServer::LogonAppServer(COXXMLParam& params, const RemoteCaller&) {

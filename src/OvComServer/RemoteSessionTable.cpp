@@ -117,6 +117,16 @@ void CRemoteSessionTable::CloseSession(const wchar_t* token) {
         m_store.Remove(hash);
 }
 
+BOOL CRemoteSessionTable::HasUserSession(int userId) {
+    const int64_t idle = IdleSeconds();
+    ScopedLock<CCriticalSection> lock(m_lock);
+    const int64_t now = m_clock();
+    for (const auto& [hash, session] : m_sessions)
+        if (session.userId == userId && now - session.lastUsed <= idle)
+            return TRUE;
+    return FALSE;
+}
+
 void CRemoteSessionTable::CloseAllSessions() {
     ScopedLock<CCriticalSection> lock(m_lock);
     m_sessions.clear();

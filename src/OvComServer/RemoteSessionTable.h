@@ -31,6 +31,8 @@ public:
     BOOL FindSession(const wchar_t* token, int* userId, BOOL* admin) override;
     // Closes the session and deletes its stored row.
     void CloseSession(const wchar_t* token);
+    // TRUE while the user has a session open that is not idle (logged on at another desk).
+    BOOL HasUserSession(int userId);
     // Empties the memory table and closes the store; the stored rows stay for the next start.
     void CloseAllSessions();
     // Loads the stored sessions (dropping idle ones) and keeps the store open.

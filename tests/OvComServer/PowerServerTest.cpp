@@ -116,6 +116,11 @@ TEST_P(PowerServerTest, SessionsAndLogout) {
     EXPECT_EQ(power.GetUserLogonIP(1), L"");
     EXPECT_EQ(ErrorText(power.LogoutAppServer(1)), L"用户未登录") << "not logged on any more";
     EXPECT_EQ(ErrorText(power.LogoutAppServer(0)), L"用户未登录");
+    // Logged on before this server started (a remote session kept across its restart): the
+    // stored flag says so, and the logout clears it.
+    Exec(L"UPDATE SYSUSER SET ONLINEFLAG=1 WHERE USERID=1");
+    EXPECT_EQ(ErrorText(power.LogoutAppServer(1)), L"");
+    EXPECT_EQ(Scalar(L"SELECT ONLINEFLAG FROM SYSUSER WHERE USERID=1"), L"0");
 
     // The data log on: a session row, closed at logout; ACTIVETIME stays that of the first logon.
     power.EnableDataLog(1);

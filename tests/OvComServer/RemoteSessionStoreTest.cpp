@@ -105,6 +105,24 @@ TEST_F(SessionStore, IdleSessionsAreClosed) {
     EXPECT_EQ(FileText(), "");
 }
 
+// A user logged on at two desks is logged on until the last desk logs off or goes idle.
+TEST_F(SessionStore, AUserHasASessionUntilItsLastOneIsClosedOrIdle) {
+    app.sys.SetAt(L"RMTSESSIONIDLEHOURS", L"1");
+    auto table = Start();
+    CString first = table->OpenSession(5, 50, FALSE);
+    CString second = table->OpenSession(5, 51, FALSE);
+    table->OpenSession(6, 60, FALSE);
+    table->CloseSession(first);
+    EXPECT_TRUE(table->HasUserSession(5));
+    EXPECT_FALSE(table->HasUserSession(7));
+    now += 3600 + 60;  // the second desk killed: never used again
+    EXPECT_FALSE(table->HasUserSession(5));
+    now -= 3600 + 60;
+    table->CloseSession(second);
+    EXPECT_FALSE(table->HasUserSession(5));
+    EXPECT_TRUE(table->HasUserSession(6));
+}
+
 TEST_F(SessionStore, UnusableFileIsRefused) {
     std::filesystem::create_directories(folder.path() / "appdat");
     PutBytes(path, std::string(4096, 'x'));
