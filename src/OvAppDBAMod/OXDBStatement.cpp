@@ -8,6 +8,7 @@
 #include <string>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/IDataReader.h"
@@ -78,11 +79,18 @@ bool WholeNumberOf(std::string_view text, long long& whole) {
 // affinity by the type's name is INTEGER ("INT" in it) or NUMERIC (none of "CHAR", "CLOB", "TEXT",
 // "BLOB", "REAL", "FLOA", "DOUB" in it, and not empty).
 bool DeclaredTypeTakesWholes(const char* declared) {
-    std::string type = declared ? declared : "";
-    for (char& c : type)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    auto has = [&](const char* part) { return type.find(part) != std::string::npos; };
+    const std::string_view type = declared ? declared : "";
+    // Whether part (upper case) is in the type, its letters in any case.
+    auto has = [&](std::string_view part) {
+        for (size_t at = 0; at + part.size() <= type.size(); ++at) {
+            size_t i = 0;
+            while (i < part.size() && (type[at + i] & ~0x20) == part[i])
+                ++i;
+            if (i == part.size())
+                return true;
+        }
+        return false;
+    };
     if (has("INT"))
         return true;
     if (type.empty())
@@ -123,10 +131,20 @@ int COXDBStatement::ColumnTakesWholes(std::wstring_view table, std::wstring_view
         const char* declared = nullptr;
         const char* collation = nullptr;
         int notNull = 0, primaryKey = 0, autoIncrement = 0;
-        CString text;
-        connection->m_sqlite.GetColumnMetadata(CString(table).ToUtf8().GetString(),
-                                               CString(column).ToUtf8().GetString(), &declared, &collation,
-                                               &notNull, &primaryKey, &autoIncrement, &text);
+        // The names in UTF-8 on the stack (names of up to 64 characters), else as strings.
+        constexpr std::size_t kShort = 64;
+        if (table.size() <= kShort && column.size() <= kShort) {
+            char tableBytes[kShort * 4 + 1];
+            char columnBytes[kShort * 4 + 1];
+            *WriteWideAsUtf8(tableBytes, table) = 0;
+            *WriteWideAsUtf8(columnBytes, column) = 0;
+            connection->m_sqlite.GetColumnMetadata(tableBytes, columnBytes, &declared, &collation, &notNull,
+                                                   &primaryKey, &autoIncrement, nullptr);
+        } else {
+            connection->m_sqlite.GetColumnMetadata(
+                CString(table).ToUtf8().GetString(), CString(column).ToUtf8().GetString(), &declared,
+                &collation, &notNull, &primaryKey, &autoIncrement, nullptr);
+        }
         return DeclaredTypeTakesWholes(declared) ? 1 : 0;
     } catch (...) {
         return 0;

@@ -1,6 +1,7 @@
 // Records added, changed and deleted through their resource templates, with fail codes, permissions
 // and linked records.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -583,6 +584,93 @@ TEST_P(RecordMaintenanceTest, AChangedTemplateIsHonouredByTheNextRecord) {
                            COXStringHelper::toString(added.key),
                        {L"AUTHOR", L"CATCODE", L"SOURCE"}),
                   row.stored);
+    }
+}
+
+// A sheet's table made again between two adds by another connection, its key's type or its columns
+// changed and the sheet's fields with them: the next record is stored as the table now takes it (a
+// key column of no type keeps the key as text, an INTEGER one as the integer).
+TEST_P(RecordMaintenanceTest, ATableMadeAgainBetweenAddsTakesTheNextRecordAsItIsNow) {
+    auto fields = [](IResObject* res) { return res->GetTableFields(); };
+    struct Case {
+        const char* name;
+        const wchar_t* key;      // the key column's declaration on SQLite (MariaDB: always INT)
+        const wchar_t* columns;  // the other columns
+        std::function<void(IResObject*)> change;
+        const wchar_t* read;     // the columns read back, besides the key's storage type
+        const wchar_t* stored;   // their values of the second record
+        const wchar_t* keyType;  // the key's storage type on SQLite
+    };
+    const std::vector<Case> cases = {
+        {"a key of no type", L"NEWSID PRIMARY KEY", L"TITLE VARCHAR(100), AUTHOR VARCHAR(50), CATCODE INT",
+         nullptr, L"TITLE,AUTHOR", L"second|li", L"text"},
+        {"an integer key", L"NEWSID INTEGER PRIMARY KEY",
+         L"TITLE VARCHAR(100), AUTHOR VARCHAR(50), CATCODE INT", nullptr, L"TITLE,AUTHOR", L"second|li",
+         L"integer"},
+        {"a column put in with its field", L"NEWSID PRIMARY KEY",
+         L"TITLE VARCHAR(100), AUTHOR VARCHAR(50), CATCODE INT, SOURCE VARCHAR(20)",
+         [&](IResObject* res) {
+             ISysTableField* added = fields(res)->NewField(nullptr);
+             COXObject fieldRow = Field(5, L"SOURCE", 0, 20, {{L"DefaultValue", L"wire"}});
+             added->InitProps(&fieldRow);
+             fields(res)->AddField(added);
+         },
+         L"TITLE,AUTHOR,SOURCE", L"second|li|wire", L"text"},
+        {"a column taken out with its field", L"NEWSID INTEGER PRIMARY KEY",
+         L"TITLE VARCHAR(100), CATCODE INT",
+         [&](IResObject* res) { fields(res)->RemoveField(fields(res)->GetFieldByName(L"AUTHOR")); },
+         L"TITLE,CATCODE", L"second|5", L"integer"},
+    };
+    // Made again by a connection of its own on SQLite, so that the service's learns of it only
+    // when a statement of its runs.
+    auto makeAgain = [&](const CString& create) {
+        if (IsMySql()) {
+            Exec(L"DROP TABLE NEWS");
+            Exec(create);
+            return;
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(info.DBFilePath.ToUtf8().GetString(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        const CString sql = L"DROP TABLE NEWS; " + create;
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, sql.ToUtf8().GetString(), nullptr, nullptr, &message);
+        const std::string text = message ? message : "";
+        sqlite3_free(message);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << text;
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Exec(L"DROP TABLE NEWS");
+        Exec(
+            L"CREATE TABLE NEWS (NEWSID INT PRIMARY KEY, TITLE VARCHAR(100), AUTHOR VARCHAR(50), CATCODE "
+            L"INT)");
+        IResObject* res = News();
+        for (const wchar_t* title : {L"first", L"again"}) {
+            COXObject record = Row({{L"TITLE", title}, {L"AUTHOR", L"li"}, {L"CATCODE", L"5"}});
+            ASSERT_TRUE(Add(record).ok);
+        }
+        makeAgain(CString(L"CREATE TABLE NEWS (") + (IsMySql() ? L"NEWSID INT PRIMARY KEY" : row.key) +
+                  L", " + row.columns + L")");
+        if (row.change)
+            row.change(res);
+        COXObject second = Row({{L"TITLE", L"second"}, {L"AUTHOR", L"li"}, {L"CATCODE", L"5"}});
+        Added added = Add(second);
+        ASSERT_TRUE(added.ok) << Utf8(added.error);
+        CStringArray names;
+        COXStringHelper::Split(row.read, L",", names);
+        CString stored;
+        for (INT_PTR i = 0; i < names.GetSize(); ++i)
+            stored += (i ? L"|" : L"") + Scalar(L"SELECT " + names[i] + L" AS V FROM NEWS");
+        EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), L"1");
+        EXPECT_EQ(stored, row.stored);
+        EXPECT_EQ(Scalar(L"SELECT CAST(NEWSID AS CHAR) AS K FROM NEWS"),
+                  COXStringHelper::toString(added.key));
+        if (!IsMySql()) {
+            EXPECT_EQ(Scalar(L"SELECT typeof(NEWSID) AS T FROM NEWS"), row.keyType);
+        }
     }
 }
 
