@@ -24,9 +24,6 @@
 
 namespace {
 
-// The most the ini reader gives of a value.
-constexpr int kIniLongest = 999;
-
 const wchar_t kGroupsSQL[] =
     L"SELECT PARAMID,PARAMNAME FROM SYSAPPPARAM WHERE PARAMTYPE=1 AND GROUPFLAG=1 ORDER BY PARAMORDER";
 
@@ -154,14 +151,7 @@ int COXAppBase::LoadAppConfigParam() {
             CString kept = open ? ini.ReadString(name, CString()) : CString();
             COXObject props = EntryProps(kept.IsEmpty() ? value : kept, row->GetValue(L"PARAMPROP"));
             const bool secret = open && PropIsTrue(props, L"DATAENCRYPT");
-            if (secret && !kept.IsEmpty() && !SecretParams::IsSealed(kept) &&
-                kept.GetLength() >= kIniLongest) {
-                // Cut by the ini reader: neither the secret nor a value to seal again.
-                g_AppLogger.LogError(L"The setting %s in %s.ini is too long to read back; type it again",
-                                     name, m_strAppName);
-                kept.Empty();
-            }
-            if (secret && kept.IsEmpty() && value.Find(L":******@") >= 0) {
+            if (secret && kept.IsEmpty() && SecretParams::IsShownOnly(value)) {
                 // Only the shown form is left (the ini file lost the secret): not a password.
                 g_AppLogger.LogWarn(L"The setting %s lost its password; type it again", name);
                 value.Empty();

@@ -18,8 +18,8 @@
 #include "OrvoAppLib/OXConfigSeeder.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXIniFile.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
-#include "OrvoPlatform/core/IniFile.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/core/WinTypes.h"
 #include "OvComClient/services/ILanguagePackage.h"
@@ -69,12 +69,10 @@ int LogLevelOf(int value) {
 
 // A value of a private-profile file; empty text when it has none.
 CString ProfileValue(const CString& file, const wchar_t* section, const wchar_t* key) {
-    std::vector<wchar_t> buffer(1024, L'\0');
-    DWORD count = GetPrivateProfileString(section, key, L"", buffer.data(), static_cast<DWORD>(buffer.size()),
-                                          file.GetString());
-    CString value(std::wstring(buffer.data(), count).c_str());
-    value.Trim();
-    return value;
+    COXIniFile ini;
+    ini.OpenInitFile(file);
+    ini.SetSessionName(section);
+    return ini.ReadString(key, CString());
 }
 
 // A text of the language the folder's settings file names ("[APP] LANGUAGE", as 视图 → 语言 keeps

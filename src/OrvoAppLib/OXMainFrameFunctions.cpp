@@ -1,6 +1,8 @@
 // COXMainFrameHandler: the functions that acts call by name.
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXBagPairs.h"
@@ -11,6 +13,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
@@ -420,7 +423,8 @@ CString COXMainFrameHandler::CallSetAppUserParam(const wchar_t* xml) {
     // account in an address) is text, not a macro to empty.
     const bool asWritten = params.Int(L"PAM_VALUESASWRITTEN") != 0;
     ISQLClient* sql = GetSQLClient();
-    bool secrets = false;
+    // The secrets set, with the values they had.
+    std::vector<std::pair<CString, CString>> secrets;
     ForEachPair(ParseElements(elements), [&](const CString& name, CString value) {
         COXObject user(*app->GetAppUserParams());
         if (!asWritten) {
@@ -432,15 +436,26 @@ CString COXMainFrameHandler::CallSetAppUserParam(const wchar_t* xml) {
         // A secret's row showed it without its password: what was shown and left keeps the value
         // in use.
         const bool secret = sql && SecretParams::IsSecretUserParam(*sql, name);
+        const CString before = app->GetAppUserParam(name.GetString(), L"");
         if (secret && asWritten)
-            value = SecretParams::Typed(value, app->GetAppUserParam(name.GetString(), L""));
+            value = SecretParams::Typed(value, before);
         app->SetAppUserParam(name.GetString(), value.GetString());
-        secrets = secrets || secret;
+        if (secret)
+            secrets.emplace_back(name, before);
     });
-    // The ini file takes a secret at once, encrypted, and its row what may be shown of it.
-    if (secrets)
-        app->WriteAppConfigParam();
-    return CString();
+    // The ini file takes a secret at once, encrypted, and its row what may be shown of it. A file
+    // that cannot be written keeps the old values in use and in the rows, and the save stops.
+    if (secrets.empty() || app->WriteAppConfigParam())
+        return CString();
+    for (const auto& [name, before] : secrets) {
+        app->SetAppUserParam(name.GetString(), before.GetString());
+        SecretParams::StoreShown(*sql, name, before);
+    }
+    const CString text = GetLanguageText(
+        L"ID_APPMAINFRAME_SETTINGSNOTSAVED",
+        L"参数没有保存：设置文件写入失败，仍使用原来的值。请检查程序文件夹及其中的设置文件能否写入。",
+        L"APPMAINFRAME");
+    return COXXMLReturnError(0, text.GetString()).GetDoc();
 }
 
 CString COXMainFrameHandler::CallSetAppLogLevel(const wchar_t* xml) {

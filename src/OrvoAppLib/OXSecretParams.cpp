@@ -1,5 +1,6 @@
 #include "OrvoAppLib/OXSecretParams.h"
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/UrlAccount.h"
@@ -20,6 +21,8 @@ bool IsSealed(const CString& text) {
 
 namespace {
 
+const wchar_t kMask[] = L"******";
+
 // TRUE for "<scheme>://...", the scheme of ASCII letters, digits, "+", "-" or ".".
 bool IsAddress(const CString& value) {
     const int scheme = value.Find(L"://");
@@ -37,7 +40,13 @@ bool IsAddress(const CString& value) {
 }  // namespace
 
 CString Shown(const CString& value) {
-    return IsAddress(value) ? MaskUrlPassword(value) : CString();
+    if (IsAddress(value))
+        return MaskUrlPassword(value);
+    return value.IsEmpty() ? CString() : CString(kMask);
+}
+
+bool IsShownOnly(const CString& text) {
+    return text == kMask || text.Find(CString(L":") + kMask + L"@") >= 0;
 }
 
 CString Typed(const CString& typed, const CString& inUse) {
@@ -46,14 +55,27 @@ CString Typed(const CString& typed, const CString& inUse) {
     return UnmaskUrlPassword(typed, inUse);
 }
 
+namespace {
+
+// A parameter's name as a property bag gives it (upper-cased) or as its row spells it: the name
+// compared in capitals.
+CString NameKey(const CString& name) {
+    CString key = name;
+    key.MakeUpper();
+    return key;
+}
+
+}  // namespace
+
 bool IsSecretUserParam(ISQLClient& client, const CString& name) {
     CStringArray values;
-    values.Add(name);
+    values.Add(NameKey(name));
     COXRecordSet rows;
     CString error;
-    if (!client.ReadQueryRecords(L"SELECT PARAMPROP FROM SYSAPPPARAM WHERE PARAMNAME=? AND PARAMTYPE=1 AND "
-                                 L"GROUPFLAG=0 AND PARAMOPEN=1",
-                                 values, &rows, 0, &error))
+    if (!client.ReadQueryRecords(
+            L"SELECT PARAMPROP FROM SYSAPPPARAM WHERE UPPER(PARAMNAME)=? AND PARAMTYPE=1 AND "
+            L"GROUPFLAG=0 AND PARAMOPEN=1",
+            values, &rows, 0, &error))
         return false;
     for (int i = 0; i < rows.GetCount(); ++i) {
         COXObject props;
@@ -63,6 +85,19 @@ bool IsSecretUserParam(ISQLClient& client, const CString& name) {
         if (COXStringHelper::ParseBOOL(props.GetValue(L"DATAENCRYPT").GetString()))
             return true;
     }
+    return false;
+}
+
+bool StoreShown(ISQLClient& client, const CString& name, const CString& value) {
+    CStringArray values;
+    values.Add(Shown(value));
+    values.Add(NameKey(name));
+    CString error;
+    if (client.ExecuteSQL(L"UPDATE SYSAPPPARAM SET PARAMVALUE=? WHERE UPPER(PARAMNAME)=? AND PARAMTYPE=1 AND "
+                          L"GROUPFLAG=0 AND PARAMOPEN=1",
+                          values, 0, &error, nullptr))
+        return true;
+    g_AppLogger.LogError(L"Store the shown value of parameter %s failed:%s", name, error);
     return false;
 }
 

@@ -14,14 +14,22 @@ namespace SecretParams {
 bool IsSealed(const CString& text);
 
 // What a secret's row shows: an address ("<scheme>://...") with the password of its account, if
-// any, as "******"; nothing for any other secret.
+// any, as "******"; "******" for any other secret that is set, nothing for one that is empty.
 CString Shown(const CString& value);
 
-// A secret typed over what its row showed: the shown form of inUse typed unchanged keeps inUse,
-// and an address whose password is "******" gets the password of inUse.
+// A secret typed over what its row showed: the shown form of inUse typed unchanged keeps inUse
+// (so the mask left keeps a password and the mask deleted clears it), and an address whose
+// password is "******" gets the password of inUse.
 CString Typed(const CString& typed, const CString& inUse);
+
+// TRUE for a row's text that only stands for a secret ("******", or an address with the password
+// "******"): without the secret from the ini file it is no value.
+bool IsShownOnly(const CString& text);
 
 // TRUE when the user parameter's row is a secret kept in the ini file.
 bool IsSecretUserParam(ISQLClient& client, const CString& name);
+
+// Puts the shown form of value into the secret's row; FALSE when the row cannot be written.
+bool StoreShown(ISQLClient& client, const CString& name, const CString& value);
 
 }  // namespace SecretParams

@@ -18,9 +18,9 @@ TEST(SecretParamsTest, AnAddressShowsItsAccountWithoutThePassword) {
         {L"http://editor@host/a", L"http://editor@host/a"},
         {L"http://host/a?mail=a@b", L"http://host/a?mail=a@b"},
         {L"http://host/a", L"http://host/a"},
-        // Any other secret shows nothing.
-        {L"s3cret", L""},
-        {L"DRIVER={FreeTDS};SERVER=db;PWD=x://y@z", L""},
+        // Any other secret shows only that it is set.
+        {L"s3cret", L"******"},
+        {L"DRIVER={FreeTDS};SERVER=db;PWD=x://y@z", L"******"},
         {L"", L""},
     };
     for (const auto& test : cases)
@@ -42,11 +42,23 @@ TEST(SecretParamsTest, WhatWasShownAndLeftKeepsTheValueInUse) {
         {"the account removed", L"http://host/import", inUse, L"http://host/import"},
         {"the mask with nothing behind it", L"http://editor:******@host/import", L"http://host/import",
          L"http://editor:******@host/import"},
-        {"a plain secret left empty as shown", L"", L"s3cret", L"s3cret"},
+        // A plain secret showed as an empty text could not be cleared: an empty save kept it.
+        {"a plain secret left as shown", L"******", L"s3cret", L"s3cret"},
+        {"a plain secret cleared", L"", L"s3cret", L""},
         {"a plain secret typed", L"n3w", L"s3cret", L"n3w"},
+        {"an empty secret left empty", L"", L"", L""},
+        {"an address cleared", L"", inUse, L""},
     };
     for (const auto& test : cases)
         EXPECT_EQ(SecretParams::Typed(test.typed, test.inUse), CString(test.kept)) << test.name;
+}
+
+TEST(SecretParamsTest, AShownFormIsNoValue) {
+    for (const wchar_t* shown : {L"******", L"http://editor:******@host/a"})
+        EXPECT_TRUE(SecretParams::IsShownOnly(shown)) << CString(shown).ToUtf8();
+    for (const wchar_t* value :
+         {L"", L"s3cret", L"*****", L"http://editor:s3cret@host/a", L"http://host/******"})
+        EXPECT_FALSE(SecretParams::IsShownOnly(value)) << CString(value).ToUtf8();
 }
 
 TEST(SecretParamsTest, OnlyWhatTheCipherWritesIsSealed) {

@@ -278,12 +278,24 @@ TEST_F(StartupTest, IniKeptParametersShowTheirValueInUseInTheirRows) {
     EXPECT_EQ(row("LANGUAGE"), "English");
     EXPECT_EQ(row("DBHOST"), "db.example.test");
     EXPECT_EQ(row("DATADIR"), "data/x");
-    EXPECT_EQ(row("PASSWORD"), "");
+    // A plain secret's row shows that it is set, and nothing once it is cleared.
+    EXPECT_EQ(row("PASSWORD"), "******");
 
     m_app->SetAppUserParam(L"LANGUAGE", L"简体中文");
     ASSERT_EQ(m_app->WriteAppConfigParam(), 1);
     EXPECT_EQ(row("LANGUAGE"), "简体中文");
+    EXPECT_EQ(row("PASSWORD"), "******");
+    m_app->SetAppUserParam(L"PASSWORD", L"");
+    ASSERT_EQ(m_app->WriteAppConfigParam(), 1);
     EXPECT_EQ(row("PASSWORD"), "");
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(m_app->GetAppUserParam(L"PASSWORD", L"?"), L"");
+
+    // The ini file lost the secret: its row's mask is no password.
+    Sql("UPDATE SYSAPPPARAM SET PARAMVALUE='******' WHERE PARAMNAME='PASSWORD'");
+    PutBytes(File(L"%s/%s.ini"), "[APP]\r\nLANGUAGE=English\r\n");
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(m_app->GetAppUserParam(L"PASSWORD", L"?"), L"");
 }
 
 // The publishing address with its account (http://user:password@host/...) was kept in the clear in
@@ -326,16 +338,30 @@ TEST_F(StartupTest, AnAddressKeptAsASecretShowsNoPasswordInItsRow) {
     ASSERT_EQ(Start(), 1);
     EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L"?"), changed);
 
-    // The ini file lost the secret, or holds one too long for its reader: neither the row's shown
-    // form nor the cut text is taken for the address.
-    for (const std::string& ini : {std::string("[SPIDER]\r\nNOTE=kept\r\n"),
-                                   "[SPIDER]\r\nPOSTPUBLISHURL=" + std::string(1200, 'A') + "\r\n"}) {
-        PutBytes(File(L"%s/%s.ini"), ini);
-        ASSERT_EQ(Start(), 1);
-        const CString inUse = m_app->GetAppUserParam(L"POSTPUBLISHURL", L"");
-        EXPECT_EQ(inUse.Find(L"******"), -1) << inUse.ToUtf8();
-        EXPECT_EQ(inUse.Find(L"AAAA"), -1);
-    }
+    // The ini file lost the secret: the row's shown form is not taken for the address.
+    PutBytes(File(L"%s/%s.ini"), "[SPIDER]\r\nNOTE=kept\r\n");
+    ASSERT_EQ(Start(), 1);
+    const CString inUse = m_app->GetAppUserParam(L"POSTPUBLISHURL", L"");
+    EXPECT_EQ(inUse.Find(L"******"), -1) << inUse.ToUtf8();
+}
+
+// An address of more than about 490 characters, encrypted, passed the 999 characters the ini
+// reader gave: the next start refused it and the address was lost.
+TEST_F(StartupTest, ALongSecretReadsBackWhole) {
+    UserGroup(1, "SPIDER", 1);
+    UserParam(1, "POSTPUBLISHURL", "", 1, "<P><DATAENCRYPT>1</DATAENCRYPT></P>");
+    UserParam(1, "NOTE", "", 1, "");
+    ASSERT_EQ(Start(), 1);
+    const CString address = L"http://editor:s3cret@127.0.0.1:8080/import?" + CString(L'q', 1500);
+    const CString note = CString(L'n', 2500);
+    m_app->SetAppUserParam(L"POSTPUBLISHURL", address);
+    m_app->SetAppUserParam(L"NOTE", note);
+    ASSERT_EQ(m_app->WriteAppConfigParam(), 1);
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L""), address);
+    EXPECT_EQ(m_app->GetAppUserParam(L"NOTE", L""), note);
+    EXPECT_EQ(ParamRow("POSTPUBLISHURL"),
+              std::string("http://editor:******@127.0.0.1:8080/import?") + std::string(1500, 'q'));
 }
 
 TEST_F(StartupTest, EncryptedEntryReadsWithTheConfiguredKey) {

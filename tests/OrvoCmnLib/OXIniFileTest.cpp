@@ -43,7 +43,8 @@ TEST_F(OXIniFileTest, Reads) {
              "Single = 'x'\r\n"
              "Mismatched = \"x'\r\n"
              "Long = " +
-                 std::string(1500, 'v') +
+                 std::string(1500, 'v') + "\r\nFull = " + std::string(1023, 'f') +
+                 "\r\nLonger = " + std::string(5000, 'w') +
                  "\r\n"
                  "[Other]\r\n"
                  "Num = 99\r\n");
@@ -63,7 +64,10 @@ TEST_F(OXIniFileTest, Reads) {
         {"enclosing quotes dropped", L"Main", L"Quoted", L"quoted text"},
         {"single quotes dropped", L"Main", L"Single", L"x"},
         {"unmatched quotes kept", L"Main", L"Mismatched", L"\"x'"},
-        {"long value cut at 999", L"Main", L"Long", CString(L'v', 999)},
+        // An encrypted publishing address of 500 characters is 2000 hex digits.
+        {"long value read whole", L"Main", L"Long", CString(L'v', 1500)},
+        {"value as long as the first read", L"Main", L"Full", CString(L'f', 1023)},
+        {"value of several reads", L"Main", L"Longer", CString(L'w', 5000)},
     };
     for (const TextRow& row : textRows) {
         SCOPED_TRACE(row.name);

@@ -1,11 +1,13 @@
 #include "OrvoCmnDll/foundation/OXIniFile.h"
 
+#include <vector>
+
 #include "OrvoPlatform/core/IniFile.h"
 #include "OrvoPlatform/core/Number.h"
 
 namespace {
 
-constexpr DWORD kReadBufferSize = 1000;
+constexpr DWORD kFirstReadSize = 1024;
 
 }  // namespace
 
@@ -18,9 +20,17 @@ void COXIniFile::SetSessionName(const CString& section) {
 }
 
 CString COXIniFile::ReadString(const CString& key, const CString& defaultValue) const {
-    wchar_t buffer[kReadBufferSize];
-    GetPrivateProfileString(m_strSessionName, key, L"", buffer, kReadBufferSize, m_strFilePath);
-    CString value(buffer);
+    // A value that fills the buffer may have been cut: read again into a larger one.
+    std::vector<wchar_t> buffer(kFirstReadSize);
+    DWORD count = 0;
+    for (;;) {
+        const auto size = static_cast<DWORD>(buffer.size());
+        count = GetPrivateProfileString(m_strSessionName, key, L"", buffer.data(), size, m_strFilePath);
+        if (count + 1 < size)
+            break;
+        buffer.assign(buffer.size() * 2, L'\0');
+    }
+    CString value(std::wstring(buffer.data(), count).c_str());
     value.Trim();
     return value.IsEmpty() ? defaultValue : value;
 }

@@ -17,7 +17,7 @@ public:
     // Sets the section the other members work in.
     void SetSessionName(const CString& section);
 
-    // The value of key (up to 999 characters), trimmed of white space at both ends; defaultValue
+    // The value of key, whatever its length, trimmed of white space at both ends; defaultValue
     // when the file, section or key is missing or the trimmed value is empty.
     CString ReadString(const CString& key, const CString& defaultValue) const;
     // The value as a decimal integer (leading white space, optional sign, digits; 0 when none),

@@ -66,6 +66,28 @@ protected:
         return grid;
     }
 
+    // The 系统参数 card of the parameter on its row: shown (when given) is what its value box must
+    // show; typed is typed over it and 保存 pressed. after runs in the card once 保存 is done.
+    void SaveParam(GridListCtrl::COXGridListCtrl* params, const char* name, const wxString& typed,
+                   const char* shown, const std::function<void(wxDialog*)>& after = nullptr) {
+        DriveDialog card(
+            [](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
+            [&](wxDialog* dialog) {
+                std::vector<wxTextCtrl*> edits = Edits(dialog);
+                ASSERT_EQ(edits.size(), 2u);
+                ASSERT_EQ(edits[0]->GetValue(), name);
+                if (shown) {
+                    EXPECT_EQ(edits[1]->GetValue(), wxString::FromUTF8(shown)) << name;
+                }
+                Retype(edits[1], typed);
+                Click(FindButton(dialog, wxString::FromUTF8("保存")));
+                if (after)
+                    after(dialog);
+            });
+        DoubleClickRow(params, RowShowing(params, name));
+        ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    }
+
     // The sheet grid of 表单管理, once it shows the news sheet.
     GridListCtrl::COXGridListCtrl* OpenSheets() {
         RunActInst(3052);  // 表单管理
@@ -1368,6 +1390,91 @@ TEST_F(SystemPagesWindowTest, ThePublishingAccountIsNotShownAndASaveKeepsIt) {
     save("http://editor:******@127.0.0.1:18501/other", masked);
     EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L""), L"http://editor:s3cret@127.0.0.1:18501/other");
     EXPECT_EQ(storedRow(), "http://editor:******@127.0.0.1:18501/other");
+}
+
+// The database password showed as an empty text and an empty save kept it, so it could not be
+// cleared; and a secret with small letters in its name was not taken for one, so the card's save
+// left it in the clear in its row, on the page. Set, it shows as ******: the mask left keeps it,
+// the mask deleted clears it.
+TEST_F(SystemPagesWindowTest, APlainSecretShowsAMaskAndClearsWhenTheMaskIsDeleted) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(125);  // 系统参数
+    GridListCtrl::COXGridListCtrl* params = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("DBUserPswd")) != nullptr; }))
+        << DescribeWindows();
+    auto storedRow = [&] {
+        return Scalar(ConfigPath(), "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = 'DBUserPswd'");
+    };
+    const fs::path ini = m_folder.path() / (ProgramName() + ".ini");
+    SaveParam(params, "DBUserPswd", "s3cret", "");
+    EXPECT_EQ(m_app->GetAppUserParam(L"DBUserPswd", L""), L"s3cret");
+    EXPECT_EQ(storedRow(), "******");
+    const std::string sealed =
+        DataEncrypt::COXDataEncrypt::EncryptStringByDes(L"s3cret", L"brantelhof").ToUtf8().GetString();
+    EXPECT_NE(FileText(ini).find("DBUserPswd=" + sealed), std::string::npos) << "written at once, encrypted";
+
+    SaveParam(params, "DBUserPswd", "******", "******");
+    EXPECT_EQ(m_app->GetAppUserParam(L"DBUserPswd", L""), L"s3cret") << "the mask left keeps it";
+
+    SaveParam(params, "DBUserPswd", "", "******");
+    EXPECT_EQ(m_app->GetAppUserParam(L"DBUserPswd", L"?"), L"") << "the mask deleted clears it";
+    EXPECT_EQ(storedRow(), "");
+    EXPECT_EQ(FileText(ini).find(sealed), std::string::npos);
+}
+
+// A secret saved while the settings file could not be written was said nothing of: the running
+// program used the new value, the file kept the old one and the next start went back to it. The
+// save now says so, keeps the old value in use and in the row, and the card keeps what was typed.
+TEST_F(SystemPagesWindowTest, ASecretTheSettingsFileCannotTakeIsNotSavedAndSaysSo) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(125);  // 系统参数
+    GridListCtrl::COXGridListCtrl* params = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("POSTPUBLISHURL")) != nullptr; }))
+        << DescribeWindows();
+    const char* old = "http://editor:old@127.0.0.1:18501/receive";
+    SaveParam(params, "POSTPUBLISHURL", old, nullptr);
+    ASSERT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L""), wxString(old).wc_str());
+
+    // The new file is written beside the old one: a folder in its place makes the write fail.
+    const fs::path blocker = m_folder.path() / (ProgramName() + ".ini.new");
+    fs::create_directories(blocker / "in-the-way");
+    const std::string iniBefore = FileText(m_folder.path() / (ProgramName() + ".ini"));
+    const char* typed = "http://editor:n3w@127.0.0.1:18501/other";
+    BoxAnswers boxes;
+    SaveParam(params, "POSTPUBLISHURL", typed, "http://editor:******@127.0.0.1:18501/receive",
+              [&](wxDialog* dialog) {
+                  EXPECT_TRUE(dialog->IsModal()) << "the card stays open";
+                  EXPECT_EQ(Edits(dialog)[1]->GetValue(), typed);
+              });
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0],
+              "参数没有保存：设置文件写入失败，仍使用原来的值。请检查程序文件夹及其中的设置文件能否写入。");
+    EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L""), wxString(old).wc_str());
+    EXPECT_EQ(Scalar(ConfigPath(), "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = 'POSTPUBLISHURL'"),
+              "http://editor:******@127.0.0.1:18501/receive");
+    EXPECT_EQ(FileText(m_folder.path() / (ProgramName() + ".ini")), iniBefore);
+
+    // Once the file can be written the same save goes through.
+    fs::remove_all(blocker);
+    SaveParam(params, "POSTPUBLISHURL", typed, nullptr);
+    EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L""), wxString(typed).wc_str());
+}
+
+// A publishing address typed on the card, longer than the ini reader took, read back whole.
+TEST_F(SystemPagesWindowTest, ALongPublishingAddressIsKept) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(125);  // 系统参数
+    GridListCtrl::COXGridListCtrl* params = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("POSTPUBLISHURL")) != nullptr; }))
+        << DescribeWindows();
+    const std::string address = "http://editor:s3cret@127.0.0.1:18501/receive?token=" + std::string(700, 't');
+    SaveParam(params, "POSTPUBLISHURL", wxString::FromUTF8(address), nullptr);
+    EXPECT_EQ(std::string(m_app->GetAppUserParam(L"POSTPUBLISHURL", L"").ToUtf8().GetString()), address);
+    ASSERT_EQ(m_app->LoadAppConfigParam(), 1);
+    EXPECT_EQ(std::string(m_app->GetAppUserParam(L"POSTPUBLISHURL", L"").ToUtf8().GetString()), address);
 }
 
 // The 系统 grids read 20 rows a page with no page bar, so the table grid showed 20 of its tables
