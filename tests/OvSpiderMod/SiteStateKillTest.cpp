@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 
 #include "OvSpiderMod/SpiderRecordWorld.h"
 #include "OvSpiderMod/engine/crawl/SiteRunJournal.h"
+#include "common/AppLogCapture.h"
 #include "common/ChildTest.h"
 
 namespace {
@@ -288,6 +290,63 @@ TEST_P(SiteStateSharedTest, TheNextStartFindsTheSitesOfThisProgramsRowsWithoutAJ
         EXPECT_EQ(Status(row.site), row.status);
         EXPECT_EQ(Runners(row.site), CString(row.runners));
     }
+}
+
+// A run whose own row could not be deleted at its end (a full disk): the end state waited for that
+// row to go and the site read 正在采集 until the next start. Only other programs' rows hold it now.
+TEST_P(SiteStateSharedTest, ARunWhoseRowCannotBeEndedStillEndsTheSite) {
+    ServeLists();
+    const int alone = ListSite(L"kept1", 1);
+    const int shared = ListSite(L"kept2", 2);
+    ASSERT_GT(alone * shared, 0);
+    HoldRun(shared, other);
+    Exec(
+        L"CREATE TRIGGER KEEPRUN BEFORE DELETE ON SYSSPIDERSITERUN BEGIN SELECT RAISE(ABORT, 'the disk is "
+        L"full'); END");
+    const CString self = SiteRunJournal::RunnerCode();
+    {
+        AppLogCapture log;
+        ASSERT_TRUE(RunSites({UINT(alone), UINT(shared)}, 1));
+        const std::vector<CString> lines = log.WideLines();
+        for (int site : {alone, shared}) {
+            const CString told = CString(FormatText(L"the run of site %d was not ended: ", site));
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const CString& line) {
+                                        return line.Find(told) >= 0 && line.Find(L"the disk is full") >= 0;
+                                    }))
+                << "site " << site;
+        }
+    }
+    struct Row {
+        const char* name;
+        int site;
+        int status;
+        CString runners;
+    };
+    for (const Row& row :
+         {Row{"a site this program alone gathered", alone, kDone, self},
+          Row{"a site another program still gathers", shared, kGathering, other + L"," + self}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Status(row.site), row.status);
+        EXPECT_EQ(Runners(row.site), row.runners);
+    }
+    EXPECT_EQ(NewsCount(), kArticles);
+
+    // The end state was not written either: the next start mends it while the row still cannot go.
+    SetStatus(alone, L"1");
+    EXPECT_EQ(spider->RepairLeftSiteStates(), 1);
+    EXPECT_EQ(Status(alone), kCutShort);
+    EXPECT_EQ(Status(shared), kGathering);
+
+    // The disk has room again: the next run ends the rows, and nothing is stored twice.
+    Exec(L"DROP TRIGGER KEEPRUN");
+    EndRun(shared, other);
+    ASSERT_TRUE(RunSites({UINT(alone), UINT(shared)}, 2));
+    for (int site : {alone, shared}) {
+        EXPECT_EQ(Status(site), kDone);
+        EXPECT_EQ(Runners(site), L"");
+    }
+    EXPECT_EQ(NewsCount(), kArticles);
 }
 
 // A journal write that failed (a full disk) left its ".new" file beside the journal at every run.

@@ -463,8 +463,8 @@ protected:
     // Programs on one application database: each keeps a row of SYSSPIDERSITERUN while it gathers
     // a site. BeginSiteRun writes this program's row and the state 正在采集; WriteSiteState ends
     // this program's row when endRun is set and writes the state only while no other program holds
-    // a row of the site. Without the table (a database not yet upgraded) the state is written as
-    // it is.
+    // a row of the site (its own row does not count, whether or not its delete went through). Without the
+    // table (a database not yet upgraded) the state is written as it is.
     void BeginSiteRun(int siteId);
     // The site about to run, found due now: when its cycle ended only after it was asked for, its
     // asked time becomes now (m_siteAskedAt).

@@ -599,11 +599,14 @@ int COvWebSiteSpider::RepairLeftSiteStates() {
             values.Add(DecimalText(id));
             values.Add(DecimalText(kSiteGathering));
             values.Add(DecimalText(kSiteQueued));
-            if (runTable)
+            if (runTable) {
                 values.Add(DecimalText(id));
+                values.Add(SiteRunJournal::RunnerCode());
+            }
+            // This program's rows the delete above could not end do not count.
             if (!sql->ExecuteSQL(runTable ? L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND "
                                             L"SPIDERSTATUS IN (?,?) AND NOT EXISTS (SELECT 1 FROM "
-                                            L"SYSSPIDERSITERUN WHERE SITEID=?)"
+                                            L"SYSSPIDERSITERUN WHERE SITEID=? AND RUNNERCODE<>?)"
                                           : L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND "
                                             L"SPIDERSTATUS IN (?,?)",
                                  values, 1, &error, nullptr)) {
@@ -680,19 +683,22 @@ void COvWebSiteSpider::WriteSiteState(int siteId, int status, bool endRun) {
         return;
     }
     CString error;
+    const CString key = DecimalText(siteId) + L":" + SiteRunJournal::RunnerCode();
     if (endRun) {
-        CStringArray key;
-        key.Add(DecimalText(siteId) + L":" + SiteRunJournal::RunnerCode());
-        if (!sql->ExecuteSQL(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNKEY=?", key, 1, &error, nullptr))
+        CStringArray keys;
+        keys.Add(key);
+        if (!sql->ExecuteSQL(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNKEY=?", keys, 1, &error, nullptr))
             g_AppLogger.LogError(L"the run of site %d was not ended: %s", siteId, error);
     }
-    // Another program gathering the site now: the site stays 正在采集 until the last one ends.
+    // Another program gathering the site now: the site stays 正在采集 until the last one ends. This
+    // program's own row does not count: one it could not delete (a full disk) goes at the next start.
     CStringArray values;
     values.Add(DecimalText(status));
     values.Add(DecimalText(siteId));
     values.Add(DecimalText(siteId));
+    values.Add(key);
     if (!sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND NOT EXISTS (SELECT 1 "
-                         L"FROM SYSSPIDERSITERUN WHERE SITEID=?)",
+                         L"FROM SYSSPIDERSITERUN WHERE SITEID=? AND RUNKEY<>?)",
                          values, 1, &error, nullptr))
         g_AppLogger.LogError(L"the state of site %d was not written: %s", siteId, error);
 }
