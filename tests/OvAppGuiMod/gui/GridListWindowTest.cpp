@@ -10,7 +10,10 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 #include "GridFrameWorld.h"
@@ -478,9 +481,27 @@ TEST_F(GridListWindowTest, ManyEditedRowsAreSavedInAWindowWhoseButtonStopsTheSav
     for (int row = 0; row < kRows; ++row)
         ASSERT_TRUE(handler->IsRecordModified(model.GetRow(row)->data)) << row;
 
-    // The database stays held until the button was clicked: the first write waits for it.
+    // The database stays held until the button was clicked: the first write waits for it. A
+    // save that showed no window is let go after a while, so the test fails instead of hanging.
     Sql(appDb, "BEGIN EXCLUSIVE");
-    bool held = true, clicked = false, windowShown = false, stopped = false;
+    std::mutex lock;
+    std::condition_variable released;
+    bool held = true;  // guarded by lock
+    auto release = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        if (held)
+            Sql(appDb, "COMMIT");
+        held = false;
+        released.notify_all();
+    };
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (released.wait_for(hold, std::chrono::seconds(30), [&] { return !held; }))
+            return;
+        hold.unlock();
+        release();
+    });
+    bool clicked = false, windowShown = false, stopped = false;
     wxString buttonLabel, stepText;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -488,13 +509,12 @@ TEST_F(GridListWindowTest, ManyEditedRowsAreSavedInAWindowWhoseButtonStopsTheSav
         for (wxWindow* top : wxTopLevelWindows)
             if (auto* shown = dynamic_cast<wxProgressDialog*>(top); shown && shown->IsShown())
                 dialog = shown;
-        if (!dialog || !held)
+        if (!dialog || stopped)
             return;
         windowShown = true;
         if (dialog->WasCancelled()) {
             stopped = true;
-            held = false;
-            Sql(appDb, "COMMIT");
+            release();
             return;
         }
         auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL));
@@ -516,8 +536,8 @@ TEST_F(GridListWindowTest, ManyEditedRowsAreSavedInAWindowWhoseButtonStopsTheSav
     timer.Start(20);
     EXPECT_EQ(handler->ActInvoke(L"CallSaveDBGridListItem", ContextOf(101)), L"");
     timer.Stop();
-    if (held)
-        Sql(appDb, "COMMIT");
+    release();
+    watchdog.join();
     EXPECT_TRUE(windowShown) << "the progress window showed while the rows were written";
     EXPECT_TRUE(stopped) << "the button stopped the save; it reads " << buttonLabel;
     EXPECT_TRUE(stepText.StartsWith(wxString::FromUTF8("正在保存记录（"))) << stepText;
