@@ -77,8 +77,15 @@ protected:
                 "<GridSQL>SELECT ID,TITLE,12 AS PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE WHERE ID&lt;=4 "
                 "ORDER BY ID</GridSQL>",
                 {{"TITLE", ""}});
+        // Grid 6: a template whose filter leaves out article 1, and a condition of the grid's own.
+        Sql(config, "INSERT INTO SYSRESTEMPL VALUES(14,'RES_LATER','later','ARTICLE','ID>1','')");
+        AddGrid(6,
+                "<SysResID>14</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>"
+                "<GridSQLWhere>ID&lt;=4</GridSQLWhere>",
+                {{"TITLE", ""}});
         AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
         AddActInst(106, 1, "<DBGRIDID>5</DBGRIDID>");
+        AddActInst(107, 1, "<DBGRIDID>6</DBGRIDID>");
         AddActInst(102, 1, "<DBGRIDID>2</DBGRIDID>");
         AddActInst(103, 1, "<DBGRIDID>3</DBGRIDID>");
         AddActInst(104, 1, "<DBGRIDID>4</DBGRIDID>");
@@ -771,7 +778,7 @@ TEST_F(GridListActionsTest, TheSearchShownTravelsByRegistryId) {
             bound.push_back(shown->GetValue(CString(FormatText(L"PAM_SQLFILTERVALUE%d", i))));
         EXPECT_EQ(bound, values);
     };
-    expectShown(L"", {});
+    expectShown(L"ID<=3", {});
     Act(*handler, L"CallFilterDBGridRecords",
         {{L"PAM_SQLFILTER", L"TITLE='t3'"},
          {L"PAM_SQLFILTERBOUND", L"TITLE=?"},
@@ -779,11 +786,66 @@ TEST_F(GridListActionsTest, TheSearchShownTravelsByRegistryId) {
     expectShown(L"TITLE=?", {L"t3"});
     Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", L"ID<3"}});
     expectShown(L"ID<3", {});
-    // 全部: the search is dropped.
+    // 全部: the search is dropped, the grid's own condition stays.
     Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", L""}});
-    expectShown(L"", {});
+    expectShown(L"ID<=3", {});
     handler.reset();
     EXPECT_EQ(COXObjectRegistry::Find(id), nullptr);
+}
+
+// A grid whose own condition (GridSQLWhere) or template's filter restricts the sheet handed no
+// condition without a search, and the template's filter not with one: the export's 全部记录 took
+// the whole sheet. The condition kept finds exactly the records the grid shows.
+TEST_F(GridListActionsTest, TheConditionKeptIsTheWholeOneTheRowsWereReadWith) {
+    const struct {
+        const char* name;
+        int actInst;
+        const wchar_t* search;  // null: no search
+        const wchar_t* bound;   // the search's value, if any
+        const wchar_t* kept;
+        const wchar_t* rows;
+    } cases[] = {
+        {"the grid's own condition", 103, nullptr, nullptr, L"ID<=3", L"t1,t2,t3"},
+        {"a search takes its place", 103, L"ID>1", nullptr, L"ID>1", L"t2,t3,t4,t5"},
+        {"the template's filter and the grid's", 107, nullptr, nullptr, L"ID>1 AND (ID<=4)", L"t2,t3,t4"},
+        {"the template's filter and a search", 107, L"TITLE=?", L"t5", L"ID>1 AND (TITLE=?)", L"t5"},
+        {"no condition", 101, nullptr, nullptr, L"", L"t1,t2,t3,t4,t5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestListView view;
+        auto handler = MakeHandler(view, c.actInst);
+        if (c.search && c.bound)
+            Act(*handler, L"CallFilterDBGridRecords",
+                {{L"PAM_SQLFILTER", CString(L"TITLE='") + c.bound + L"'"},
+                 {L"PAM_SQLFILTERBOUND", c.search},
+                 {L"PAM_SQLFILTERVALUES", CString(L"<V1>") + c.bound + L"</V1>"}});
+        else if (c.search)
+            Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", c.search}});
+        ASSERT_EQ(Column(view.model, 0), c.rows);
+        CString marker = L"@PAM_GRIDFILTERID@";
+        handler->CalculateParamValue(marker);
+        COXObject* shown = COXObjectRegistry::Find(COXObjectRegistry::ParseId(marker));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetValue(L"PAM_SQLFILTER"), c.kept);
+        EXPECT_EQ(shown->GetValue(L"PAM_SQLFILTERVALUECOUNT"), c.bound ? L"1" : L"0");
+        // What the export reads with it.
+        std::string query = "SELECT TITLE FROM ARTICLE t";
+        if (*c.kept)
+            query += " WHERE (" + Utf8(c.kept) + ")";
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(appDb, (query + " ORDER BY ID").c_str(), -1, &statement, nullptr),
+                  SQLITE_OK);
+        if (c.bound)
+            sqlite3_bind_text(statement, 1, Utf8(shown->GetValue(L"PAM_SQLFILTERVALUE1")).c_str(), -1,
+                              SQLITE_TRANSIENT);
+        CString exported;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            exported += CString(exported.IsEmpty() ? L"" : L",") +
+                        CString::FromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        EXPECT_EQ(exported, c.rows);
+    }
 }
 
 // The export's 全部记录 took a search the grid did not show: that of a grid whose own statement

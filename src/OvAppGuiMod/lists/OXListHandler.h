@@ -309,6 +309,9 @@ private:
     // long text, once in the process, with the host's progress window saying so.
     void MakeSortIndex(IResObject* res, const CString& name, const CString& key);
     int ExecutePosition() const;
+    // The WHERE condition of the template's rows a read takes: the template's filter with the
+    // search, or without one the grid's own GridSQLWhere.
+    CBoundSql ReadCondition(IResObject* res, const CBoundSql& search) const;
     int EvaluatePageSize();
     // The read itself (any thread): fills result from job.
     static void RunRead(ReadJob& job, ReadResult& result);

@@ -187,16 +187,10 @@ CBoundSql COXListHandler::GetDBGridListLoadRecordsSQL() {
     CString query;
     query.Format(L"SELECT %s FROM %s t", list.GetString(), res->GetTableName().GetString());
     out.values.Append(selectValues);
-    CString where = res->GetFilterSQL();
-    if (!m_currentFilter.text.IsEmpty()) {
-        where = where.IsEmpty() ? m_currentFilter.text : where + L" AND (" + m_currentFilter.text + L")";
-        out.values.Append(m_currentFilter.values);
-    } else if (!m_grid->GetGridSQLWhere().IsEmpty()) {
-        CString gridWhere = m_grid->GetGridSQLWhere();
-        where = where.IsEmpty() ? gridWhere : where + L" AND (" + gridWhere + L")";
-    }
+    const CBoundSql where = ReadCondition(res, m_currentFilter);
+    out.values.Append(where.values);
     if (!where.IsEmpty())
-        query += L" WHERE " + where;
+        query += L" WHERE " + where.text;
     if (!m_grid->GetGroupByFields().IsEmpty())
         query += L" GROUP BY " + m_grid->GetGroupByFields();
     CString order;
@@ -209,6 +203,17 @@ CBoundSql COXListHandler::GetDBGridListLoadRecordsSQL() {
     }
     out.text = query + order;
     return out;
+}
+
+CBoundSql COXListHandler::ReadCondition(IResObject* res, const CBoundSql& search) const {
+    CBoundSql where(res ? res->GetFilterSQL() : CString());
+    const CBoundSql own =
+        !search.IsEmpty() ? search : CBoundSql(m_grid ? m_grid->GetGridSQLWhere() : CString());
+    if (!own.IsEmpty()) {
+        where.text = where.IsEmpty() ? own.text : where.text + L" AND (" + own.text + L")";
+        where.values.Append(own.values);
+    }
+    return where;
 }
 
 int COXListHandler::RecalcDBGridFieldsDispName() {

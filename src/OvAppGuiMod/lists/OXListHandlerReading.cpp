@@ -137,8 +137,13 @@ std::unique_ptr<COXListHandler::ReadJob> COXListHandler::MakeReadJob(int paged, 
 void COXListHandler::KeepShownFilter(const CBoundSql& search) {
     m_shownSearch = search;
     m_searchShown = true;
-    // A grid of its own statement reads no search: its rows are the sheet's as without one.
-    const CBoundSql applied = m_grid && m_grid->GetGridSQL().IsEmpty() ? search : CBoundSql();
+    // The whole condition the rows were read with, the grid's own GridSQLWhere too. A grid of its
+    // own statement reads no search: its rows are the sheet's as without one.
+    IComClientObject* metadata = GetClientObject();
+    IResObject* res = metadata && m_grid && m_grid->GetGridSQL().IsEmpty()
+                          ? metadata->GetResObject(m_grid->GetSysResID(), m_grid->GetResAtPos(), nullptr)
+                          : nullptr;
+    const CBoundSql applied = res ? ReadCondition(res, search) : CBoundSql();
     m_shownFilter.RemoveAll();
     m_shownFilter.SetAt(L"PAM_RESID", COXStringHelper::toString(m_grid ? m_grid->GetSysResID() : 0));
     m_shownFilter.SetAt(L"PAM_SQLFILTER", applied.text);

@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/progdlg.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 #include "GridFrameWorld.h"
+#include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
@@ -28,6 +36,13 @@ protected:
     void SetUp() override {
         if (StartWithFrame("grid list", wxSize(720, 420)))
             PumpPending();
+    }
+    int CountRows(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(appDb, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
+        int value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return value;
     }
     static CString Cell(COXGridListCtrl* grid, int row, int col) {
         return FromWx(grid->GetCellValue(row, col));
@@ -419,4 +434,132 @@ TEST_F(GridListWindowTest, MillionRowPagedGridStaysResponsive) {
     timer.Stop();
     RecordProperty("worst_timer_lateness_ms",
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count()));
+}
+
+// A save of many edited rows runs on a worker in the host's progress window: the window shows
+// over the grid while the rows are written, and its button, clicked, stops the save. The rows
+// written are stored and lose their marks; the rows not reached keep theirs and their edits.
+TEST_F(GridListWindowTest, ManyEditedRowsAreSavedInAWindowWhoseButtonStopsTheSave) {
+    constexpr int kRows = 60;
+    AddArticles(kRows);
+    // A grid shows pages of 20 rows and takes no edit unless it says otherwise.
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><PageSize>100</PageSize>"
+            "<ReadOnly>0</ReadOnly><OrderByFields>ID</OrderByFields>",
+            {{"TITLE", "<AllowEdit>1</AllowEdit><InputType>112</InputType>"}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXWxGuiHost wxHost;
+    wxHost.SetMainWindow(GetWindowHandle(frame));
+    app->SetGuiHost(&wxHost);
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } hostBack{[&] { app->SetGuiHost(&host); }};
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXGridListCtrl* grid = container->GetGridView();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == kRows; }));
+    COXListHandler* handler = container->GetListHandler();
+    // Each row's title typed into its cell's editor.
+    for (int row = 0; row < kRows; ++row) {
+        // The focus moves of the editor closed last settle first.
+        PumpPending();
+        grid->SetGridCursor(row, 0);
+        grid->EnableCellEditControl();
+        PumpPending();
+        ASSERT_TRUE(grid->IsCellEditControlShown()) << row;
+        wxGridCellEditor* editor = grid->GetCellEditor(row, 0);
+        auto* text = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        editor->DecRef();
+        ASSERT_NE(text, nullptr);
+        text->ChangeValue(wxString::Format("saved %d", row + 1));
+        grid->DisableCellEditControl();
+    }
+    CRecordListModel& model = grid->GetModel();
+    for (int row = 0; row < kRows; ++row)
+        ASSERT_TRUE(handler->IsRecordModified(model.GetRow(row)->data)) << row;
+
+    // The database stays held until the button was clicked: the first write waits for it. A
+    // save that showed no window is let go after a while, so the test fails instead of hanging.
+    Sql(appDb, "BEGIN EXCLUSIVE");
+    std::mutex lock;
+    std::condition_variable released;
+    bool held = true;  // guarded by lock
+    auto release = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        if (held)
+            Sql(appDb, "COMMIT");
+        held = false;
+        released.notify_all();
+    };
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (released.wait_for(hold, std::chrono::seconds(30), [&] { return !held; }))
+            return;
+        hold.unlock();
+        release();
+    });
+    bool clicked = false, windowShown = false, stopped = false;
+    wxString buttonLabel, stepText;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxProgressDialog* dialog = nullptr;
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* shown = dynamic_cast<wxProgressDialog*>(top); shown && shown->IsShown())
+                dialog = shown;
+        if (!dialog || stopped)
+            return;
+        windowShown = true;
+        if (dialog->WasCancelled()) {
+            stopped = true;
+            release();
+            return;
+        }
+        auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL));
+        if (clicked || !button || !button->IsShownOnScreen())
+            return;
+        // The window says the step under way first.
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* label = dynamic_cast<wxStaticText*>(child); label && label->GetLabel().Contains("/"))
+                stepText = label->GetLabel();
+        if (stepText.empty())
+            return;
+        buttonLabel = button->GetLabel();
+        // A real click of the mouse on the button.
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+        mouse.MouseClick();
+        clicked = true;
+    });
+    timer.Start(20);
+    EXPECT_EQ(handler->ActInvoke(L"CallSaveDBGridListItem", ContextOf(101)), L"");
+    timer.Stop();
+    release();
+    watchdog.join();
+    EXPECT_TRUE(windowShown) << "the progress window showed while the rows were written";
+    EXPECT_TRUE(stopped) << "the button stopped the save; it reads " << buttonLabel;
+    EXPECT_TRUE(stepText.StartsWith(wxString::FromUTF8("正在保存记录（"))) << stepText;
+    EXPECT_TRUE(PumpUntil([] {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (dynamic_cast<wxProgressDialog*>(top))
+                return false;
+        return true;
+    }));
+    // The rows written, in order, are stored; the others keep their marks and their edits.
+    int written = 0;
+    while (written < kRows && !handler->IsRecordModified(model.GetRow(written)->data))
+        ++written;
+    EXPECT_GE(written, 1) << "the row under way when the button was clicked is written";
+    EXPECT_LT(written, kRows) << "the save stopped";
+    for (int row = 0; row < kRows; ++row) {
+        SCOPED_TRACE(row);
+        const bool reached = row < written;
+        EXPECT_EQ(handler->IsRecordModified(model.GetRow(row)->data), !reached);
+        EXPECT_EQ(Cell(grid, row, 0), CString(FormatText(L"saved %d", row + 1)));
+        EXPECT_EQ(CountRows("SELECT COUNT(*) FROM ARTICLE WHERE ID=" + std::to_string(row + 1) +
+                            " AND TITLE='saved " + std::to_string(row + 1) + "'"),
+                  reached ? 1 : 0);
+    }
 }
