@@ -155,6 +155,9 @@ int COXAppBase::LoadAppConfigParam() {
                 // Only the shown form is left (the ini file lost the secret): not a password.
                 g_AppLogger.LogWarn(L"The setting %s lost its password; type it again", name);
                 value.Empty();
+                // Nor may the row go on showing it: a card saved as shown would take the mask.
+                if (m_storeParamsInUse)
+                    StoreValueInUse(*client, *row, value);
             }
             if (!kept.IsEmpty())
                 value = kept;

@@ -447,9 +447,10 @@ CString COXMainFrameHandler::CallSetAppUserParam(const wchar_t* xml) {
     // that cannot be written keeps the old values in use and in the rows, and the save stops.
     if (secrets.empty() || app->WriteAppConfigParam())
         return CString();
-    for (const auto& [name, before] : secrets) {
-        app->SetAppUserParam(name.GetString(), before.GetString());
-        SecretParams::StoreShown(*sql, name, before);
+    // Backwards, so a name set twice ends on its first value.
+    for (auto it = secrets.rbegin(); it != secrets.rend(); ++it) {
+        app->SetAppUserParam(it->first.GetString(), it->second.GetString());
+        SecretParams::StoreShown(*sql, it->first, it->second);
     }
     const CString text = GetLanguageText(
         L"ID_APPMAINFRAME_SETTINGSNOTSAVED",

@@ -4,6 +4,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/UrlAccount.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OvComClient/services/ISQLClient.h"
 
 namespace SecretParams {
@@ -52,6 +53,9 @@ bool IsShownOnly(const CString& text) {
 CString Typed(const CString& typed, const CString& inUse) {
     if (typed == Shown(inUse))
         return inUse;
+    // The plain mask with nothing behind it is no password.
+    if (typed == kMask && inUse.IsEmpty())
+        return CString();
     return UnmaskUrlPassword(typed, inUse);
 }
 
@@ -61,7 +65,8 @@ namespace {
 // compared in capitals.
 CString NameKey(const CString& name) {
     CString key = name;
-    key.MakeUpper();
+    for (int i = 0; i < key.GetLength(); ++i)
+        key.SetAt(i, AsciiUpper(key[i]));
     return key;
 }
 

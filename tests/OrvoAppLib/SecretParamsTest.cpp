@@ -47,6 +47,7 @@ TEST(SecretParamsTest, WhatWasShownAndLeftKeepsTheValueInUse) {
         {"a plain secret cleared", L"", L"s3cret", L""},
         {"a plain secret typed", L"n3w", L"s3cret", L"n3w"},
         {"an empty secret left empty", L"", L"", L""},
+        {"a plain mask with nothing behind it", L"******", L"", L""},
         {"an address cleared", L"", inUse, L""},
     };
     for (const auto& test : cases)

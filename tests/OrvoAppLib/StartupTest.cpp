@@ -296,6 +296,7 @@ TEST_F(StartupTest, IniKeptParametersShowTheirValueInUseInTheirRows) {
     PutBytes(File(L"%s/%s.ini"), "[APP]\r\nLANGUAGE=English\r\n");
     ASSERT_EQ(Start(), 1);
     EXPECT_EQ(m_app->GetAppUserParam(L"PASSWORD", L"?"), L"");
+    EXPECT_EQ(row("PASSWORD"), "") << "a card saved as shown would take the mask";
 }
 
 // The publishing address with its account (http://user:password@host/...) was kept in the clear in
@@ -343,6 +344,7 @@ TEST_F(StartupTest, AnAddressKeptAsASecretShowsNoPasswordInItsRow) {
     ASSERT_EQ(Start(), 1);
     const CString inUse = m_app->GetAppUserParam(L"POSTPUBLISHURL", L"");
     EXPECT_EQ(inUse.Find(L"******"), -1) << inUse.ToUtf8();
+    EXPECT_EQ(row("POSTPUBLISHURL"), "");
 }
 
 // An address of more than about 490 characters, encrypted, passed the 999 characters the ini
