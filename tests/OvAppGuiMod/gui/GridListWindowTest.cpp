@@ -501,7 +501,8 @@ TEST_F(GridListWindowTest, ManyEditedRowsAreSavedInAWindowWhoseButtonStopsTheSav
         hold.unlock();
         release();
     });
-    bool clicked = false, windowShown = false, stopped = false;
+    bool cancelSeen = false, windowShown = false, stopped = false;
+    int ticksSinceClick = -1;
     wxString buttonLabel, stepText;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -512,13 +513,19 @@ TEST_F(GridListWindowTest, ManyEditedRowsAreSavedInAWindowWhoseButtonStopsTheSav
         if (!dialog || stopped)
             return;
         windowShown = true;
-        if (dialog->WasCancelled()) {
+        // Let the database go a tick after the click registered, when the host has its stop.
+        if (cancelSeen) {
             stopped = true;
             release();
             return;
         }
+        if (dialog->WasCancelled()) {
+            cancelSeen = true;
+            return;
+        }
         auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL));
-        if (clicked || !button || !button->IsShownOnScreen())
+        // A click that did not arrive is made again.
+        if ((ticksSinceClick >= 0 && ++ticksSinceClick < 50) || !button || !button->IsShownOnScreen())
             return;
         // The window says the step under way first.
         for (wxWindow* child : dialog->GetChildren())
@@ -531,7 +538,7 @@ TEST_F(GridListWindowTest, ManyEditedRowsAreSavedInAWindowWhoseButtonStopsTheSav
         wxUIActionSimulator mouse;
         mouse.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
         mouse.MouseClick();
-        clicked = true;
+        ticksSinceClick = 0;
     });
     timer.Start(20);
     EXPECT_EQ(handler->ActInvoke(L"CallSaveDBGridListItem", ContextOf(101)), L"");
