@@ -109,8 +109,17 @@ public:
             out.kind = 1;
             return 1;
         }
-        if (may != kText && m_query.ColumnType(index) == SQLITE_FLOAT)
-            return 0;  // its text is made by ReadFieldValue
+        if (may != kText && m_query.ColumnType(index) == SQLITE_FLOAT) {
+            // The digits ReadFieldValue gives, kept for the row in the column's own room.
+            if (m_reals.size() < m_numbers.size() * kRealRoom)
+                m_reals.resize(m_numbers.size() * kRealRoom);
+            char* const digits = m_reals.data() + static_cast<size_t>(index) * kRealRoom;
+            const size_t length = COXStringHelper::NumberDigits(m_query.ColumnDouble(index), digits);
+            digits[length] = '\0';
+            out.kind = 2;
+            out.text = std::string_view(digits, length);
+            return 1;
+        }
         const std::string_view text = m_query.ColumnTextView(index);
         out.kind = text.empty() ? 0 : 2;
         out.text = text.data() ? text : std::string_view("", 0);
@@ -162,6 +171,9 @@ private:
     std::vector<CString> m_names;
     std::vector<unsigned char> m_numbers;
     bool m_typesRead = false;
+    // The digits of the row's real numbers handed by RawValue: a room a column.
+    static constexpr size_t kRealRoom = COXStringHelper::kNumberDigits + 1;
+    std::vector<char> m_reals;
 };
 
 // A cursor over a bound statement of the connection's cache.

@@ -13,7 +13,7 @@ struct DbRawValue {
     // 0 null or empty, 1 an integer, 2 UTF-8 text
     int kind = 0;
     long long integer = 0;
-    // Kind 2: the engine's bytes, a null byte after them.
+    // Kind 2: the engine's bytes, or a real number's digits as Text gives them; a null byte after.
     std::string_view text;
 };
 

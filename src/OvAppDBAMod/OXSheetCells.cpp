@@ -32,7 +32,7 @@ const COXCell* COXSheetCells::Find(int row, int column) const {
     return c == r->cells.end() || c->column != column ? nullptr : &*c;
 }
 
-COXCell* COXSheetCells::At(int row, int column) {
+COXCell* COXSheetCells::Place(int row, int column) {
     if (!InBounds(row, column))
         return nullptr;
     m_rangeKnown = false;
