@@ -110,14 +110,8 @@ public:
             return 1;
         }
         if (may != kText && m_query.ColumnType(index) == SQLITE_FLOAT) {
-            // The digits ReadFieldValue gives, kept for the row in the column's own room.
-            if (m_reals.size() < m_numbers.size() * kRealRoom)
-                m_reals.resize(m_numbers.size() * kRealRoom);
-            char* const digits = m_reals.data() + static_cast<size_t>(index) * kRealRoom;
-            const size_t length = COXStringHelper::NumberDigits(m_query.ColumnDouble(index), digits);
-            digits[length] = '\0';
-            out.kind = 2;
-            out.text = std::string_view(digits, length);
+            out.kind = 3;  // its text is made by ReadFieldValue
+            out.real = m_query.ColumnDouble(index);
             return 1;
         }
         const std::string_view text = m_query.ColumnTextView(index);
@@ -171,9 +165,6 @@ private:
     std::vector<CString> m_names;
     std::vector<unsigned char> m_numbers;
     bool m_typesRead = false;
-    // The digits of the row's real numbers handed by RawValue: a room a column.
-    static constexpr size_t kRealRoom = COXStringHelper::kNumberDigits + 1;
-    std::vector<char> m_reals;
 };
 
 // A cursor over a bound statement of the connection's cache.

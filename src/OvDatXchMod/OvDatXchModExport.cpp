@@ -263,9 +263,11 @@ public:
                 cell.kept = true;  // the translation's cache keeps it as it is
             } else if (from >= 0) {
                 DbRawValue raw;
-                if (RawOf(row, from, raw)) {
-                    cell.kind = raw.kind;
+                // A real number of a column that may show page markup goes as its text.
+                if (RawOf(row, from, raw) && (raw.kind != 3 || !m_shownColumn[c])) {
+                    cell.kind = raw.kind == 3 ? 4 : raw.kind;
                     cell.integer = raw.integer;
+                    cell.real = raw.real;
                     cell.utf8 = raw.text;
                     cell.row = &row;
                     cell.index = from;

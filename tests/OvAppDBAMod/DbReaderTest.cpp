@@ -490,6 +490,9 @@ TEST_P(DbReaderTest, AStreamedReadHandsEachRowAsTheRecordsHoldIt) {
                 } else if (raw.kind == 1) {
                     ++integers;
                     raws.push_back(COXStringHelper::toString(static_cast<LONGLONG>(raw.integer)));
+                } else if (raw.kind == 3) {
+                    reals.push_back(raw.real);
+                    raws.push_back(COXStringHelper::NumberText(raw.real));
                 } else {
                     raws.push_back(raw.kind == 2 ? CString::FromUtf8(std::string(raw.text)) : CString());
                 }
@@ -501,6 +504,7 @@ TEST_P(DbReaderTest, AStreamedReadHandsEachRowAsTheRecordsHoldIt) {
         std::vector<CString> names;
         std::vector<std::vector<CString>> rows, raw;
         int integers = 0;
+        std::vector<double> reals;
         int stopAfter = -1;
     };
     // The SQLite ODBC driver mangles a literal beyond ASCII in the statement's text.
@@ -532,16 +536,17 @@ TEST_P(DbReaderTest, AStreamedReadHandsEachRowAsTheRecordsHoldIt) {
         }
     }
     if (GetParam() == Engine::SQLite) {
-        // Every value is handed, only the declared integer as an integer, the real numbers as the
-        // digits the reader makes of them (fifteen at most, no "-0").
+        // Every value is handed, only the declared integer as an integer, the real numbers as
+        // SQLite holds them (0.1 + 0.2 not as the text's fifteen digits read back).
         for (const auto& row : all.raw)
             EXPECT_EQ(std::count(row.begin(), row.end(), CString(L"(none)")), 0);
-        EXPECT_EQ(all.raw[0][5], L"41.5");
-        EXPECT_EQ(all.raw[0][6], L"13.6666666666667");
-        EXPECT_EQ(all.raw[0][7], L"4.1e+21");
+        EXPECT_EQ(all.integers, 5);
+        ASSERT_EQ(all.reals.size(), 25u);
+        EXPECT_EQ(all.reals[0], 41.5);
+        EXPECT_EQ(all.reals[1], 41 / 3.0);
+        EXPECT_EQ(all.reals[3], 0.1 + 0.2);
         EXPECT_EQ(all.raw[0][8], L"0.3");
         EXPECT_EQ(all.raw[0][9], L"0");
-        EXPECT_EQ(all.integers, 5);
     }
 
     Collect first;

@@ -267,19 +267,14 @@ CString COXStringHelper::toString(double value) {
     return FormatString(L"%f", value);
 }
 
-size_t COXStringHelper::NumberDigits(double value, char* out) {
+CString COXStringHelper::NumberText(double value) {
+    char digits[32];
     if (value == 0)
         value = 0;  // no "-0"
     // SQLite's fifteen digits, without its ".0" or an exponent below 1e15.
     const char* const end =
-        std::to_chars(out, out + kNumberDigits, value, std::chars_format::general, 15).ptr;
-    return static_cast<size_t>(end - out);
-}
-
-CString COXStringHelper::NumberText(double value) {
-    char digits[kNumberDigits];
-    const size_t length = NumberDigits(value, digits);
-    return CString(std::wstring(digits, digits + length));
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15).ptr;
+    return CString(std::wstring(static_cast<const char*>(digits), end));
 }
 
 CString COXStringHelper::toString(LONGLONG value) {

@@ -97,9 +97,6 @@ public:
     // zeros, "1000" (not "1000.0"), "1000.5", "0.3" for 0.1 + 0.2, "1000000"; an exponent only
     // below 1e-4 or from 1e15 ("1e-07", "1e+20").
     static CString NumberText(double value);
-    // NumberText's characters as ASCII into out, which has room for kNumberDigits; their count.
-    static constexpr size_t kNumberDigits = 32;
-    static size_t NumberDigits(double value, char* out);
     // prefix, then zeros up to width digits (in front of a minus sign too), then "%d".
     static CString toString(int value, int width, const CString& prefix);
     // Upper-case hexadecimal, two digits a byte; empty for null data or length <= 0.
