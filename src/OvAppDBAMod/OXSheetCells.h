@@ -100,7 +100,12 @@ private:
     void Compact();
     // Room for bytes and a zero byte after the store's used part; the text written there is
     // counted by moving m_used past it.
-    char* Room(size_t bytes);
+    char* Room(size_t bytes) {
+        if (m_text.size - m_used < bytes + 1)
+            Grow(bytes);
+        return m_text.data + m_used;
+    }
+    void Grow(size_t bytes);
     void Stored(COXCell& cell, size_t offset);
 
     // The store's bytes in a block of the C heap: it grows by realloc, which neither fills the new
