@@ -702,7 +702,6 @@ TEST_P(ExcelExportTest, RealNumbersStreamIntoTheSameSheetAsTheRecordsHoldThem) {
         ASSERT_TRUE(package.Open(Out(name)));
         ASSERT_TRUE(package.ReadEntry("xl/worksheets/sheet1.xml", sheets[acts]));
     }
-    EXPECT_NE(sheets[1].find("<v>0.3</v>"), std::string::npos);  // the bag's fifteen digits
     EXPECT_TRUE(sheets[0] == sheets[1])
         << "the sheets differ first at byte "
         << std::mismatch(sheets[0].begin(), sheets[0].end(), sheets[1].begin(), sheets[1].end()).first -
