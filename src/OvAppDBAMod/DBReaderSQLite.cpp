@@ -109,8 +109,11 @@ public:
             out.kind = 1;
             return 1;
         }
-        if (may != kText && m_query.ColumnType(index) == SQLITE_FLOAT)
-            return 0;  // its text is made by ReadFieldValue
+        if (may != kText && m_query.ColumnType(index) == SQLITE_FLOAT) {
+            out.kind = 3;  // its text is made by ReadFieldValue
+            out.real = m_query.ColumnDouble(index);
+            return 1;
+        }
         const std::string_view text = m_query.ColumnTextView(index);
         out.kind = text.empty() ? 0 : 2;
         out.text = text.data() ? text : std::string_view("", 0);

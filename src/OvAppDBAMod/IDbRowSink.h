@@ -10,9 +10,10 @@
 
 // A value as the engine holds it, where the engine hands it without a conversion.
 struct DbRawValue {
-    // 0 null or empty, 1 an integer, 2 UTF-8 text
+    // 0 null or empty, 1 an integer, 2 UTF-8 text, 3 a real number (whose digits Text gives)
     int kind = 0;
     long long integer = 0;
+    double real = 0;
     // Kind 2: the engine's bytes, a null byte after them.
     std::string_view text;
 };

@@ -32,7 +32,7 @@ const COXCell* COXSheetCells::Find(int row, int column) const {
     return c == r->cells.end() || c->column != column ? nullptr : &*c;
 }
 
-COXCell* COXSheetCells::At(int row, int column) {
+COXCell* COXSheetCells::Place(int row, int column) {
     if (!InBounds(row, column))
         return nullptr;
     m_rangeKnown = false;
@@ -109,17 +109,14 @@ COXSheetCells::Store::Store(const Store& other) {
     size = other.size;
 }
 
-char* COXSheetCells::Room(size_t bytes) {
+void COXSheetCells::Grow(size_t bytes) {
     // The store grows by doubling, so that a text is written in place with no zero-fill of its own.
-    if (m_text.size - m_used < bytes + 1) {
-        const size_t size = std::max(m_text.size * 2, m_used + bytes + 1);
-        char* grown = static_cast<char*>(std::realloc(m_text.data, size));
-        if (!grown)
-            throw std::bad_alloc();
-        m_text.data = grown;
-        m_text.size = size;
-    }
-    return m_text.data + m_used;
+    const size_t size = std::max(m_text.size * 2, m_used + bytes + 1);
+    char* grown = static_cast<char*>(std::realloc(m_text.data, size));
+    if (!grown)
+        throw std::bad_alloc();
+    m_text.data = grown;
+    m_text.size = size;
 }
 
 void COXSheetCells::Stored(COXCell& cell, size_t offset) {

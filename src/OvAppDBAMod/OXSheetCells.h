@@ -4,6 +4,7 @@
 // a hostile file may have them) costs no more than one whose cells touch. Not thread-safe.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,7 +47,22 @@ public:
     // The cell, or null when it was never set or lies outside the bounds.
     const COXCell* Find(int row, int column) const;
     // The cell, made when missing; null outside the bounds. The used range is worked out again.
-    COXCell* At(int row, int column);
+    COXCell* At(int row, int column) {
+        // Readers and writers go row by row and cell by cell: a cell after the last one of the last
+        // row, with room in it, is the common case.
+        if (!m_rows.empty()) {
+            COXCellRow& last = m_rows.back();
+            if (last.row == row && !last.cells.empty() && last.cells.back().column < column &&
+                column <= kMaxColumns && last.cells.size() < last.cells.capacity()) {
+                m_rangeKnown = false;
+                COXCell& cell = last.cells.emplace_back();
+                cell.column = static_cast<std::uint16_t>(column);
+                m_widest = std::max(m_widest, last.cells.size());
+                return &cell;
+            }
+        }
+        return Place(row, column);
+    }
 
     // Each false outside the bounds; SetNumber and SetDate also for a value that is not finite.
     bool SetText(int row, int column, std::wstring_view text);
@@ -78,11 +94,18 @@ private:
     // Texts live one after the other in one store, as UTF-8 each with a zero byte after it, so that
     // a sheet of a million cells takes no allocation per cell and is written without converting;
     // the space of replaced texts is taken back when it is half the store.
+    // At for any cell.
+    COXCell* Place(int row, int column);
     void Forget(COXCell& cell);
     void Compact();
     // Room for bytes and a zero byte after the store's used part; the text written there is
     // counted by moving m_used past it.
-    char* Room(size_t bytes);
+    char* Room(size_t bytes) {
+        if (m_text.size - m_used < bytes + 1)
+            Grow(bytes);
+        return m_text.data + m_used;
+    }
+    void Grow(size_t bytes);
     void Stored(COXCell& cell, size_t offset);
 
     // The store's bytes in a block of the C heap: it grows by realloc, which neither fills the new

@@ -27,12 +27,14 @@ struct ExportColumn {
 // the record bag would hold there, without the bag.
 struct ExportCell {
     // 0 empty, 1 an integer (the bag holds its digits), 2 UTF-8 text of row's value at index (the
-    // bag holds row's Text of it; a null byte follows it, as DbRawValue's), 3 the wide text at wide
+    // bag holds row's Text of it; a null byte follows it, as DbRawValue's), 3 the wide text at wide,
+    // 4 a real number (the bag holds row's Text of row's value at index)
     int kind = 0;
     // Kind 3: the text at wide stays as it is there for the whole run (a translated name), so that
     // its cell is made once for each column.
     bool kept = false;
     long long integer = 0;
+    double real = 0;
     std::string_view utf8;
     IDbRow* row = nullptr;
     int index = 0;

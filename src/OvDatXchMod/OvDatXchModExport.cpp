@@ -214,6 +214,7 @@ public:
         m_siteFrom = place(COXObject::MakeKey(L"SITEID"));
         m_sheetFrom = place(COXObject::MakeKey(L"SHEETID"));
         m_texts.assign(translations.size(), nullptr);
+        m_raw.assign(names.size(), RawSlot());
         m_cells.assign(columns, DATAEXCHANGE::ExportCell());
         m_values.assign(columns, CString());
         m_shown.assign(columns, CString());
@@ -227,6 +228,7 @@ public:
             stopped = true;
             return 0;
         }
+        ++m_serial;
         std::vector<Translation>& translations = m_run.m_translations;
         for (size_t t = 0; t < translations.size(); ++t) {
             const int from = m_translationFrom[t];
@@ -235,7 +237,7 @@ public:
                 code = COXStringHelper::ParseINT(*m_texts[static_cast<size_t>(-2 - from)]);
             } else {
                 DbRawValue raw;
-                const bool held = from >= 0 && row.Raw(from, raw) != 0;
+                const bool held = from >= 0 && RawOf(row, from, raw);
                 if (held && raw.kind == 1 && raw.integer >= INT_MIN && raw.integer <= INT_MAX) {
                     code = static_cast<int>(raw.integer);
                 } else if (from < 0 || (held && raw.kind == 0)) {
@@ -261,9 +263,11 @@ public:
                 cell.kept = true;  // the translation's cache keeps it as it is
             } else if (from >= 0) {
                 DbRawValue raw;
-                if (row.Raw(from, raw)) {
-                    cell.kind = raw.kind;
+                // A real number of a column that may show page markup goes as its text.
+                if (RawOf(row, from, raw) && (raw.kind != 3 || !m_shownColumn[c])) {
+                    cell.kind = raw.kind == 3 ? 4 : raw.kind;
                     cell.integer = raw.integer;
+                    cell.real = raw.real;
                     cell.utf8 = raw.text;
                     cell.row = &row;
                     cell.index = from;
@@ -298,7 +302,7 @@ public:
             }
         }
         DbRawValue key;
-        if (row.Raw(m_keyIndex, key) && key.kind == 1) {
+        if (RawOf(row, m_keyIndex, key) && key.kind == 1) {
             m_lastInteger = key.integer;
             m_lastIsInteger = true;
         } else {
@@ -318,10 +322,21 @@ public:
         if (from < 0)
             return 0;
         DbRawValue raw;
-        if (row.Raw(from, raw) && raw.kind == 1)
+        if (RawOf(row, from, raw) && raw.kind == 1)
             return raw.integer >= INT_MIN && raw.integer <= INT_MAX ? static_cast<int>(raw.integer) : 0;
         row.Text(from, m_text);
         return COXStringHelper::ParseINT(m_text);
+    }
+
+    // The value at index as the row hands it (Raw), asked of the row once a row.
+    bool RawOf(IDbRow& row, int index, DbRawValue& out) {
+        RawSlot& slot = m_raw[static_cast<size_t>(index)];
+        if (slot.serial != m_serial) {
+            slot.serial = m_serial;
+            slot.held = row.Raw(index, slot.value) != 0;
+        }
+        out = slot.value;
+        return slot.held;
     }
 
     // The last row's key as the record bag holds it.
@@ -350,6 +365,14 @@ private:
     std::vector<bool> m_shownColumn;
     std::vector<bool> m_longColumn;
     std::vector<const CString*> m_texts;
+    // The row's raw values read so far: a slot a result column, current when its serial is the row's.
+    struct RawSlot {
+        unsigned long long serial = 0;
+        bool held = false;
+        DbRawValue value;
+    };
+    std::vector<RawSlot> m_raw;
+    unsigned long long m_serial = 0;
     std::vector<DATAEXCHANGE::ExportCell> m_cells;
     std::vector<CString> m_values;
     std::vector<CString> m_shown;

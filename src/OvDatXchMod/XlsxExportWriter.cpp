@@ -30,6 +30,10 @@ namespace DATAEXCHANGE {
 
 namespace {
 
+// The powers of ten that are exact doubles.
+constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // True when the whole text, white space at either end aside, reads as a finite decimal number
 // with a point in any number locale (as TextToDouble reads it up to the end or an embedded null) of
 // at most 15 significant digits, the most a cell's number keeps.
@@ -73,8 +77,6 @@ bool ReadsAsNumber(std::wstring_view text, double& value) {
     }
     // So is a plain decimal (digits and one point) of at most 15 digits and 22 after the point: the
     // quotient of two exact doubles, which the division rounds as TextToDouble rounds the text.
-    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     long long scaled = 0;
     size_t after = 0;
     bool point = false, digit = false;
@@ -101,6 +103,25 @@ bool ReadsAsNumber(std::wstring_view text, double& value) {
     const wchar_t* stop = nullptr;
     value = TextToDouble(trimmed.data(), &stop);
     return stop && (stop == end || *stop == L'\0') && std::isfinite(value);
+}
+
+// True when value is the double of a decimal of at most fifteen significant digits, found by
+// scaling it by ten up to fifteen times: a stored number's text (COXStringHelper::NumberText,
+// fifteen digits) then reads back as value. False leaves it to that text.
+bool IsShortDecimal(double value) {
+    if (value == 0)
+        return true;
+    if (!std::isnormal(value))
+        return false;
+    const double size = std::fabs(value);
+    for (int k = 0; k <= 15; ++k) {
+        const double scaled = size * kTens[k];
+        if (scaled >= 1e15)
+            return false;
+        if (scaled == std::floor(scaled))
+            return scaled / kTens[k] == size;
+    }
+    return false;
 }
 
 // The HTML table of the workbook class (1040).
@@ -313,6 +334,18 @@ int CXlsxExportWriter::WriteCells(const ExportCell* cells) {
                 whole = WriteValue(c, m_wide) && whole;
             } else {
                 whole = WriteUtf8(c, digits) && whole;
+            }
+        } else if (cell.kind == 4) {
+            // A real number of a number column is written as it is where the bag's digits read
+            // back as it; else the bag's text decides, as for a record.
+            if (numbers && IsShortDecimal(cell.real)) {
+                whole = Written(c, worksheet_write_number(m_sheet, m_row, static_cast<lxw_col_t>(c),
+                                                          cell.real == 0 ? 0.0 : cell.real, nullptr)) &&
+                        whole;
+            } else if (cell.row) {
+                cell.row->Text(cell.index, m_wide);
+                if (!m_wide.IsEmpty())
+                    whole = WriteValue(c, m_wide) && whole;
             }
         } else if (cell.kind == 2 && !cell.utf8.empty()) {
             const std::string_view text = cell.utf8;

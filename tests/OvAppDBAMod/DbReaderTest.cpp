@@ -490,6 +490,9 @@ TEST_P(DbReaderTest, AStreamedReadHandsEachRowAsTheRecordsHoldIt) {
                 } else if (raw.kind == 1) {
                     ++integers;
                     raws.push_back(COXStringHelper::toString(static_cast<LONGLONG>(raw.integer)));
+                } else if (raw.kind == 3) {
+                    reals.push_back(raw.real);
+                    raws.push_back(COXStringHelper::NumberText(raw.real));
                 } else {
                     raws.push_back(raw.kind == 2 ? CString::FromUtf8(std::string(raw.text)) : CString());
                 }
@@ -501,13 +504,16 @@ TEST_P(DbReaderTest, AStreamedReadHandsEachRowAsTheRecordsHoldIt) {
         std::vector<CString> names;
         std::vector<std::vector<CString>> rows, raw;
         int integers = 0;
+        std::vector<double> reals;
         int stopAfter = -1;
     };
     // The SQLite ODBC driver mangles a literal beyond ASCII in the statement's text.
     const CString cjk = GetParam() == Engine::SQLiteOdbc ? L"'plain'" : L"'中文 \U0001F600'";
-    const CString query = L"SELECT ID, NAME, NOTE, " + cjk +
-                          L" AS CJK, ID * 2 AS TWICE, ID + 0.5 AS HALF FROM " + m_table +
-                          L" WHERE ID > ? ORDER BY ID";
+    const CString query =
+        L"SELECT ID, NAME, NOTE, " + cjk +
+        L" AS CJK, ID * 2 AS TWICE, ID + 0.5 AS HALF, ID / 3.0 AS THIRD, ID * 1e20 AS HUGE, "
+        L"0.1 + 0.2 AS SUM, -(ID - ID * 1.0) AS ZERO FROM " +
+        m_table + L" WHERE ID > ? ORDER BY ID";
     CStringArray values;
     values.Add(L"40");
     COXRecordSet records;
@@ -516,7 +522,7 @@ TEST_P(DbReaderTest, AStreamedReadHandsEachRowAsTheRecordsHoldIt) {
     ASSERT_EQ(records.GetCount(), 5);
     Collect all;
     ASSERT_EQ(m_db->ReadRows(query, values, all, &error), 1) << error.ToUtf8().GetString();
-    ASSERT_EQ(all.names.size(), 6u);
+    ASSERT_EQ(all.names.size(), 10u);
     EXPECT_EQ(all.names[3], L"CJK");
     ASSERT_EQ(all.rows.size(), 5u);
     for (int r = 0; r < 5; ++r) {
@@ -530,13 +536,17 @@ TEST_P(DbReaderTest, AStreamedReadHandsEachRowAsTheRecordsHoldIt) {
         }
     }
     if (GetParam() == Engine::SQLite) {
-        // Every value is handed as SQLite holds it, only the declared integer as an integer, but
-        // the real number (HALF), whose text the reader makes.
-        for (const auto& row : all.raw) {
-            EXPECT_EQ(row[5], L"(none)");
-            EXPECT_EQ(std::count(row.begin(), row.end(), CString(L"(none)")), 1);
-        }
+        // Every value is handed, only the declared integer as an integer, the real numbers as
+        // SQLite holds them (0.1 + 0.2 not as the text's fifteen digits read back).
+        for (const auto& row : all.raw)
+            EXPECT_EQ(std::count(row.begin(), row.end(), CString(L"(none)")), 0);
         EXPECT_EQ(all.integers, 5);
+        ASSERT_EQ(all.reals.size(), 25u);
+        EXPECT_EQ(all.reals[0], 41.5);
+        EXPECT_EQ(all.reals[1], 41 / 3.0);
+        EXPECT_EQ(all.reals[3], 0.1 + 0.2);
+        EXPECT_EQ(all.raw[0][8], L"0.3");
+        EXPECT_EQ(all.raw[0][9], L"0");
     }
 
     Collect first;

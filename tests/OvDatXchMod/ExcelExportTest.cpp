@@ -665,6 +665,51 @@ TEST_P(ExcelExportTest, AnExportWithoutActsStreamsItsRowsIntoTheSameSheet) {
     EXPECT_EQ(rows[1][1], L"中文 \U0001F600");
 }
 
+// Real numbers go from the reader as the digits the record bag holds: a number column, a text
+// column and a date column of reals hold, byte for byte, the sheet of the export with acts.
+TEST_P(ExcelExportTest, RealNumbersStreamIntoTheSameSheetAsTheRecordsHoldThem) {
+    Exec(L"CREATE TABLE REALS (ID INT PRIMARY KEY, AMOUNT DOUBLE, PLAIN DOUBLE, TAKEN DOUBLE)");
+    metadata.AddTemplate(TemplateRow(77, L"RES_REALS", L"实数", L"REALS"), DictRow(L"REALS", L"ID", L"ID"),
+                         {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}, {L"FieldChnName", L"编号"}}),
+                          Field(2, L"AMOUNT", 3, 0, {{L"FieldChnName", L"数量"}}),
+                          Field(3, L"PLAIN", 0, 50, {{L"FieldChnName", L"文本"}}),
+                          Field(4, L"TAKEN", 1, 30, {{L"FieldChnName", L"时间"}})});
+    const wchar_t* const reals[] = {
+        L"1.5",     L"0.1 + 0.2", L"1e20",   L"-0.0",      L"123456789012345678.0",
+        L"1.0 / 3", L"1e-7",      L"2.5e15", L"9e999",     L"-9e999",
+        L"45293.5", L"1e15",      L"0.0001", L"-1.25e-300"};
+    const int count = 45;  // more than the first page
+    Exec(L"BEGIN");
+    for (int i = 1; i <= count; ++i) {
+        const size_t n = std::size(reals);
+        CString sql;
+        sql.Format(L"INSERT INTO REALS VALUES (%d, %s, %s, %s)", i, reals[i % n], reals[(i + 1) % n],
+                   reals[(i + 2) % n]);
+        Exec(sql);
+    }
+    Exec(L"COMMIT");
+    std::string sheets[2];
+    for (int acts = 0; acts < 2; ++acts) {
+        Params params = ExportParams(
+            {{L"PAM_EXPORT_RESID", L"77"}, {L"PAM_EXPORTSQLQUERY", L"SELECT * FROM REALS ORDER BY ID"}});
+        if (!acts)
+            params.insert(params.end(),
+                          {{L"PAM_BEFOREEXPORTACTINSIDS", L""}, {L"PAM_AFTEREXPORTACTINSIDS", L""}});
+        const char* name = acts ? "acts.xlsx" : "streamed.xlsx";
+        host.savePath = Out(name);
+        ASSERT_EQ(Export(params), L"");
+        CZipReader package;
+        ASSERT_TRUE(package.Open(Out(name)));
+        ASSERT_TRUE(package.ReadEntry("xl/worksheets/sheet1.xml", sheets[acts]));
+    }
+    EXPECT_TRUE(sheets[0] == sheets[1])
+        << "the sheets differ first at byte "
+        << std::mismatch(sheets[0].begin(), sheets[0].end(), sheets[1].begin(), sheets[1].end()).first -
+               sheets[0].begin();
+    auto rows = ReadSheet(OutPath("streamed.xlsx"));
+    ASSERT_EQ(rows.size(), static_cast<size_t>(count + 1));
+}
+
 // libxlsxwriter prints numbers with the C library's printf: under a German number locale a cell
 // held "1,5" and a column's width "21,7109375", which Excel and LibreOffice refuse or read wrongly,
 // and a number column took the text "1,5" as a number there and as text elsewhere. The workbook,

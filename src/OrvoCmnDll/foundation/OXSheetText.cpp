@@ -62,13 +62,18 @@ bool COXSheetText::IsCellAsIs(std::wstring_view value) {
     if (value.size() <= static_cast<size_t>(kMaxCellText)) {
         const __m128i underscore = _mm_set1_epi32(L'_'), top = _mm_set1_epi32(0xFFFD),
                       zero = _mm_setzero_si128();
-        for (; i + 4 <= value.size(); i += 4) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + i));
+        auto plain = [&](size_t at) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + at));
             const __m128i odd = _mm_or_si128(_mm_cmpeq_epi32(c, underscore),
                                              _mm_or_si128(_mm_cmpgt_epi32(c, top), _mm_cmplt_epi32(c, zero)));
-            if (_mm_movemask_epi8(odd) != 0)
+            return _mm_movemask_epi8(odd) == 0;
+        };
+        for (; i + 4 <= value.size(); i += 4)
+            if (!plain(i))
                 break;
-        }
+        // The last characters, looked at with some before them.
+        if (i + 4 > value.size() && value.size() >= 4 && plain(value.size() - 4))
+            i = value.size();
     }
 #endif
     unsigned ignored = 0;
