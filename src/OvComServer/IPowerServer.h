@@ -119,4 +119,11 @@ public:
     }
     // The permission tables were written: every cached grant is read again at its next check.
     virtual void ForgetGrants() {}
+    // Ends one logon session of a user logged on at several desks: with the data log on, the
+    // session's row gets its "LOGOUTTIME"; when last is nonzero the user is logged out as by
+    // LogoutAppServer. A result document with "PAM_RESULT" 1.
+    virtual CString LogoutAppSession(int userId, int sessionId, int last) {
+        (void)userId, (void)sessionId, (void)last;
+        return CString();
+    }
 };

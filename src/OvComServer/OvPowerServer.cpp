@@ -218,60 +218,108 @@ CString COvPowerServer::LogonAppServer(COXObject* logonInfo) {
 
 CString COvPowerServer::LogoutAppServer(int userId) {
     try {
+        return Logout(userId, 0);
+    } catch (...) {
+        g_AppLogger.LogError(L"LogoutAppServer take place unknown error.");
+        return CString();
+    }
+}
+
+CString COvPowerServer::LogoutAppSession(int userId, int sessionId, int last) {
+    try {
+        if (last)
+            return Logout(userId, sessionId);
         if (userId <= 0)
             return NoUserId();
         ISQLServer* sql = GetSQLServer();
         if (!sql)
             return NoService();
-        CString query;
-        query.Format(L"SELECT MAX(SESSIONID) AS SESSIONID FROM SYSSESSION WHERE USERID=%d", userId);
-        COXObject row;
-        CString error;
-        const int sessionId = sql->ReadQueryRecord(query, &row, -1, &error)
-                                  ? COXStringHelper::ParseINT(row.GetValue(L"SESSIONID"))
-                                  : 0;
-        bool online = false;
-        {
-            _OX_MUTX_GUARD guard(m_onlineLock);
-            online = m_online.count(userId) != 0;
-        }
-        // Without a session row (the data log off), the online-user table says who is logged on,
-        // or, for a logon made before this server started (a remote session kept across a
-        // restart), the user's stored flag.
-        if (sessionId <= 0 && !online) {
-            CStringArray user;
-            user.Add(COXStringHelper::toString(userId));
-            COXObject stored;
-            if (!sql->ReadQueryRecord(L"SELECT ONLINEFLAG FROM SYSUSER WHERE USERID=?", user, &stored, -1,
-                                      nullptr) ||
-                COXStringHelper::ParseINT(stored.GetValue(L"ONLINEFLAG")) != 1)
-                return NoUserId();
-        }
-        CString update;
-        update.Format(L"UPDATE SYSUSER SET ONLINEFLAG=0 WHERE USERID=%d", userId);
-        error.Empty();
-        if (!sql->ExecuteSQL(update, -1, &error, nullptr))
-            return ErrorDoc(error);
-        {
-            _OX_MUTX_GUARD guard(m_onlineLock);
-            m_online.erase(userId);
-        }
         if (m_dataLog && sessionId > 0) {
-            IResObject* sessions = TemplateByCode(L"RES_SYSSESSION");
-            if (!sessions)
-                return NoSessionTable();
-            COXObject session;
-            session.SetAt(L"LOGOUTTIME", Now());
-            error.Empty();
-            if (!sql->UpdateResTableRecord(sessions->GetSYSRESID(), sessionId, &session, 0, userId, &error,
-                                           nullptr))
-                return ErrorDoc(error);
+            CString answer = CloseSessionRow(*sql, userId, sessionId, true);
+            if (!answer.IsEmpty())
+                return answer;
         }
         return ResultDoc(1);
     } catch (...) {
-        g_AppLogger.LogError(L"LogoutAppServer take place unknown error.");
+        g_AppLogger.LogError(L"LogoutAppSession take place unknown error.");
         return CString();
     }
+}
+
+CString COvPowerServer::Logout(int userId, int sessionId) {
+    if (userId <= 0)
+        return NoUserId();
+    ISQLServer* sql = GetSQLServer();
+    if (!sql)
+        return NoService();
+    CString query;
+    query.Format(L"SELECT MAX(SESSIONID) AS SESSIONID FROM SYSSESSION WHERE USERID=%d", userId);
+    COXObject row;
+    CString error;
+    const int latest = sql->ReadQueryRecord(query, &row, -1, &error)
+                           ? COXStringHelper::ParseINT(row.GetValue(L"SESSIONID"))
+                           : 0;
+    bool online = false;
+    {
+        _OX_MUTX_GUARD guard(m_onlineLock);
+        online = m_online.count(userId) != 0;
+    }
+    // Without a session row (the data log off), the online-user table says who is logged on,
+    // or, for a logon made before this server started (a remote session kept across a
+    // restart), the user's stored flag.
+    if (latest <= 0 && !online) {
+        CStringArray user;
+        user.Add(COXStringHelper::toString(userId));
+        COXObject stored;
+        error.Empty();
+        if (!sql->ReadQueryRecord(L"SELECT ONLINEFLAG FROM SYSUSER WHERE USERID=?", user, &stored, -1,
+                                  &error))
+            return error.IsEmpty() ? NoUserId() : ErrorDoc(error);
+        if (COXStringHelper::ParseINT(stored.GetValue(L"ONLINEFLAG")) != 1)
+            return NoUserId();
+    }
+    CString update;
+    update.Format(L"UPDATE SYSUSER SET ONLINEFLAG=0 WHERE USERID=%d", userId);
+    error.Empty();
+    if (!sql->ExecuteSQL(update, -1, &error, nullptr))
+        return ErrorDoc(error);
+    {
+        _OX_MUTX_GUARD guard(m_onlineLock);
+        m_online.erase(userId);
+    }
+    // The caller's own session when named, else the user's latest.
+    if (m_dataLog && (sessionId > 0 || latest > 0)) {
+        CString answer = sessionId > 0 ? CloseSessionRow(*sql, userId, sessionId, true)
+                                       : CloseSessionRow(*sql, userId, latest, false);
+        if (!answer.IsEmpty())
+            return answer;
+    }
+    return ResultDoc(1);
+}
+
+CString COvPowerServer::CloseSessionRow(ISQLServer& sql, int userId, int sessionId, bool onlyOpen) {
+    IResObject* sessions = TemplateByCode(L"RES_SYSSESSION");
+    if (!sessions)
+        return NoSessionTable();
+    CString error;
+    if (onlyOpen) {
+        // A session id kept from before the data log was on is no session row of the user's.
+        CStringArray key;
+        key.Add(COXStringHelper::toString(sessionId));
+        COXObject row;
+        if (!sql.ReadQueryRecord(L"SELECT USERID, LOGOUTTIME FROM SYSSESSION WHERE SESSIONID=?", key, &row,
+                                 -1, &error))
+            return error.IsEmpty() ? CString() : ErrorDoc(error);
+        if (COXStringHelper::ParseINT(row.GetValue(L"USERID")) != userId ||
+            !row.GetValue(L"LOGOUTTIME").IsEmpty())
+            return CString();
+    }
+    COXObject session;
+    session.SetAt(L"LOGOUTTIME", Now());
+    error.Empty();
+    if (!sql.UpdateResTableRecord(sessions->GetSYSRESID(), sessionId, &session, 0, userId, &error, nullptr))
+        return ErrorDoc(error);
+    return CString();
 }
 
 CString COvPowerServer::ChangeUserPassword(int userId, const wchar_t* oldPassword,

@@ -20,6 +20,8 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OvComServer/IPowerServer.h"
 
+class ISQLServer;
+
 class COvPowerServer : public IPowerServer, public CObject {
 public:
     // Both switches on, empty tables.
@@ -33,6 +35,9 @@ public:
     // A user with a session row, in the online-user table or stored as online (ONLINEFLAG 1) is
     // logged out: ONLINEFLAG 0, the entry removed, the session's LOGOUTTIME written (data log on).
     CString LogoutAppServer(int userId) override;
+    // The session's row, when it is the user's and still open, is the one closed (data log on);
+    // the online state is left alone unless last.
+    CString LogoutAppSession(int userId, int sessionId, int last) override;
     CString LogonAppServer(COXObject* logonInfo) override;
     CString ChangeUserPassword(int userId, const wchar_t* oldPassword, const wchar_t* newPassword) override;
     // "LOGONPSWD" is stored as an MD5 text: 32 hexadecimal digits are kept (upper-cased), any
@@ -69,6 +74,12 @@ private:
         bool failed = false;  // a copy failed since the begin
     };
 
+    // Logs the user out; with the data log on the session's row, or the user's latest (0), gets
+    // its LOGOUTTIME.
+    CString Logout(int userId, int sessionId);
+    // Writes the session row's LOGOUTTIME (only an open row of the user's when onlyOpen); empty
+    // text, or the error document.
+    static CString CloseSessionRow(ISQLServer& sql, int userId, int sessionId, bool onlyOpen);
     // The validity-period refusal text, or empty text when the row's period holds now.
     static CString CheckPeriod(COXObject& row);
     // One data-log row of the operation (2 added, 3 changed, 4 deleted).

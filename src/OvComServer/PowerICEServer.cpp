@@ -1,6 +1,7 @@
 // The users-and-permissions service's remote actions and the remote sessions.
 #include "OvComServer/PowerICEServer.h"
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXPowerKey.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
@@ -35,6 +36,8 @@ CString IntParamDoc(int value) {
 }  // namespace
 
 CPowerICEServer::CPowerICEServer() {
+    GetRemoteSessionTable().SetIdleHook(
+        [this](int userId, int sessionId) { EndIdleSession(userId, sessionId); });
     m_actions.Add(L"GetPower", 0, &CPowerICEServer::GetPower, Gate::Session);
     m_actions.Add(L"LogoutAppServer", 1, &CPowerICEServer::LogoutAppServer, Gate::Session);
     m_actions.Add(L"LogonAppServer", 2, &CPowerICEServer::LogonAppServer, Gate::Open);
@@ -43,6 +46,10 @@ CPowerICEServer::CPowerICEServer() {
     m_actions.Add(L"EndUpgradeAppDBPower", 5, &CPowerICEServer::EndUpgradeAppDBPower, Gate::Admin);
     m_actions.Add(L"BeginUpgradeAppDBPower", 6, &CPowerICEServer::BeginUpgradeAppDBPower, Gate::Admin);
     m_actions.Add(L"UpgradeAppDBPowerConfig", 7, &CPowerICEServer::UpgradeAppDBPowerConfig, Gate::Admin);
+}
+
+CPowerICEServer::~CPowerICEServer() {
+    GetRemoteSessionTable().SetIdleHook(nullptr);
 }
 
 void CPowerICEServer::GetActionNames(CStringArray& names) {
@@ -91,13 +98,29 @@ CString CPowerICEServer::GetPower(COXXMLParam& params, const RemoteCaller& calle
 }
 
 CString CPowerICEServer::LogoutAppServer(COXXMLParam&, const RemoteCaller& caller) {
-    CRemoteSessionTable& sessions = GetRemoteSessionTable();
-    sessions.CloseSession(caller.token);
-    // The user logged on at another desk too stays logged on there.
-    if (sessions.HasUserSession(caller.userId))
-        return OvServer::ResultDoc(1);
     IPowerServer* service = GetPowerServer();
-    return service ? service->LogoutAppServer(caller.userId) : NoService();
+    CRemoteSessionTable& sessions = GetRemoteSessionTable();
+    ScopedLock<CCriticalSection> lock(m_logonLock);
+    int sessionId = 0;
+    // Closed meanwhile by a logoff of the same session: nothing left to end.
+    if (!sessions.CloseSession(caller.token, &sessionId))
+        return OvServer::ResultDoc(1);
+    if (!service)
+        return NoService();
+    // The user logged on at another desk too stays logged on there.
+    return service->LogoutAppSession(caller.userId, sessionId, !sessions.HasUserSession(caller.userId));
+}
+
+void CPowerICEServer::EndIdleSession(int userId, int sessionId) {
+    IPowerServer* service = GetPowerServer();
+    if (!service)
+        return;
+    ScopedLock<CCriticalSection> lock(m_logonLock);
+    const BOOL last = !GetRemoteSessionTable().HasUserSession(userId);
+    const CString answer = service->LogoutAppSession(userId, sessionId, last);
+    COXXMLReturnError status(answer.GetString());
+    if (answer.IsEmpty() || !status.IsSuccessed())
+        g_AppLogger.LogWarn(L"idle session of user %d not ended: %s", userId, status.GetErrorString());
 }
 
 CString CPowerICEServer::LogonAppServer(COXXMLParam& params, const RemoteCaller&) {
@@ -106,6 +129,8 @@ CString CPowerICEServer::LogonAppServer(COXXMLParam& params, const RemoteCaller&
         return NoService();
     COXObject logon;
     COXStringHelper::ParseProperty(params.GetStringParam(L"PAM_LOGONINFO"), &logon, 1);
+    // The logon and its session are one step for a logoff at another desk.
+    ScopedLock<CCriticalSection> lock(m_logonLock);
     CString answer = service->LogonAppServer(&logon);
     COXXMLReturnError status(answer.GetString());
     if (answer.IsEmpty() || !status.IsSuccessed())
@@ -114,11 +139,12 @@ CString CPowerICEServer::LogonAppServer(COXXMLParam& params, const RemoteCaller&
     if (!COXStringHelper::ParseProperty(answer, &user, 1))
         return answer;
     int userId = COXStringHelper::ParseINT(user.GetValue(L"USERID"));
+    int sessionId = COXStringHelper::ParseINT(user.GetValue(L"SESSIONID"));
     BOOL admin = IsRemoteAdmin(logon.GetValue(L"PAM_LOGONNAME"));
-    CString token = GetRemoteSessionTable().OpenSession(
-        userId, COXStringHelper::ParseINT(user.GetValue(L"SESSIONID")), admin);
+    CString token = GetRemoteSessionTable().OpenSession(userId, sessionId, admin);
     if (token.IsEmpty()) {
-        service->LogoutAppServer(userId);
+        // Logged on at another desk: only this logon's session ends.
+        service->LogoutAppSession(userId, sessionId, !GetRemoteSessionTable().HasUserSession(userId));
         return Error(OvServer::NoSessionText());
     }
     user.RemoveKey(L"LOGONPSWD");

@@ -7,12 +7,15 @@
 // upload need an admin session. "GetPower" takes the power's key in the application database
 // ("PAM_POWERID"), or, when the client has none (its permission tables were never uploaded), the
 // power's code ("PAM_POWERCODE"), looked up in the application database's SYSPOWER.
-// "LogoutAppServer" closes the session. Stateless apart from the session table; any thread.
+// "LogoutAppServer" closes the session, and logs the user out when it was the user's last one; a
+// session closed as idle ends the same way (the table's idle hook). A logon with its session, and
+// a logoff with its check for other sessions, run one at a time. Any thread.
 #pragma once
 
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/IActNameList.h"
 #include "OrvoPlatform/core/Object.h"
+#include "OrvoPlatform/core/Sync.h"
 #include "OvComServer/IceServerSupport.h"
 
 class COXXMLParam;
@@ -20,6 +23,7 @@ class COXXMLParam;
 class CPowerICEServer : public CObject, public IActInvokeBase, public IActNameList {
 public:
     CPowerICEServer();
+    ~CPowerICEServer() override;
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
     // The names of the action table, as spelt there.
     void GetActionNames(CStringArray& names) override;
@@ -37,5 +41,9 @@ private:
     CString BeginUpgradeAppDBPower(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString UpgradeAppDBPowerConfig(COXXMLParam& params, const OvServer::RemoteCaller& caller);
 
+    // The end of a session closed as idle: the user is logged out unless logged on elsewhere.
+    void EndIdleSession(int userId, int sessionId);
+
     OvServer::GatedActions<CPowerICEServer, 10> m_actions;
+    CCriticalSection m_logonLock;
 };

@@ -83,38 +83,87 @@ BOOL CRemoteSessionTable::FindSession(const wchar_t* token, int* userId, BOOL* a
         return FALSE;
     const std::wstring hash(HashSessionToken(token).GetString());
     const int64_t idle = IdleSeconds();
+    std::vector<Dropped> dropped;
+    BOOL found = FALSE;
+    {
+        ScopedLock<CCriticalSection> lock(m_lock);
+        const int64_t now = m_clock();
+        // The sessions of callers that went away unnoticed are closed by the lookups of others.
+        if (now - m_lastSweep >= kTouchSeconds) {
+            m_lastSweep = now;
+            DropUnusedSince(now - idle, dropped);
+        }
+        auto at = m_sessions.find(hash);
+        if (at != m_sessions.end() && now - at->second.lastUsed > idle) {
+            dropped.push_back({at->second.userId, at->second.sessionId});
+            m_sessions.erase(at);
+            if (m_store.IsOpen())
+                m_store.Remove(hash);
+        } else if (at != m_sessions.end()) {
+            Session& session = at->second;
+            session.lastUsed = now;
+            if (m_store.IsOpen() && now - session.lastStored >= kTouchSeconds) {
+                m_store.Touch(hash, now);
+                session.lastStored = now;
+            }
+            if (userId)
+                *userId = session.userId;
+            if (admin)
+                *admin = session.admin;
+            found = TRUE;
+        }
+    }
+    TellIdle(dropped);
+    return found;
+}
+
+BOOL CRemoteSessionTable::CloseSession(const wchar_t* token, int* sessionId) {
+    if (!token || !*token)
+        return FALSE;
+    const std::wstring hash(HashSessionToken(token).GetString());
     ScopedLock<CCriticalSection> lock(m_lock);
-    auto found = m_sessions.find(hash);
-    if (found == m_sessions.end())
+    auto at = m_sessions.find(hash);
+    if (at == m_sessions.end())
         return FALSE;
-    const int64_t now = m_clock();
-    Session& session = found->second;
-    if (now - session.lastUsed > idle) {
-        m_sessions.erase(found);
-        if (m_store.IsOpen())
-            m_store.Remove(hash);
-        return FALSE;
-    }
-    session.lastUsed = now;
-    if (m_store.IsOpen() && now - session.lastStored >= kTouchSeconds) {
-        m_store.Touch(hash, now);
-        session.lastStored = now;
-    }
-    if (userId)
-        *userId = session.userId;
-    if (admin)
-        *admin = session.admin;
+    if (sessionId)
+        *sessionId = at->second.sessionId;
+    m_sessions.erase(at);
+    if (m_store.IsOpen())
+        m_store.Remove(hash);
     return TRUE;
 }
 
-void CRemoteSessionTable::CloseSession(const wchar_t* token) {
-    if (!token || !*token)
+void CRemoteSessionTable::DropUnusedSince(int64_t since, std::vector<Dropped>& dropped) {
+    for (auto at = m_sessions.begin(); at != m_sessions.end();) {
+        if (at->second.lastUsed >= since) {
+            ++at;
+            continue;
+        }
+        dropped.push_back({at->second.userId, at->second.sessionId});
+        if (m_store.IsOpen())
+            m_store.Remove(at->first);
+        at = m_sessions.erase(at);
+    }
+}
+
+void CRemoteSessionTable::SetIdleHook(IdleHook hook) {
+    ScopedLock<CCriticalSection> lock(m_hookLock);
+    m_idleHook = std::move(hook);
+}
+
+void CRemoteSessionTable::TellIdle(const std::vector<Dropped>& dropped) {
+    if (dropped.empty())
         return;
-    const std::wstring hash(HashSessionToken(token).GetString());
-    ScopedLock<CCriticalSection> lock(m_lock);
-    m_sessions.erase(hash);
-    if (m_store.IsOpen())
-        m_store.Remove(hash);
+    ScopedLock<CCriticalSection> lock(m_hookLock);
+    if (!m_idleHook)
+        return;
+    for (const Dropped& each : dropped) {
+        try {
+            m_idleHook(each.userId, each.sessionId);
+        } catch (...) {
+            g_AppLogger.LogError(L"remote sessions: ending an idle session of user %d failed", each.userId);
+        }
+    }
 }
 
 BOOL CRemoteSessionTable::HasUserSession(int userId) {
@@ -135,27 +184,36 @@ void CRemoteSessionTable::CloseAllSessions() {
 
 int CRemoteSessionTable::OpenStore(const wchar_t* path, CString* error) {
     const int64_t idle = IdleSeconds();
-    ScopedLock<CCriticalSection> lock(m_lock);
-    CString cause;
-    if (!m_store.Open(CString(path ? path : L""), cause)) {
-        if (error)
-            *error = cause;
-        g_AppLogger.LogError(L"remote session store %s: %s", path ? path : L"", cause.GetString());
-        return 0;
+    std::vector<Dropped> dropped;
+    size_t loaded = 0;
+    {
+        ScopedLock<CCriticalSection> lock(m_lock);
+        CString cause;
+        if (!m_store.Open(CString(path ? path : L""), cause)) {
+            if (error)
+                *error = cause;
+            g_AppLogger.LogError(L"remote session store %s: %s", path ? path : L"", cause.GetString());
+            return 0;
+        }
+        std::vector<CRemoteSessionStore::Row> rows;
+        if (!m_store.LoadAll(rows)) {
+            if (error)
+                *error = L"cannot read the stored sessions";
+            m_store.Close();
+            return 0;
+        }
+        for (const auto& row : rows)
+            m_sessions[row.tokenHash] =
+                Session{row.userId, row.sessionId, row.admin ? TRUE : FALSE, row.lastUsed, row.lastUsed};
+        // The idle ones are closed as at a lookup, once all are in: a live session of the same user
+        // keeps the user logged on.
+        const int64_t now = m_clock();
+        m_lastSweep = now;
+        DropUnusedSince(now - idle, dropped);
+        loaded = rows.size() - dropped.size();
     }
-    const int64_t now = m_clock();
-    m_store.RemoveUnusedSince(now - idle);
-    std::vector<CRemoteSessionStore::Row> rows;
-    if (!m_store.LoadAll(rows)) {
-        if (error)
-            *error = L"cannot read the stored sessions";
-        m_store.Close();
-        return 0;
-    }
-    for (const auto& row : rows)
-        m_sessions[row.tokenHash] =
-            Session{row.userId, row.sessionId, row.admin ? TRUE : FALSE, row.lastUsed, row.lastUsed};
-    g_AppLogger.LogInfo(L"remote sessions: %d loaded", static_cast<int>(rows.size()));
+    g_AppLogger.LogInfo(L"remote sessions: %d loaded", static_cast<int>(loaded));
+    TellIdle(dropped);
     return 1;
 }
 

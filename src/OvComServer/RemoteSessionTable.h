@@ -2,13 +2,15 @@
 // token that travels in every later parameter document. A token is 32 random bytes (getrandom)
 // as 64 upper-case hexadecimal digits; the table keeps only its SHA-256. With a store opened
 // (OpenStore), every open and close is written there and the sessions survive a restart; a
-// session unused for "RMTSESSIONIDLEHOURS" (default 24) is closed at its next lookup and when the
-// store is opened. Thread-safe.
+// session unused for "RMTSESSIONIDLEHOURS" (default 24) is closed at its next lookup, by the sweep
+// a lookup of any session makes at most once a minute, and when the store is opened; the idle hook
+// hears of each such close. Thread-safe.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/String.h"
@@ -22,6 +24,8 @@ class CRemoteSessionTable : public IRemoteSessionTable, public CObject {
 public:
     // Seconds since 1970.
     using Clock = std::function<int64_t()>;
+    // Told of a session closed as idle (user id, session id); called without the table's lock.
+    using IdleHook = std::function<void(int, int)>;
 
     CRemoteSessionTable();
 
@@ -29,8 +33,9 @@ public:
     CString OpenSession(int userId, int sessionId, BOOL admin);
     // TRUE for an open session's token, its user and admin flag in the outputs (may be null).
     BOOL FindSession(const wchar_t* token, int* userId, BOOL* admin) override;
-    // Closes the session and deletes its stored row.
-    void CloseSession(const wchar_t* token);
+    // Closes the session and deletes its stored row; TRUE when it was open, its session id in the
+    // output (may be null).
+    BOOL CloseSession(const wchar_t* token, int* sessionId = nullptr);
     // TRUE while the user has a session open that is not idle (logged on at another desk).
     BOOL HasUserSession(int userId);
     // Empties the memory table and closes the store; the stored rows stay for the next start.
@@ -40,6 +45,8 @@ public:
 
     // The clock of the idle rule (tests).
     void SetClock(Clock clock);
+    // Who hears of sessions closed as idle; an empty hook for nobody.
+    void SetIdleHook(IdleHook hook);
 
 private:
     struct Session {
@@ -49,12 +56,23 @@ private:
         int64_t lastUsed = 0;
         int64_t lastStored = 0;
     };
+    struct Dropped {
+        int userId;
+        int sessionId;
+    };
     int64_t IdleSeconds() const;
+    // Removes the sessions unused since the time; the removed ones appended to dropped.
+    void DropUnusedSince(int64_t since, std::vector<Dropped>& dropped) REQUIRES(m_lock);
+    // Tells the hook of the dropped sessions; called without the lock.
+    void TellIdle(const std::vector<Dropped>& dropped);
 
     CCriticalSection m_lock;
     std::map<std::wstring, Session> m_sessions GUARDED_BY(m_lock);  // by token hash
     CRemoteSessionStore m_store GUARDED_BY(m_lock);
     Clock m_clock GUARDED_BY(m_lock);
+    int64_t m_lastSweep GUARDED_BY(m_lock) = 0;
+    CCriticalSection m_hookLock;
+    IdleHook m_idleHook GUARDED_BY(m_hookLock);
 };
 
 // The module's table.

@@ -139,6 +139,65 @@ TEST_P(PowerServerTest, SessionsAndLogout) {
     EXPECT_EQ(ErrorText(power.LogoutAppServer(2)), L"用户未登录");
 }
 
+// A user logged on at two desks through the communication server: each desk's logoff closes its
+// own session row, and only the last one logs the user out. The first desk's row kept an empty
+// LOGOUTTIME for good, as the logout closed the user's latest row only.
+TEST_P(PowerServerTest, SessionLogoutClosesTheDesksOwnRow) {
+    AddUser(1, L"alice", L"s3cret");
+    AddUser(2, L"bert", L"pw2");
+    power.EnableDataLog(1);
+    COXObject user;
+    ASSERT_TRUE(user.FromXML(Logon(L"alice", L"s3cret", L"10.1.1.1")));
+    const int first = COXStringHelper::ParseINT(user.GetValue(L"SESSIONID"));
+    ASSERT_TRUE(user.FromXML(Logon(L"bert", L"pw2", L"10.1.1.9")));
+    const int bert = COXStringHelper::ParseINT(user.GetValue(L"SESSIONID"));
+    ASSERT_TRUE(user.FromXML(Logon(L"alice", L"s3cret", L"10.1.1.2")));
+    const int second = COXStringHelper::ParseINT(user.GetValue(L"SESSIONID"));
+    const CString all = L"SELECT SESSIONID, LOGOUTTIME FROM SYSSESSION ORDER BY SESSIONID";
+    auto sessions = [&] { return Rows(all, {L"SESSIONID", L"LOGOUTTIME"}); };
+    auto row = [](int id, const wchar_t* logout) { return COXStringHelper::toString(id) + L"|" + logout; };
+    const CString online = L"SELECT ONLINEFLAG FROM SYSUSER WHERE USERID=1";
+
+    struct Step {
+        const char* name;
+        std::chrono::system_clock::time_point at;
+        int sessionId;
+        int last;
+        CString rows;  // the session rows after
+        const wchar_t* onlineFlag;
+    };
+    const Step steps[] = {
+        {"the first desk logs off", UtcTime(2012, 3, 2, 15, 0, 0), first, 0,
+         row(first, L"2012-03-02 15:00:00") + L";" + row(bert, L"") + L";" + row(second, L""), L"1"},
+        {"a closed row keeps its time", UtcTime(2012, 3, 2, 15, 30, 0), first, 0,
+         row(first, L"2012-03-02 15:00:00") + L";" + row(bert, L"") + L";" + row(second, L""), L"1"},
+        {"another user's row is left alone", UtcTime(2012, 3, 2, 15, 40, 0), bert, 0,
+         row(first, L"2012-03-02 15:00:00") + L";" + row(bert, L"") + L";" + row(second, L""), L"1"},
+        {"the last desk logs off", UtcTime(2012, 3, 2, 16, 0, 0), second, 1,
+         row(first, L"2012-03-02 15:00:00") + L";" + row(bert, L"") + L";" +
+             row(second, L"2012-03-02 16:00:00"),
+         L"0"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        clock.Set(step.at);
+        EXPECT_EQ(ErrorText(power.LogoutAppSession(1, step.sessionId, step.last)), L"");
+        EXPECT_EQ(sessions(), step.rows);
+        EXPECT_EQ(Scalar(online), step.onlineFlag);
+    }
+    EXPECT_EQ(power.GetUserLogonIP(1), L"");
+    EXPECT_EQ(power.GetUserLogonIP(2), L"10.1.1.9");
+}
+
+// The online flag could not be read (the database away): the logout said 用户未登录 instead of why.
+TEST_P(PowerServerTest, LogoutSaysWhyTheOnlineFlagCannotBeRead) {
+    AddUser(1, L"alice", L"s3cret");
+    Exec(L"DROP TABLE SYSUSER");
+    const CString error = ErrorText(power.LogoutAppServer(1));
+    EXPECT_NE(error, L"");
+    EXPECT_NE(error, L"用户未登录");
+}
+
 TEST_P(PowerServerTest, PasswordChange) {
     AddUser(1, L"alice", L"s3cret");
     EXPECT_EQ(ErrorText(power.ChangeUserPassword(1, L"wrong", L"n3w")), L"输入的密码与原密码不符");

@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OvComServer/RemoteSessionTable.h"
 #include "common/FakeWinApp.h"
@@ -19,9 +22,11 @@ protected:
     void TearDown() override { gOXWinApp = nullptr; }
 
     // A table as a server start makes it: the stored sessions loaded, the clock at now.
-    std::unique_ptr<CRemoteSessionTable> Start() {
+    std::unique_ptr<CRemoteSessionTable> Start(CRemoteSessionTable::IdleHook hook = nullptr) {
         auto table = std::make_unique<CRemoteSessionTable>();
         table->SetClock([this] { return now; });
+        table->SetIdleHook(std::move(hook));
+        latest = table.get();
         CString error;
         EXPECT_EQ(table->OpenStore(path, &error), 1) << error.ToUtf8().GetString();
         return table;
@@ -49,6 +54,7 @@ protected:
     FakeWinApp app;
     CString path;
     int64_t now = 1'700'000'000;
+    CRemoteSessionTable* latest = nullptr;  // the last one Start made
 };
 
 TEST_F(SessionStore, SessionsSurviveARestartAndLogoutDeletesThem) {
@@ -121,6 +127,53 @@ TEST_F(SessionStore, AUserHasASessionUntilItsLastOneIsClosedOrIdle) {
     table->CloseSession(second);
     EXPECT_FALSE(table->HasUserSession(5));
     EXPECT_TRUE(table->HasUserSession(6));
+}
+
+// A session dropped as idle logged nobody out: a desk killed while its user was logged on at
+// another one kept the user online for good. Every drop is told, wherever it happens.
+TEST_F(SessionStore, SessionsDroppedAsIdleAreTold) {
+    app.sys.SetAt(L"RMTSESSIONIDLEHOURS", L"1");
+    std::vector<std::string> told;  // "user:session", "+" when the user has another session then
+    auto hook = [&](int userId, int sessionId) {
+        told.push_back(std::to_string(userId) + ":" + std::to_string(sessionId) +
+                       (latest->HasUserSession(userId) ? "+" : ""));
+    };
+    auto table = Start(hook);
+
+    // Its own lookup.
+    CString idle = table->OpenSession(1, 10, FALSE);
+    now += 3600 + 60;
+    EXPECT_FALSE(table->FindSession(idle, nullptr, nullptr));
+    EXPECT_EQ(told, std::vector<std::string>{"1:10"});
+
+    // A desk that never calls again, dropped by another session's lookup.
+    told.clear();
+    CString dead = table->OpenSession(2, 20, FALSE);
+    CString live = table->OpenSession(3, 30, FALSE);
+    now += 3000;
+    EXPECT_TRUE(table->FindSession(live, nullptr, nullptr));
+    EXPECT_TRUE(told.empty());
+    now += 700;
+    EXPECT_TRUE(table->FindSession(live, nullptr, nullptr));
+    EXPECT_EQ(told, std::vector<std::string>{"2:20"});
+    EXPECT_FALSE(table->FindSession(dead, nullptr, nullptr));
+
+    // Closed sessions are no idle ones: a close names the session once.
+    told.clear();
+    int sessionId = 0;
+    EXPECT_TRUE(table->CloseSession(live, &sessionId));
+    EXPECT_EQ(sessionId, 30);
+    EXPECT_FALSE(table->CloseSession(live, &sessionId));
+
+    // At start, after every stored session is in: the user's live one at another desk is seen.
+    table->OpenSession(4, 40, FALSE);
+    now += 3000;
+    CString kept = table->OpenSession(4, 41, FALSE);
+    table->CloseAllSessions();
+    now += 700;
+    auto restarted = Start(hook);
+    EXPECT_EQ(told, std::vector<std::string>{"4:40+"});
+    EXPECT_TRUE(restarted->FindSession(kept, nullptr, nullptr));
 }
 
 TEST_F(SessionStore, UnusableFileIsRefused) {
