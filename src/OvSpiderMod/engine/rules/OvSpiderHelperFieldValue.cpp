@@ -11,7 +11,6 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
-#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXLazyPicture.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -482,15 +481,6 @@ CString TranslateEndpoint() {
     return base + L"/translate_t";
 }
 
-// Writes the plain text of a parsed value with its character references as written, so that
-// leftover tags are stripped before the references are read: "&lt;b&gt;" stays the text "<b>".
-class ValueParser : public COXHtmlParser {
-public:
-    int WriteText(CString& out, COXParserObject* node, int) override {
-        return COXHtmlParser::WriteText(out, node, 1);
-    }
-};
-
 // Markup of one label word.
 CString KeywordMarkup(ISpiderLabelWord* word, const CString& text) {
     return L"<span style=\"color:#" + word->GetTextColorHex() + L";background:#" + word->GetBackColorHex() +
@@ -710,17 +700,11 @@ void COvSpiderHelper::DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField
                 WidenBlanks(value);
                 value.Trim();
             } else {
-                ValueParser parser;
+                // Leftover tags go before the references are read: "&lt;b&gt;" stays the text "<b>".
+                COXShownTextParser parser;
                 parser.SetKeepWhiteSpace(markup == 2);
                 parser.Parse(value, L"", L"");
-                value = parser.GetTextBody(L"");
-                COXRegExpression::ReplaceString(value, L"<[^>]*>", L"");
-                // The parser wrote each text as the page shows it with "&", "<" and ">" escaped:
-                // read once, so that a page showing "&lt;" keeps it.
-                std::wstring decoded;
-                decoded.reserve(value.str().size());
-                COXHtmlEntity::AppendDecoded(decoded, value.view());
-                value.str().swap(decoded);
+                value = parser.GetShownText();
                 if (widenAfterParse)
                     WidenBlanks(value);
             }
