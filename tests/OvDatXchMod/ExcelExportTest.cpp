@@ -254,17 +254,11 @@ TEST_P(ExcelExportTest, CellsOfKeptMarkupHoldTheTextItShows) {
         // A reference the page escaped ("&amp;lt;", the text "&lt;") was read twice into "<".
         {L"<p>caf&eacute; &rsquo;s &mdash; \U0001F600&#128512; &amp;lt;</p>",
          L"caf\u00E9 \u2019s \u2014 \U0001F600\U0001F600 &lt;"},
-    };
-    // A run of no-break spaces (an indent, a listing's as stored without its PRE) folded into one
-    // blank. (The workbook readers fold runs of blanks themselves: the sheet's XML is read.)
-    const struct {
-        const wchar_t* stored;
-        const char* xml;
-    } runs[] = {
-        {L"<p>one</p><p>&nbsp;&nbsp;&nbsp;&nbsp;two&nbsp;&nbsp;&nbsp;three</p>",
-         "<t>one_x000D_\n    two   three</t>"},
+        // A run of no-break spaces (an indent, a listing's as stored without its PRE) folded into
+        // one blank; the HTML table wrote runs of blanks that its reader, as a spreadsheet, folds.
+        {L"<p>one</p><p>&nbsp;&nbsp;&nbsp;&nbsp;two&nbsp;&nbsp;&nbsp;three</p>", L"one\r\n    two   three"},
         {L"<p>x</p>if (a &lt; b) {<br>&nbsp;&nbsp;&nbsp;&nbsp;return &nbsp;a;<br>}",
-         "<t>x_x000D_\nif (a &lt; b) {_x000D_\n    return  a;_x000D_\n}</t>"},
+         L"x\r\nif (a < b) {\r\n    return  a;\r\n}"},
     };
     const wchar_t* title = L"Use <b>bold</b>";
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
@@ -296,28 +290,6 @@ TEST_P(ExcelExportTest, CellsOfKeptMarkupHoldTheTextItShows) {
             EXPECT_EQ(Utf8(cell), Utf8(expected));
         }
     }
-    Exec(L"DELETE FROM PAGES");
-    for (int i = 0; i < static_cast<int>(std::size(runs)); ++i) {
-        CStringArray values;
-        values.Add(COXStringHelper::toString(i + 1));
-        values.Add(title);
-        values.Add(runs[i].stored);
-        CString error;
-        ASSERT_EQ(service.ExecuteSQL(L"INSERT INTO PAGES (ID, TITLE, BODY) VALUES (?, ?, ?)", values, -1,
-                                     &error, nullptr),
-                  1)
-            << Utf8(error);
-    }
-    host.savePath = Out("runs.xlsx");
-    Export({{L"PAM_EXPORT_RESID", L"74"},
-            {L"PAM_EXPORTQUERYMETHOD", L"1"},
-            {L"PAM_EXPORTSQLQUERY", L"SELECT * FROM PAGES ORDER BY ID"}});
-    CZipReader package;
-    ASSERT_TRUE(package.Open(Out("runs.xlsx")));
-    std::string sheet;
-    ASSERT_TRUE(package.ReadEntry("xl/worksheets/sheet1.xml", sheet));
-    for (const auto& run : runs)
-        EXPECT_NE(sheet.find(run.xml), std::string::npos) << run.xml << "\n" << sheet;
 }
 
 namespace {
