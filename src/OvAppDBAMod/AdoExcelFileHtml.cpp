@@ -12,6 +12,7 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/Path.h"
@@ -145,26 +146,6 @@ int Points(int pixels) {
     return static_cast<int>(pixels * 0.75);
 }
 
-// Whether the blank or tab at at shows only when written "&nbsp;": one inside a line after
-// another (a spreadsheet folds the run into one), or at the start of a line after the first.
-// The blanks around the cell's text and at a line's end go as before.
-bool FoldedBlank(std::wstring_view text, size_t at) {
-    auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
-    size_t next = at + 1;
-    while (next < text.size() && blank(text[next]))
-        ++next;
-    if (next == text.size() || text[next] == L'\r' || text[next] == L'\n')
-        return false;  // the line's end: nothing shows after it
-    if (at == 0 || !blank(text[at - 1])) {
-        // The first of a run: it shows unless it starts a line after the first.
-        return at > 0 && (text[at - 1] == L'\r' || text[at - 1] == L'\n');
-    }
-    size_t first = at;
-    while (first > 0 && blank(text[first - 1]))
-        --first;
-    return first > 0;  // a run at the cell's start goes
-}
-
 // "&", then "<" and ">", as references; a line break ("\r\n", "\n" or "\r") as "<br>", which
 // the table's style keeps in its cell; a blank or tab as a blank, "&nbsp;" where it would fold.
 CString Escape(const CString& value) {
@@ -180,7 +161,7 @@ CString Escape(const CString& value) {
             if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
                 ++i;
         } else if (c == L' ' || c == L'\t') {
-            out += FoldedBlank(text, i) ? L"&nbsp;" : L" ";
+            out += COXHtmlEntity::FoldedBlank(text, i) ? L"&nbsp;" : L" ";
         } else if (c == L'&')
             out += L"&amp;";
         else if (c == L'<')
