@@ -12,6 +12,7 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/Path.h"
@@ -146,9 +147,9 @@ int Points(int pixels) {
 }
 
 // "&", then "<" and ">", as references; a line break ("\r\n", "\n" or "\r") as "<br>", which
-// the table's style keeps in its cell.
+// the table's style keeps in its cell; a blank or tab as a blank, "&nbsp;" where it would fold.
 CString Escape(const CString& value) {
-    if (value.FindOneOf(L"&<>\r\n") < 0)
+    if (value.FindOneOf(L"&<>\r\n\t") < 0 && value.Find(L"  ") < 0)
         return value;
     std::wstring out;
     out.reserve(value.view().size() + 16);
@@ -159,6 +160,8 @@ CString Escape(const CString& value) {
             out += L"<br>";
             if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
                 ++i;
+        } else if (c == L' ' || c == L'\t') {
+            out += COXHtmlEntity::FoldedBlank(text, i) ? L"&nbsp;" : L" ";
         } else if (c == L'&')
             out += L"&amp;";
         else if (c == L'<')

@@ -1,8 +1,6 @@
 // One worksheet from the first table of an HTML page.
 #include "OvAppDBAMod/OXHtmlTableReader.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cwchar>
 #include <string>
@@ -51,8 +49,8 @@ void CollectText(COXParserElement* element, std::vector<std::wstring>& lines) {
     for (int i = 0; i < element->NumObjects(); ++i) {
         COXParserObject* node = element->Object(i);
         if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_RAWTEXT) {
-            // The references replaced once: "&amp;lt;" gives "&lt;".
-            COXHtmlEntity::AppendDecoded(lines.back(), node->GetAttributeStr().view());
+            // As written: the white space folds before the references are read.
+            lines.back() += node->GetAttributeStr().view();
         } else if (COXParserElement* child = AsElement(node)) {
             if (child->IsName(L"br", 0))
                 lines.emplace_back();
@@ -61,13 +59,14 @@ void CollectText(COXParserElement* element, std::vector<std::wstring>& lines) {
     }
 }
 
-// Runs of white space as one blank, trimmed.
+// Runs of the markup's white space as one blank, trimmed, then the references replaced once
+// ("&amp;lt;" gives "&lt;"): a blank written "&nbsp;" stays, as a spreadsheet shows it.
 CString Squeeze(const std::wstring& text) {
     std::wstring out;
     out.reserve(text.size());
     bool blank = false;
     for (wchar_t c : text) {
-        if (u_isspace(static_cast<UChar32>(c))) {
+        if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f') {
             blank = !out.empty();
             continue;
         }
@@ -76,7 +75,10 @@ CString Squeeze(const std::wstring& text) {
         blank = false;
         out += c;
     }
-    return CString(std::move(out));
+    std::wstring decoded;
+    decoded.reserve(out.size());
+    COXHtmlEntity::AppendDecoded(decoded, out);
+    return CString(std::move(decoded));
 }
 
 class TableWalker {

@@ -67,6 +67,43 @@ std::wstring KeepBlanksAfterTags(const std::wstring& html) {
     return kept;
 }
 
+// A no-break space ("&nbsp;", "&#160;", "&#xA0;" or the character) outside tags, which the
+// markup parser reads as a blank and Text would fold: kept as this mark, written U+00A0.
+constexpr wchar_t kNoBreak = 0xE001;
+
+std::wstring KeepNoBreakSpaces(const std::wstring& html) {
+    std::wstring kept;
+    kept.reserve(html.size());
+    bool inTag = false;
+    for (size_t i = 0; i < html.size(); ++i) {
+        const wchar_t c = html[i];
+        if (c == L'<' && i + 1 < html.size() && (std::iswalpha(html[i + 1]) || html[i + 1] == L'/'))
+            inTag = true;
+        else if (c == L'>')
+            inTag = false;
+        if (!inTag && c == 0xA0) {
+            kept += kNoBreak;
+            continue;
+        }
+        if (!inTag && c == L'&') {
+            bool found = false;
+            for (const wchar_t* name : {L"&nbsp;", L"&#160;", L"&#xa0;", L"&#xA0;", L"&#XA0;"}) {
+                const std::wstring_view reference(name);
+                if (std::wstring_view(html).substr(i, reference.size()) == reference) {
+                    kept += kNoBreak;
+                    i += reference.size() - 1;
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                continue;
+        }
+        kept += c == kNoBreak ? L' ' : c;
+    }
+    return kept;
+}
+
 // Pages carry tags with a quote outside any value (<div "="">, a title split as we'll=""); the
 // markup parser takes such a quote as the start of a value that runs on to the end of the text, and
 // the tag and all after it became text. Inside a start tag, a quote that does not open a value
@@ -106,6 +143,7 @@ std::wstring DropStrayQuotes(const std::wstring& html) {
 std::wstring Attribute(const COXParserElement* element, const wchar_t* name) {
     std::wstring value = element->AttributeValue(name).str();
     std::replace(value.begin(), value.end(), kKeptBlank, L' ');
+    std::replace(value.begin(), value.end(), kNoBreak, L' ');
     return value;
 }
 
@@ -483,7 +521,7 @@ private:
             if (m_pendingSpace && (m_hasContent || !collapsed.empty()))
                 collapsed += L' ';
             m_pendingSpace = false;
-            collapsed += c;
+            collapsed += c == kNoBreak ? L'\u00A0' : c;
         }
         if (!collapsed.empty())
             AppendRun(RunXml(collapsed, format));
@@ -718,7 +756,7 @@ std::string Utf8(const std::wstring& text) {
 
 CString CHtmlToDocx::BuildDocumentXml(const CString& html, const CString& folder, std::vector<Media>& media) {
     COXParser parser;
-    parser.Parse(KeepBlanksAfterTags(DropStrayQuotes(html.str())).c_str());
+    parser.Parse(KeepBlanksAfterTags(KeepNoBreakSpaces(DropStrayQuotes(html.str()))).c_str());
     DocumentWriter writer(fs::path(folder.ToUtf8().GetString()), media);
     return CString(writer.Write(parser.Root()).c_str());
 }

@@ -57,10 +57,10 @@ struct ItemBatch {
 bool ShownText(const CString& value, CString& text) {
     if (value.Find(L'<') < 0 || value.Find(L'>') < 0)
         return false;
-    COXHtmlParser parser;
+    COXShownTextParser parser;
     if (parser.Parse(value, L"", L"") != 1 || !HoldsHtmlMarkup(parser.Root()))
         return false;
-    text = parser.GetTextBody(L"");
+    text = parser.GetShownText();
     text.Trim();
     return true;
 }
@@ -73,10 +73,10 @@ bool CellText(int markup, bool longText, const CString& value, CString& text) {
         return false;
     if (markup != COXRecordMarkup::kMarkup)
         return ShownText(value, text);
-    COXHtmlParser parser;
+    COXShownTextParser parser;
     if (parser.Parse(value, L"", L"") != 1)
         return false;
-    text = parser.GetTextBody(L"");
+    text = parser.GetShownText();
     text.Trim();
     return true;
 }

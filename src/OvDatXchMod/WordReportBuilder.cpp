@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/foundation/OXXmlName.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -60,8 +61,19 @@ CString EscapePlain(CString text) {
     text.Replace(L"'", L"&#39;");
     text.Replace(L"\"", L"&quot;");
     // The converter reads a tab written out as white space, a blank; as a reference it stays a tab.
-    text.Replace(L"\t", L"&#9;");
-    return text;
+    // A blank it would fold into the one before it, or that indents a line, is written "&nbsp;".
+    std::wstring out;
+    const std::wstring_view view = text.view();
+    out.reserve(view.size());
+    for (size_t i = 0; i < view.size(); ++i) {
+        if (view[i] == L'\t')
+            out += L"&#9;";
+        else if (view[i] == L' ' && COXHtmlEntity::FoldedBlank(view, i))
+            out += L"&nbsp;";
+        else
+            out += view[i];
+    }
+    return CString(std::move(out));
 }
 
 // True when the text holds a tag: "<" followed by a letter, "/" or "!".

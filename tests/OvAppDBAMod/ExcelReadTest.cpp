@@ -293,7 +293,8 @@ TEST(ExcelRead, HtmlExportReadsBack) {
                            2,
                            {{1, 1, "名称"},
                             {1, 2, "Price & tax"},
-                            {2, 1, "a <b>"},
+                            // The blanks around the text go; a run inside it stays (it read one).
+                            {2, 1, "a   <b>"},
                             {2, 2, "&lt;12&gt;"},
                             {3, 1, "中文"},
                             {3, 2, ""}}}});

@@ -251,6 +251,14 @@ TEST_P(ExcelExportTest, CellsOfKeptMarkupHoldTheTextItShows) {
         {L"<tag>", L"<tag>"},
         {L"1 < 2 > 0", L"1 < 2 > 0"},
         {L"a&amp;b", L"a&amp;b"},
+        // A reference the page escaped ("&amp;lt;", the text "&lt;") was read twice into "<".
+        {L"<p>caf&eacute; &rsquo;s &mdash; \U0001F600&#128512; &amp;lt;</p>",
+         L"caf\u00E9 \u2019s \u2014 \U0001F600\U0001F600 &lt;"},
+        // A run of no-break spaces (an indent, a listing's as stored without its PRE) folded into
+        // one blank; the HTML table wrote runs of blanks that its reader, as a spreadsheet, folds.
+        {L"<p>one</p><p>&nbsp;&nbsp;&nbsp;&nbsp;two&nbsp;&nbsp;&nbsp;three</p>", L"one\r\n    two   three"},
+        {L"<p>x</p>if (a &lt; b) {<br>&nbsp;&nbsp;&nbsp;&nbsp;return &nbsp;a;<br>}",
+         L"x\r\nif (a < b) {\r\n    return  a;\r\n}"},
     };
     const wchar_t* title = L"Use <b>bold</b>";
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {

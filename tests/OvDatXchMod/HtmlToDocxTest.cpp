@@ -131,6 +131,11 @@ TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
          {">a &amp; b&lt;c&gt; &quot;q&quot;</w:t>"},
          {"&amp;amp;", "> a", "  "}},
         {"line break", "<p>one<br>two</p>", {"one", "<w:br/>", "two"}, {}},
+        // No-break spaces (an indent, a run the report wrote so) were read as blanks and folded.
+        {"no-break spaces",
+         "<p>&nbsp;&nbsp;a &nbsp;b\u00A0\u00A0c&#160;d</p>",
+         {">\u00A0\u00A0a \u00A0b\u00A0\u00A0c\u00A0d</w:t>"},
+         {}},
         {"headings",
          "<h2>Title</h2><p>x</p>",
          {"<w:outlineLvl w:val=\"1\"/>", "<w:b/>", "<w:sz w:val=\"36\"/>", "Title"},

@@ -190,6 +190,10 @@ TEST_P(WordReportTest, EscapingByKind) {
         {"html with tag-like words only", L"NAME", L"", L"vector<int> v;\r\nnext <x> line",
          "vector&lt;int&gt; v;<p>next &lt;x&gt; line"},
         {"plain keeps lone LF", L"", L"", L"c\nd", "c\nd"},
+        // A run of blanks and a line's indent were folded into one blank and none by the
+        // converter, as HTML's white space.
+        {"plain keeps runs of blanks", L"", L"", L"a   b\r\n  c", "a &nbsp;&nbsp;b<p>&nbsp;&nbsp;c"},
+        {"html without markup keeps runs of blanks", L"NAME", L"", L"a  b\n\tc", "a &nbsp;b<p>&#9;c"},
         // LibreOffice wrote U+FFFE as the text "_xfffe_" and dropped or changed the controls.
         {"plain without what XML cannot hold", L"", L"",
          L"a\x01"

@@ -22,13 +22,15 @@ const char kArticle[] =
     "in self-dealing to enrich himself while the company grew.</p>"
     "<ul><li>first point</li><li>second point</li></ul><blockquote>a quoted line</blockquote>"
     "<p>A spokeswoman for the founder declined to comment on the inquiry or on the job cuts.</p>"
+    "<pre>\nif (a &lt; b) {\n\treturn  a;\n}</pre>"
     "</div><div class=\"foot\">Footer</div></body></html>";
 
 struct MarkupRule {
     const char* name;
     const wchar_t* code;
     void (*setup)(ISpiderSiteField*);
-    bool indent;  // the no-break spaces stay (the recogniser writes a paragraph without its indent)
+    bool indent;  // the no-break spaces and the listing stay (the recogniser writes a paragraph
+                  // without its indent, and leaves the listing out)
 };
 
 const MarkupRule kRules[] = {
@@ -113,6 +115,13 @@ TEST_P(KeptMarkupGatherTest, KeptMarkupShowsThePagesText) {
         std::erase(lines, '\n');
         EXPECT_NE(lines.find("first point<br>second point<br>a quoted line<p>"), std::string::npos) << text;
         if (rule.indent) {
+            // A listing's PRE, its tag not kept, lost its lines and indents: they folded into
+            // blanks.
+            EXPECT_NE(
+                lines.find("job cuts.</p>if (a &lt; b) {<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
+                           "return &nbsp;a;<br>}"),
+                std::string::npos)
+                << text;
             // The indent became four blanks, which show as none; the markup was laid out again.
             EXPECT_NE(text.find("<p>&nbsp;&nbsp;&nbsp;&nbsp;Among the issues"), std::string::npos) << text;
             EXPECT_NE(text.find("<img src=\"/p.jpg\" width=\"300\" height=\"200\"> beside"),

@@ -566,6 +566,18 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
          {},
          L"&lt;b&gt; &amp;"},
         {"no-break spaces", L"<p>a&nbsp;b\u00A0c</p>", 1, {}, L"a b c"},
+        // A no-break space beside a blank is a blank of its own, not folded into it.
+        {"no-break space beside a blank", L"<p>a \u00A0b&nbsp; c</p>", 1, {}, L"a  b  c"},
+        // A PRE whose tag is not kept folded its lines and indents into blanks where it showed.
+        {"kept markup, a listing without its PRE", L"<pre><span>if</span> x\n  y\tz &lt;</pre>", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); },
+         L"<span>if</span> x<br>&nbsp;&nbsp;y &nbsp;&nbsp;&nbsp;&nbsp;z &lt;"},
+        {"kept markup, a listing without PRE or BR", L"<pre>\r\na\r\n  b</pre>", 1,
+         [](ISpiderSiteField* f) {
+             f->SetKeepHtmlTag(1);
+             f->SetHtmlTagKeep(L"p");
+         },
+         L"a\r\n&nbsp;&nbsp;b"},
         {"line breaks of the recogniser's body",
          L"<p>\r\nPos.\r\nPiloto\r\n1\r\n</p>",
          2,

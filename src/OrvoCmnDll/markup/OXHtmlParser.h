@@ -337,3 +337,15 @@ private:
     wchar_t m_firstPageChar = 0;
     void LeavePage(CString& out);
 };
+
+// The text a browser shows of markup, as a value stored as text holds it: GetTextBody with each
+// text written as the page wrote it, so that its white space folds before its references are read
+// once, leftover tags removed. A run of "&nbsp;" (an indent, a spacing) keeps its width where
+// the parsed text folded it into one blank, and "&amp;lt;" stays the text "&lt;".
+class COXShownTextParser : public COXHtmlParser {
+public:
+    CString GetShownText();
+
+protected:
+    int WriteText(CString& out, COXParserObject* node, int html) override;
+};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParserEntity.h"
@@ -630,4 +631,17 @@ int COXHtmlParser::IsEntityString(const wchar_t* text) {
         return 1;
     }
     return glbParserEntity.FindEntity(text) ? 1 : 0;
+}
+
+int COXShownTextParser::WriteText(CString& out, COXParserObject* node, int) {
+    return COXHtmlParser::WriteText(out, node, 1);
+}
+
+CString COXShownTextParser::GetShownText() {
+    CString text = GetTextBody(L"");
+    COXRegExpression::ReplaceString(text, L"<[^>]*>", L"");
+    std::wstring decoded;
+    decoded.reserve(text.str().size());
+    COXHtmlEntity::AppendDecoded(decoded, text.view());
+    return CString(std::move(decoded));
 }

@@ -11,7 +11,6 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
-#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXLazyPicture.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -100,7 +99,8 @@ bool DropsContent(const std::wstring& name) {
 // Markup kept as the page wrote it: the kept tags with their kept attributes, each as written,
 // and the texts with their references as written. Other tags go (a script, a style, the head with
 // their content; a link's text with the link unless "a" is kept); where a tag that went parted
-// two texts, a BR (a line break without BR kept) still parts them. A lazy picture keeps the
+// two texts, a BR (a line break without BR kept) still parts them; a PRE that went keeps its
+// lines and indents (PreText). A lazy picture keeps the
 // address the browser loads (a data attribute, a srcset, its <picture>'s source) as its src.
 class KeptMarkupWriter {
 public:
@@ -134,14 +134,67 @@ private:
     void Text(std::wstring_view text) {
         if (m_linkDepth > 0)
             return;
-        bool shown = false;
+        // Every blank of a PRE shows.
+        bool shown = m_preDepth > 0 && !text.empty();
         for (wchar_t c : text)
             shown = shown || !IsSpaceChar(c);
         if (shown)
             EndPartedLine();
-        m_out.append(text);
+        if (m_preDepth > 0)
+            PreText(text);
+        else
+            m_out.append(text);
         if (shown)
             m_lineHasText = true;
+    }
+
+    // The text of a PRE whose tag is not kept, written so that it shows as the page showed it:
+    // its line breaks as BR (when BR is kept), a blank that would fold into the one before it or
+    // start a line as "&nbsp;", a tab as the blanks to the next stop of eight.
+    void PreText(std::wstring_view text) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const wchar_t c = text[i];
+            if (c == L'\r' || c == L'\n') {
+                if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
+                    ++i;
+                // The line break right after the start tag is not shown.
+                if (!m_preStarted)
+                    m_out += m_keepBreak ? L"<br>" : L"\r\n";
+                m_preStarted = false;
+                m_preColumn = 0;
+                m_preBlank = true;
+                continue;
+            }
+            m_preStarted = false;
+            if (c == L' ' || c == L'\t') {
+                const int width = c == L' ' ? 1 : 8 - m_preColumn % 8;
+                for (int k = 0; k < width; ++k) {
+                    m_out += m_preBlank ? L"&nbsp;" : L" ";
+                    m_preBlank = true;
+                }
+                m_preColumn += width;
+                continue;
+            }
+            m_out += c;
+            m_preBlank = false;
+            // A reference is one character.
+            if (c != L'&' || !SkipReference(text, i))
+                ++m_preColumn;
+        }
+    }
+
+    // Moves i to the ";" of a reference that starts at it; counts it as one column.
+    bool SkipReference(std::wstring_view text, size_t& i) {
+        const size_t end = text.find(L';', i + 1);
+        if (end == std::wstring_view::npos || end - i > 32 || end == i + 1)
+            return false;
+        for (size_t k = i + 1; k < end; ++k)
+            if (!std::iswalnum(text[k]) && !(k == i + 1 && text[k] == L'#'))
+                return false;
+        m_out.append(text.substr(i + 1, end - i));
+        i = end;
+        ++m_preColumn;
+        return true;
     }
 
     // What a dropped tag that parted two texts leaves between them.
@@ -310,6 +363,12 @@ private:
                 tag += selfClosing ? L"/>" : L">";
             }
         }
+        if (name == L"pre" && !kept && !selfClosing) {
+            ++m_preDepth;
+            m_preStarted = true;
+            m_preColumn = 0;
+            m_preBlank = true;
+        }
         if (link && !selfClosing) {
             m_links.push_back(kept);
             if (!HasWord(m_tags, L"a"))
@@ -327,6 +386,8 @@ private:
             if (name == empty)
                 return;
         bool kept = HasWord(m_tags, name);
+        if (name == L"pre" && !kept && m_preDepth > 0)
+            --m_preDepth;
         if (name == L"a") {
             if (m_links.empty())
                 return;
@@ -339,6 +400,8 @@ private:
     }
 
     void Tag(const std::wstring& name, bool kept, const std::wstring& tag) {
+        if (name != L"pre")
+            m_preStarted = false;
         const bool parts = PartsTexts(name);
         if (!kept) {
             if (parts && m_lineHasText)
@@ -380,6 +443,10 @@ private:
     int m_linkDepth = 0;        // open links whose text goes with them
     bool m_lineHasText = false;
     bool m_parted = false;
+    int m_preDepth = 0;         // open PREs whose tag is not kept
+    bool m_preStarted = false;  // nothing of the PRE's text written yet
+    int m_preColumn = 0;        // where the PRE's line has come to
+    bool m_preBlank = false;    // what was written last folds a blank after it
 };
 
 void ApplyFindReplace(ISpiderSiteField* field, CString& value) {
@@ -413,15 +480,6 @@ CString TranslateEndpoint() {
     base.TrimRight(L"/");
     return base + L"/translate_t";
 }
-
-// Writes the plain text of a parsed value with its character references as written, so that
-// leftover tags are stripped before the references are read: "&lt;b&gt;" stays the text "<b>".
-class ValueParser : public COXHtmlParser {
-public:
-    int WriteText(CString& out, COXParserObject* node, int) override {
-        return COXHtmlParser::WriteText(out, node, 1);
-    }
-};
 
 // Markup of one label word.
 CString KeywordMarkup(ISpiderLabelWord* word, const CString& text) {
@@ -642,17 +700,11 @@ void COvSpiderHelper::DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField
                 WidenBlanks(value);
                 value.Trim();
             } else {
-                ValueParser parser;
+                // Leftover tags go before the references are read: "&lt;b&gt;" stays the text "<b>".
+                COXShownTextParser parser;
                 parser.SetKeepWhiteSpace(markup == 2);
                 parser.Parse(value, L"", L"");
-                value = parser.GetTextBody(L"");
-                COXRegExpression::ReplaceString(value, L"<[^>]*>", L"");
-                // The parser wrote each text as the page shows it with "&", "<" and ">" escaped:
-                // read once, so that a page showing "&lt;" keeps it.
-                std::wstring decoded;
-                decoded.reserve(value.str().size());
-                COXHtmlEntity::AppendDecoded(decoded, value.view());
-                value.str().swap(decoded);
+                value = parser.GetShownText();
                 if (widenAfterParse)
                     WidenBlanks(value);
             }
