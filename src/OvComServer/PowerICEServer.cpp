@@ -10,6 +10,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/IPowerServer.h"
+#include "OvComServer/OvComServer.h"
 #include "OvComServer/OvServerSupport.h"
 #include "OvComServer/RemoteSessionTable.h"
 
@@ -37,7 +38,7 @@ CString IntParamDoc(int value) {
 
 CPowerICEServer::CPowerICEServer() {
     GetRemoteSessionTable().SetIdleHook(
-        [this](int userId, int sessionId) { EndIdleSession(userId, sessionId); });
+        [this](int userId, int sessionId) { return EndIdleSession(userId, sessionId); });
     m_actions.Add(L"GetPower", 0, &CPowerICEServer::GetPower, Gate::Session);
     m_actions.Add(L"LogoutAppServer", 1, &CPowerICEServer::LogoutAppServer, Gate::Session);
     m_actions.Add(L"LogonAppServer", 2, &CPowerICEServer::LogonAppServer, Gate::Open);
@@ -111,16 +112,21 @@ CString CPowerICEServer::LogoutAppServer(COXXMLParam&, const RemoteCaller& calle
     return service->LogoutAppSession(caller.userId, sessionId, !sessions.HasUserSession(caller.userId));
 }
 
-void CPowerICEServer::EndIdleSession(int userId, int sessionId) {
+bool CPowerICEServer::EndIdleSession(int userId, int sessionId) {
     IPowerServer* service = GetPowerServer();
     if (!service)
-        return;
+        return false;
     ScopedLock<CCriticalSection> lock(m_logonLock);
     const BOOL last = !GetRemoteSessionTable().HasUserSession(userId);
     const CString answer = service->LogoutAppSession(userId, sessionId, last);
     COXXMLReturnError status(answer.GetString());
-    if (answer.IsEmpty() || !status.IsSuccessed())
-        g_AppLogger.LogWarn(L"idle session of user %d not ended: %s", userId, status.GetErrorString());
+    if (!answer.IsEmpty() && status.IsSuccessed())
+        return true;
+    // Logged out already (another of the user's sessions dropped in the same sweep): nothing to end.
+    if (CString(status.GetErrorString()) == LoadModuleString(L"ID_POWERSERVER_NOUSERID", L"用户未登录"))
+        return true;
+    g_AppLogger.LogWarn(L"idle session of user %d not ended: %s", userId, status.GetErrorString());
+    return false;
 }
 
 CString CPowerICEServer::LogonAppServer(COXXMLParam& params, const RemoteCaller&) {

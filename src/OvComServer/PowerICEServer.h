@@ -42,7 +42,8 @@ private:
     CString UpgradeAppDBPowerConfig(COXXMLParam& params, const OvServer::RemoteCaller& caller);
 
     // The end of a session closed as idle: the user is logged out unless logged on elsewhere.
-    void EndIdleSession(int userId, int sessionId);
+    // TRUE when the session is ended (or its user logged out already).
+    bool EndIdleSession(int userId, int sessionId);
 
     OvServer::GatedActions<CPowerICEServer, 10> m_actions;
     CCriticalSection m_logonLock;

@@ -85,12 +85,14 @@ BOOL CRemoteSessionTable::FindSession(const wchar_t* token, int* userId, BOOL* a
     const int64_t idle = IdleSeconds();
     std::vector<Dropped> dropped;
     BOOL found = FALSE;
+    bool swept = false;
     {
         ScopedLock<CCriticalSection> lock(m_lock);
         const int64_t now = m_clock();
         // The sessions of callers that went away unnoticed are closed by the lookups of others.
         if (now - m_lastSweep >= kTouchSeconds) {
             m_lastSweep = now;
+            swept = true;
             DropUnusedSince(now - idle, dropped);
         }
         auto at = m_sessions.find(hash);
@@ -113,7 +115,8 @@ BOOL CRemoteSessionTable::FindSession(const wchar_t* token, int* userId, BOOL* a
             found = TRUE;
         }
     }
-    TellIdle(dropped);
+    if (swept || !dropped.empty())
+        TellIdle(dropped);
     return found;
 }
 
@@ -152,17 +155,27 @@ void CRemoteSessionTable::SetIdleHook(IdleHook hook) {
 }
 
 void CRemoteSessionTable::TellIdle(const std::vector<Dropped>& dropped) {
-    if (dropped.empty())
-        return;
+    // A drop not ended is tried again at the next sweeps, for about an hour.
+    constexpr int kTries = 60;
     ScopedLock<CCriticalSection> lock(m_hookLock);
-    if (!m_idleHook)
+    if (!m_idleHook || (dropped.empty() && m_unended.empty()))
         return;
-    for (const Dropped& each : dropped) {
+    std::vector<Dropped> told;
+    told.swap(m_unended);
+    told.insert(told.end(), dropped.begin(), dropped.end());
+    for (Dropped& each : told) {
+        bool ended = false;
         try {
-            m_idleHook(each.userId, each.sessionId);
+            ended = m_idleHook(each.userId, each.sessionId);
         } catch (...) {
-            g_AppLogger.LogError(L"remote sessions: ending an idle session of user %d failed", each.userId);
         }
+        if (ended)
+            continue;
+        if (++each.tries < kTries)
+            m_unended.push_back(each);
+        else
+            g_AppLogger.LogError(L"remote sessions: the idle session %d of user %d could not be ended",
+                                 each.sessionId, each.userId);
     }
 }
 

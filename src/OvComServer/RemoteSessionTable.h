@@ -25,7 +25,7 @@ public:
     // Seconds since 1970.
     using Clock = std::function<int64_t()>;
     // Told of a session closed as idle (user id, session id); called without the table's lock.
-    using IdleHook = std::function<void(int, int)>;
+    using IdleHook = std::function<bool(int, int)>;
 
     CRemoteSessionTable();
 
@@ -45,7 +45,8 @@ public:
 
     // The clock of the idle rule (tests).
     void SetClock(Clock clock);
-    // Who hears of sessions closed as idle; an empty hook for nobody.
+    // Who hears of sessions closed as idle; an empty hook for nobody. A hook answering false
+    // (the database away) hears of the session again at the next sweeps.
     void SetIdleHook(IdleHook hook);
 
 private:
@@ -59,6 +60,7 @@ private:
     struct Dropped {
         int userId;
         int sessionId;
+        int tries = 0;
     };
     int64_t IdleSeconds() const;
     // Removes the sessions unused since the time; the removed ones appended to dropped.
@@ -73,6 +75,7 @@ private:
     int64_t m_lastSweep GUARDED_BY(m_lock) = 0;
     CCriticalSection m_hookLock;
     IdleHook m_idleHook GUARDED_BY(m_hookLock);
+    std::vector<Dropped> m_unended GUARDED_BY(m_hookLock);  // drops the hook could not end yet
 };
 
 // The module's table.

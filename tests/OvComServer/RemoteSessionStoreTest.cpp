@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,7 @@ TEST_F(SessionStore, SessionsDroppedAsIdleAreTold) {
     auto hook = [&](int userId, int sessionId) {
         told.push_back(std::to_string(userId) + ":" + std::to_string(sessionId) +
                        (latest->HasUserSession(userId) ? "+" : ""));
+        return true;
     };
     auto table = Start(hook);
 
@@ -174,6 +176,41 @@ TEST_F(SessionStore, SessionsDroppedAsIdleAreTold) {
     auto restarted = Start(hook);
     EXPECT_EQ(told, std::vector<std::string>{"4:40+"});
     EXPECT_TRUE(restarted->FindSession(kept, nullptr, nullptr));
+}
+
+// A drop whose logout failed (the database away) was lost: the user stayed online for good. It is
+// told again at the next sweeps until it ends.
+TEST_F(SessionStore, ADropNotEndedIsToldAgainAtTheNextSweep) {
+    app.sys.SetAt(L"RMTSESSIONIDLEHOURS", L"1");
+    bool databaseAway = true;
+    std::vector<std::string> told;
+    auto table = Start([&](int userId, int sessionId) {
+        told.push_back(std::to_string(userId) + ":" + std::to_string(sessionId));
+        return !databaseAway;
+    });
+    table->OpenSession(1, 10, FALSE);
+    CString live = table->OpenSession(2, 20, FALSE);
+    now += 3600 + 60;
+    table->OpenSession(3, 30, FALSE);
+    CString other = table->OpenSession(4, 40, FALSE);
+    EXPECT_FALSE(table->FindSession(live, nullptr, nullptr));
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::string>{"1:10", "2:20"}));
+
+    told.clear();
+    now += 30;
+    EXPECT_TRUE(table->FindSession(other, nullptr, nullptr));
+    EXPECT_TRUE(told.empty()) << "no sweep within the minute";
+    databaseAway = false;
+    now += 60;
+    EXPECT_TRUE(table->FindSession(other, nullptr, nullptr));
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::string>{"1:10", "2:20"}));
+
+    told.clear();
+    now += 60;
+    EXPECT_TRUE(table->FindSession(other, nullptr, nullptr));
+    EXPECT_TRUE(told.empty()) << "ended ones are not told again";
 }
 
 TEST_F(SessionStore, UnusableFileIsRefused) {
