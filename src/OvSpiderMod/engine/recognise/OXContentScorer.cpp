@@ -145,6 +145,11 @@ bool IsSkippedTag(const COXParserElement* element) {
                             L"input", L"textarea", L"title", L"head", L"dialog"});
 }
 
+// A figure's caption, or a figure that does not link to another page (a story's tile).
+bool IsCaptionOrFigure(const COXParserElement* element) {
+    return NameIs(element, {L"figcaption"}) || (NameIs(element, {L"figure"}) && !LinksAway(element));
+}
+
 bool IsParagraphTag(const COXParserElement* element) {
     return NameIs(element, {L"p", L"pre", L"td", L"blockquote"});
 }
@@ -309,7 +314,8 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
     Stats& own = m_Stats[element];
     own = Stats();
     own.hint = ClassHint(element);
-    if (depth > 0 && (IsSkippedTag(element) || IsHiddenElement(element))) {
+    const bool caption = m_bFigureCaptions && IsCaptionOrFigure(element);
+    if (depth > 0 && ((IsSkippedTag(element) && !caption) || IsHiddenElement(element))) {
         own.skipped = true;
         // An article's header is no body text, but its heading is the article's.
         if (!m_pHeading && IsArticleHeader(element) && !IsHiddenElement(element)) {
@@ -386,7 +392,7 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth,
             if (away || !m_bGalleryCaptions)
                 continue;
         }
-        bool paragraph = IsParagraphTag(child);
+        bool paragraph = IsParagraphTag(child) || (m_bFigureCaptions && NameIs(child, {L"figcaption"}));
         if (!paragraph && NameIs(child, {L"div", L"section", L"article", L"span", L"font", L"li"})) {
             int direct = 0, commas = 0;
             for (int k = 0; k < child->NumObjects(); ++k)
@@ -657,7 +663,14 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
         // A figure's picture is the article's, its caption no text of it; a figure that links to
         // another page is a story's tile.
         if (NameIs(child, {L"figure"}) && !IsHiddenElement(child) && !LinksAway(child)) {
-            WriteImages(child, depth + 1);
+            if (!m_bFigureCaptions) {
+                WriteImages(child, depth + 1);
+                continue;
+            }
+            // A photo essay's figure: its picture and its caption, the story's text.
+            WriteLine();
+            Write(child, depth + 1);
+            WriteLine();
             continue;
         }
         if (child == m_pHeading || child == card || IsFurniture(child) ||
@@ -710,7 +723,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
         return false;
     m_Stats.reserve(8192);
     Measure(root, false, 0);
-    m_bGalleryCaptions = m_bGallerySkipped = false;
+    m_bGalleryCaptions = m_bGallerySkipped = m_bFigureCaptions = false;
     m_nScoredText = 0;
     ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
     if (m_bGallerySkipped && m_nScoredText < kGalleryArticle) {
@@ -720,6 +733,16 @@ bool COXContentScorer::Score(COXParserElement* root) {
             stats.score = 0;
         }
         m_bGalleryCaptions = true;
+        ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
+    }
+    if (m_nScoredText < kGalleryArticle) {
+        // Still too little text for an article: a run of figures may hold the story in its
+        // captions, measured and scored now.
+        m_bFigureCaptions = true;
+        ClearStats();
+        m_Stats.reserve(8192);
+        Measure(root, false, 0);
+        m_nScoredText = 0;
         ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
     }
     std::vector<std::pair<double, COXParserElement*>> ranked;
