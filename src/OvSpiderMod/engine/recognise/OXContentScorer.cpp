@@ -114,6 +114,9 @@ constexpr int kGalleryShare = 4;
 // A long gallery (many slides) beside at least this many characters of other text is captions
 // only, however long.
 constexpr int kGalleryArticle = 500;
+
+// Figures, at least, that may be a photo essay's run of pictures and captions.
+constexpr int kFigureRun = 3;
 // A shop's box holds no more characters than this (IsShoppingBox).
 constexpr int kShopBox = 300;
 // Galleries are looked for this many levels into a chosen block.
@@ -317,6 +320,8 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
     const bool caption = m_bFigureCaptions && IsCaptionOrFigure(element);
     if (depth > 0 && ((IsSkippedTag(element) && !caption) || IsHiddenElement(element))) {
         own.skipped = true;
+        if (!caption && NameIs(element, {L"figure"}))
+            ++m_nFigures;
         // An article's header is no body text, but its heading is the article's.
         if (!m_pHeading && IsArticleHeader(element) && !IsHiddenElement(element)) {
             m_pHeading = FirstHeading(element, depth + 1);
@@ -722,6 +727,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
     if (!root)
         return false;
     m_Stats.reserve(8192);
+    m_nFigures = 0;
     Measure(root, false, 0);
     m_bGalleryCaptions = m_bGallerySkipped = m_bFigureCaptions = false;
     m_nScoredText = 0;
@@ -735,7 +741,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
         m_bGalleryCaptions = true;
         ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
     }
-    if (m_nScoredText < kGalleryArticle) {
+    if (m_nScoredText < kGalleryArticle && m_nFigures >= kFigureRun) {
         // Still too little text for an article: a run of figures may hold the story in its
         // captions, measured and scored now.
         m_bFigureCaptions = true;
