@@ -384,6 +384,40 @@ TEST(RecogPageBlocks, APhotoEssayIsReadByItsCaptions) {
     }
 }
 
+// A photo essay without a heading whose story is a run of figures, each a picture and its
+// caption, in the page's main block (no gallery named): the captions are the story.
+TEST(RecogPageBlocks, ARunOfFiguresWithoutAHeadingIsReadByItsCaptions) {
+    static const wchar_t* const kScenes[] = {
+        L"The old harbour at dawn, when the fishing boats come home and the market opens on the quay.",
+        L"Children play in the fountain of the main square on the hottest day of the summer so far.",
+        L"The cathedral seen from the hill above the town, where the walkers stop for their lunch."};
+    CString page =
+        L"<html><head><title>A week in the harbour town</title></head><body>"
+        L"<nav><a href=\"/\">Home</a> <a href=\"/photos\">Photos</a></nav><main>";
+    for (int i = 1; i <= 8; ++i) {
+        const CString n = CString(std::to_wstring(i).c_str());
+        page += L"<figure><img src=\"https://img.example.com/essay/" + n + L".jpg\"><figcaption>" +
+                CString(kScenes[i % 3]) + L" Our photographer spent day " + n +
+                L" of the week in the town.</figcaption></figure>";
+    }
+    page +=
+        L"</main><footer><p>Copyright 2023 The Harbour Times, all rights "
+        L"reserved.</p></footer></body></html>";
+    COXParserMemory memory;
+    COXTextParser parser;
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(page, CString(), L"https://example.com/2023/harbour-week.html", L""), 1);
+    const auto& block = parser.GetTextBlock();
+    for (const wchar_t* caption :
+         {L"spent day 1 of the week", L"spent day 5 of the week", L"spent day 8 of the week"})
+        EXPECT_NE(block.strBodyText.Find(caption), -1) << block.strBodyText.ToUtf8();
+    EXPECT_NE(block.strBodyHtml.Find(L"https://img.example.com/essay/5.jpg"), -1)
+        << block.strBodyHtml.ToUtf8();
+    EXPECT_EQ(block.strBodyText.Find(L"Copyright"), -1) << block.strBodyText.ToUtf8();
+    EXPECT_EQ(block.strBodyText.Find(L"Photos"), -1) << block.strBodyText.ToUtf8();
+    EXPECT_EQ(block.strTitle, L"A week in the harbour town") << block.strTitle.ToUtf8();
+}
+
 // A carousel of other stories is no photo essay: beside a short story its captions stay out.
 TEST(RecogPageBlocks, ACarouselOfOtherStoriesIsNotReadByItsCaptions) {
     COXParserMemory memory;
