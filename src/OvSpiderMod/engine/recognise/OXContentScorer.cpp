@@ -711,6 +711,9 @@ void COXContentScorer::MeasureBlock(COXParserElement* block) {
     m_nLength = 0;
     m_strHeading.Empty();
     m_pHeading = nullptr;
+    // Nothing of the page scored before on this scorer counts.
+    m_nFigures = 0;
+    m_bGalleryCaptions = m_bGallerySkipped = m_bFigureCaptions = false;
     if (block)
         Measure(block, false, 0);
 }
@@ -728,8 +731,8 @@ bool COXContentScorer::Score(COXParserElement* root) {
         return false;
     m_Stats.reserve(8192);
     m_nFigures = 0;
-    Measure(root, false, 0);
     m_bGalleryCaptions = m_bGallerySkipped = m_bFigureCaptions = false;
+    Measure(root, false, 0);
     m_nScoredText = 0;
     ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
     if (m_bGallerySkipped && m_nScoredText < kGalleryArticle) {
@@ -741,7 +744,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
         m_bGalleryCaptions = true;
         ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
     }
-    if (m_nScoredText < kGalleryArticle && m_nFigures >= kFigureRun) {
+    if (m_nScoredText < kGalleryArticle && m_nFigures >= kFigureRun && !m_pHeading) {
         // Still too little text for an article: a run of figures may hold the story in its
         // captions, measured and scored now.
         m_bFigureCaptions = true;
