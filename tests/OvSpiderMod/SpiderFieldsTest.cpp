@@ -578,6 +578,22 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
              f->SetHtmlTagKeep(L"p");
          },
          L"a\r\n&nbsp;&nbsp;b"},
+        // The line break before "</pre>" is not shown; it added an empty line.
+        {"kept markup, a listing ending in a line break", L"<div>t<pre>code\n</pre>more</div>", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"<div>t<br>code<br>more</div>"},
+        {"kept markup, a listing ending in a line break at the end", L"<pre>a\n</pre>", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"a"},
+        {"kept markup, a listing's empty line before its end", L"<pre>a\n\n</pre>b", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"a<br><br>b"},
+        {"kept markup, a listing ending in a line break without BR", L"<pre>a\n</pre>b", 1,
+         [](ISpiderSiteField* f) {
+             f->SetKeepHtmlTag(1);
+             f->SetHtmlTagKeep(L"p");
+         },
+         L"a\r\nb"},
+        // A kept BR starts a line of the PRE: its indent shows, the break before it too.
+        {"kept markup, a BR in a listing", L"<pre>a<br>  b\n<br>c</pre>", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"a<br>&nbsp;&nbsp;b<br><br>c"},
         {"line breaks of the recogniser's body",
          L"<p>\r\nPos.\r\nPiloto\r\n1\r\n</p>",
          2,
