@@ -568,6 +568,12 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
         {"no-break spaces", L"<p>a&nbsp;b\u00A0c</p>", 1, {}, L"a b c"},
         // A no-break space beside a blank is a blank of its own, not folded into it.
         {"no-break space beside a blank", L"<p>a \u00A0b&nbsp; c</p>", 1, {}, L"a  b  c"},
+        // A no-break space before a tag is the blank there; none at a line's end.
+        {"no-break space before a tag",
+         L"<p>Price:&nbsp;<b>10</b> a&#160;<br>b&nbsp;</p>",
+         1,
+         {},
+         L"Price: 10 a\r\nb"},
         // A PRE whose tag is not kept folded its lines and indents into blanks where it showed.
         {"kept markup, a listing without its PRE", L"<pre><span>if</span> x\n  y\tz &lt;</pre>", 1,
          [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); },
