@@ -62,6 +62,33 @@ def load(corpora):
     return pages
 
 
+# Pages of the text forms the corpora hold rarely: served beside them at /edge/<name>/.
+EDGE_PAGES = {
+    "text-forms": ("Text forms kept as the page wrote them",
+                   "<p>Caf\u00e9&nbsp;au&nbsp;lait costs 5&#160;\u20ac, a\u00a0b; "
+                   "re\u00adcon\u00adcile&shy;ment; tab&#9;here; &amp;lt; stays &amp;lt;.</p>"
+                   "<p>First line<br>second line<br/>third line</p>"
+                   "<pre>int main() {\n    return 0;\t// done\n}</pre>"
+                   "<ul><li>apple</li><li>pear &amp; plum</li></ul>"
+                   "<table><tr><th>name</th><th>price</th></tr><tr><td>tea</td><td>3</td></tr></table>"
+                   "<p>Emoji \U0001F600 and \U00020BB7 astral, \u3000\u3000indented \u4e2d\u6587.</p>"),
+    "rtl": ("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u0645\u0631\u062d\u0628\u0627",
+            '<p dir="rtl">\u05d6\u05d4\u05d5 \u05d8\u05e7\u05e1\u05d8 \u05d1\u05e2\u05d1\u05e8\u05d9\u05ea '
+            "\u05e2\u05dd 3 \u05de\u05e1\u05e4\u05e8\u05d9\u05dd.</p>"
+            '<p dir="rtl">\u0647\u0630\u0627 \u0646\u0635 \u0639\u0631\u0628\u064a\u060c '
+            "\u0645\u0639 \u0641\u0627\u0635\u0644\u0629 \u0648\u0646\u0642\u0637\u0629.</p>"),
+}
+
+
+def edge_pages():
+    pages = {}
+    for name, (title, body) in EDGE_PAGES.items():
+        page = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>%s</title></head>'
+                '<body><article><h1>%s</h1>%s</article></body></html>' % (html.escape(title), html.escape(title), body))
+        pages["/edge/%s/" % name] = (page.encode("utf-8"), "text/html; charset=utf-8", "edge", name, title)
+    return pages
+
+
 def front_page(pages):
     rows = ["<!DOCTYPE html>", '<html><head><meta charset="utf-8"><title>Corpus News</title></head>',
             "<body><h1>Corpus News</h1><ul>"]
@@ -75,6 +102,7 @@ def main():
     port = int(sys.argv[1])
     corpora = sys.argv[2:] or DEFAULT_CORPORA
     pages = load(corpora)
+    pages.update(edge_pages())
     index = front_page(pages)
     listing = json.dumps({path: {"corpus": c, "name": n} for path, (_, _, c, n, _) in pages.items()},
                          ensure_ascii=False).encode("utf-8")

@@ -26,6 +26,16 @@ protected:
             return COXParser::AddObjectToElement(element, node);
         return COXHtmlParser::AddObjectToElement(element, node);
     }
+    // The parser skips what u_isspace takes for white space; from an ideographic or a no-break
+    // space on it is text, which the cell shows (a leading "\u3000\u3000" indent).
+    const wchar_t* KeptSpaceBefore(const wchar_t* space) override {
+        if (const wchar_t* kept = COXHtmlParser::KeptSpaceBefore(space))
+            return kept;
+        for (const wchar_t* at = space; at && *at && IsWhiteSpace(*at); ++at)
+            if (*at >= 0x80)
+                return at;
+        return nullptr;
+    }
 };
 
 COXParserElement* AsElement(COXParserObject* node) {

@@ -70,6 +70,15 @@ std::wstring KeepBlanksAfterTags(const std::wstring& html) {
 // A no-break space ("&nbsp;", "&#160;", "&#xA0;" or the character) outside tags, which the
 // markup parser reads as a blank and Text would fold: kept as this mark, written U+00A0.
 constexpr wchar_t kNoBreak = 0xE001;
+// A tab reference ("&#9;", as the report writes a plain text's tab) outside tags: a tab.
+constexpr wchar_t kTab = 0xE002;
+// The blanks and line ends inside PRE, which the markup parser would drop or Text would fold.
+constexpr wchar_t kPreBlank = 0xE003;
+constexpr wchar_t kPreBreak = 0xE004;
+
+bool IsMark(wchar_t c) {
+    return c >= kKeptBlank && c <= kPreBreak;
+}
 
 std::wstring KeepNoBreakSpaces(const std::wstring& html) {
     std::wstring kept;
@@ -87,10 +96,13 @@ std::wstring KeepNoBreakSpaces(const std::wstring& html) {
         }
         if (!inTag && c == L'&') {
             bool found = false;
-            for (const wchar_t* name : {L"&nbsp;", L"&#160;", L"&#xa0;", L"&#xA0;", L"&#XA0;"}) {
+            static const std::pair<const wchar_t*, wchar_t> kReferences[] = {
+                {L"&nbsp;", kNoBreak}, {L"&#160;", kNoBreak}, {L"&#xa0;", kNoBreak}, {L"&#xA0;", kNoBreak},
+                {L"&#XA0;", kNoBreak}, {L"&#9;", kTab},       {L"&#x9;", kTab},      {L"&#X9;", kTab}};
+            for (const auto& [name, mark] : kReferences) {
                 const std::wstring_view reference(name);
                 if (std::wstring_view(html).substr(i, reference.size()) == reference) {
-                    kept += kNoBreak;
+                    kept += mark;
                     i += reference.size() - 1;
                     found = true;
                     break;
@@ -99,7 +111,64 @@ std::wstring KeepNoBreakSpaces(const std::wstring& html) {
             if (found)
                 continue;
         }
-        kept += c == kNoBreak ? L' ' : c;
+        kept += IsMark(c) ? L' ' : c;
+    }
+    return kept;
+}
+
+// Whether a tag named "pre" (any case) starts at html[at] ("<pre" or "</pre").
+bool IsPreTag(const std::wstring& html, size_t at, bool closing) {
+    size_t name = at + (closing ? 2 : 1);
+    if (html.compare(at, name - at, closing ? L"</" : L"<") != 0 || name + 3 > html.size())
+        return false;
+    for (size_t k = 0; k < 3; ++k)
+        if (static_cast<wchar_t>(std::towlower(html[name + k])) != L"pre"[k])
+            return false;
+    return name + 3 == html.size() || html[name + 3] == L'>' || html[name + 3] == L'/' ||
+           IsSpace(html[name + 3]);
+}
+
+// Inside PRE every blank and line end is kept as a mark; the line end that opens it is dropped.
+std::wstring KeepPreformatted(const std::wstring& html) {
+    std::wstring kept;
+    kept.reserve(html.size());
+    int depth = 0;
+    bool inTag = false, opened = false;
+    for (size_t i = 0; i < html.size(); ++i) {
+        const wchar_t c = html[i];
+        if (c == L'<' && IsPreTag(html, i, false)) {
+            ++depth;
+            opened = true;
+        } else if (c == L'<' && depth > 0 && IsPreTag(html, i, true)) {
+            --depth;
+        } else if (c == L'<') {
+            opened = false;
+        }
+        if (c == L'<' && i + 1 < html.size() && (std::iswalpha(html[i + 1]) || html[i + 1] == L'/'))
+            inTag = true;
+        if (inTag || depth == 0) {
+            if (c == L'>')
+                inTag = false;
+            kept += c;
+            continue;
+        }
+        if (opened && (c == L'\n' || (c == L'\r' && i + 1 < html.size() && html[i + 1] == L'\n'))) {
+            if (c == L'\r')
+                ++i;
+            opened = false;
+            continue;
+        }
+        opened = false;
+        if (c == L'\r' && i + 1 < html.size() && html[i + 1] == L'\n')
+            continue;
+        if (c == L' ')
+            kept += kPreBlank;
+        else if (c == L'\n' || c == L'\r')
+            kept += kPreBreak;
+        else if (c == L'\t')
+            kept += kTab;
+        else
+            kept += c;
     }
     return kept;
 }
@@ -142,8 +211,7 @@ std::wstring DropStrayQuotes(const std::wstring& html) {
 // An attribute's value without the kept-blank marks.
 std::wstring Attribute(const COXParserElement* element, const wchar_t* name) {
     std::wstring value = element->AttributeValue(name).str();
-    std::replace(value.begin(), value.end(), kKeptBlank, L' ');
-    std::replace(value.begin(), value.end(), kNoBreak, L' ');
+    std::replace_if(value.begin(), value.end(), IsMark, L' ');
     return value;
 }
 
@@ -521,7 +589,15 @@ private:
             if (m_pendingSpace && (m_hasContent || !collapsed.empty()))
                 collapsed += L' ';
             m_pendingSpace = false;
-            collapsed += c == kNoBreak ? L'\u00A0' : c;
+            if (c == kNoBreak)
+                c = L'\u00A0';
+            else if (c == kTab)
+                c = L'\t';
+            else if (c == kPreBlank)
+                c = L' ';
+            else if (c == kPreBreak)
+                c = L'\n';
+            collapsed += c;
         }
         if (!collapsed.empty())
             AppendRun(RunXml(collapsed, format));
@@ -548,21 +624,22 @@ private:
         std::wstring run = L"<w:r>";
         if (!properties.empty())
             run += L"<w:rPr>" + properties + L"</w:rPr>";
-        // A tab stays a tab (the list marker's); the rest is text.
+        // A tab stays a tab (the list marker's, a text's), a line end inside PRE a break; the
+        // rest is text.
         size_t start = 0;
         while (start <= text.size()) {
-            size_t tab = text.find(L'\t', start);
+            size_t stop = text.find_first_of(L"\t\n", start);
             std::wstring piece =
-                text.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start);
+                text.substr(start, stop == std::wstring::npos ? std::wstring::npos : stop - start);
             if (!piece.empty()) {
                 run += L"<w:t xml:space=\"preserve\">";
                 AppendEscaped(run, piece);
                 run += L"</w:t>";
             }
-            if (tab == std::wstring::npos)
+            if (stop == std::wstring::npos)
                 break;
-            run += L"<w:tab/>";
-            start = tab + 1;
+            run += text[stop] == L'\t' ? L"<w:tab/>" : L"<w:br/>";
+            start = stop + 1;
         }
         return run + L"</w:r>";
     }
@@ -756,7 +833,8 @@ std::string Utf8(const std::wstring& text) {
 
 CString CHtmlToDocx::BuildDocumentXml(const CString& html, const CString& folder, std::vector<Media>& media) {
     COXParser parser;
-    parser.Parse(KeepBlanksAfterTags(KeepNoBreakSpaces(DropStrayQuotes(html.str()))).c_str());
+    parser.Parse(
+        KeepBlanksAfterTags(KeepPreformatted(KeepNoBreakSpaces(DropStrayQuotes(html.str())))).c_str());
     DocumentWriter writer(fs::path(folder.ToUtf8().GetString()), media);
     return CString(writer.Write(parser.Root()).c_str());
 }

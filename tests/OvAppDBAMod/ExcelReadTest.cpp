@@ -330,6 +330,9 @@ TEST(ExcelRead, HtmlTableCellsReadAsTheyShow) {
         {"no-break spaces at the ends", "S", "&nbsp;Name&#160; \xC2\xA0", "S", "Name"},
         {"no-break spaces inside", "S", "a&nbsp;&nbsp;b &#xA0;c\xC2\xA0\xC2\xA0z", "S", "a  b  c  z"},
         {"an indented second line", "S", "a<br>&nbsp;&nbsp;b", "S", "a\n  b"},
+        // An ideographic space is no white space of the markup: a leading indent was dropped.
+        {"ideographic spaces at the ends", "S", "\n \u3000\u3000首行 \u3000", "S", "\u3000\u3000首行 \u3000"},
+        {"ideographic spaces around tags", "S", "a<br>\u3000<b>\u3000b</b>", "S", "a\n\u3000\u3000b"},
         {"a reference escaped twice", "R&amp;amp;D", "&amp;lt;", "R&amp;D", "&lt;"},
         {"white space in the sheet name", " &#32;Q&#10;1 ", "x", "Q 1", "x"},
     };

@@ -131,6 +131,24 @@ TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
          {">a &amp; b&lt;c&gt; &quot;q&quot;</w:t>"},
          {"&amp;amp;", "> a", "  "}},
         {"line break", "<p>one<br>two</p>", {"one", "<w:br/>", "two"}, {}},
+        // The report writes a plain text's tab as a reference; it was folded into a blank.
+        {"tab reference",
+         "<p>fourth&#9;line &#x9; end\tblank</p>",
+         {">fourth</w:t><w:tab/><w:t xml:space=\"preserve\">line </w:t><w:tab/>"
+          "<w:t xml:space=\"preserve\"> end blank</w:t>"},
+         {}},
+        // A preformatted block's lines and indents were folded into one line.
+        {"preformatted",
+         "<pre>\nint main() {\r\n    <b>return</b> 0;\n\tgo&nbsp;&#9;on\n}</pre><p>after   text</p>",
+         {">int main() {</w:t><w:br/><w:t xml:space=\"preserve\">    </w:t>", ">return</w:t>",
+          "> 0;</w:t><w:br/><w:tab/><w:t xml:space=\"preserve\">go\u00A0</w:t><w:tab/>"
+          "<w:t xml:space=\"preserve\">on</w:t><w:br/><w:t xml:space=\"preserve\">}</w:t>",
+          ">after text</w:t>"},
+         {"<w:br/><w:br/>", ">\nint"}},
+        {"preformatted opening line kept after an inline tag",
+         "<PRE class=\"c\"><code>\nfirst</code></PRE>",
+         {"<w:br/><w:t xml:space=\"preserve\">first</w:t>"},
+         {}},
         // No-break spaces (an indent, a run the report wrote so) were read as blanks and folded.
         {"no-break spaces",
          "<p>&nbsp;&nbsp;a &nbsp;b\u00A0\u00A0c&#160;d</p>",
