@@ -3,14 +3,14 @@
 publishing received.
 
     chain_check.py SHEET.db [--table NEWS] [--key RECID] [--fields F1,F2 ...] [--markup F1,...]
-                   [--xlsx EXPORT.xlsx] [--docx REPORT.docx] [--posts DIR]
+                   [--xlsx EXPORT.xlsx] [--docx REPORT.docx] [--posts DIR] [--ids K1,K2 ...]
 
 Reads the records of the sheet's SQLite file and, per record and field, the text the value shows:
 a value of a field kept as markup (--markup, the fields whose rule keeps HTML) that holds a tag
 read as a browser shows it (blocks and BRs on lines of their own, the markup's white space
 folded, a no-break space a blank of its own, references read once, the text trimmed), any other
 value as stored. Then:
-  --xlsx   the Excel export's row of the record (found by its key in any cell) holds that text in
+  --xlsx   the Excel export's row of the record (its key in the first cell, else in any) holds that text in
            one of its cells, line breaks aside
   --docx   the Word report holds each line of that text (its blanks and no-break spaces alike)
   --posts  the HTTP POST the record was published with (a file per post, as post_receiver.py
@@ -142,6 +142,10 @@ def docx_text(path):
                 line += "\n"
             elif node.tag == "{%s}tab" % NS["w"]:
                 line += "\t"
+            elif node.tag == "{%s}softHyphen" % NS["w"]:
+                line += "\u00ad"
+            elif node.tag == "{%s}noBreakHyphen" % NS["w"]:
+                line += "\u2011"
         lines.append(line)
     return plain("\n".join(lines))
 
@@ -165,6 +169,7 @@ def main():
     args.add_argument("--xlsx")
     args.add_argument("--docx")
     args.add_argument("--posts")
+    args.add_argument("--ids", help="only these records (a comma list of keys), as a report of chosen ones holds")
     opts = args.parse_args()
 
     def name(text):
@@ -175,6 +180,9 @@ def main():
     db = sqlite3.connect("file:%s?mode=ro" % opts.db, uri=True)
     query = "SELECT %s, %s FROM %s" % (name(opts.key), ", ".join(map(name, fields)), name(opts.table))
     records = [(str(row[0]), dict(zip(fields, row[1:]))) for row in db.execute(query)]
+    if opts.ids:
+        chosen = {key.strip() for key in opts.ids.split(",")}
+        records = [record for record in records if record[0] in chosen]
 
     compared = {}
     faults = {}
@@ -186,8 +194,10 @@ def main():
             print("%s\t%s\t%s\n  want %r\n  got  %r" % (place, key, field, want[:300], (got or "")[:300]))
 
     if opts.xlsx:
-        rows = {}
-        for cells in xlsx_rows(opts.xlsx):
+        # The key in a row's first cell first (the export's first column), else in any cell.
+        sheet = xlsx_rows(opts.xlsx)
+        rows = {cells[0].strip(): cells for cells in sheet if cells}
+        for cells in sheet:
             for cell in cells:
                 rows.setdefault(cell.strip(), cells)
         for key, values in records:
