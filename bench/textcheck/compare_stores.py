@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Compares the news records of one gathering kept in SQLite with those of another kept in MariaDB.
 
-    compare_stores.py SHEET.db HOST:PORT:USER:PASSWORD:DATABASE [--table NEWS] [--fields F1,F2 ...]
+    compare_stores.py SHEET.db [--table NEWS] [--fields F1,F2 ...]
 
 Records are paired by URLADDR; each field of the pair is compared as stored, character for
 character (the MariaDB side read as hex through the `mariadb` client, decoded as UTF-8). Prints each difference with both texts around its first differing
 character, then the counts; the exit status is 1 when a value differs or a record has no pair.
-The client gets the password through its environment (MYSQL_PWD), not on its command line.
+The server is the one ORVO_TEST_MYSQL names (HOST:PORT:USER:PASSWORD:DATABASE, as
+scripts/test-mariadb.sh exports it); the client gets the password through its environment
+(MYSQL_PWD), not on a command line.
 """
 import argparse
 import os
@@ -32,10 +34,12 @@ def maria_rows(conn, query):
 def main():
     args = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     args.add_argument("db")
-    args.add_argument("mysql")
     args.add_argument("--table", default="NEWS")
     args.add_argument("--fields", default="NEWSTITLE,NEWSCONTENT,NEWSAUTHOR,NEWSSOURCE,NEWSABSTRACT")
     opts = args.parse_args()
+    opts.mysql = os.environ.get("ORVO_TEST_MYSQL", "")
+    if opts.mysql.count(":") < 4:
+        sys.exit("ORVO_TEST_MYSQL names no server (HOST:PORT:USER:PASSWORD:DATABASE)")
     fields = [f for f in opts.fields.split(",") if f]
     for name in fields + [opts.table]:
         if not name.replace("_", "").isalnum():
