@@ -194,8 +194,9 @@ TEST_F(LogonAgainWindowTest, CancellingTheLogonAfterTheLogOffEndsQuietly) {
 }
 
 // 运行脚本文件 did nothing for anybody: it named a script path it never had, where the user is to
-// choose the file. It asks for the file now, of an administrator, who holds 结构修改.
-TEST_F(LogonAgainWindowTest, AnAdministratorIsAskedForTheScriptFile) {
+// choose the file. It asks for the file now, of an administrator, who holds 结构修改; a script that
+// fails is said in one box, where the act's own box and the menu's said it twice.
+TEST_F(LogonAgainWindowTest, AnAdministratorIsAskedForTheScriptFileAndToldOnceOfItsFailure) {
     SeedConfig(kAdminPassword, TwoUsers());
     ASSERT_FALSE(HasFatalFailure());
     COXMDIFrameWnd* main = nullptr;
@@ -204,10 +205,20 @@ TEST_F(LogonAgainWindowTest, AnAdministratorIsAskedForTheScriptFile) {
         main = Start();
     }
     ASSERT_NE(main, nullptr) << LogTail();
-    OpenedLog log(m_host);
-    log.Begin();
+    {
+        OpenedLog log(m_host);
+        log.Begin();
+        RunMenu(main, "工具(&T)", "运行脚本文件(&S)...");
+        EXPECT_EQ(log.Opened(), "open | ");
+    }
+    const fs::path script = m_folder.path() / "broken.txt";
+    std::ofstream(script) << "function main(\n  this is not lua\n";
+    m_host.openAnswer = CString::FromUtf8(script.string().c_str());
+    BoxAnswers boxes;
     RunMenu(main, "工具(&T)", "运行脚本文件(&S)...");
-    EXPECT_EQ(log.Opened(), "open | ");
+    PumpSettled();
+    ASSERT_EQ(boxes.texts.size(), 1u) << LogTail();
+    EXPECT_NE(boxes.texts[0].find("expected near 'is'"), std::string::npos) << boxes.texts[0];
 }
 
 // 运行脚本文件 ran a script file (SQL on either database, any act) for a user without any right: the
