@@ -17,6 +17,7 @@
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/services/IIceComClient.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
@@ -178,6 +179,25 @@ void COvPowerClient::TakeUser(COXObject& bag) {
             params->Append(bag);
 }
 
+void COvPowerClient::MarkLocalOnline(int on) {
+    ISQLClient* client = GetSQLClient();
+    const int userId = GetCurUserID();
+    if (!client || userId <= 0)
+        return;
+    // The first logon's time is kept, as the service keeps it.
+    const bool first = on && m_user && m_user->GetProp(L"ACTIVETIME").IsEmpty();
+    CStringArray values;
+    values.Add(on ? L"1" : L"0");
+    if (first)
+        values.Add(COleDateTime::GetCurrentTime().Format(L"%Y-%m-%d %H:%M:%S"));
+    values.Add(COXStringHelper::toString(userId));
+    CString error;
+    if (!client->ExecuteSQL(first ? L"UPDATE SYSUSER SET ONLINEFLAG=?, ACTIVETIME=? WHERE USERID=?"
+                                  : L"UPDATE SYSUSER SET ONLINEFLAG=? WHERE USERID=?",
+                            values, m_localPosition, &error, nullptr))
+        g_AppLogger.LogWarn(L"The online mark of user %d not written: %s", userId, error);
+}
+
 ISysUser* COvPowerClient::GetLogonUser() {
     return m_user;
 }
@@ -278,14 +298,17 @@ int COvPowerClient::LogonLocalUser(int userId, CString* error) {
                                                        : readError);
         // The uploaded copy is the user the application database knows, as after a logon.
         int peer = COXStringHelper::ParseINT(user.GetValue(L"PEERID"));
+        int position = 0;
         if (peer > 0) {
             CStringArray peerKey;
             peerKey.Add(COXStringHelper::toString(peer));
             COXObject copy;
             if (client->ReadQueryRecord(L"SELECT * FROM SYSUSER WHERE USERID=?", peerKey, &copy, 1,
                                         nullptr) &&
-                copy.GetCount() > 0)
+                copy.GetCount() > 0) {
                 user = copy;
+                position = 1;
+            }
         }
         if (!COXStringHelper::ParseBOOL(user.GetValue(L"ENABLEFLAG")))
             return SetError(
@@ -293,6 +316,8 @@ int COvPowerClient::LogonLocalUser(int userId, CString* error) {
         user.SetAt(L"SESSIONID", user.GetValue(L"USERID"));
         TakeUser(user);
         m_localLogon = true;
+        m_localPosition = position;
+        MarkLocalOnline(1);
         g_AppLogger.LogInfo(L"User %s logged on locally", user.GetValue(L"LOGONNAME"));
         return 1;
     } catch (...) {
@@ -389,6 +414,8 @@ int COvPowerClient::FollowAppDatabase(CString* error) {
         user.SetAt(L"SESSIONID", user.GetValue(L"USERID"));
         TakeUser(user);
         m_localLogon = true;
+        m_localPosition = 1;
+        MarkLocalOnline(1);
         g_AppLogger.LogInfo(L"User %s taken into the database connected", logonName);
         return 1;
     } catch (...) {
@@ -404,6 +431,7 @@ int COvPowerClient::LogoutAppServer(CString* error) {
             return 1;
         if (m_localLogon) {
             // The server never saw a local logon.
+            MarkLocalOnline(0);
             DropUser();
             ClearCache();
             m_localLogon = false;

@@ -9,9 +9,10 @@
 // The grant cache (configuration power id -> grant) is emptied at every logon and logout, and by
 // ForgetPowers, which the application calls as each action the user starts begins; a
 // logout releases the user, so checks refuse until the next logon. A local logon (LogonLocalUser)
-// takes the user's row without a password on the embedded default. A new password under 8
-// characters is refused before any server is asked. The user bag never keeps
-// "LOGONPSWD" or the token. The cache is guarded by a lock; the user and the flags are not.
+// takes the user's row without a password on the embedded default and marks it on line, as the
+// service marks a logon. A new password under 8 characters is refused before any server is asked.
+// The user bag never keeps "LOGONPSWD" or the token. The cache is guarded by a lock; the user and
+// the flags are not.
 #pragma once
 
 #include <map>
@@ -83,6 +84,9 @@ private:
     // The user bag of a logon answer becomes the logged-on user.
     void TakeUser(COXObject& bag);
     void DropUser();
+    // The local user's row on line (1) or not (0), as the service writes a logon's: the user grid
+    // shows who works. A failed write is logged, the logon or logout goes on.
+    void MarkLocalOnline(int on);
     void ClearCache();
     // GetPower with the cache's lock held.
     ISysPower* FindPower(int powerId) REQUIRES(m_cacheLock);
@@ -91,6 +95,8 @@ private:
     CSysUser* m_user = nullptr;
     int m_logged = 0;
     bool m_localLogon = false;
+    // The database position of the local user's row: 1 its copy in the application database.
+    int m_localPosition = 0;
     int m_method = -1;
     CCriticalSection m_cacheLock;
     std::map<int, ISysPower*> m_cache GUARDED_BY(m_cacheLock);

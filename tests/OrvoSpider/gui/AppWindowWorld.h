@@ -714,6 +714,20 @@ protected:
         return FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(frame);
     }
 
+    // Runs the act instance as a command of the main window (or a script's ActInvoke) runs it.
+    void RunActInst(int id) {
+        IComClientObject* metadata = GetClientObject();
+        auto* context = dynamic_cast<ISysActInstContext*>(m_app->CreateRuntimeObj(1020));
+        ASSERT_TRUE(metadata && context);
+        context->SetActInst(metadata->GetSysActInst(id));
+        context->SetContextName(L"CTX_TEST");
+        CString xml;
+        context->BuildCallerContextsXML(xml);
+        context->Release();
+        m_app->ActInvoke(id, xml);
+        PumpPending();
+    }
+
     static int Child(NaveTreeCtrl::COXNaveTreeCtrl* tree, int parent, const CString& text) {
         for (int child : tree->GetChildren(parent))
             if (tree->GetItemText(child) == text)

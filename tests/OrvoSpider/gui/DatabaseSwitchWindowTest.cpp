@@ -256,7 +256,8 @@ protected:
 // whose right had not been used yet was refused ("您没有权限使用 [...] 功能") until a restart: the
 // rights were still asked for the user id and the copies of the database left, which the new one
 // does not have. Switching back left the configuration naming the other database's copies; and
-// copying the users there again would have put back a password changed there since.
+// copying the users there again would have put back a password changed there since. The keeper,
+// working on, showed off line in the user grid of the database switched to.
 TEST_F(DatabaseSwitchWindowTest, TheKeepersRightsFollowASwitchToAnotherFileAndBack) {
     SeedKeeper();
     LogonAs logon("keeper", kKeeperPassword);
@@ -276,6 +277,8 @@ TEST_F(DatabaseSwitchWindowTest, TheKeepersRightsFollowASwitchToAnotherFileAndBa
     EXPECT_TRUE(boxes.empty()) << boxes[0];
     EXPECT_TRUE(fs::exists(second));
     EXPECT_EQ(CheckedUser(), "keeper") << LogTail();
+    EXPECT_EQ(Scalar(second, "SELECT ONLINEFLAG FROM SYSUSER WHERE LOGONNAME='keeper'"), "1")
+        << "the user grid there shows the keeper on line";
     ExpectKeeperRights(main);
 
     boxes = SwitchToFile(main, AppDbPath());

@@ -1,5 +1,6 @@
 // 注销 and the logon that follows, on the program's application with the shipped configuration: the
-// log-off starts the program again, which asks who logs on and builds its windows for that user.
+// log-off starts the program again, which asks who logs on and builds its windows for that user;
+// what a user without a right is let to reach.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/menu.h>
@@ -190,6 +191,55 @@ TEST_F(LogonAgainWindowTest, CancellingTheLogonAfterTheLogOffEndsQuietly) {
     EXPECT_EQ(marks,
               "系统管理员 users:1 logons:1 " + std::to_string(child) + "\ncancelled logons:1 exit:0 said:\n")
         << LogTail();
+}
+
+// 运行脚本文件 did nothing for anybody: it named a script path it never had, where the user is to
+// choose the file. It asks for the file now, of an administrator, who holds 结构修改; a script that
+// fails is said in one box, where the act's own box and the menu's said it twice.
+TEST_F(LogonAgainWindowTest, AnAdministratorIsAskedForTheScriptFileAndToldOnceOfItsFailure) {
+    SeedConfig(kAdminPassword, TwoUsers());
+    ASSERT_FALSE(HasFatalFailure());
+    COXMDIFrameWnd* main = nullptr;
+    {
+        LogonAnswers answers("admin", kAdminPassword);
+        main = Start();
+    }
+    ASSERT_NE(main, nullptr) << LogTail();
+    {
+        OpenedLog log(m_host);
+        log.Begin();
+        RunMenu(main, "工具(&T)", "运行脚本文件(&S)...");
+        EXPECT_EQ(log.Opened(), "open | ");
+    }
+    const fs::path script = m_folder.path() / "broken.txt";
+    std::ofstream(script) << "function main(\n  this is not lua\n";
+    m_host.openAnswer = CString::FromUtf8(script.string().c_str());
+    BoxAnswers boxes;
+    RunMenu(main, "工具(&T)", "运行脚本文件(&S)...");
+    PumpSettled();
+    ASSERT_EQ(boxes.texts.size(), 1u) << LogTail();
+    EXPECT_NE(boxes.texts[0].find("expected near 'is'"), std::string::npos) << boxes.texts[0];
+}
+
+// 运行脚本文件 ran a script file (SQL on either database, any act) for a user without any right: the
+// clerk saw it in 工具 and was asked for the file. Its menu item is now not shown to the clerk, and
+// the act run as a command or a script runs it says the right is missing and asks for no file.
+TEST_F(LogonAgainWindowTest, AClerkCannotRunAScriptFile) {
+    SeedConfig(kAdminPassword, TwoUsers());
+    ASSERT_FALSE(HasFatalFailure());
+    COXMDIFrameWnd* main = nullptr;
+    {
+        LogonAnswers answers("clerk", kClerkPassword);
+        main = Start();
+    }
+    ASSERT_NE(main, nullptr) << LogTail();
+    EXPECT_EQ(main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("工具(&T)"),
+                                               wxString::FromUTF8("运行脚本文件(&S)...")),
+              wxNOT_FOUND);
+    OpenedLog log(m_host);
+    log.Begin();
+    RunActInst(118);
+    EXPECT_EQ(log.Opened(), "box:您没有权限使用 [运行脚本文件] 功能 | ");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysCard.h"
 #include "OvComClient/metadata/ISysCardField.h"
+#include "OvComClient/services/IPowerClient.h"
 #include "OvComClient/services/ISQLClient.h"
 
 namespace {
@@ -123,20 +124,6 @@ protected:
         grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
         wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_RIGHT_CLICK, grid, row, col, x, y);
         grid->GetEventHandler()->ProcessEvent(click);
-    }
-
-    // Runs the act instance as a command of the main window runs it.
-    void RunActInst(int id) {
-        IComClientObject* metadata = GetClientObject();
-        auto* context = dynamic_cast<ISysActInstContext*>(m_app->CreateRuntimeObj(1020));
-        ASSERT_TRUE(metadata && context);
-        context->SetActInst(metadata->GetSysActInst(id));
-        context->SetContextName(L"CTX_TEST");
-        CString xml;
-        context->BuildCallerContextsXML(xml);
-        context->Release();
-        m_app->ActInvoke(id, xml);
-        PumpPending();
     }
 
     // Runs the steps in the card of that title opened by the item of the grid's menu on the row;
@@ -278,6 +265,28 @@ TEST_F(SystemPagesWindowTest, ADoubleClickOnAUserOpensThatUsersCard) {
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT LOGONPSWD FROM SYSUSER WHERE LOGONNAME = 'admin'"), hash);
     EXPECT_TRUE(PumpUntil([&] { return RowShowing(users, wxString::FromUTF8("管理员一")) >= 0; }))
         << "the grid shows the saved name";
+}
+
+// The one user of the embedded default, logged on without a dialog (the first start's admin too),
+// showed 在线 0 in the user grid while working: the local logon wrote no online mark and no first
+// logon's time. It is on line while logged on and off line after the logout.
+TEST_F(SystemPagesWindowTest, TheLocallyLoggedOnUserShowsOnLine) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    GridListCtrl::COXGridListCtrl* users = OpenUsers();
+    ASSERT_NE(users, nullptr);
+    int online = -1;
+    for (int col = 0; col < users->GetNumberCols(); ++col)
+        if (users->GetColLabelValue(col) == wxString::FromUTF8("在线"))
+            online = col;
+    ASSERT_GE(online, 0);
+    EXPECT_EQ(users->GetCellValue(RowShowing(users, "admin"), online), "1");
+    EXPECT_NE(Scalar(AppDbPath(), "SELECT ACTIVETIME FROM SYSUSER WHERE LOGONNAME = 'admin'"), "");
+    IPowerClient* power = GetPowerClient();
+    ASSERT_NE(power, nullptr);
+    CString error;
+    ASSERT_EQ(power->LogoutAppServer(&error), 1) << error.ToUtf8().GetString();
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT ONLINEFLAG FROM SYSUSER WHERE LOGONNAME = 'admin'"), "0");
 }
 
 // The user grid opened as a window titled "Dialog" with no owner, so the main window covered it at
