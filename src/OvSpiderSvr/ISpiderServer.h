@@ -59,8 +59,8 @@ public:
     // (nothing written) when another user changed the site since. A save leaves the new stamp in
     // the values.
     virtual int SaveSpiderSiteInfo(int* siteId, COXObject* values, int execPos, int userId, CString* err) = 0;
-    // Ends a site's run: counts it in SPIDERCOUNT (unless "PAM_SPIDERRUN_UNCOUNTED" is 1, a stopped
-    // run) and writes the values (LASTSPIDERTIME, ENABLEFLAG ...) into its row.
+    // Ends a site's run: counts it in SPIDERCOUNT and writes the values (LASTSPIDERTIME, ENABLEFLAG
+    // ...) into its row; a stopped run ("PAM_SPIDERRUN_UNCOUNTED" 1) keeps the count and the time.
     virtual int SetSiteSpiderOnceDone(int siteId, COXObject* values, int userId, CString* err) = 0;
     virtual int AddNewSpiderRecord(int resId, int* newId, COXObject* record, int resPos, int userId,
                                    SNASHHTMLITEM* snap, CString* err, int* errorCode) = 0;

@@ -369,7 +369,8 @@ int COvSpiderServer::SetSiteSpiderOnceDone(int siteId, COXObject* values, int us
             return 0;
         CStringArray bound;
         bound.Add(COXStringHelper::toString(siteId));
-        // A run the user stopped is not counted.
+        // A run the user stopped is not counted, and the last run's time stays that of the last
+        // completed one.
         const bool counted = COXStringHelper::ParseINT(values->GetValue(L"PAM_SPIDERRUN_UNCOUNTED")) == 0;
         values->RemoveKey(L"PAM_SPIDERRUN_UNCOUNTED");
         if (counted)
@@ -378,6 +379,12 @@ int COvSpiderServer::SetSiteSpiderOnceDone(int siteId, COXObject* values, int us
         IResObject* sites = SitesTemplate(nullptr);
         if (!sites)
             return 0;
+        if (!counted) {
+            values->RemoveKey(L"LASTSPIDERTIME");
+            if (values->GetCount() == 0)
+                return 1;
+            return sql->UpdateResTableRecord(sites->GetSYSRESID(), siteId, values, 1, 0, err, nullptr);
+        }
         // The crawler names when the run was asked for; without a readable time it is now.
         COleDateTime asked;
         const CString given = values->GetValue(L"LASTSPIDERTIME");

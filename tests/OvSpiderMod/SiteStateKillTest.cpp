@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -179,12 +180,23 @@ protected:
             L"CREATE TABLE SYSSPIDERSITERUN (RUNKEY VARCHAR(50) PRIMARY KEY, SITEID INT, RUNNERCODE "
             L"VARCHAR(40), STARTTIME VARCHAR(30))");
     }
-    // A row of the site as the program with the code writes it.
-    void HoldRun(int site, const CString& runner) {
+    // A row of the site as the program with the code writes it: told now (the world's clock), or at
+    // the time given (a program gone).
+    void HoldRun(int site, const CString& runner, const wchar_t* told = nullptr) {
+        const std::time_t now = std::chrono::system_clock::to_time_t(Clock::CurrentTime());
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+        const CString time = told ? CString(told) : CString::FromUtf8(text);
         Exec(
             CString(FormatText(L"INSERT INTO SYSSPIDERSITERUN (RUNKEY,SITEID,RUNNERCODE,STARTTIME) "
-                               L"VALUES ('%d:%s',%d,'%s','2026-01-01 00:00:00')",
-                               site, runner, site, runner)));
+                               L"VALUES ('%d:%s',%d,'%s','%s')",
+                               site, runner, site, runner, time)));
+    }
+    CString Told(int site, const CString& runner) {
+        return Scalar(CString(FormatText(
+            L"SELECT COALESCE(MAX(STARTTIME),'') FROM SYSSPIDERSITERUN WHERE RUNKEY='%d:%s'", site, runner)));
     }
     void EndRun(int site, const CString& runner) {
         Exec(CString(FormatText(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNKEY='%d:%s'", site, runner)));
@@ -249,6 +261,57 @@ TEST_P(SiteStateSharedTest, TheNextStartAfterAKillLeavesASiteAnotherProgramGathe
     EXPECT_EQ(Status(left), kCutShort);
     EXPECT_EQ(Runners(shared), other);
     EXPECT_EQ(Runners(left), L"");
+}
+
+// A program killed while it gathered a site (or whose machine went down) left its row, and the site
+// read 正在采集 for every program until that one started again. A row not told for ten minutes is
+// a program gone: the start of another program, and each of its runs, end it and show its site cut
+// short, while a program that tells its rows keeps its site.
+TEST_P(SiteStateSharedTest, ARowOfAProgramGoneHoldsItsSiteNoLonger) {
+    ServeLists();
+    const int lost = ListSite(L"gone1", 1);
+    const int live = ListSite(L"gone2", 2);
+    const int both = ListSite(L"gone3", 3);
+    const int ran = ListSite(L"gone4", 4);
+    ASSERT_GT(lost * live * both * ran, 0);
+    const CString gone = L"FEDCBA9876543210FEDCBA9876543210";
+    const wchar_t* longAgo = L"2012-03-02 13:00:00";
+    HoldRun(lost, gone, longAgo);
+    HoldRun(live, other);
+    HoldRun(both, gone, longAgo);
+    HoldRun(both, other);
+    for (int site : {lost, live, both})
+        SetStatus(site, L"1");
+
+    struct Row {
+        const char* name;
+        int site;
+        int status;
+        CString runners;
+    };
+    EXPECT_EQ(spider->RepairLeftSiteStates(), 1);
+    for (const Row& row : {Row{"a site only a program gone held", lost, kCutShort, L""},
+                           Row{"a site another program gathers", live, kGathering, other},
+                           Row{"a site a program gone and a live one held", both, kGathering, other}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Status(row.site), row.status);
+        EXPECT_EQ(Runners(row.site), row.runners);
+    }
+
+    // Left again while this program runs: its next run ends the row, and a site it gathers itself
+    // ends done past a row of a program gone.
+    HoldRun(lost, gone, longAgo);
+    SetStatus(lost, L"1");
+    HoldRun(ran, gone, longAgo);
+    ASSERT_TRUE(RunSites({UINT(ran)}, 1));
+    for (const Row& row : {Row{"a site only a program gone held", lost, kCutShort, L""},
+                           Row{"the site run past a program gone", ran, kDone, L""},
+                           Row{"a site another program gathers", live, kGathering, other}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Status(row.site), row.status);
+        EXPECT_EQ(Runners(row.site), row.runners);
+    }
+    EXPECT_EQ(NewsCount(), kArticles);
 }
 
 // A run on a full disk: the journal could not be written when the site was queued, nor the state
@@ -384,6 +447,69 @@ TEST_P(SiteStateSharedTest, AJournalThatCannotBeWrittenKeepsTheOneBeforeAndLeave
 }
 
 ORVO_SPIDER_APP_SUITE(SiteStateSharedTest);
+
+// A run of one site that goes on longer than a row may stay untold: its pages tell its row as they
+// come in, so no other program takes it for one gone.
+class SiteRunBeatTest : public SiteStateSharedTest {
+protected:
+    // Holds the first two records, each until the test lets it go.
+    static int HoldTwo(int, SNASHHTMLITEM*, COXObject*, int, uintptr_t) {
+        std::unique_lock<std::mutex> lock(s_mutex);
+        const int n = ++s_records;
+        if (n <= 2) {
+            s_held = n;
+            s_changed.notify_all();
+            s_changed.wait_for(lock, std::chrono::seconds(60), [n] { return s_released >= n; });
+        }
+        return 1;
+    }
+    bool WaitHeld(int n) {
+        std::unique_lock<std::mutex> lock(s_mutex);
+        return s_changed.wait_for(lock, std::chrono::seconds(60), [n] { return s_held >= n; });
+    }
+    void Release(int n) {
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            s_released = n;
+        }
+        s_changed.notify_all();
+    }
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable s_changed;
+    static inline int s_records = 0;
+    static inline int s_held = 0;
+    static inline int s_released = 0;
+};
+
+TEST_P(SiteRunBeatTest, ARunTellsItsRowWhileItsPagesComeIn) {
+    ServeLists();
+    const int site = ListSite(L"beat1", 1);
+    ASSERT_GT(site, 0);
+    app.SetAppUserParam(L"MAXSPIDERCOUNT", L"1");
+    const CString self = SiteRunJournal::RunnerCode();
+    HookRecorder::Get().dueAnswer = 0;
+    SetStatus(site, L"1");
+    server->SetRecordCallback(&HoldTwo);
+    ASSERT_EQ(Start({UINT(site)}), 1);
+    ASSERT_TRUE(WaitHeld(1));
+    EXPECT_EQ(Told(site, self), L"2012-03-02 14:03:07") << "the run holds a row of its site";
+    // Eleven minutes pass before the next page: untold, the row would be taken for one gone.
+    clock.Advance(std::chrono::minutes(11));
+    Release(1);
+    const bool held = WaitHeld(2);
+    EXPECT_TRUE(held);
+    if (held) {
+        EXPECT_EQ(Told(site, self), L"2012-03-02 14:14:07") << "the next page told the row";
+    }
+    Release(2);
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    spider->WaitForSpiderThreads();
+    server->SetRecordCallback(nullptr);
+    EXPECT_EQ(Status(site), kDone);
+    EXPECT_EQ(Runners(site), L"");
+}
+
+ORVO_SPIDER_APP_SUITE(SiteRunBeatTest);
 
 // A stop, and sites the user starts: what the site list shows while they wait and after the stop.
 class SiteStateStopTest : public SiteStateWorld {

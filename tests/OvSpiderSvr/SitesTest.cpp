@@ -161,6 +161,35 @@ TEST_P(SitesTest, OnceDoneCountsAndDeleteRemovesRowsFilesAndOpenLogs) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM SYSSPIDERSITE"), L"0");
 }
 
+// 采集次数 and 最后采集 are both of completed runs: a stopped run changes neither, and what else it
+// names (the site's state) is still written.
+TEST_P(SitesTest, OnceDoneOfAStoppedRunKeepsTheLastCompletedRun) {
+    struct Case {
+        const char* name;
+        const wchar_t* uncounted;
+        const wchar_t* count;
+        bool timeKept;
+    };
+    const Case cases[] = {
+        {"completed", L"", L"3", false},
+        {"stopped", L"1", L"2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddSite(8, L"c8", L"");
+        Exec(L"UPDATE SYSSPIDERSITE SET SPIDERCOUNT=2, LASTSPIDERTIME='2026-01-02 03:04:05' WHERE SITEID=8");
+        COXObject done = Row({{L"LASTSPIDERTIME", L"2026-12-18 09:00:00"}, {L"SPIDERSTATUS", L"5"}});
+        if (*c.uncounted)
+            done.SetAt(L"PAM_SPIDERRUN_UNCOUNTED", c.uncounted);
+        CString err;
+        ASSERT_EQ(server->SetSiteSpiderOnceDone(8, &done, 0, &err), 1) << Utf8(err);
+        EXPECT_EQ(Column(8, L"SPIDERCOUNT"), c.count);
+        EXPECT_EQ(Column(8, L"LASTSPIDERTIME"), c.timeKept ? L"2026-01-02 03:04:05" : L"2026-12-18 09:00:00");
+        EXPECT_EQ(Column(8, L"SPIDERSTATUS"), L"5");
+        Exec(L"DELETE FROM SYSSPIDERSITE");
+    }
+}
+
 TEST_P(SitesTest, ColumnUpdatesTakeOnlyDecimalIdLists) {
     AddSite(1, L"a", L"");
     AddSite(2, L"b", L"");

@@ -470,6 +470,14 @@ protected:
     // asked time becomes now (m_siteAskedAt).
     void CountCycleFromStartIfDueLate(int siteId, IOXSpiderSite* site);
     void WriteSiteState(int siteId, int status, bool endRun);
+    // A row's STARTTIME is the last time its program told it still gathers: BeginSiteRun, then
+    // BeatSiteRuns at most once a minute as pages come in. A row not told so for ten minutes was
+    // left by a program gone (killed, its machine down) and holds the site no longer:
+    // EndLostSiteRuns, at the start and at each run's start, ends such rows and marks their sites
+    // cut short unless a program still gathers them; 0 when a statement failed.
+    void BeatSiteRuns();
+    int EndLostSiteRuns();
+    std::atomic<long long> m_nLastRunBeat{0};
     bool HasSiteRunTable();
     // -1 not yet probed, 0 missing, 1 present; probed again at each run's start.
     std::atomic<int> m_nSiteRunTable{-1};

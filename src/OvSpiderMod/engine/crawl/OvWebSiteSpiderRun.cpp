@@ -52,6 +52,17 @@ long long NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::CurrentTime().time_since_epoch()).count();
 }
 
+// A program gathering a site writes the time into its rows of SYSSPIDERSITERUN at least this often
+// while its pages come in; a row older than kRunLostSeconds was left by a program that no longer
+// runs (killed, or its machine gone) and holds the site's state no longer.
+constexpr long long kRunBeatSeconds = 60;
+constexpr long long kRunLostSeconds = 10 * 60;
+
+// Rows written before this time are lost.
+CString LostRunTime() {
+    return COvSpiderHelper::FormatLocalDateTime(NowSeconds() - kRunLostSeconds);
+}
+
 // ",下次采集时间:<time>" after the not-due text, or nothing for no time.
 CString NextDueText(long long nextDue) {
     if (nextDue <= 0)
@@ -194,6 +205,7 @@ void COvWebSiteSpider::OnSpiderRunStarted() {
         }
         m_evtRunDone.Reset();
         m_nSiteRunTable.store(-1);
+        EndLostSiteRuns();
         SetRunStatus(kRunRunning);
         auto* bag = new COXObject;
         bag->SetAt(L"SPIDER_RUNSTATUS", L"3");
@@ -615,6 +627,8 @@ int COvWebSiteSpider::RepairLeftSiteStates() {
                 ok = 0;
             }
         }
+        if (runTable && !EndLostSiteRuns())
+            ok = 0;
         if (ok) {
             ScopedLock<CCriticalSection> guard(m_csRun);
             SaveSiteJournal();
@@ -664,7 +678,7 @@ void COvWebSiteSpider::BeginSiteRun(int siteId) {
         row.Append(key);
         row.Add(DecimalText(siteId));
         row.Add(runner);
-        row.Add(COleDateTime::GetCurrentTime().Format(L"%Y-%m-%d %H:%M:%S"));
+        row.Add(COvSpiderHelper::FormatLocalDateTime(NowSeconds()));
         CString error;
         // A row of this program left by a kill goes first.
         if (!sql->ExecuteSQL(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNKEY=?", key, 1, &error, nullptr) ||
@@ -672,8 +686,76 @@ void COvWebSiteSpider::BeginSiteRun(int siteId) {
                 L"INSERT INTO SYSSPIDERSITERUN (RUNKEY,SITEID,RUNNERCODE,STARTTIME) VALUES (?,?,?,?)", row, 1,
                 &error, nullptr))
             g_AppLogger.LogError(L"the run of site %d was not written: %s", siteId, error);
+        else
+            m_nLastRunBeat.store(NowSeconds());
     }
     SetSiteStatus(siteId, kSiteGathering);
+}
+
+void COvWebSiteSpider::BeatSiteRuns() {
+    const long long now = NowSeconds();
+    long long last = m_nLastRunBeat.load();
+    if (now - last < kRunBeatSeconds || !m_nLastRunBeat.compare_exchange_strong(last, now))
+        return;
+    ISQLClient* sql = GetSQLClient();
+    if (!sql || !HasSiteRunTable())
+        return;
+    CStringArray values;
+    values.Add(COvSpiderHelper::FormatLocalDateTime(now));
+    values.Add(SiteRunJournal::RunnerCode());
+    CString error;
+    if (!sql->ExecuteSQL(L"UPDATE SYSSPIDERSITERUN SET STARTTIME=? WHERE RUNNERCODE=?", values, 1, &error,
+                         nullptr))
+        g_AppLogger.LogError(L"the runs of this program were not told to go on: %s", error);
+}
+
+int COvWebSiteSpider::EndLostSiteRuns() {
+    ISQLClient* sql = GetSQLClient();
+    if (!sql || !HasSiteRunTable())
+        return 1;
+    const CString lost = LostRunTime();
+    CString error;
+    CStringArray before;
+    before.Add(lost);
+    COXRecordSet rows;
+    if (!sql->ReadQueryRecords(
+            L"SELECT DISTINCT SITEID FROM SYSSPIDERSITERUN WHERE STARTTIME<? OR STARTTIME IS NULL", before,
+            &rows, 1, &error)) {
+        g_AppLogger.LogError(L"the site runs of programs gone were not read: %s", error);
+        return 0;
+    }
+    int ok = 1;
+    for (int i = 0; i < rows.GetRecordCount(); ++i) {
+        const COXObject* row = rows.GetAt(i);
+        const int id = row ? COXStringHelper::ParseINT(row->GetValue(L"SITEID")) : 0;
+        CStringArray site;
+        site.Add(DecimalText(id));
+        site.Add(lost);
+        if (!sql->ExecuteSQL(
+                L"DELETE FROM SYSSPIDERSITERUN WHERE SITEID=? AND (STARTTIME<? OR STARTTIME IS NULL)", site,
+                1, &error, nullptr)) {
+            g_AppLogger.LogError(L"the runs of site %d left by a program gone were not ended: %s", id, error);
+            ok = 0;
+            continue;
+        }
+        // Cut short, unless a program still gathers it (this one too).
+        CStringArray values;
+        values.Add(DecimalText(kSiteCutShort));
+        values.Add(DecimalText(id));
+        values.Add(DecimalText(kSiteGathering));
+        values.Add(DecimalText(kSiteQueued));
+        values.Add(DecimalText(id));
+        values.Add(lost);
+        if (!sql->ExecuteSQL(
+                L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND SPIDERSTATUS IN (?,?) "
+                L"AND NOT EXISTS (SELECT 1 FROM SYSSPIDERSITERUN WHERE SITEID=? AND STARTTIME>=?)",
+                values, 1, &error, nullptr)) {
+            g_AppLogger.LogError(L"the state of site %d left by a program gone was not mended: %s", id,
+                                 error);
+            ok = 0;
+        }
+    }
+    return ok;
 }
 
 void COvWebSiteSpider::WriteSiteState(int siteId, int status, bool endRun) {
@@ -692,13 +774,15 @@ void COvWebSiteSpider::WriteSiteState(int siteId, int status, bool endRun) {
     }
     // Another program gathering the site now: the site stays 正在采集 until the last one ends. This
     // program's own row does not count: one it could not delete (a full disk) goes at the next start.
+    // A row of a program gone (lost) does not count either.
     CStringArray values;
     values.Add(DecimalText(status));
     values.Add(DecimalText(siteId));
     values.Add(DecimalText(siteId));
     values.Add(key);
+    values.Add(LostRunTime());
     if (!sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND NOT EXISTS (SELECT 1 "
-                         L"FROM SYSSPIDERSITERUN WHERE SITEID=? AND RUNKEY<>?)",
+                         L"FROM SYSSPIDERSITERUN WHERE SITEID=? AND RUNKEY<>? AND STARTTIME>=?)",
                          values, 1, &error, nullptr))
         g_AppLogger.LogError(L"the state of site %d was not written: %s", siteId, error);
 }

@@ -253,8 +253,9 @@ int COvWebSiteSpider::OnAfterSpiderWebSite(IOXSpiderSite* site) {
         }
 
         COXObject update;
-        // The cycle counts from when the run was asked for, not from its end.
-        if (!askedAt.IsEmpty())
+        // The cycle counts from when the run was asked for, not from its end; a stopped run keeps
+        // the time of the last completed one.
+        if (!askedAt.IsEmpty() && !stopped)
             update.SetAt(L"LASTSPIDERTIME", askedAt);
         if (site->GetHasAutoRegField()) {
             CString path = GetSiteMemoryFilePath(site);
