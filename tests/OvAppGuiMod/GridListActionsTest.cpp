@@ -646,6 +646,20 @@ TEST_F(GridListActionsTest, FieldsChangedWhileTheDeleteQuestionIsOpenWaitForTheA
     EXPECT_EQ(Column(view.model, 0), L"t2,t3,t4,t5");
 }
 
+// An act asking a record list to read its rows again (records gathered or imported) is dealt to the
+// list of the page it was sent from alone: a second page on the same sheet kept the rows it was
+// opened with. The other lists of the sheet read theirs again too, once.
+TEST_F(GridListActionsTest, ARefreshAskedOfOneListReadsTheOtherListsOfTheSheet) {
+    TestListView first, second;
+    auto one = MakeHandler(first, 101);
+    auto two = MakeHandler(second, 104);
+    ASSERT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5");
+    Sql(appDb, "INSERT INTO ARTICLE VALUES(6,'t6','3','s',1,0)");
+    Act(*one, L"CallRefreshDBGridRecords");
+    EXPECT_EQ(Column(first.model, 0), L"t1,t2,t3,t4,t5,t6");
+    EXPECT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5,t6");
+}
+
 // Rows are found by their resource and record ids after rows went, moved or got their id from a
 // save; the lookup once scanned every row for each row an action placed.
 TEST_F(GridListActionsTest, RowsAreFoundByTheirIdsAfterDeletesMovesAndSaves) {

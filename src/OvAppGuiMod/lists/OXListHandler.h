@@ -228,6 +228,9 @@ public:
     // edited row is not saved or the delete question is open, the read waits: RunHeldRefresh runs
     // it once that work is done.
     CString CallRefreshDBGridRecords(const wchar_t* paramsXml);
+    // The action "CallRefreshDBGridRecords" (records gathered or imported, a card saved, 刷新): the
+    // list reads its rows again and the other lists of its sheet are told to read theirs.
+    CString CallRefreshDBGridRecordsAsked(const wchar_t* paramsXml);
     // The read again that waited for the user's edits, when there is one and they are done.
     void RunHeldRefresh();
     bool HasHeldRefresh() const { return m_refreshHeld; }
