@@ -83,7 +83,12 @@ protected:
                 "<SysResID>14</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>"
                 "<GridSQLWhere>ID&lt;=4</GridSQLWhere>",
                 {{"TITLE", ""}});
+        // Grid 7: a statement of its own whose rows hold no key.
+        AddGrid(7,
+                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridSQL>SELECT TITLE FROM ARTICLE</GridSQL>",
+                {{"TITLE", ""}});
         AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+        AddActInst(108, 1, "<DBGRIDID>7</DBGRIDID>");
         AddActInst(106, 1, "<DBGRIDID>5</DBGRIDID>");
         AddActInst(107, 1, "<DBGRIDID>6</DBGRIDID>");
         AddActInst(102, 1, "<DBGRIDID>2</DBGRIDID>");
@@ -641,6 +646,20 @@ TEST_F(GridListActionsTest, FieldsChangedWhileTheDeleteQuestionIsOpenWaitForTheA
     EXPECT_EQ(Column(view.model, 0), L"t2,t3,t4,t5");
 }
 
+// An act asking a record list to read its rows again (records gathered or imported) is dealt to the
+// list of the page it was sent from alone: a second page on the same sheet kept the rows it was
+// opened with. The other lists of the sheet read theirs again too, once.
+TEST_F(GridListActionsTest, ARefreshAskedOfOneListReadsTheOtherListsOfTheSheet) {
+    TestListView first, second;
+    auto one = MakeHandler(first, 101);
+    auto two = MakeHandler(second, 104);
+    ASSERT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5");
+    Sql(appDb, "INSERT INTO ARTICLE VALUES(6,'t6','3','s',1,0)");
+    Act(*one, L"CallRefreshDBGridRecords");
+    EXPECT_EQ(Column(first.model, 0), L"t1,t2,t3,t4,t5,t6");
+    EXPECT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5,t6");
+}
+
 // Rows are found by their resource and record ids after rows went, moved or got their id from a
 // save; the lookup once scanned every row for each row an action placed.
 TEST_F(GridListActionsTest, RowsAreFoundByTheirIdsAfterDeletesMovesAndSaves) {
@@ -794,9 +813,13 @@ TEST_F(GridListActionsTest, TheSearchShownTravelsByRegistryId) {
 }
 
 // A grid whose own condition (GridSQLWhere) or template's filter restricts the sheet handed no
-// condition without a search, and the template's filter not with one: the export's 全部记录 took
-// the whole sheet. The condition kept finds exactly the records the grid shows.
+// condition without a search, and the template's filter not with one, and a grid of its own
+// statement none at all: the export's 全部记录 took the whole sheet. The condition kept finds
+// exactly the records the grid shows.
 TEST_F(GridListActionsTest, TheConditionKeptIsTheWholeOneTheRowsWereReadWith) {
+    const wchar_t* kStatementRows =
+        L"ID IN (SELECT q.ID FROM (SELECT ID,TITLE,12 AS PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE "
+        L"WHERE ID<=4 ORDER BY ID) q)";
     const struct {
         const char* name;
         int actInst;
@@ -810,6 +833,8 @@ TEST_F(GridListActionsTest, TheConditionKeptIsTheWholeOneTheRowsWereReadWith) {
         {"the template's filter and the grid's", 107, nullptr, nullptr, L"ID>1 AND (ID<=4)", L"t2,t3,t4"},
         {"the template's filter and a search", 107, L"TITLE=?", L"t5", L"ID>1 AND (TITLE=?)", L"t5"},
         {"no condition", 101, nullptr, nullptr, L"", L"t1,t2,t3,t4,t5"},
+        {"the grid's own statement", 106, nullptr, nullptr, kStatementRows, L"t1,t2,t3,t4"},
+        {"the grid's own statement reads no search", 106, L"ID<3", nullptr, kStatementRows, L"t1,t2,t3,t4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -859,11 +884,11 @@ TEST_F(GridListActionsTest, TheSearchKeptIsTheOneTheRowsShownWereReadWith) {
         return shown ? shown->GetValue(L"PAM_SQLFILTER") : CString(L"(none)");
     };
     {
-        SCOPED_TRACE("a grid of its own statement");
+        SCOPED_TRACE("a grid of its own statement whose rows hold no key");
         TestListView view;
-        auto handler = MakeHandler(view, 106);
+        auto handler = MakeHandler(view, 108);
         Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", L"ID<3"}});
-        EXPECT_EQ(Column(view.model, 0), L"t1,t2,t3,t4");
+        EXPECT_EQ(Column(view.model, 0), L"t1,t2,t3,t4,t5");
         EXPECT_EQ(shownSearch(*handler), L"");
     }
     SCOPED_TRACE("a search whose read failed");

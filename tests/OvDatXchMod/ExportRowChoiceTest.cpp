@@ -11,6 +11,8 @@
 namespace {
 
 class ExportRowChoiceTest : public DatXchWorld {};
+// The search's condition is read by each engine.
+class ExportSearchTest : public DatXchWorld {};
 
 TEST_P(ExportRowChoiceTest, ChosenRowsOrEveryRecord) {
     AddItems(6);
@@ -52,8 +54,9 @@ TEST_P(ExportRowChoiceTest, ChosenRowsOrEveryRecord) {
 // 全部记录 while the grid shows a search: the grid hands the condition its rows were read with
 // (by registry id, "PAM_EXPORTFILTERID"), and every record the search found is exported, over
 // several pages, its values bound. The whole sheet went before. A condition of another
-// template's grid or an empty one (the grid after 全部) leaves every record.
-TEST_P(ExportRowChoiceTest, EveryRecordOfTheGridsSearch) {
+// template's grid or an empty one (the grid after 全部) leaves every record. A grid of its own
+// statement hands the records of the statement's rows.
+TEST_P(ExportSearchTest, EveryRecordOfTheGridsSearch) {
     AddItems(60);
     COXObject shown;
     const int shownId = COXObjectRegistry::Register(&shown);
@@ -67,6 +70,12 @@ TEST_P(ExportRowChoiceTest, EveryRecordOfTheGridsSearch) {
     } rows[] = {
         {"a search with bound values", L"70", L"t.ID > ? AND STATUS = ?", {L"10", L"1"}, true, {}},
         {"a search with no values", L"70", L"ID <= 3", {}, true, {L"1", L"2", L"3"}},
+        {"the rows of the grid's own statement",
+         L"70",
+         L"ID IN (SELECT q.ID FROM (SELECT ID,NAME FROM ITEMS WHERE ID>57 ORDER BY NAME DESC) q)",
+         {},
+         true,
+         {L"58", L"59", L"60"}},
         {"another template's grid", L"71", L"ID <= 3", {}, false, {}},
         {"the grid shows every record", L"70", L"", {}, false, {}},
     };
@@ -152,5 +161,7 @@ TEST_P(ExportRowChoiceTest, TheEndSaysHowManyRecordsWentToWhichFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExportRowChoiceTest, ::testing::Values(Engine::SQLite), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, ExportSearchTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
 
 }  // namespace

@@ -228,6 +228,9 @@ public:
     // edited row is not saved or the delete question is open, the read waits: RunHeldRefresh runs
     // it once that work is done.
     CString CallRefreshDBGridRecords(const wchar_t* paramsXml);
+    // The action "CallRefreshDBGridRecords" (records gathered or imported, a card saved, 刷新): the
+    // list reads its rows again and the other lists of its sheet are told to read theirs.
+    CString CallRefreshDBGridRecordsAsked(const wchar_t* paramsXml);
     // The read again that waited for the user's edits, when there is one and they are done.
     void RunHeldRefresh();
     bool HasHeldRefresh() const { return m_refreshHeld; }
@@ -312,12 +315,16 @@ private:
     // The WHERE condition of the template's rows a read takes: the template's filter with the
     // search, or without one the grid's own GridSQLWhere.
     CBoundSql ReadCondition(IResObject* res, const CBoundSql& search) const;
+    // The condition on the template's table that finds the rows of the grid's own statement:
+    // "<key> IN (SELECT q.<key> FROM (<statement>) q)"; empty when the rows read hold no key
+    // column or the key is no plain name.
+    CBoundSql StatementCondition(IResObject* res, COXRecordSet& rows) const;
     int EvaluatePageSize();
     // The read itself (any thread): fills result from job.
     static void RunRead(ReadJob& job, ReadResult& result);
     std::unique_ptr<ReadJob> MakeReadJob(int paged, int reuseSql);
     // The search whose rows are shown (read with it), and the form an export takes.
-    void KeepShownFilter(const CBoundSql& search);
+    void KeepShownFilter(const CBoundSql& search, COXRecordSet& rows);
     // The click acts run for the current row, or for no record when none is chosen, unless they
     // last ran for it (the read view beside the list shows the list's current record).
     void FollowCurrentRow();

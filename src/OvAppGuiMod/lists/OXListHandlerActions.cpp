@@ -68,7 +68,7 @@ void COXListHandler::InitActionTable() {
         {20, L"CallSetContextPresetValue", &COXListHandler::CallSetContextPresetValue},
         {21, L"CallSetMiniToolCaption", &COXListHandler::CallSetMiniToolCaption},
         {22, L"CallClearGridListItem", &COXListHandler::CallClearGridListItem},
-        {23, L"CallRefreshDBGridRecords", &COXListHandler::CallRefreshDBGridRecords},
+        {23, L"CallRefreshDBGridRecords", &COXListHandler::CallRefreshDBGridRecordsAsked},
         {24, L"CallSetDBGridListFieldData", &COXListHandler::CallSetDBGridListFieldData},
         {25, L"CallHandleMultiActInsIDs", &COXListHandler::CallHandleMultiActInsIDs},
         {26, L"CallMoveGridListSelectedItem", &COXListHandler::CallMoveGridListSelectedItem},

@@ -116,6 +116,16 @@ CString COXListHandler::CallRefreshDBGridRecords(const wchar_t*) {
     return CString();
 }
 
+CString COXListHandler::CallRefreshDBGridRecordsAsked(const wchar_t* xml) {
+    const CString answer = CallRefreshDBGridRecords(xml);
+    // The act reached this list alone (the page it was sent from): the other lists of the sheet
+    // read their rows again too, as after a change told by id.
+    if (m_grid && m_grid->GetLoadData() && !IsNavNodeTreeList())
+        PublishRecordChange({RecordChange::Kind::Changed, m_grid->GetSysResID(), m_grid->GetResAtPos(), {}},
+                            this);
+    return answer;
+}
+
 void COXListHandler::RunHeldRefresh() {
     if (m_refreshHeld)
         CallRefreshDBGridRecords(L"");

@@ -2,9 +2,11 @@
 #include <unordered_set>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvAppGuiMod/lists/SqlMarkers.h"
+#include "OvAppGuiMod/lists/SqlStatements.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysDBGrid.h"
@@ -214,6 +216,33 @@ CBoundSql COXListHandler::ReadCondition(IResObject* res, const CBoundSql& search
         where.values.Append(own.values);
     }
     return where;
+}
+
+CBoundSql COXListHandler::StatementCondition(IResObject* res, COXRecordSet& rows) const {
+    ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
+    const CString key = dict ? dict->GetKeyFieldName() : CString();
+    // Rows of a private database are no rows of the template's table here.
+    if (m_accessor || !COXStringHelper::IsSQLName(key) || key.Find(L'.') >= 0)
+        return CBoundSql();
+    const CString statement = LastSqlStatement(m_grid->GetGridSQL());
+    if (statement.IsEmpty())
+        return CBoundSql();
+    // A statement whose rows show no key column names no record of the sheet.
+    bool known = false, keyed = false;
+    for (int i = 0; i < rows.GetFieldsCount(); ++i) {
+        known = true;
+        keyed = keyed || rows.GetFieldName(i).CompareNoCase(key) == 0;
+    }
+    if (!known && rows.GetCount() > 0) {
+        known = true;
+        keyed = rows.GetAt(0)->Find(key) != nullptr;
+    }
+    if (known && !keyed)
+        return CBoundSql();
+    CBoundSql out;
+    out.text.Format(L"%s IN (SELECT q.%s FROM (%s) q)", key.GetString(), key.GetString(),
+                    statement.GetString());
+    return out;
 }
 
 int COXListHandler::RecalcDBGridFieldsDispName() {

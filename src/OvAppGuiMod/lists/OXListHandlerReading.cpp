@@ -134,16 +134,18 @@ std::unique_ptr<COXListHandler::ReadJob> COXListHandler::MakeReadJob(int paged, 
     return job;
 }
 
-void COXListHandler::KeepShownFilter(const CBoundSql& search) {
+void COXListHandler::KeepShownFilter(const CBoundSql& search, COXRecordSet& rows) {
     m_shownSearch = search;
     m_searchShown = true;
     // The whole condition the rows were read with, the grid's own GridSQLWhere too. A grid of its
-    // own statement reads no search: its rows are the sheet's as without one.
+    // own statement reads no search: its rows are the statement's, found again by their keys.
     IComClientObject* metadata = GetClientObject();
-    IResObject* res = metadata && m_grid && m_grid->GetGridSQL().IsEmpty()
+    IResObject* res = metadata && m_grid
                           ? metadata->GetResObject(m_grid->GetSysResID(), m_grid->GetResAtPos(), nullptr)
                           : nullptr;
-    const CBoundSql applied = res ? ReadCondition(res, search) : CBoundSql();
+    const CBoundSql applied = !res                             ? CBoundSql()
+                              : m_grid->GetGridSQL().IsEmpty() ? ReadCondition(res, search)
+                                                               : StatementCondition(res, rows);
     m_shownFilter.RemoveAll();
     m_shownFilter.SetAt(L"PAM_RESID", COXStringHelper::toString(m_grid ? m_grid->GetSysResID() : 0));
     m_shownFilter.SetAt(L"PAM_SQLFILTER", applied.text);
@@ -267,7 +269,7 @@ void COXListHandler::ApplyReadResult(ReadResult& result) {
     }
     m_readError.Empty();
     if (result.newSearch)
-        KeepShownFilter(result.search);
+        KeepShownFilter(result.search, *result.rows);
     // Rows of a search, a page or a sort (not the same rows read again): the windows following
     // the list's clicks follow its current row.
     m_followCurrentRow = !result.refresh && !std::exchange(m_moveReadPending, false);
