@@ -190,13 +190,16 @@ CString COvComClientExp::CallExecuteScript(const wchar_t* xml) {
         CString path = context->GetParam(L"PAM_FILEPATH", 1);
         if (path.IsEmpty())
             return ErrorDocument(LanguageText(L"ID_OVCOMCLIENT_NOSCRIPTFILE", L"未找到指定的脚本文件"));
-        COXAppUtility::ReadFromFile(path, script);
+        if (!COXAppUtility::ReadFromFile(path, script))
+            return ErrorDocument(LanguageText(L"ID_OVCOMCLIENT_NOSCRIPTFILE", L"未找到指定的脚本文件"));
     } else if (method == 2) {
         CString filter = context->GetParam(L"PAM_FILEFILTER", 1);
         CString path = app->GetGuiHost()->ChooseFileToOpen(context->GetCurWnd(), nullptr, filter.GetString());
         if (path.IsEmpty())
             return CString();
-        COXAppUtility::ReadFromFile(path, script);
+        // A file chosen that cannot be read is said, not passed over.
+        if (!COXAppUtility::ReadFromFile(path, script))
+            return ErrorDocument(LanguageText(L"ID_OVCOMCLIENT_NOSCRIPTFILE", L"未找到指定的脚本文件"));
     }
     if (script.IsEmpty())
         return CString();

@@ -182,7 +182,7 @@ void COvPowerClient::TakeUser(COXObject& bag) {
 void COvPowerClient::MarkLocalOnline(int on) {
     ISQLClient* client = GetSQLClient();
     const int userId = GetCurUserID();
-    if (!client || userId <= 0)
+    if (!client || userId <= 0 || m_localPosition != 1)
         return;
     // The first logon's time is kept, as the service keeps it.
     const bool first = on && m_user && m_user->GetProp(L"ACTIVETIME").IsEmpty();

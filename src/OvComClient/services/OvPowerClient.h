@@ -84,8 +84,9 @@ private:
     // The user bag of a logon answer becomes the logged-on user.
     void TakeUser(COXObject& bag);
     void DropUser();
-    // The local user's row on line (1) or not (0), as the service writes a logon's: the user grid
-    // shows who works. A failed write is logged, the logon or logout goes on.
+    // The local user's copy in the application database on line (1) or not (0), as the service
+    // writes a logon's: the user grid shows who works. The configuration's row is never marked (it
+    // is what the copies are made from). A failed write is logged, the logon or logout goes on.
     void MarkLocalOnline(int on);
     void ClearCache();
     // GetPower with the cache's lock held.

@@ -277,13 +277,14 @@ TEST_F(DatabaseSwitchWindowTest, TheKeepersRightsFollowASwitchToAnotherFileAndBa
     EXPECT_TRUE(boxes.empty()) << boxes[0];
     EXPECT_TRUE(fs::exists(second));
     EXPECT_EQ(CheckedUser(), "keeper") << LogTail();
-    EXPECT_EQ(Scalar(second, "SELECT ONLINEFLAG FROM SYSUSER WHERE LOGONNAME='keeper'"), "1")
-        << "the user grid there shows the keeper on line";
+    const std::string online = "SELECT ONLINEFLAG FROM SYSUSER WHERE LOGONNAME='keeper'";
+    EXPECT_EQ(Scalar(second, online), "1") << "the user grid there shows the keeper on line";
     ExpectKeeperRights(main);
 
     boxes = SwitchToFile(main, AppDbPath());
     EXPECT_TRUE(boxes.empty()) << boxes[0];
     EXPECT_EQ(CheckedUser(), "keeper") << LogTail();
+    EXPECT_EQ(Scalar(AppDbPath(), online), "1");
     ExpectKeeperRights(main);
     for (const fs::path& file : {AppDbPath(), second}) {
         SCOPED_TRACE(file.string());

@@ -213,12 +213,20 @@ TEST_F(LogonAgainWindowTest, AnAdministratorIsAskedForTheScriptFileAndToldOnceOf
     }
     const fs::path script = m_folder.path() / "broken.txt";
     std::ofstream(script) << "function main(\n  this is not lua\n";
-    m_host.openAnswer = CString::FromUtf8(script.string().c_str());
-    BoxAnswers boxes;
-    RunMenu(main, "工具(&T)", "运行脚本文件(&S)...");
-    PumpSettled();
-    ASSERT_EQ(boxes.texts.size(), 1u) << LogTail();
-    EXPECT_NE(boxes.texts[0].find("expected near 'is'"), std::string::npos) << boxes.texts[0];
+    // A script that fails, and a file chosen that cannot be read (it said nothing).
+    const struct {
+        fs::path file;
+        const char* said;
+    } cases[] = {{script, "expected near 'is'"}, {m_folder.path() / "gone.txt", "未找到指定的脚本文件"}};
+    for (const auto& [file, said] : cases) {
+        SCOPED_TRACE(file.string());
+        m_host.openAnswer = CString::FromUtf8(file.string().c_str());
+        BoxAnswers boxes;
+        RunMenu(main, "工具(&T)", "运行脚本文件(&S)...");
+        PumpSettled();
+        ASSERT_EQ(boxes.texts.size(), 1u) << LogTail();
+        EXPECT_NE(boxes.texts[0].find(said), std::string::npos) << boxes.texts[0];
+    }
 }
 
 // 运行脚本文件 ran a script file (SQL on either database, any act) for a user without any right: the
