@@ -44,6 +44,48 @@ CString KeyFieldOf(IResObject* res) {
     return dict ? dict->GetKeyFieldName() : CString();
 }
 
+// The tables whose rows decide who holds the power over users and roles ("POW_USERS").
+bool DecidesAdministrators(IResObject* res) {
+    static const wchar_t* const kTables[] = {L"SYSUSER",           L"SYSUSER2ROLE",      L"SYSUSER2GROUP",
+                                             L"SYSUSER2POWER",     L"SYSUSERGROUP2ROLE", L"SYSROLE2POWER",
+                                             L"SYSUSERGROUP2POWER"};
+    const CString table = res ? res->GetTableName() : CString();
+    for (const wchar_t* name : kTables)
+        if (table.CompareNoCase(name) == 0)
+            return true;
+    return false;
+}
+
+// The enabled users holding "POW_USERS" directly, through a role, a group or a group's role; -1
+// when the tables cannot answer (a database without them guards nothing).
+int EnabledAdministrators(ISQLServer& service) {
+    static const wchar_t kSql[] =
+        L"SELECT COUNT(*) AS N FROM SYSUSER U WHERE U.ENABLEFLAG = 1 AND EXISTS (SELECT 1 FROM SYSPOWER P "
+        L"WHERE P.POWERCODE = 'POW_USERS' AND (P.POWERID IN (SELECT POWERID FROM SYSUSER2POWER WHERE "
+        L"USERID = U.USERID) OR P.POWERID IN (SELECT POWERID FROM SYSUSERGROUP2POWER WHERE GROUPID IN "
+        L"(SELECT GROUPID FROM SYSUSER2GROUP WHERE USERID = U.USERID)) OR P.POWERID IN (SELECT POWERID "
+        L"FROM SYSROLE2POWER WHERE ROLEID IN (SELECT ROLEID FROM SYSUSER2ROLE WHERE USERID = U.USERID) "
+        L"OR ROLEID IN (SELECT ROLEID FROM SYSUSERGROUP2ROLE WHERE GROUPID IN (SELECT GROUPID FROM "
+        L"SYSUSER2GROUP WHERE USERID = U.USERID)))))";
+    COXObject row;
+    CString error;
+    if (!service.ReadQueryRecord(kSql, &row, -1, &error))
+        return -1;
+    return row.GetValue(L"N").IsEmpty() ? -1 : row.GetIntValue(L"N", -1);
+}
+
+CString NoAdministratorLeftText() {
+    return LoadModuleString(L"ID_SQLSERVER_LASTADMIN",
+                            L"此操作后将没有可以管理用户的启用用户，未保存");
+}
+
+// A user switching their own account off while logged on.
+bool DisablesOwnAccount(IResObject* res, int instId, int userId, COXObject* record) {
+    CString flag;
+    return userId > 0 && instId == userId && res->GetTableName().CompareNoCase(L"SYSUSER") == 0 &&
+           record->Lookup(L"ENABLEFLAG", flag) && std::wcstol(flag.Trim().GetString(), nullptr, 10) == 0;
+}
+
 // What a write needs before it starts.
 struct WriteCheck {
     bool keyAbove0 = false;  // the key argument must be above 0
@@ -538,6 +580,8 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
             text = UnconvertedValue(res, record);
         if (!text.IsEmpty())
             return fail(text);
+        if (DisablesOwnAccount(res, instId, userId, record))
+            return fail(LoadModuleString(L"ID_SQLSERVER_DISABLESELF", L"不能停用当前登录的用户自己"));
         // A record is written only while its row is stored, and one sent with the values it was
         // read with only while the row still holds them: the check and the update run in one
         // write unit.
@@ -548,6 +592,7 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))
             return fail(text);
+        const int admins = DecidesAdministrators(res) ? EnabledAdministrators(*this) : -1;
         COXObject stored;
         if (checkRead ? !StillAsRead(res, instId, resPosition, readValues, text)
                       : !StillStored(res, instId, stored, text)) {
@@ -579,6 +624,9 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
         text.Empty();
         if (!ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
             return fail(text);
+        // The last administrator is kept: the unit rolls the change back.
+        if (admins > 0 && EnabledAdministrators(*this) == 0)
+            return fail(NoAdministratorLeftText());
         if (res->GetTableDict()->GetLogupdateFlag())
             if (IPowerServer* power = GetPowerServer())
                 power->WriteUpdateDataLog(res, instId, userId, record);
@@ -679,11 +727,22 @@ int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition
         if (!DeleteLinkedRecords(res, instId, resPosition, batch.get(), visited, &text) && !text.IsEmpty())
             return fail(text);
         text.Empty();
+        // A delete from the tables that decide who administers runs in one unit, undone when it
+        // leaves no enabled user holding the power over users.
+        const bool guarded = DecidesAdministrators(res);
+        WriteUnitScope unit(*this);
+        if (guarded && !unit.Open(&text))
+            return fail(text);
+        const int admins = guarded ? EnabledAdministrators(*this) : -1;
         if (!ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
             return fail(text);
+        if (admins > 0 && EnabledAdministrators(*this) == 0)
+            return fail(NoAdministratorLeftText());
         if (res->GetTableDict()->GetLogdeleteFlag())
             if (IPowerServer* power = GetPowerServer())
                 power->WriteDeleteDataLog(res, instId, userId, name);
+        if (guarded && !unit.Commit(&text))
+            return fail(text);
         return TRUE;
     } catch (...) {
         const CString text = L"SQL serrver unknown error in DeleteResTableRecord";
