@@ -280,7 +280,8 @@ CString COvComClientExp::CallAssignRoleToUser(const wchar_t* xml) {
         if (!client->ReadIntegerFields(sql, L"RECORDID", 1, &rows, &error))
             return ErrorDocument(error);
         for (INT_PTR i = 0; i < rows.GetSize(); ++i)
-            if (!client->DeleteResTableRecord(link->GetSYSRESID(), static_cast<int>(rows.GetAt(i)), 1, 0, &error))
+            if (!client->DeleteResTableRecord(link->GetSYSRESID(), static_cast<int>(rows.GetAt(i)), 1, 0,
+                                              &error))
                 return WriteFailed(*context, error);
         return CString();
     }

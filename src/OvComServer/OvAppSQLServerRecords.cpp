@@ -75,8 +75,7 @@ int EnabledAdministrators(ISQLServer& service) {
 }
 
 CString NoAdministratorLeftText() {
-    return LoadModuleString(L"ID_SQLSERVER_LASTADMIN",
-                            L"此操作后将没有可以管理用户的启用用户，未保存");
+    return LoadModuleString(L"ID_SQLSERVER_LASTADMIN", L"此操作后将没有可以管理用户的启用用户，未保存");
 }
 
 // A user switching their own account off while logged on.

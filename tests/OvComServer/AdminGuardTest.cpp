@@ -27,12 +27,12 @@ protected:
         Exec(L"CREATE TABLE SYSPOWER (POWERID INT PRIMARY KEY, POWERCODE VARCHAR(50), POWERTYPE INT)");
         metadata.AddTemplate(TemplateRow(5, L"RES_SYSUSER2ROLE", L"用户角色", L"SYSUSER2ROLE"),
                              DictRow(L"SYSUSER2ROLE", L"RECORDID"),
-                             {Field(1, L"RECORDID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"USERID", 2, 0),
-                              Field(3, L"ROLEID", 2, 0)});
+                             {Field(1, L"RECORDID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                              Field(2, L"USERID", 2, 0), Field(3, L"ROLEID", 2, 0)});
         metadata.AddTemplate(TemplateRow(6, L"RES_SYSUSER2GROUP", L"用户组成员", L"SYSUSER2GROUP"),
                              DictRow(L"SYSUSER2GROUP", L"RECORDID"),
-                             {Field(1, L"RECORDID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"USERID", 2, 0),
-                              Field(3, L"GROUPID", 2, 0)});
+                             {Field(1, L"RECORDID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                              Field(2, L"USERID", 2, 0), Field(3, L"GROUPID", 2, 0)});
     }
 
     // Power 8 is over users, 2 only reads; role 1 holds both, role 2 only reading. admin (1) has
@@ -114,8 +114,8 @@ TEST_P(AdminGuardTest, AChangeThatLeavesNoEnabledAdministratorIsRefused) {
         CString error;
         BOOL ok = FALSE;
         if (c.change == Change::Disable || c.change == Change::Rename) {
-            COXObject record = c.change == Change::Disable ? Row({{L"ENABLEFLAG", L"0"}})
-                                                           : Row({{L"USERNAME", L"renamed"}});
+            COXObject record =
+                c.change == Change::Disable ? Row({{L"ENABLEFLAG", L"0"}}) : Row({{L"USERNAME", L"renamed"}});
             ok = service.UpdateResTableRecord(c.resId, c.instId, &record, 0, c.actor, &error, nullptr);
         } else {
             ok = service.DeleteResTableRecord(c.resId, c.instId, 0, c.actor, &error);
