@@ -161,7 +161,10 @@ CString Escape(const CString& value) {
             if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
                 ++i;
         } else if (c == L' ' || c == L'\t') {
-            out += COXHtmlEntity::FoldedBlank(text, i) ? L"&nbsp;" : L" ";
+            const COXHtmlEntity::BlankRun run = COXHtmlEntity::FoldedBlanks(text, i);
+            for (size_t k = i; k < run.end; ++k)
+                out += (k == i ? run.firstFolds : run.restFold) ? L"&nbsp;" : L" ";
+            i = run.end - 1;
         } else if (c == L'&')
             out += L"&amp;";
         else if (c == L'<')

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 
 #include "OrvoCmnDll/foundation/OXSheetText.h"
@@ -59,26 +60,63 @@ void CollectText(COXParserElement* element, std::vector<std::wstring>& lines) {
     }
 }
 
-// Runs of the markup's white space as one blank, trimmed, then the references replaced once
-// ("&amp;lt;" gives "&lt;"): a blank written "&nbsp;" stays, as a spreadsheet shows it.
-CString Squeeze(const std::wstring& text) {
+// Whether the reference after an "&" that reads a blank is a no-break space ("&nbsp;",
+// "&#160;", "&#xa0;"), not "&#32;".
+bool NoBreakReference(std::wstring_view reference) {
+    if (reference.empty() || reference[0] != L'#')
+        return true;  // no named reference but "&nbsp;" reads a blank
+    size_t i = 1;
+    const bool hex = i < reference.size() && (reference[i] == L'x' || reference[i] == L'X');
+    i += hex ? 1 : 0;
+    while (i < reference.size() && reference[i] == L'0')
+        ++i;
+    std::wstring digits;
+    for (; i < reference.size() && reference[i] != L';'; ++i)
+        digits += static_cast<wchar_t>(std::towlower(reference[i]));
+    return digits == (hex ? L"a0" : L"160");
+}
+
+// A line's text with the references read once ("&amp;lt;" gives "&lt;") and each run of what
+// reads as the markup's white space as one blank, none at the line's ends. A no-break space,
+// written or as a reference, is a blank that does not fold, as a spreadsheet shows it.
+CString Squeeze(std::wstring_view text) {
     std::wstring out;
     out.reserve(text.size());
+    std::wstring read;
     bool blank = false;
-    for (wchar_t c : text) {
-        if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f') {
-            blank = !out.empty();
-            continue;
+    for (size_t i = 0; i < text.size(); ++i) {
+        read.clear();
+        bool noBreak = text[i] == L'\u00A0';
+        size_t used = 0;
+        if (text[i] == L'&')
+            used = COXHtmlEntity::ReadReference(text, i + 1, read);
+        if (used > 0)
+            noBreak = read == L" " && NoBreakReference(text.substr(i + 1, used));
+        else
+            read.assign(1, text[i]);
+        i += used;
+        for (wchar_t c : read) {
+            if (!noBreak && (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f')) {
+                blank = !out.empty();
+                continue;
+            }
+            if (blank)
+                out += L' ';
+            blank = false;
+            out += noBreak ? L' ' : c;
         }
-        if (blank)
-            out += L' ';
-        blank = false;
-        out += c;
     }
-    std::wstring decoded;
-    decoded.reserve(out.size());
-    COXHtmlEntity::AppendDecoded(decoded, out);
-    return CString(std::move(decoded));
+    return CString(std::move(out));
+}
+
+// The cell's text without blanks at its ends; empty when it holds only blanks and line breaks.
+CString TrimCell(const CString& text) {
+    const std::wstring_view view = text.view();
+    if (view.find_first_not_of(L" \n") == std::wstring_view::npos)
+        return CString();
+    const size_t first = view.find_first_not_of(L' ');
+    const size_t last = view.find_last_not_of(L' ');
+    return CString(std::wstring(view.substr(first, last - first + 1)));
 }
 
 class TableWalker {
@@ -121,16 +159,13 @@ private:
             }
             std::vector<std::wstring> lines(1);
             CollectText(cell, lines);
-            // Each line's white space squeezed; lines joined by "\n" unless all are blank.
+            // Each line's white space squeezed; lines joined by "\n".
             CString text;
-            bool blank = true;
             for (size_t line = 0; line < lines.size(); ++line) {
                 CString squeezed = Squeeze(lines[line]);
-                blank = blank && squeezed.IsEmpty();
                 text += line ? L"\n" + squeezed : squeezed;
             }
-            if (blank)
-                text.Empty();
+            text = TrimCell(text);
             // The export's text mark before a value a spreadsheet would take as a formula.
             if (text.GetLength() > 1 && text[0] == L'\'' && wcschr(L"=+-@'", text[1]))
                 text = text.Mid(1);
@@ -162,9 +197,7 @@ CString SheetName(const CString& text) {
         size_t end = view.find(L'<', start);
         if (end == std::wstring_view::npos)
             return CString();
-        std::wstring decoded;
-        COXHtmlEntity::AppendDecoded(decoded, view.substr(start, end - start));
-        return Squeeze(decoded);
+        return TrimCell(Squeeze(view.substr(start, end - start)));
     }
     return CString();
 }

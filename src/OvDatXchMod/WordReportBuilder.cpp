@@ -66,12 +66,18 @@ CString EscapePlain(CString text) {
     const std::wstring_view view = text.view();
     out.reserve(view.size());
     for (size_t i = 0; i < view.size(); ++i) {
-        if (view[i] == L'\t')
-            out += L"&#9;";
-        else if (view[i] == L' ' && COXHtmlEntity::FoldedBlank(view, i))
-            out += L"&nbsp;";
-        else
+        if (view[i] != L' ' && view[i] != L'\t') {
             out += view[i];
+            continue;
+        }
+        const COXHtmlEntity::BlankRun run = COXHtmlEntity::FoldedBlanks(view, i);
+        for (size_t k = i; k < run.end; ++k) {
+            if (view[k] == L'\t')
+                out += L"&#9;";
+            else
+                out += (k == i ? run.firstFolds : run.restFold) ? L"&nbsp;" : L" ";
+        }
+        i = run.end - 1;
     }
     return CString(std::move(out));
 }

@@ -71,6 +71,8 @@ struct COXIceComClient::Impl {
     // Set with the lock held; read without it by every successful call, which takes the lock
     // only to end an outage.
     std::atomic<bool> failing{false};
+    // Counts the outages recorded: a call begun before the last one proves nothing by succeeding.
+    std::atomic<unsigned> outages{0};
     int failedCalls GUARDED_BY(lock) = 0;
 
     std::shared_ptr<Ice::Communicator> DropRoute() REQUIRES(lock) {
@@ -195,6 +197,7 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
     }
 
     Lane& lane = *route->lanes[ThreadSlot() % route->lanes.size()];
+    const unsigned outagesAtStart = m_impl->outages.load(std::memory_order_acquire);
     CString failure;
     bool outage = true;
     std::string reply;
@@ -232,6 +235,8 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
             m_impl->lastError = failure;
             if (outage) {
                 report = !m_impl->failing.load(std::memory_order_relaxed);
+                if (report)
+                    m_impl->outages.fetch_add(1, std::memory_order_release);
                 m_impl->failing.store(true, std::memory_order_relaxed);
                 ++m_impl->failedCalls;
             }
@@ -251,14 +256,18 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
         return 0;
     }
 
+    // A call already on its way when the server went away can still be answered: only one sent
+    // after the outage was recorded says the server is back.
     if (m_impl->failing.load(std::memory_order_relaxed)) {
         int recovered = 0;
         {
             ScopedLock<BasicLock<std::mutex>> lock(m_impl->lock);
-            if (m_impl->failing.load(std::memory_order_relaxed))
+            if (m_impl->failing.load(std::memory_order_relaxed) &&
+                m_impl->outages.load(std::memory_order_relaxed) == outagesAtStart) {
                 recovered = m_impl->failedCalls;
-            m_impl->failing.store(false, std::memory_order_relaxed);
-            m_impl->failedCalls = 0;
+                m_impl->failing.store(false, std::memory_order_relaxed);
+                m_impl->failedCalls = 0;
+            }
         }
         if (recovered > 0) {
             g_AppLogger.LogInfo(L"remote server %s reachable again after %d failed calls",

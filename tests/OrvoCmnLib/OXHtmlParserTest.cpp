@@ -115,6 +115,76 @@ TEST(OXHtmlParserTest, FeedIsReadAsXmlUnlessTheHeaderSaysHtml) {
     EXPECT_EQ(parser.GetHtmlUrlLink(list), 0) << "no A elements and no feed reading in HTML mode";
 }
 
+// An attribute's name outside the known names and its quoted value are viewed where the tree
+// keeps the start tag, or in the tree's text store, whose blocks go to the thread's next trees
+// once freed: each tag shape must read its names and values as written while other trees of the
+// thread are made and freed, and an element taken out of its tree keeps them past the tree.
+TEST(OXHtmlParserTest, AttributesOfATagOutliveOtherTreesOfTheThread) {
+    const std::wstring pad(1100, L'p');
+    struct Row {
+        const char* name;
+        std::wstring page;
+        bool handed;
+    } rows[] = {
+        {"short tag", L"<div data-role=\"main\" aria-label='x y'>t</div>", false},
+        {"tag across lines", L"<div data-role=\"main\"\r\n aria-label='x y'>t</div>", false},
+        {"tag past the store's longest text",
+         L"<div data-role=\"main\" aria-label='x y' data-pad=\"" + pad + L"\">t</div>", false},
+        {"page handed over", L"<div data-role=\"main\" aria-label='x y'>t</div>", true},
+    };
+    // Pages whose tags fill several blocks of the store.
+    std::wstring filler;
+    for (int i = 0; i < 3000; ++i)
+        filler += L"<span data-filler-name=\"zzzzzzzzzzzzzzzzzzzzzzzz\">q</span>";
+    const auto find = [](COXParserElement* root) {
+        std::vector<COXParserElement*> pending{root};
+        while (!pending.empty()) {
+            COXParserElement* element = pending.back();
+            pending.pop_back();
+            if (element->IsName(L"div", 0))
+                return element;
+            for (int i = element->NumObjects() - 1; i >= 0; --i) {
+                if (auto* child = element->Object(i)->AsElement())
+                    pending.push_back(child);
+            }
+        }
+        return static_cast<COXParserElement*>(nullptr);
+    };
+    const auto expectRead = [&](COXParserElement* div, const wchar_t* when) {
+        SCOPED_TRACE(when);
+        ASSERT_GE(div->NumAttributes(), 2);
+        EXPECT_EQ(div->Attribute(0)->GetTextView(), L"data-role");
+        EXPECT_EQ(div->Attribute(0)->GetValueView(), L"main");
+        EXPECT_EQ(div->Attribute(1)->GetName().str(), L"aria-label");
+        EXPECT_EQ(div->AttributeValue(L"ARIA-LABEL").str(), L"x y");
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto parser = std::make_unique<COXHtmlParser>();
+        ASSERT_TRUE(row.handed ? parser->ParseTaken(CString(row.page.c_str()), L"http://h/", L"")
+                               : parser->Parse(CString(row.page.c_str()), L"http://h/", L""));
+        COXParserElement* div = find(parser->Root());
+        ASSERT_NE(div, nullptr);
+        expectRead(div, L"parsed");
+        {
+            COXHtmlParser other;
+            other.Parse(CString(filler.c_str()), L"http://h/", L"");
+        }
+        COXHtmlParser next;
+        next.Parse(CString(filler.c_str()), L"http://h/", L"");
+        expectRead(div, L"beside other trees");
+        ASSERT_EQ(div->GetParent()->RemoveObject(div), 1);
+        std::unique_ptr<COXParserElement> taken(div);
+        parser.reset();
+        COXHtmlParser last;
+        last.Parse(CString(filler.c_str()), L"http://h/", L"");
+        expectRead(taken.get(), L"taken out of its freed tree");
+        if (row.page.size() > pad.size()) {
+            EXPECT_EQ(taken->AttributeValue(L"data-pad").str(), pad);
+        }
+    }
+}
+
 TEST(OXHtmlParserTest, TreeRules) {
     struct Row {
         const char* name;

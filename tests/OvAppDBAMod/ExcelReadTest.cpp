@@ -313,6 +313,46 @@ TEST(ExcelRead, HtmlTableWithoutSheetNameTakesTheFileTitle) {
         {{"prices", 1, 1, 2, 4, {{1, 1, "a"}, {1, 2, "b中"}, {1, 3, ""}, {1, 4, "c\nd"}, {2, 1, "inner"}}}});
 }
 
+// Tables not written by the export: references to white space fold as the white space written
+// does, a no-break space is a blank that stays inside the text but not at a cell's ends, and
+// the sheet name's references are read once.
+TEST(ExcelRead, HtmlTableCellsReadAsTheyShow) {
+    struct Case {
+        const char* name;
+        const char* sheet;  // the <x:Name> as written
+        const char* cell;   // the second cell as written
+        const char* sheetName;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"references to white space", "S", "a&#10;b&#32;&#32;&#32;c&#9;", "S", "a b c"},
+        {"a cell of a no-break space", "S", "&nbsp;", "S", ""},
+        {"no-break spaces at the ends", "S", "&nbsp;Name&#160; \xC2\xA0", "S", "Name"},
+        {"no-break spaces inside", "S", "a&nbsp;&nbsp;b &#xA0;c\xC2\xA0\xC2\xA0z", "S", "a  b  c  z"},
+        {"an indented second line", "S", "a<br>&nbsp;&nbsp;b", "S", "a\n  b"},
+        {"a reference escaped twice", "R&amp;amp;D", "&amp;lt;", "R&amp;D", "&lt;"},
+        {"white space in the sheet name", " &#32;Q&#10;1 ", "x", "Q 1", "x"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CString path = folder / L"page.htm";
+        PutBytes(path, std::string("\xEF\xBB\xBF<html><head><x:Name>") + c.sheet +
+                           "</x:Name></head><body><table><tr><td>x</td><td>" + c.cell +
+                           "</td></tr></table></body></html>");
+        ExcelPtr book(new CAdoExcelFile);
+        CString error;
+        ASSERT_EQ(book->Open(path, 1, L"", &error), 1) << error.ToUtf8().str();
+        CStringArray names;
+        ASSERT_EQ(book->GetSheetNames(names), 1);
+        ASSERT_EQ(names.GetSize(), 1);
+        EXPECT_EQ(names[0].ToUtf8().str(), c.sheetName);
+        IAdoExcelSheet* sheet = book->GetSheet(0);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->GetCellValue(1, 2).ToUtf8().str(), c.text);
+    }
+}
+
 // A ".csv" file was "unsupported workbook format"; spreadsheets open it as one sheet named after
 // the file, each record a row and each field a text cell, rows of any width. Read only.
 TEST(ExcelRead, CsvFileOpensAsASheetOfItsName) {

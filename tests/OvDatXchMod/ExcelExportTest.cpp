@@ -259,6 +259,10 @@ TEST_P(ExcelExportTest, CellsOfKeptMarkupHoldTheTextItShows) {
         {L"<p>one</p><p>&nbsp;&nbsp;&nbsp;&nbsp;two&nbsp;&nbsp;&nbsp;three</p>", L"one\r\n    two   three"},
         {L"<p>x</p>if (a &lt; b) {<br>&nbsp;&nbsp;&nbsp;&nbsp;return &nbsp;a;<br>}",
          L"x\r\nif (a < b) {\r\n    return  a;\r\n}"},
+        // A no-break space before a tag is the blank between the texts, none added after it; at
+        // a line's end it shows as nothing.
+        {L"<p>Price:&nbsp;<b>10</b> or&#160;<i>12</i>&#xA0;<b>x</b></p>", L"Price: 10 or 12 x"},
+        {L"<p>a&nbsp;<br>b&#160;</p><p>c</p>", L"a\r\nb\r\nc"},
     };
     const wchar_t* title = L"Use <b>bold</b>";
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {

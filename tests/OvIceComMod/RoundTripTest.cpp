@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <fstream>
@@ -275,6 +276,67 @@ TEST_F(RoundTrip, OutageOfManyThreadsIsReportedOnce) {
     again.Format(L"remote server 127.0.0.1:%d reachable again after 24 failed calls", port);
     EXPECT_GE(recovered[0].Find(again), 0) << recovered[0].ToUtf8().GetString();
     EXPECT_EQ(app.Popups().size(), 1u);
+}
+
+// A call already on its way when the server went away is still answered: that answer does not
+// end the outage, and the calls failing after it make no second report (before, the log said the
+// server was back and then lost it again).
+TEST_F(RoundTrip, AnAnswerToACallSentBeforeTheOutageDoesNotEndIt) {
+    AppLogCapture log;
+    StartServer();
+    clientSettings.connectTimeoutMs = 2000;
+    clientSettings.callTimeoutMs = 30000;
+    clientSettings.retryIntervals = L"0";
+    client.UseSettings(clientSettings);
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    recorder.answer = [&](const CString& action, const CString& params) {
+        if (action == L"Hold") {
+            entered = true;
+            for (int i = 0; i < 2000 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return params;
+    };
+    const CString sent = Document({{L"PAM_N", L"1"}});
+    std::atomic<int> held{-1};
+    std::thread holder([&] {
+        int ok = 0;
+        Call(L"GUID_OVSQLICESERVER", L"Hold", sent, &ok);
+        held = ok;
+    });
+    for (int i = 0; i < 2000 && !entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(entered);
+    std::thread stopper([&] { server.StopServer(); });
+    // Another thread (another connection) finds the server gone.
+    std::thread other([&] {
+        for (int i = 0; i < 500; ++i) {
+            int ok = 1;
+            Call(L"GUID_OVSQLICESERVER", L"Echo", sent, &ok);
+            if (ok == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    other.join();
+    EXPECT_EQ(client.IsServerAway(), 1);
+    release = true;
+    holder.join();
+    stopper.join();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Echo", sent), L"");
+
+    int errors = 0;
+    int recovered = 0;
+    for (const CString& line : log.WideLines()) {
+        errors += line.Find(L"无法连接通信服务器") >= 0 ? 1 : 0;
+        recovered += line.Find(L"reachable again") >= 0 ? 1 : 0;
+    }
+    EXPECT_EQ(errors, 1) << "held call answered: " << held.load();
+    EXPECT_EQ(recovered, 0);
+    EXPECT_EQ(app.Popups().size(), 1u);
+    EXPECT_EQ(client.IsServerAway(), 1);
 }
 
 // A refused connection under the window program's locale (texts in Chinese, the character type

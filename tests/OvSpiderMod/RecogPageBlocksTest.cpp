@@ -384,6 +384,51 @@ TEST(RecogPageBlocks, APhotoEssayIsReadByItsCaptions) {
     }
 }
 
+// A photo essay without a heading whose story is a run of figures, each a picture and its
+// caption, in the page's main block (no gallery named): the captions are the story.
+TEST(RecogPageBlocks, ARunOfFiguresWithoutAHeadingIsReadByItsCaptions) {
+    static const wchar_t* const kScenes[] = {
+        L"The old harbour at dawn, when the fishing boats come home and the market opens on the quay.",
+        L"Children play in the fountain of the main square on the hottest day of the summer so far.",
+        L"The cathedral seen from the hill above the town, where the walkers stop for their lunch."};
+    // Days first to first + 7 of the essay.
+    auto essay = [](int first) {
+        CString page =
+            L"<html><head><title>A week in the harbour town</title></head><body>"
+            L"<nav><a href=\"/\">Home</a> <a href=\"/photos\">Photos</a></nav><main>";
+        for (int i = first; i < first + 8; ++i) {
+            const CString n = CString(std::to_wstring(i).c_str());
+            page += L"<figure><img src=\"https://img.example.com/essay/" + n + L".jpg\"><figcaption>" +
+                    CString(kScenes[i % 3]) + L" Our photographer spent day " + n +
+                    L" of the week in the town.</figcaption></figure>";
+        }
+        return page +
+               L"</main><footer><p>Copyright 2023 The Harbour Times, all rights "
+               L"reserved.</p></footer></body></html>";
+    };
+    COXParserMemory memory;
+    COXTextParser parser;
+    parser.SetParserMemory(&memory, 0);
+    // The second page on the same parser too: the first one's caption pass must not carry over.
+    for (int first : {1, 9}) {
+        ASSERT_EQ(
+            parser.ParseArticle(essay(first), CString(), L"https://example.com/2023/harbour-week.html", L""),
+            1)
+            << first;
+        const auto& block = parser.GetTextBlock();
+        for (int day : {first, first + 4, first + 7}) {
+            const CString caption = L"spent day " + CString(std::to_wstring(day).c_str()) + L" of the week";
+            EXPECT_NE(block.strBodyText.Find(caption), -1) << block.strBodyText.ToUtf8();
+        }
+        const CString picture =
+            L"https://img.example.com/essay/" + CString(std::to_wstring(first + 4).c_str()) + L".jpg";
+        EXPECT_NE(block.strBodyHtml.Find(picture), -1) << block.strBodyHtml.ToUtf8();
+        EXPECT_EQ(block.strBodyText.Find(L"Copyright"), -1) << block.strBodyText.ToUtf8();
+        EXPECT_EQ(block.strBodyText.Find(L"Photos"), -1) << block.strBodyText.ToUtf8();
+        EXPECT_EQ(block.strTitle, L"A week in the harbour town") << block.strTitle.ToUtf8();
+    }
+}
+
 // A carousel of other stories is no photo essay: beside a short story its captions stay out.
 TEST(RecogPageBlocks, ACarouselOfOtherStoriesIsNotReadByItsCaptions) {
     COXParserMemory memory;

@@ -568,6 +568,12 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
         {"no-break spaces", L"<p>a&nbsp;b\u00A0c</p>", 1, {}, L"a b c"},
         // A no-break space beside a blank is a blank of its own, not folded into it.
         {"no-break space beside a blank", L"<p>a \u00A0b&nbsp; c</p>", 1, {}, L"a  b  c"},
+        // A no-break space before a tag is the blank there; none at a line's end.
+        {"no-break space before a tag",
+         L"<p>Price:&nbsp;<b>10</b> a&#160;<br>b&nbsp;</p>",
+         1,
+         {},
+         L"Price: 10 a\r\nb"},
         // A PRE whose tag is not kept folded its lines and indents into blanks where it showed.
         {"kept markup, a listing without its PRE", L"<pre><span>if</span> x\n  y\tz &lt;</pre>", 1,
          [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); },
@@ -578,6 +584,22 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
              f->SetHtmlTagKeep(L"p");
          },
          L"a\r\n&nbsp;&nbsp;b"},
+        // The line break before "</pre>" is not shown; it added an empty line.
+        {"kept markup, a listing ending in a line break", L"<div>t<pre>code\n</pre>more</div>", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"<div>t<br>code<br>more</div>"},
+        {"kept markup, a listing ending in a line break at the end", L"<pre>a\n</pre>", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"a"},
+        {"kept markup, a listing's empty line before its end", L"<pre>a\n\n</pre>b", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"a<br><br>b"},
+        {"kept markup, a listing ending in a line break without BR", L"<pre>a\n</pre>b", 1,
+         [](ISpiderSiteField* f) {
+             f->SetKeepHtmlTag(1);
+             f->SetHtmlTagKeep(L"p");
+         },
+         L"a\r\nb"},
+        // A kept BR starts a line of the PRE: its indent shows, the break before it too.
+        {"kept markup, a BR in a listing", L"<pre>a<br>  b\n<br>c</pre>", 1,
+         [](ISpiderSiteField* f) { f->SetKeepHtmlTag(1); }, L"a<br>&nbsp;&nbsp;b<br><br>c"},
         {"line breaks of the recogniser's body",
          L"<p>\r\nPos.\r\nPiloto\r\n1\r\n</p>",
          2,

@@ -184,19 +184,12 @@ std::wstring COXHtmlEntity::DecodeAttribute(std::wstring_view value) {
     return out;
 }
 
-bool COXHtmlEntity::FoldedBlank(std::wstring_view text, size_t at) {
-    auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
-    size_t next = at + 1;
-    while (next < text.size() && blank(text[next]))
-        ++next;
-    if (next == text.size() || text[next] == L'\r' || text[next] == L'\n')
-        return false;  // the line's end: nothing shows after it
-    if (at == 0 || !blank(text[at - 1])) {
-        // The first of a run: it shows unless it starts a line after the first.
-        return at > 0 && (text[at - 1] == L'\r' || text[at - 1] == L'\n');
-    }
-    size_t first = at;
-    while (first > 0 && blank(text[first - 1]))
-        --first;
-    return first > 0;  // a run at the text's start goes
+COXHtmlEntity::BlankRun COXHtmlEntity::FoldedBlanks(std::wstring_view text, size_t first) {
+    size_t end = first;
+    while (end < text.size() && (text[end] == L' ' || text[end] == L'\t'))
+        ++end;
+    if (end == text.size() || text[end] == L'\r' || text[end] == L'\n')
+        return {end, false, false};  // the line's end: nothing shows after it
+    const bool lineStart = first > 0 && (text[first - 1] == L'\r' || text[first - 1] == L'\n');
+    return {end, lineStart, first > 0};  // a run at the text's start goes
 }

@@ -45,11 +45,16 @@ public:
     // Appends text as HTML or XML text or a quoted value: "&", "<", ">" and the double quote as
     // references; "'" as it stands (HTML 4 readers leave "&apos;" as written).
     static void AppendEscaped(std::wstring& out, std::wstring_view text);
-    // Whether the blank or tab at at of a text written as HTML shows only when written
-    // "&nbsp;": one after another inside a line (a reader folds the run into one), or one at the
-    // start of a line after the first ("\r" or "\n" before it). The blanks before the text's
-    // first line and at a line's end show as none either way.
-    static bool FoldedBlank(std::wstring_view text, size_t at);
+    // The run of blanks and tabs that starts at first of a text written as HTML: where it ends,
+    // and which of its blanks show only when written "&nbsp;". One after another inside a line
+    // folds into one; one that starts a line after the first ("\r" or "\n" before it) goes.
+    // The blanks before the text's first line and at a line's end show as none either way.
+    struct BlankRun {
+        size_t end;       // the first character after the run
+        bool firstFolds;  // its first blank
+        bool restFold;    // the blanks after its first
+    };
+    static BlankRun FoldedBlanks(std::wstring_view text, size_t first);
 
     // The character a numeric reference of that code stands for, by the rules above.
     static wchar_t NumericChar(unsigned long code);

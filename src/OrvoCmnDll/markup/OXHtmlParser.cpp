@@ -371,11 +371,11 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
             return 0;
         }
         SetNodeName(*attribute, read);
-        const CString& name = attribute->GetName();
         _tagSavePos afterName;
         SaveBufferPos(afterName);
         if (!GetToken(m_token)) {
-            ReportError(104, L"Error while parsing attribute (Element %s, name %s).", tag, name);
+            ReportError(104, L"Error while parsing attribute (Element %s, name %s).", tag,
+                        attribute->GetName());
             return 0;
         }
         if (m_token.GetType() != kEquals) {
@@ -387,7 +387,8 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
             continue;
         }
         if (!GetToken(m_token)) {
-            ReportError(104, L"Error while parsing attribute (element %s, name %s).", tag, name);
+            ReportError(104, L"Error while parsing attribute (element %s, name %s).", tag,
+                        attribute->GetName());
             return 0;
         }
         CString value;
@@ -395,25 +396,28 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
         std::wstring_view quoted;
         if ((kind == kDoubleQuote || kind == kSingleQuote) &&
             TakeQuotedValue(kind == kDoubleQuote ? L'"' : L'\'', quoted)) {
-            // The common value, viewed in the text store.
+            // The common value, viewed in the tag's kept text or the text store.
             if (!CountAttribute())
                 return 0;
-            attribute->SetValueView(KeepText(quoted));
+            attribute->SetValueView(KeepTagText(quoted));
             element->AddAttribute(attribute.release());
             continue;
         }
         if (kind == kOther) {
             if (!GetValueString(value)) {
-                ReportError(104, L"Error while Get attribute value string (element %s, name %s).", tag, name);
+                ReportError(104, L"Error while Get attribute value string (element %s, name %s).", tag,
+                            attribute->GetName());
                 return 0;
             }
         } else if (kind == kDoubleQuote || kind == kSingleQuote) {
             if (!GetStringToken(value, kind == kDoubleQuote ? L'"' : L'\'')) {
-                ReportError(104, L"Error while Get attribute string token(element %s, name %s).", tag, name);
+                ReportError(104, L"Error while Get attribute string token(element %s, name %s).", tag,
+                            attribute->GetName());
                 return 0;
             }
         } else {
-            ReportError(106, L"Unexpected token while parsing attribute (element %s, name %s).", tag, name);
+            ReportError(106, L"Unexpected token while parsing attribute (element %s, name %s).", tag,
+                        attribute->GetName());
             return 0;
         }
         if (!CountAttribute())

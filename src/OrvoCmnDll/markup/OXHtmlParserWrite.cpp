@@ -1,4 +1,5 @@
 // COXHtmlParser of OXHtmlParser.h: the HTML and plain-text writers, keep sets, title, images.
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <typeinfo>
@@ -478,9 +479,9 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
         return 1;
     }
     if (collapse && HasCollapsibleSpace(text))
-        AppendJoinedText(out, CollapsedSpace(text, out), blank, false, html != 0);
+        AppendJoinedText(out, CollapsedSpace(text, out), blank, false, html != 0, html != 0);
     else
-        AppendJoinedText(out, text, blank, false, html != 0);
+        AppendJoinedText(out, text, blank, false, html != 0, html != 0);
     return 1;
 }
 
@@ -640,6 +641,21 @@ int COXShownTextParser::WriteText(CString& out, COXParserObject* node, int) {
 CString COXShownTextParser::GetShownText() {
     CString text = GetTextBody(L"");
     COXRegExpression::ReplaceString(text, L"<[^>]*>", L"");
+    // A no-break space at a line's end shows as nothing.
+    std::wstring shown;
+    shown.reserve(text.str().size());
+    const std::wstring_view raw = text.view();
+    for (size_t start = 0; start <= raw.size();) {
+        const size_t end = std::min(raw.find_first_of(L"\r\n", start), raw.size());
+        std::wstring_view line = raw.substr(start, end - start);
+        while (const size_t length = NoBreakReferenceBefore(line))
+            line.remove_suffix(length);
+        shown.append(line);
+        if (end < raw.size())
+            shown += raw[end];
+        start = end + 1;
+    }
+    text = CString(std::move(shown));
     std::wstring decoded;
     decoded.reserve(text.str().size());
     COXHtmlEntity::AppendDecoded(decoded, text.view());

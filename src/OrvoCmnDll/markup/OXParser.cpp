@@ -336,6 +336,8 @@ int COXParser::GetNameToken(std::wstring_view& name) {
 void COXParser::SetNodeName(COXParserObject& node, std::wstring_view name) {
     if (const CString* known = OXKnownNames::Find(name))
         node.SetSharedText(*known);
+    else if (name.size() <= COXTextStore::kLongest)
+        node.SetTextView(KeepTagText(name));
     else
         node.SetText(CString(name));
 }
@@ -571,8 +573,11 @@ int COXParser::ParseStartTag() {
         RestoreBufferPos(afterClose);
         return 0;
     }
-    if (viewed)
+    if (viewed) {
         element->SetAttributeView(KeepText(raw));
+        m_pTagRead = afterOpen.pPos;
+        m_pTagKept = element->GetAttributeView().data();
+    }
     if (known)
         element->SetSharedText(*known);
     {
@@ -583,6 +588,7 @@ int COXParser::ParseStartTag() {
         ScopeGuard unbound([this] {
             m_pAttributesEnd = nullptr;
             m_bAttributesBreak = true;
+            m_pTagRead = m_pTagKept = nullptr;
         });
         ParseAttributes(element);
     }
@@ -640,20 +646,19 @@ int COXParser::ParseAttributes(COXParserElement* element) {
         if (!GetNameToken(read))
             return 0;
         SetNodeName(*attribute, read);
-        const CString& name = attribute->GetName();
         if (!GetToken(m_token)) {
             ReportError(104, L"Error while parsing attribute (element %s, name %s).", element->GetName(),
-                        name);
+                        attribute->GetName());
             return 0;
         }
         if (m_token.GetType() != kEquals) {
             ReportError(106, L"Unexpected token while parsing attribute (element %s, name %s).",
-                        element->GetName(), name);
+                        element->GetName(), attribute->GetName());
             return 0;
         }
         if (!GetToken(m_token)) {
             ReportError(104, L"Error while parsing attribute (element %s, name %s).", element->GetName(),
-                        name);
+                        attribute->GetName());
             return 0;
         }
         int kind = m_token.GetType();
@@ -671,7 +676,7 @@ int COXParser::ParseAttributes(COXParserElement* element) {
             attribute->SetValue(std::move(value));
         } else {
             ReportError(106, L"Unexpected token while parsing attribute (element %s, name %s).",
-                        element->GetName(), name);
+                        element->GetName(), attribute->GetName());
             return 0;
         }
         if (!CountAttribute())

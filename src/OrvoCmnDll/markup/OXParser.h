@@ -254,8 +254,9 @@ protected:
     int GetNameToken(CString& name);
     // The same with name viewing the text (valid while the text lives).
     int GetNameToken(std::wstring_view& name);
-    // Gives node the name: the shared string of a known name (OXKnownNames), else a copy.
-    static void SetNodeName(COXParserObject& node, std::wstring_view name);
+    // Gives node the name: the shared string of a known name (OXKnownNames), else a view of
+    // it kept as KeepTagText keeps it (a copy of its own when too long for the text store).
+    void SetNodeName(COXParserObject& node, std::wstring_view name);
     // [from, to) of the text with CR LF and CR read as LF, after a "<" when opening: a tag
     // read as text, or without it an element's raw start tag.
     CString TagText(const wchar_t* from, const wchar_t* to, bool opening = true) const;
@@ -264,6 +265,13 @@ protected:
     // COXTextStore::kLongest characters).
     std::wstring_view KeepText(std::wstring_view text) {
         return InKeptPage(text) ? text : m_texts.Keep(text);
+    }
+    // A piece of the start tag whose attributes are being read: viewed in the tag's kept raw
+    // text where the element views one, else as KeepText keeps it.
+    std::wstring_view KeepTagText(std::wstring_view text) {
+        if (m_pTagKept && text.data() >= m_pTagRead && text.data() + text.size() <= m_pAttributesEnd)
+            return {m_pTagKept + (text.data() - m_pTagRead), text.size()};
+        return KeepText(text);
     }
     // Whether text stands in the page the parser keeps.
     bool InKeptPage(std::wstring_view text) const {
@@ -353,6 +361,10 @@ protected:
     const wchar_t* m_pAttributesEnd = nullptr;
     // False while ParseStartTag reads the attributes of a tag without line breaks.
     bool m_bAttributesBreak = true;
+    // While ParseStartTag reads the attributes of a tag its element views whole: where the tag
+    // starts in the text and in the copy the element views; null otherwise.
+    const wchar_t* m_pTagRead = nullptr;
+    const wchar_t* m_pTagKept = nullptr;
     int m_nMaxElements = GetDefaultMaxElements();
     // A text whose length its caller gave (Parse of a CString) and that length, while it is
     // parsed: the element limit's check of that text does not measure it.

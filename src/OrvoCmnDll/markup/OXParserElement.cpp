@@ -167,9 +167,9 @@ COXAttribute* COXParserElement::FindAttribute(const wchar_t* name, bool withCase
         return nullptr;
     // Names of another length never match (case is compared character by character), so
     // most attributes are passed without a comparison.
-    const int length = static_cast<int>(std::wcslen(name));
+    const size_t length = std::wcslen(name);
     for (COXAttribute* attribute : m_attributes)
-        if (attribute->GetName().GetLength() == length && attribute->IsName(name, withCase))
+        if (attribute->GetTextView().size() == length && attribute->IsName(name, withCase))
             return attribute;
     return nullptr;
 }

@@ -169,6 +169,14 @@ bool IsImageTag(std::wstring_view tag) {
 
 }  // namespace
 
+size_t NoBreakReferenceBefore(std::wstring_view text) {
+    for (std::wstring_view name :
+         {std::wstring_view(L"&nbsp;"), std::wstring_view(L"&#160;"), std::wstring_view(L"&#xa0;")})
+        if (text.size() >= name.size() && EqualsAsciiLower(text.substr(text.size() - name.size()), name))
+            return name.size();
+    return 0;
+}
+
 bool IsClosingPunctuation(wchar_t c) {
     // Not ";", ":", "!", "?", "%" or the closing quotes, which French and other languages write
     // after a blank.
@@ -198,10 +206,11 @@ bool IsClosingPunctuation(wchar_t c) {
     }
 }
 
-// The last character of out that is not part of a tag (markup), or of out; 0 when there is none.
+// The last character of out that is not part of a tag (markup), or of out; 0 when there is none;
+// a blank for a no-break space reference that ends it (noBreakSeam).
 // A picture shows where its tag stands: the ">" of an IMG counts as shown ("x <img> y" keeps
 // the blank after the picture).
-wchar_t LastShownChar(const std::wstring& out, bool markup) {
+wchar_t LastShownChar(const std::wstring& out, bool markup, bool noBreakSeam) {
     size_t end = out.size();
     while (markup && end > 0 && out[end - 1] == L'>') {
         const size_t open = out.rfind(L'<', end - 1);
@@ -211,24 +220,29 @@ wchar_t LastShownChar(const std::wstring& out, bool markup) {
             return L'>';
         end = open;
     }
+    // A no-break space written as a reference is the blank at the seam.
+    if (noBreakSeam && end > 0 && NoBreakReferenceBefore(std::wstring_view(out).substr(0, end)) > 0)
+        return L' ';
     return end > 0 ? out[end - 1] : 0;
 }
 
-bool JoinsWithBlank(const CString& out, std::wstring_view text, bool blankBefore, bool markup) {
+bool JoinsWithBlank(const CString& out, std::wstring_view text, bool blankBefore, bool markup,
+                    bool noBreakSeam) {
     if (!blankBefore || text.empty())
         return false;
     // An empty out still takes the blank: it is a piece that is joined to the text before it later.
     const std::wstring& to = out.str();
-    const wchar_t last = LastShownChar(to, markup);
+    const wchar_t last = LastShownChar(to, markup, markup && noBreakSeam);
     return (to.empty() || (last != 0 && !IsJoinSpace(last))) && !IsJoinSpace(text.front()) &&
            !IsClosingPunctuation(text.front());
 }
 
-void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bool collapse, bool markup) {
+void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bool collapse, bool markup,
+                      bool noBreakSeam) {
     if (text.empty())
         return;
     std::wstring& to = out.str();
-    if (JoinsWithBlank(out, text, blankBefore, markup))
+    if (JoinsWithBlank(out, text, blankBefore, markup, noBreakSeam))
         to.push_back(L' ');
     if (!collapse) {
         to.append(text);

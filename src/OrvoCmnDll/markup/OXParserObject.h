@@ -401,10 +401,16 @@ public:
 // collapse, each run of white space in text becomes one blank (an ideographic space stays as
 // written), and white space at the start of text is dropped when out is empty or ends with white
 // space. With markup, out is HTML: the seam
-// is looked at before the tags that end out ("x <a>" takes no blank before "y").
+// is looked at before the tags that end out ("x <a>" takes no blank before "y"); with noBreakSeam
+// as well, a no-break space reference that ends out is the blank at the seam ("a&nbsp;<b>" takes
+// none before "b").
 void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bool collapse,
-                      bool markup = false);
+                      bool markup = false, bool noBreakSeam = false);
+// The length of the no-break space reference ("&nbsp;", "&#160;", "&#xa0;", any case) that ends
+// text; 0 when none does.
+size_t NoBreakReferenceBefore(std::wstring_view text);
 // Whether AppendJoinedText puts a blank between out and text.
-bool JoinsWithBlank(const CString& out, std::wstring_view text, bool blankBefore, bool markup = false);
+bool JoinsWithBlank(const CString& out, std::wstring_view text, bool blankBefore, bool markup = false,
+                    bool noBreakSeam = false);
 // True for the characters before which no joining blank goes (",", ".", ")", "…", "。", "，" ...).
 bool IsClosingPunctuation(wchar_t c);

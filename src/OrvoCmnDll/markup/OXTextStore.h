@@ -1,11 +1,11 @@
 // COXTextStore: the short texts of one parse tree (raw start tags, attribute values, texts)
 // copied into large blocks one after the other and freed together, so that a node views its
 // text instead of holding a string of its own. The tree's nodes view it until they are freed;
-// a node taken out of the tree copies its texts first (COXParserObject::OwnTexts).
+// a node taken out of the tree copies its texts first (COXParserObject::OwnTexts). Blocks freed
+// are kept on their thread (up to a bound) for the next tree's store.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +25,11 @@ public:
         m_nLeft -= text.size();
         return {to, text.size()};
     }
+    COXTextStore() = default;
+    COXTextStore(const COXTextStore&) = delete;
+    COXTextStore& operator=(const COXTextStore&) = delete;
+    ~COXTextStore();
+
     // Frees every copy; the first block stays for the next tree.
     void Clear();
 
@@ -33,7 +38,7 @@ private:
 
     void NewBlock();
 
-    std::vector<std::unique_ptr<wchar_t[]>> m_blocks;
+    std::vector<wchar_t*> m_blocks;
     wchar_t* m_pNext = nullptr;
     std::size_t m_nLeft = 0;
 };

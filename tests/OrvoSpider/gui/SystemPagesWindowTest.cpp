@@ -45,6 +45,14 @@ protected:
         SeedConfig("system-pages-1", kTreeInPlace);
     }
 
+    // The 系统参数 page's grid, once it shows the text (a parameter's row on its first page).
+    GridListCtrl::COXGridListCtrl* OpenParams(const char* shown) {
+        RunActInst(125);  // 系统参数
+        GridListCtrl::COXGridListCtrl* grid = nullptr;
+        PumpUntil([&] { return (grid = FindGridShowing(shown)) != nullptr; });
+        return grid;
+    }
+
     // The user grid that 系统 → 用户 opens, once it shows admin.
     GridListCtrl::COXGridListCtrl* OpenUsers() {
         NaveTreeCtrl::COXNaveTreeCtrl* tree = m_tree = OpenTree();
@@ -986,10 +994,8 @@ TEST_F(SystemPagesWindowTest, TheTreeAndTheSheetGridFollowANewAndADeletedSheet) 
 TEST_F(SystemPagesWindowTest, AParameterCardShowsItsRowAndTheGridItsSavedValue) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    RunActInst(125);  // 系统参数
-    GridListCtrl::COXGridListCtrl* params = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("RMTCONNECTTIMEOUTMS")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* params = OpenParams("RMTCONNECTTIMEOUTMS");
+    ASSERT_NE(params, nullptr) << DescribeWindows();
     const int row = RowShowing(params, "RMTCONNECTTIMEOUTMS");
     std::vector<wxString> shown;
     DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
@@ -1024,10 +1030,8 @@ TEST_F(SystemPagesWindowTest, AParameterCardShowsItsRowAndTheGridItsSavedValue) 
 TEST_F(SystemPagesWindowTest, TheSavedParametersRowStaysChosenAndInView) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    RunActInst(125);  // 系统参数
-    GridListCtrl::COXGridListCtrl* params = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("RMTCONNECTTIMEOUTMS")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* params = OpenParams("RMTCONNECTTIMEOUTMS");
+    ASSERT_NE(params, nullptr) << DescribeWindows();
     // The grid's window a few rows high, so that the last rows are out of view at the top.
     params->SetSize(wxSize(400, 6 * params->GetDefaultRowSize()));
     PumpSettled();
@@ -1063,10 +1067,8 @@ TEST_F(SystemPagesWindowTest, TheSavedParametersRowStaysChosenAndInView) {
 TEST_F(SystemPagesWindowTest, TimedGatheringIsSwitchedOnTheParameterPageWithoutARestart) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    RunActInst(125);  // 系统参数
-    GridListCtrl::COXGridListCtrl* params = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("AUTOSPIDERTIMER")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* params = OpenParams("AUTOSPIDERTIMER");
+    ASSERT_NE(params, nullptr) << DescribeWindows();
     COXTimerScheduler& timers = main->GetHandler()->GetTimerScheduler();
     const UINT dueTimer = 1000;
     EXPECT_FALSE(timers.IsTimerSet(dueTimer));
@@ -1344,10 +1346,8 @@ TEST_F(SystemPagesWindowTest, ANewRoleIsMadeFromTheRolePagesMenu) {
 TEST_F(SystemPagesWindowTest, ThePublishingAddressIsSetOnTheParameterPage) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    RunActInst(125);  // 系统参数
-    GridListCtrl::COXGridListCtrl* params = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("RMTCONNECTTIMEOUTMS")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* params = OpenParams("RMTCONNECTTIMEOUTMS");
+    ASSERT_NE(params, nullptr) << DescribeWindows();
     ASSERT_TRUE(PumpUntil([&] { return RowShowing(params, "POSTPUBLISHURL") >= 0; })) << "on the first page";
     DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
                      [&](wxDialog* dialog) {
@@ -1370,10 +1370,8 @@ TEST_F(SystemPagesWindowTest, ThePublishingAddressIsSetOnTheParameterPage) {
 TEST_F(SystemPagesWindowTest, ThePublishingAccountIsNotShownAndASaveKeepsIt) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    RunActInst(125);  // 系统参数
-    GridListCtrl::COXGridListCtrl* params = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("POSTPUBLISHURL")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* params = OpenParams("POSTPUBLISHURL");
+    ASSERT_NE(params, nullptr) << DescribeWindows();
     auto save = [&](const char* typed, const char* shown) {
         DriveDialog card(
             [](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
@@ -1422,10 +1420,8 @@ TEST_F(SystemPagesWindowTest, ThePublishingAccountIsNotShownAndASaveKeepsIt) {
 TEST_F(SystemPagesWindowTest, APlainSecretShowsAMaskAndClearsWhenTheMaskIsDeleted) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    RunActInst(125);  // 系统参数
-    GridListCtrl::COXGridListCtrl* params = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("DBUserPswd")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* params = OpenParams("DBUserPswd");
+    ASSERT_NE(params, nullptr) << DescribeWindows();
     auto storedRow = [&] {
         return Scalar(ConfigPath(), "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = 'DBUserPswd'");
     };
@@ -1452,10 +1448,8 @@ TEST_F(SystemPagesWindowTest, APlainSecretShowsAMaskAndClearsWhenTheMaskIsDelete
 TEST_F(SystemPagesWindowTest, ASecretTheSettingsFileCannotTakeIsNotSavedAndSaysSo) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    RunActInst(125);  // 系统参数
-    GridListCtrl::COXGridListCtrl* params = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("POSTPUBLISHURL")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* params = OpenParams("POSTPUBLISHURL");
+    ASSERT_NE(params, nullptr) << DescribeWindows();
     const char* old = "http://editor:old@127.0.0.1:18501/receive";
     SaveParam(params, "POSTPUBLISHURL", old, nullptr);
     ASSERT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L""), wxString(old).wc_str());
@@ -1489,10 +1483,8 @@ TEST_F(SystemPagesWindowTest, ASecretTheSettingsFileCannotTakeIsNotSavedAndSaysS
 TEST_F(SystemPagesWindowTest, ALongPublishingAddressIsKept) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    RunActInst(125);  // 系统参数
-    GridListCtrl::COXGridListCtrl* params = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("POSTPUBLISHURL")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* params = OpenParams("POSTPUBLISHURL");
+    ASSERT_NE(params, nullptr) << DescribeWindows();
     const std::string address = "http://editor:s3cret@127.0.0.1:18501/receive?token=" + std::string(700, 't');
     SaveParam(params, "POSTPUBLISHURL", wxString::FromUTF8(address), nullptr);
     EXPECT_EQ(std::string(m_app->GetAppUserParam(L"POSTPUBLISHURL", L"").ToUtf8().GetString()), address);
@@ -1506,10 +1498,8 @@ TEST_F(SystemPagesWindowTest, ALongPublishingAddressIsKept) {
 TEST_F(SystemPagesWindowTest, TheSystemPagesShowEveryRowAndTheParametersInTheirOrder) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
-    RunActInst(125);  // 系统参数
-    GridListCtrl::COXGridListCtrl* params = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("POSTPUBLISHURL")) != nullptr; }))
-        << "POSTPUBLISHURL on the first page; " << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* params = OpenParams("POSTPUBLISHURL");
+    ASSERT_NE(params, nullptr) << "POSTPUBLISHURL on the first page; " << DescribeWindows();
     // By the group's order (AppDB, LOG, RMT, SPIDER), then the parameter's own.
     int nameCol = 0;
     while (nameCol < params->GetNumberCols() &&
@@ -1567,10 +1557,8 @@ TEST_F(SystemPagesWindowTest, TheParametersOfARemoteClientLeaveOutItsOwnDatabase
     ASSERT_EQ(sqlite3_open(ConfigPath().string().c_str(), &config), SQLITE_OK);
     Exec(config, "UPDATE SYSAPPPARAM SET PARAMVALUE = '1' WHERE PARAMNAME = 'AppDBConnMthd'");
     sqlite3_close(config);
-    RunActInst(125);  // 系统参数
-    GridListCtrl::COXGridListCtrl* params = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("AppDBConnMthd")) != nullptr; }))
-        << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* params = OpenParams("AppDBConnMthd");
+    ASSERT_NE(params, nullptr) << DescribeWindows();
     struct Row {
         const char* name;
         bool shown;

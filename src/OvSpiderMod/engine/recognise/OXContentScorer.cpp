@@ -114,6 +114,9 @@ constexpr int kGalleryShare = 4;
 // A long gallery (many slides) beside at least this many characters of other text is captions
 // only, however long.
 constexpr int kGalleryArticle = 500;
+
+// Figures, at least, that may be a photo essay's run of pictures and captions.
+constexpr int kFigureRun = 3;
 // A shop's box holds no more characters than this (IsShoppingBox).
 constexpr int kShopBox = 300;
 // Galleries are looked for this many levels into a chosen block.
@@ -143,6 +146,11 @@ bool IsSkippedTag(const COXParserElement* element) {
     return NameIs(element, {L"nav", L"footer", L"aside", L"form", L"button", L"select", L"noscript",
                             L"iframe", L"svg", L"figure", L"figcaption", L"header", L"menu", L"label",
                             L"input", L"textarea", L"title", L"head", L"dialog"});
+}
+
+// A figure's caption, or a figure that does not link to another page (a story's tile).
+bool IsCaptionOrFigure(const COXParserElement* element) {
+    return NameIs(element, {L"figcaption"}) || (NameIs(element, {L"figure"}) && !LinksAway(element));
 }
 
 bool IsParagraphTag(const COXParserElement* element) {
@@ -309,8 +317,11 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
     Stats& own = m_Stats[element];
     own = Stats();
     own.hint = ClassHint(element);
-    if (depth > 0 && (IsSkippedTag(element) || IsHiddenElement(element))) {
+    const bool caption = m_bFigureCaptions && IsCaptionOrFigure(element);
+    if (depth > 0 && ((IsSkippedTag(element) && !caption) || IsHiddenElement(element))) {
         own.skipped = true;
+        if (!caption && NameIs(element, {L"figure"}))
+            ++m_nFigures;
         // An article's header is no body text, but its heading is the article's.
         if (!m_pHeading && IsArticleHeader(element) && !IsHiddenElement(element)) {
             m_pHeading = FirstHeading(element, depth + 1);
@@ -386,7 +397,7 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth,
             if (away || !m_bGalleryCaptions)
                 continue;
         }
-        bool paragraph = IsParagraphTag(child);
+        bool paragraph = IsParagraphTag(child) || (m_bFigureCaptions && NameIs(child, {L"figcaption"}));
         if (!paragraph && NameIs(child, {L"div", L"section", L"article", L"span", L"font", L"li"})) {
             int direct = 0, commas = 0;
             for (int k = 0; k < child->NumObjects(); ++k)
@@ -657,7 +668,14 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
         // A figure's picture is the article's, its caption no text of it; a figure that links to
         // another page is a story's tile.
         if (NameIs(child, {L"figure"}) && !IsHiddenElement(child) && !LinksAway(child)) {
-            WriteImages(child, depth + 1);
+            if (!m_bFigureCaptions) {
+                WriteImages(child, depth + 1);
+                continue;
+            }
+            // A photo essay's figure: its picture and its caption, the story's text.
+            WriteLine();
+            Write(child, depth + 1);
+            WriteLine();
             continue;
         }
         if (child == m_pHeading || child == card || IsFurniture(child) ||
@@ -693,6 +711,9 @@ void COXContentScorer::MeasureBlock(COXParserElement* block) {
     m_nLength = 0;
     m_strHeading.Empty();
     m_pHeading = nullptr;
+    // Nothing of the page scored before on this scorer counts.
+    m_nFigures = 0;
+    m_bGalleryCaptions = m_bGallerySkipped = m_bFigureCaptions = false;
     if (block)
         Measure(block, false, 0);
 }
@@ -709,8 +730,9 @@ bool COXContentScorer::Score(COXParserElement* root) {
     if (!root)
         return false;
     m_Stats.reserve(8192);
+    m_nFigures = 0;
+    m_bGalleryCaptions = m_bGallerySkipped = m_bFigureCaptions = false;
     Measure(root, false, 0);
-    m_bGalleryCaptions = m_bGallerySkipped = false;
     m_nScoredText = 0;
     ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
     if (m_bGallerySkipped && m_nScoredText < kGalleryArticle) {
@@ -720,6 +742,16 @@ bool COXContentScorer::Score(COXParserElement* root) {
             stats.score = 0;
         }
         m_bGalleryCaptions = true;
+        ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
+    }
+    if (m_nScoredText < kGalleryArticle && m_nFigures >= kFigureRun && !m_pHeading) {
+        // Still too little text for an article: a run of figures may hold the story in its
+        // captions, measured and scored now.
+        m_bFigureCaptions = true;
+        ClearStats();
+        m_Stats.reserve(8192);
+        Measure(root, false, 0);
+        m_nScoredText = 0;
         ScoreParagraphs(root, 0, NameIs(root, {L"p"}) ? root : nullptr);
     }
     std::vector<std::pair<double, COXParserElement*>> ranked;

@@ -96,6 +96,11 @@ private:
     // essay), and the text of the paragraphs that scored.
     bool m_bGallerySkipped = false;
     bool m_bGalleryCaptions = false;
+    // A photo essay of figures: nothing else scored an article's text, so the captions of the
+    // figures (not linking away) count, and the body writes them.
+    bool m_bFigureCaptions = false;
+    // The figures the last measure passed over (their captions not read).
+    int m_nFigures = 0;
     int m_nScoredText = 0;
     // The text of the chosen blocks, while they are written.
     int m_nWritten = 0;

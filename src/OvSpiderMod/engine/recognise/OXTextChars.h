@@ -55,6 +55,19 @@ inline bool IsNamed(const CString& name, const wchar_t (&lower)[N]) {
     return static_cast<size_t>(name.GetLength()) == N - 1 && IsNamed(name.GetString(), lower);
 }
 
+// The same for a name read in place.
+template <size_t N>
+inline bool IsNamed(std::wstring_view name, const wchar_t (&lower)[N]) {
+    if (name.size() != N - 1)
+        return false;
+    for (size_t i = 0; i < N - 1; ++i) {
+        const wchar_t c = name[i];
+        if ((c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::FoldCase(c)) != lower[i])
+            return false;
+    }
+    return true;
+}
+
 // MakeLower with ASCII answered in line.
 inline void MakeLower(CString& text) {
     for (wchar_t& c : text.str())

@@ -439,7 +439,7 @@ CString HintsOf(const COXParserElement* element) {
     const COXAttribute* found[4] = {nullptr, nullptr, nullptr, nullptr};
     for (int i = 0; i < element->NumAttributes(); ++i) {
         const COXAttribute* attribute = element->Attribute(i);
-        const int nameLength = attribute->GetName().GetLength();
+        const int nameLength = static_cast<int>(attribute->GetTextView().size());
         for (int k = 0; k < 4; ++k) {
             if (!found[k] && nameLength == kLengths[k] && attribute->IsName(kNames[k], 0)) {
                 found[k] = attribute;

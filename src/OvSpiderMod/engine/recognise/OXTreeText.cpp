@@ -128,7 +128,7 @@ void FindHintWords(const COXParserElement* element, const WordsByLetter& first, 
     const COXAttribute* found[2] = {nullptr, nullptr};
     for (int i = 0; i < count && !(found[0] && found[1]); ++i) {
         const COXAttribute* attribute = element->Attribute(i);
-        const int length = attribute->GetName().GetLength();
+        const size_t length = attribute->GetTextView().size();
         if (length == 5 && !found[0] && attribute->IsName(L"class", 0))
             found[0] = attribute;
         else if (length == 2 && !found[1] && attribute->IsName(L"id", 0))
@@ -465,10 +465,10 @@ bool IsHiddenElement(const COXParserElement* element) {
     const bool div = own.GetLength() == 3 && TextChars::IsNamed(own, L"div");
     for (int i = 0; i < element->NumAttributes(); ++i) {
         const COXAttribute* attribute = element->Attribute(i);
-        const CString& name = attribute->GetName();
+        const std::wstring_view name = attribute->GetTextView();
         if (TextChars::IsNamed(name, L"hidden"))
             return true;
-        if (div && name.GetLength() == 5 && TextChars::IsNamed(name, L"class")) {
+        if (div && name.size() == 5 && TextChars::IsNamed(name, L"class")) {
             if (attribute->GetAttributeType() != COXAttribute::OX_VALUE_INT &&
                 IsFoldedClass(attribute->GetValueView()))
                 return true;

@@ -157,15 +157,17 @@ private:
             if (c == L'\r' || c == L'\n') {
                 if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
                     ++i;
-                // The line break right after the start tag is not shown.
-                if (!m_preStarted)
-                    m_out += m_keepBreak ? L"<br>" : L"\r\n";
+                // The line break right after the start tag is not shown, nor the one before the
+                // end tag: a break waits for more of the PRE's text.
+                WritePreBreak();
+                m_preBreak = !m_preStarted;
                 m_preStarted = false;
                 m_preColumn = 0;
                 m_preBlank = true;
                 continue;
             }
             m_preStarted = false;
+            WritePreBreak();
             if (c == L' ' || c == L'\t') {
                 const int width = c == L' ' ? 1 : 8 - m_preColumn % 8;
                 for (int k = 0; k < width; ++k) {
@@ -181,6 +183,12 @@ private:
             if (c != L'&' || !SkipReference(text, i))
                 ++m_preColumn;
         }
+    }
+
+    void WritePreBreak() {
+        if (m_preBreak)
+            m_out += m_keepBreak ? L"<br>" : L"\r\n";
+        m_preBreak = false;
     }
 
     // Moves i to the ";" of a reference that starts at it; counts it as one column.
@@ -202,6 +210,7 @@ private:
         if (!m_parted)
             return;
         m_parted = false;
+        m_preBreak = false;  // the parting break stands for it
         if (m_keepBreak)
             m_out += L"<br>";
         else if (m_out.empty() || m_out.back() != L'\n')
@@ -369,6 +378,14 @@ private:
             m_preColumn = 0;
             m_preBlank = true;
         }
+        if (kept && m_preDepth > 0) {
+            WritePreBreak();
+            // A kept BR starts a line of the PRE.
+            if (name == L"br") {
+                m_preColumn = 0;
+                m_preBlank = true;
+            }
+        }
         if (link && !selfClosing) {
             m_links.push_back(kept);
             if (!HasWord(m_tags, L"a"))
@@ -386,8 +403,10 @@ private:
             if (name == empty)
                 return;
         bool kept = HasWord(m_tags, name);
-        if (name == L"pre" && !kept && m_preDepth > 0)
+        if (name == L"pre" && !kept && m_preDepth > 0) {
             --m_preDepth;
+            m_preBreak = false;  // the block's parting gives the break
+        }
         if (name == L"a") {
             if (m_links.empty())
                 return;
@@ -447,6 +466,7 @@ private:
     bool m_preStarted = false;  // nothing of the PRE's text written yet
     int m_preColumn = 0;        // where the PRE's line has come to
     bool m_preBlank = false;    // what was written last folds a blank after it
+    bool m_preBreak = false;    // a line break of the PRE not written yet
 };
 
 void ApplyFindReplace(ISpiderSiteField* field, CString& value) {
