@@ -270,9 +270,10 @@ CString COvComClientExp::CallAssignRoleToUser(const wchar_t* xml) {
         return ErrorDocument(L"no SQL client");
     CString error;
     IResObject* link = Template(L"RES_SYSUSER2ROLE");
+    const bool removes = !context->GetIntParam(L"PAM_AVAILABLE", 1);
     if (!link)
-        return CString();
-    if (!context->GetIntParam(L"PAM_AVAILABLE", 1)) {
+        return removes ? ErrorDocument(kNoLinkTemplate) : CString();
+    if (removes) {
         // Each link goes as a record, so the service keeps the last administrator.
         CString sql;
         sql.Format(L"SELECT RECORDID FROM SYSUSER2ROLE WHERE ROLEID=%d AND USERID=%d", roleId, userId);

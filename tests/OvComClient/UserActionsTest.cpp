@@ -341,14 +341,21 @@ TEST_F(UserActionsTest, AssignRoleToUser) {
 TEST_F(UserActionsTest, RemovingTheLastAdministratorsRoleIsRefused) {
     AddPermissionTemplates();
     Exec(appData, L"ALTER TABLE SYSPOWER ADD COLUMN POWERCODE VARCHAR(50)");
-    Exec(appData, L"CREATE TABLE SYSUSER(USERID INT PRIMARY KEY, ENABLEFLAG INT)");
-    Exec(appData, L"CREATE TABLE SYSUSER2POWER(RECORDID INT PRIMARY KEY, USERID INT, POWERID INT)");
+    Exec(appData, L"ALTER TABLE SYSROLE2POWER ADD COLUMN AVAILABLE INT");
+    Exec(appData,
+         L"CREATE TABLE SYSUSER(USERID INT PRIMARY KEY, ENABLEFLAG INT, LOGONPSWD VARCHAR(50), LOCKBYTIME "
+         L"INT, "
+         L"STVALIDDATE VARCHAR(30), ENDVALIDDATE VARCHAR(30))");
+    Exec(appData,
+         L"CREATE TABLE SYSUSER2POWER(RECORDID INT PRIMARY KEY, USERID INT, POWERID INT, AVAILABLE INT)");
     Exec(appData, L"CREATE TABLE SYSUSER2GROUP(RECORDID INT PRIMARY KEY, USERID INT, GROUPID INT)");
     Exec(appData, L"CREATE TABLE SYSUSERGROUP2ROLE(RECORDID INT PRIMARY KEY, GROUPID INT, ROLEID INT)");
-    Exec(appData, L"CREATE TABLE SYSUSERGROUP2POWER(RECORDID INT PRIMARY KEY, GROUPID INT, POWERID INT)");
+    Exec(appData,
+         L"CREATE TABLE SYSUSERGROUP2POWER(RECORDID INT PRIMARY KEY, GROUPID INT, POWERID INT, AVAILABLE "
+         L"INT)");
     Exec(appData, L"INSERT INTO SYSPOWER(POWERID, POWERCODE) VALUES(8, 'POW_USERS')");
-    Exec(appData, L"INSERT INTO SYSROLE2POWER(RECORDID, ROLEID, POWERID) VALUES(1, 1, 8)");
-    Exec(appData, L"INSERT INTO SYSUSER(USERID, ENABLEFLAG) VALUES(4, 1), (5, 1)");
+    Exec(appData, L"INSERT INTO SYSROLE2POWER(RECORDID, ROLEID, POWERID, AVAILABLE) VALUES(1, 1, 8, 1)");
+    Exec(appData, L"INSERT INTO SYSUSER(USERID, ENABLEFLAG, LOGONPSWD) VALUES(4, 1, 'x'), (5, 1, 'x')");
     Exec(appData, L"INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID) VALUES(1, 4, 1)");
     auto remove = [this](const wchar_t* userId) {
         return Invoke(L"CallAssignRoleToUser",
@@ -362,6 +369,13 @@ TEST_F(UserActionsTest, RemovingTheLastAdministratorsRoleIsRefused) {
     Exec(appData, L"INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID) VALUES(2, 5, 1)");
     EXPECT_EQ(remove(L"4"), CString());
     EXPECT_EQ(Rows(links), (std::vector<std::vector<int>>{{5, 1}}));
+}
+
+// 移除角色 without the link's template answered success and removed nothing.
+TEST_F(UserActionsTest, RemovingARoleWithoutItsTemplateIsAnError) {
+    EXPECT_EQ(ErrorText(Invoke(L"CallAssignRoleToUser",
+                               {{L"PAM_ROLEID", L"1"}, {L"PAM_USERID", L"4"}, {L"PAM_AVAILABLE", L"0"}})),
+              CString(L"未配置权限关联资源模板"));
 }
 
 TEST_F(UserActionsTest, AttachResourceInstanceToAPower) {

@@ -229,15 +229,6 @@ TEST_F(SharedRightsTest, ARightAskedByCodeThatCannotBeLookedUpIsAnErrorNotARefus
         << back.ToUtf8().GetString();
 }
 
-}  // namespace
-
-namespace {
-
-// The news sheet and the sites template ask for a power of their own to add, modify and delete
-// records; the user does not hold it. Every way a client writes those records through the server
-// is refused with the record action's text and changes nothing: the record actions, and the raw
-// statements a client sends (a publishing mark, a run's start, a batch, a long text), which the
-// server ran for any session. Once the administrator grants the power, each runs.
 // Through the server too, the administrator cannot switch their own account off, nor take the role
 // over users from its last holder; once the clerk holds it as well, the role goes.
 TEST_F(SharedRightsTest, TheLastAdministratorIsKeptThroughTheServer) {
@@ -272,6 +263,15 @@ TEST_F(SharedRightsTest, TheLastAdministratorIsKeptThroughTheServer) {
     EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM SYSUSER2ROLE WHERE RECORDID = " + adminLink), "0");
 }
 
+}  // namespace
+
+namespace {
+
+// The news sheet and the sites template ask for a power of their own to add, modify and delete
+// records; the user does not hold it. Every way a client writes those records through the server
+// is refused with the record action's text and changes nothing: the record actions, and the raw
+// statements a client sends (a publishing mark, a run's start, a batch, a long text), which the
+// server ran for any session. Once the administrator grants the power, each runs.
 TEST_F(SharedRightsTest, RecordWritesOfAUserWithoutTheSheetsRightAreRefusedOnEveryRouteAndRunOnceGranted) {
     const int clerkId = RegisterClerk();
     ASSERT_GT(clerkId, 0);
