@@ -269,17 +269,26 @@ CString COvComClientExp::CallAssignRoleToUser(const wchar_t* xml) {
     if (!client)
         return ErrorDocument(L"no SQL client");
     CString error;
-    if (!context->GetIntParam(L"PAM_AVAILABLE", 1)) {
+    IResObject* link = Template(L"RES_SYSUSER2ROLE");
+    const bool removes = !context->GetIntParam(L"PAM_AVAILABLE", 1);
+    if (!link)
+        return removes ? ErrorDocument(kNoLinkTemplate) : CString();
+    if (removes) {
+        // Each link goes as a record, so the service keeps the last administrator.
         CString sql;
-        sql.Format(L"DELETE FROM SYSUSER2ROLE WHERE ROLEID=%d AND USERID=%d", roleId, userId);
-        return client->ExecuteSQL(sql, 1, &error, nullptr) ? CString() : ErrorDocument(error);
+        sql.Format(L"SELECT RECORDID FROM SYSUSER2ROLE WHERE ROLEID=%d AND USERID=%d", roleId, userId);
+        CUIntArray rows;
+        if (!client->ReadIntegerFields(sql, L"RECORDID", 1, &rows, &error))
+            return ErrorDocument(error);
+        for (INT_PTR i = 0; i < rows.GetSize(); ++i)
+            if (!client->DeleteResTableRecord(link->GetSYSRESID(), static_cast<int>(rows.GetAt(i)), 1, 0,
+                                              &error))
+                return WriteFailed(*context, error);
+        return CString();
     }
     COXObject record;
     record.SetParamValue(L"USERID", userId);
     record.SetParamValue(L"ROLEID", roleId);
-    IResObject* link = Template(L"RES_SYSUSER2ROLE");
-    if (!link)
-        return CString();
     int found = 0;
     if (client->CheckIsHasRecord(link->GetSYSRESID(), 0, 1, &record, 1, &found, &error))
         return found > 0 ? CString() : ErrorDocument(error);

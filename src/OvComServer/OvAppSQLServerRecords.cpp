@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -32,6 +33,7 @@
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/OvAppSQLServer.h"
 #include "OvComServer/OvComServer.h"
+#include "OvComServer/OvPowerServer.h"
 #include "OvComServer/OvServerSupport.h"
 
 using OvServer::EngineKind;
@@ -42,6 +44,113 @@ namespace {
 CString KeyFieldOf(IResObject* res) {
     ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
     return dict ? dict->GetKeyFieldName() : CString();
+}
+
+// The tables whose rows decide who holds the power over users and roles ("POW_USERS").
+bool DecidesAdministrators(IResObject* res) {
+    static const wchar_t* const kTables[] = {L"SYSUSER",           L"SYSUSER2ROLE",      L"SYSUSER2GROUP",
+                                             L"SYSUSER2POWER",     L"SYSUSERGROUP2ROLE", L"SYSROLE2POWER",
+                                             L"SYSUSERGROUP2POWER"};
+    const CString table = res ? res->GetTableName() : CString();
+    for (const wchar_t* name : kTables)
+        if (table.CompareNoCase(name) == 0)
+            return true;
+    return false;
+}
+
+// The grant rows of the power bound to ?, by user: a user's own grants, their groups' grants, then
+// the grants of their roles and their groups' roles. K orders them as the permission check reads
+// them: by that level, then by RECORDID; the first row decides.
+constexpr wchar_t kGrantRows[] =
+    L"SELECT USERID, RECORDID AS K, AVAILABLE FROM SYSUSER2POWER WHERE POWERID = ? UNION ALL "
+    L"SELECT M.USERID, 4294967296 + G.RECORDID, G.AVAILABLE FROM SYSUSERGROUP2POWER G JOIN "
+    L"SYSUSER2GROUP M ON M.GROUPID = G.GROUPID WHERE G.POWERID = ? UNION ALL "
+    L"SELECT H.USERID, 8589934592 + R.RECORDID, R.AVAILABLE FROM SYSROLE2POWER R JOIN (SELECT USERID, "
+    L"ROLEID FROM SYSUSER2ROLE UNION SELECT M.USERID, L.ROLEID FROM SYSUSER2GROUP M JOIN "
+    L"SYSUSERGROUP2ROLE L ON L.GROUPID = M.GROUPID) H ON H.ROLEID = R.ROLEID WHERE R.POWERID = ?";
+
+// The enabled users with a password whose first grant of the power holds (AVAILABLE 1 or 2).
+CString AdministratorsSql() {
+    return CString(L"SELECT U.USERID, U.LOCKBYTIME, U.STVALIDDATE, U.ENDVALIDDATE FROM SYSUSER U JOIN (") +
+           kGrantRows + L") G ON G.USERID = U.USERID JOIN (SELECT USERID, MIN(K) AS K FROM (" + kGrantRows +
+           L") A GROUP BY USERID) F ON F.USERID = G.USERID AND F.K = G.K WHERE U.ENABLEFLAG <> 0 AND "
+           L"U.LOGONPSWD <> '' AND G.AVAILABLE IN (1, 2)";
+}
+
+// The users who can log on and hold "POW_USERS" as the permission check reads it; -1 when the
+// tables cannot answer (a database without them guards nothing), with the reason in error. On
+// MariaDB the power's row is locked first, so that guarded writes of two processes take turns
+// (SQLite's write lock already serialises them).
+int LogonAdministrators(COvAppSQLServer& service, CString& error) {
+    CString sql = L"SELECT POWERID FROM SYSPOWER WHERE POWERCODE = 'POW_USERS'";
+    if (EngineKind(&service) == 3)
+        sql += L" FOR UPDATE";
+    COXObject power;
+    error.Empty();
+    if (!service.ReadQueryRecord(sql, &power, -1, &error))
+        return error.IsEmpty() ? 0 : -1;
+    const CString powerId = power.GetValue(L"POWERID");
+    if (powerId.IsEmpty())
+        return 0;
+    CStringArray values;
+    for (int i = 0; i < 6; ++i)
+        values.Add(powerId);
+    COXRecordSet rows;
+    if (!service.ReadQueryRecords(AdministratorsSql(), values, &rows, -1, &error)) {
+        if (error.IsEmpty())
+            error = L"the administrators of users cannot be read";
+        return -1;
+    }
+    std::set<int> users;
+    for (int i = 0; i < rows.GetCount(); ++i) {
+        COXObject& row = *rows.GetAt(i);
+        // Logon refuses a user locked by time outside their period.
+        if (COXStringHelper::ParseINT(row.GetValue(L"LOCKBYTIME")) != 0 &&
+            !COvPowerServer::CheckPeriod(row).IsEmpty())
+            continue;
+        users.insert(COXStringHelper::ParseINT(row.GetValue(L"USERID")));
+    }
+    return static_cast<int>(users.size());
+}
+
+// The columns of a user's row that decide whether they can log on and administer. A logon's own
+// writes (ONLINEFLAG, ACTIVETIME) touch none of them.
+bool TouchesAdministrators(IResObject* res, COXObject* record) {
+    if (!DecidesAdministrators(res))
+        return false;
+    if (res->GetTableName().CompareNoCase(L"SYSUSER") != 0)
+        return true;
+    CString value;
+    for (const wchar_t* column :
+         {L"USERID", L"ENABLEFLAG", L"LOGONPSWD", L"LOCKBYTIME", L"STVALIDDATE", L"ENDVALIDDATE"})
+        if (record->Lookup(column, value))
+            return true;
+    return false;
+}
+
+// After a guarded write: the refusal when there were administrators before and none is left, or
+// when they cannot be counted; empty text when the write may stay.
+CString AdministratorsLeft(COvAppSQLServer& service, int before) {
+    if (before <= 0)
+        return CString();
+    CString error;
+    const int after = LogonAdministrators(service, error);
+    if (after > 0)
+        return CString();
+    return after == 0
+               ? LoadModuleString(L"ID_SQLSERVER_LASTADMIN", L"此操作后将没有可以管理用户的启用用户，未保存")
+               : error;
+}
+
+bool OwnAccount(IResObject* res, int instId, int userId) {
+    return userId > 0 && instId == userId && res->GetTableName().CompareNoCase(L"SYSUSER") == 0;
+}
+
+// A user switching their own account off while logged on.
+bool DisablesOwnAccount(IResObject* res, int instId, int userId, COXObject* record) {
+    CString flag;
+    return OwnAccount(res, instId, userId) && record->Lookup(L"ENABLEFLAG", flag) &&
+           std::wcstol(flag.Trim().GetString(), nullptr, 10) == 0;
 }
 
 // What a write needs before it starts.
@@ -538,6 +647,8 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
             text = UnconvertedValue(res, record);
         if (!text.IsEmpty())
             return fail(text);
+        if (DisablesOwnAccount(res, instId, userId, record))
+            return fail(LoadModuleString(L"ID_SQLSERVER_DISABLESELF", L"不能停用当前登录的用户自己"));
         // A record is written only while its row is stored, and one sent with the values it was
         // read with only while the row still holds them: the check and the update run in one
         // write unit.
@@ -548,6 +659,10 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))
             return fail(text);
+        // The last administrator is kept: counted before the change and after it, the unit rolls
+        // back a change that leaves none. A logon's own writes are not counted.
+        CString countError;
+        const int admins = TouchesAdministrators(res, record) ? LogonAdministrators(*this, countError) : -1;
         COXObject stored;
         if (checkRead ? !StillAsRead(res, instId, resPosition, readValues, text)
                       : !StillStored(res, instId, stored, text)) {
@@ -578,6 +693,9 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
         UpdateLinkedRecords(res, instId, resPosition, record, batch.get());
         text.Empty();
         if (!ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
+            return fail(text);
+        text = AdministratorsLeft(*this, admins);
+        if (!text.IsEmpty())
             return fail(text);
         if (res->GetTableDict()->GetLogupdateFlag())
             if (IPowerServer* power = GetPowerServer())
@@ -659,6 +777,8 @@ int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition
                         GetResInstName(res, instId).GetString());
             return fail(text);
         }
+        if (OwnAccount(res, instId, userId))
+            return fail(LoadModuleString(L"ID_SQLSERVER_DELETESELF", L"不能删除当前登录的用户自己"));
         ISQLBuilder* builder = GetSQLBuilder();
         if (!builder)
             return fail(BuilderMissingText());
@@ -679,8 +799,22 @@ int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition
         if (!DeleteLinkedRecords(res, instId, resPosition, batch.get(), visited, &text) && !text.IsEmpty())
             return fail(text);
         text.Empty();
+        // A delete from the tables that decide who administers runs in one unit, undone when it
+        // leaves no enabled user holding the power over users.
+        const bool guarded = DecidesAdministrators(res);
+        WriteUnitScope unit(*this);
+        if (guarded && !unit.Open(&text))
+            return fail(text);
+        CString countError;
+        const int admins = guarded ? LogonAdministrators(*this, countError) : -1;
         if (!ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
             return fail(text);
+        text = AdministratorsLeft(*this, admins);
+        if (!text.IsEmpty())
+            return fail(text);
+        if (guarded && !unit.Commit(&text))
+            return fail(text);
+        // The log follows the stored delete, outside its unit.
         if (res->GetTableDict()->GetLogdeleteFlag())
             if (IPowerServer* power = GetPowerServer())
                 power->WriteDeleteDataLog(res, instId, userId, name);

@@ -65,6 +65,9 @@ public:
     // "LOGONPSWD" as stored: the text upper-cased when it is 32 hexadecimal digits, else its MD5
     // text.
     static CString StoredPasswordForm(const CString& password);
+    // The validity-period refusal text, or empty text when the row's period ("STVALIDDATE",
+    // "ENDVALIDDATE") holds now.
+    static CString CheckPeriod(COXObject& row);
 
 private:
     // An upgrade between its begin and its end.
@@ -80,8 +83,6 @@ private:
     // Writes the session row's LOGOUTTIME (only an open row of the user's when onlyOpen); empty
     // text, or the error document.
     static CString CloseSessionRow(ISQLServer& sql, int userId, int sessionId, bool onlyOpen);
-    // The validity-period refusal text, or empty text when the row's period holds now.
-    static CString CheckPeriod(COXObject& row);
     // One data-log row of the operation (2 added, 3 changed, 4 deleted).
     int WriteDataLog(IResObject* res, int flag, int opType, int recordId, int userId, const CString& name,
                      COXObject* record);

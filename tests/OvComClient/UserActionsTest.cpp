@@ -337,6 +337,47 @@ TEST_F(UserActionsTest, AssignRoleToUser) {
     EXPECT_TRUE(Rows(links).empty());
 }
 
+// 移除角色 goes through the record delete, so the role over users stays with its last enabled holder.
+TEST_F(UserActionsTest, RemovingTheLastAdministratorsRoleIsRefused) {
+    AddPermissionTemplates();
+    Exec(appData, L"ALTER TABLE SYSPOWER ADD COLUMN POWERCODE VARCHAR(50)");
+    Exec(appData, L"ALTER TABLE SYSROLE2POWER ADD COLUMN AVAILABLE INT");
+    Exec(appData,
+         L"CREATE TABLE SYSUSER(USERID INT PRIMARY KEY, ENABLEFLAG INT, LOGONPSWD VARCHAR(50), LOCKBYTIME "
+         L"INT, "
+         L"STVALIDDATE VARCHAR(30), ENDVALIDDATE VARCHAR(30))");
+    Exec(appData,
+         L"CREATE TABLE SYSUSER2POWER(RECORDID INT PRIMARY KEY, USERID INT, POWERID INT, AVAILABLE INT)");
+    Exec(appData, L"CREATE TABLE SYSUSER2GROUP(RECORDID INT PRIMARY KEY, USERID INT, GROUPID INT)");
+    Exec(appData, L"CREATE TABLE SYSUSERGROUP2ROLE(RECORDID INT PRIMARY KEY, GROUPID INT, ROLEID INT)");
+    Exec(appData,
+         L"CREATE TABLE SYSUSERGROUP2POWER(RECORDID INT PRIMARY KEY, GROUPID INT, POWERID INT, AVAILABLE "
+         L"INT)");
+    Exec(appData, L"INSERT INTO SYSPOWER(POWERID, POWERCODE) VALUES(8, 'POW_USERS')");
+    Exec(appData, L"INSERT INTO SYSROLE2POWER(RECORDID, ROLEID, POWERID, AVAILABLE) VALUES(1, 1, 8, 1)");
+    Exec(appData, L"INSERT INTO SYSUSER(USERID, ENABLEFLAG, LOGONPSWD) VALUES(4, 1, 'x'), (5, 1, 'x')");
+    Exec(appData, L"INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID) VALUES(1, 4, 1)");
+    auto remove = [this](const wchar_t* userId) {
+        return Invoke(L"CallAssignRoleToUser",
+                      {{L"PAM_ROLEID", L"1"}, {L"PAM_USERID", userId}, {L"PAM_AVAILABLE", L"0"}});
+    };
+    const wchar_t* links = L"SELECT USERID,ROLEID FROM SYSUSER2ROLE ORDER BY USERID";
+    EXPECT_FALSE(remove(L"4").IsEmpty());
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{L"此操作后将没有可以管理用户的启用用户，未保存"});
+    EXPECT_EQ(Rows(links), (std::vector<std::vector<int>>{{4, 1}}));
+    // With a second holder it goes.
+    Exec(appData, L"INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID) VALUES(2, 5, 1)");
+    EXPECT_EQ(remove(L"4"), CString());
+    EXPECT_EQ(Rows(links), (std::vector<std::vector<int>>{{5, 1}}));
+}
+
+// 移除角色 without the link's template answered success and removed nothing.
+TEST_F(UserActionsTest, RemovingARoleWithoutItsTemplateIsAnError) {
+    EXPECT_EQ(ErrorText(Invoke(L"CallAssignRoleToUser",
+                               {{L"PAM_ROLEID", L"1"}, {L"PAM_USERID", L"4"}, {L"PAM_AVAILABLE", L"0"}})),
+              CString(L"未配置权限关联资源模板"));
+}
+
 TEST_F(UserActionsTest, AttachResourceInstanceToAPower) {
     auto attach = [this](const wchar_t* resId, const wchar_t* instId) {
         return Invoke(L"CallAttachResInsToPowerID", {{L"PAM_ATTACHRESID", resId},

@@ -71,6 +71,11 @@ public:
     int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int position,
                          CString* error) override {
         ++boundReads;
+        if (failBoundRead && failBoundRead(sql)) {
+            if (error)
+                *error = L"injected read failure";
+            return 0;
+        }
         return COvAppSQLServer::ReadQueryRecords(sql, values, out, position, error);
     }
     int ReadQueryRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, int position,
@@ -80,6 +85,8 @@ public:
     }
     std::vector<CString> altered;
     std::atomic<int> boundReads{0};
+    // A bound record read of a statement it answers true for fails.
+    std::function<bool(const wchar_t* sql)> failBoundRead;
 };
 
 // Runs each body on a thread of its own and waits for all of them up to the limit. A thread still

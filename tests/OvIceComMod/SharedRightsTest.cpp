@@ -229,6 +229,40 @@ TEST_F(SharedRightsTest, ARightAskedByCodeThatCannotBeLookedUpIsAnErrorNotARefus
         << back.ToUtf8().GetString();
 }
 
+// Through the server too, the administrator cannot switch their own account off, nor take the role
+// over users from its last holder; once the clerk holds it as well, the role goes.
+TEST_F(SharedRightsTest, TheLastAdministratorIsKeptThroughTheServer) {
+    constexpr int kUsers = 3011;
+    constexpr int kUserRoles = 3015;
+    const int clerkId = RegisterClerk();
+    ASSERT_GT(clerkId, 0);
+    const std::string adminLink = db.Scalar(
+        "SELECT RECORDID FROM SYSUSER2ROLE WHERE ROLEID = 1 AND USERID = "
+        "(SELECT USERID FROM SYSUSER WHERE LOGONNAME = 'admin')");
+    ASSERT_FALSE(adminLink.empty());
+    const int adminId = std::stoi(db.Scalar("SELECT USERID FROM SYSUSER WHERE LOGONNAME = 'admin'"));
+    EXPECT_EQ(Send(first,
+                   [&](COXSQLClient& c) {
+                       COXObject record;
+                       record.SetAt(L"ENABLEFLAG", L"0");
+                       CString error;
+                       return Outcome(c.UpdateResTableRecord(kUsers, adminId, &record, 1, 0, &error, nullptr),
+                                      error);
+                   }),
+              "不能停用当前登录的用户自己");
+    auto removeAdminsRole = [&](COXSQLClient& c) {
+        CString error;
+        return Outcome(c.DeleteResTableRecord(kUserRoles, std::stoi(adminLink), 1, 0, &error), error);
+    };
+    EXPECT_EQ(Send(first, removeAdminsRole), "此操作后将没有可以管理用户的启用用户，未保存");
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM SYSUSER2ROLE WHERE RECORDID = " + adminLink), "1");
+    EXPECT_EQ(db.Scalar("SELECT ENABLEFLAG FROM SYSUSER WHERE USERID = " + std::to_string(adminId)), "1");
+    ASSERT_TRUE(db.Run("INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID) VALUES(10920, " +
+                       std::to_string(clerkId) + ", 1)"));
+    EXPECT_EQ(Send(first, removeAdminsRole), "");
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM SYSUSER2ROLE WHERE RECORDID = " + adminLink), "0");
+}
+
 }  // namespace
 
 namespace {

@@ -289,6 +289,29 @@ TEST_F(SystemPagesWindowTest, TheLocallyLoggedOnUserShowsOnLine) {
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT ONLINEFLAG FROM SYSUSER WHERE LOGONNAME = 'admin'"), "0");
 }
 
+// The only administrator could untick 启用 on their own card and save: after 注销 nobody could log on
+// to administer. The save is refused with a box and the user stays enabled.
+TEST_F(SystemPagesWindowTest, TheOnlyAdministratorCannotSwitchTheirAccountOff) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    GridListCtrl::COXGridListCtrl* users = OpenUsers();
+    ASSERT_NE(users, nullptr);
+    BoxAnswers boxes;
+    DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("用户"); },
+                     [&](wxDialog* dialog) {
+                         auto* enable = FindWindow<wxCheckBox>(dialog);
+                         ASSERT_NE(enable, nullptr);
+                         ASSERT_TRUE(enable->GetValue());
+                         Tick(enable, false);
+                         Click(FindButton(dialog, wxString::FromUTF8("保存")));
+                     });
+    DoubleClickRow(users, RowShowing(users, "admin"));
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); })) << DescribeWindows();
+    EXPECT_EQ(boxes.texts[0], "不能停用当前登录的用户自己");
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT ENABLEFLAG FROM SYSUSER WHERE LOGONNAME = 'admin'"), "1");
+}
+
 // The user grid opened as a window titled "Dialog" with no owner, so the main window covered it at
 // the next click; its menu came only on a row, so a grid without rows offered none; a new user
 // could be given a password of any length, though a first or changed one needs 8 characters.
