@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_map>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
@@ -192,16 +193,9 @@ std::wstring DropRawText(const std::wstring& html) {
         if (closing || (name != L"script" && name != L"style" && name != L"title") ||
             (end >= 2 && html[end - 1] == L'>' && html[end - 2] == L'/'))
             continue;
-        // The raw text runs to "</name" (any case) followed by a blank, "/" or ">".
-        const std::wstring close = L"</" + name;
-        size_t at = i;
-        for (; at < html.size(); ++at) {
-            if (html[at] != L'<' || at + close.size() > html.size() || TagName(html, at) != name ||
-                html[at + 1] != L'/')
-                continue;
-            break;
-        }
-        i = at;
+        // The raw text runs to the end tag of the same name (any case).
+        while (i < html.size() && !(html.compare(i, 2, L"</") == 0 && TagName(html, i) == name))
+            ++i;
     }
     return kept;
 }
@@ -213,8 +207,13 @@ std::wstring KeepPreformatted(const std::wstring& html) {
     std::wstring kept;
     kept.reserve(html.size());
     std::vector<std::wstring> open;  // the elements open, outermost first
-    std::vector<size_t> pres;        // where each open PRE stands in open
+    std::unordered_map<std::wstring, int> openCount;
+    std::vector<size_t> pres;  // where each open PRE stands in open
     bool opened = false;
+    auto pop = [&] {
+        --openCount[open.back()];
+        open.pop_back();
+    };
     static const wchar_t* const kVoid[] = {L"br",  L"img",  L"hr",   L"meta", L"link",  L"input",
                                            L"col", L"area", L"base", L"wbr",  L"param", L"source"};
     for (size_t i = 0; i < html.size();) {
@@ -226,9 +225,12 @@ std::wstring KeepPreformatted(const std::wstring& html) {
             i = end;
             opened = !closing && name == L"pre";
             if (closing) {
-                auto at = std::find(open.rbegin(), open.rend(), name);
-                if (at != open.rend()) {
-                    open.resize(static_cast<size_t>(open.rend() - at) - 1);
+                // An end tag of no open element is left alone; one of an element open closes the
+                // elements inside it (each popped once, so a page of unclosed tags costs no more).
+                if (openCount[name] > 0) {
+                    while (open.back() != name)
+                        pop();
+                    pop();
                     while (!pres.empty() && pres.back() >= open.size())
                         pres.pop_back();
                 }
@@ -237,10 +239,11 @@ std::wstring KeepPreformatted(const std::wstring& html) {
                        !(end >= 2 && html[end - 1] == L'>' && html[end - 2] == L'/')) {
                 if (opened) {
                     if (!open.empty() && open.back() == L"p")  // a PRE closes an open paragraph
-                        open.pop_back();
+                        pop();
                     pres.push_back(open.size());
                 }
                 open.push_back(name);
+                ++openCount[name];
             }
             continue;
         }
@@ -800,14 +803,10 @@ private:
     }
 
     void FlushParagraph() {
-        if (m_preRun) {
-            // A PRE's last line end shows no empty line.
-            static const std::wstring kLastBreak = L"<w:br/></w:r>";
-            if (m_paragraph.size() >= kLastBreak.size() &&
-                m_paragraph.compare(m_paragraph.size() - kLastBreak.size(), kLastBreak.size(), kLastBreak) ==
-                    0)
-                m_paragraph.erase(m_paragraph.size() - kLastBreak.size(), 7);
-        }
+        // A PRE's last line end shows no empty line.
+        static const std::wstring kBreak = L"<w:br/>", kRunEnd = L"</w:r>";
+        if (m_preRun && m_paragraph.ends_with(kBreak + kRunEnd))
+            m_paragraph.erase(m_paragraph.size() - kRunEnd.size() - kBreak.size(), kBreak.size());
         if (m_hasContent) {
             *m_out += L"<w:p>";
             if (!m_properties.empty())
