@@ -22,18 +22,24 @@ constexpr int kMaxElements = 8 << 20;
 class TableParser : public COXHtmlParser {
 protected:
     int AddObjectToElement(COXParserElement* element, COXParserObject* node) override {
-        if (node && node->GetType() == COXParserObject::OX_TEXT)
+        if (node && node->GetType() == COXParserObject::OX_TEXT) {
+            // White space skipped before the text (between inline elements, "<b>x</b> <i>y</i>")
+            // is a blank before it; the text's own white space stays in it.
+            node->SetBlankBefore(m_bBlankSkipped);
+            m_bBlankSkipped = false;
             return COXParser::AddObjectToElement(element, node);
+        }
         return COXHtmlParser::AddObjectToElement(element, node);
     }
-    // The parser skips what u_isspace takes for white space; from an ideographic or a no-break
-    // space on it is text, which the cell shows (a leading "\u3000\u3000" indent).
+    // The parser skips what u_isspace takes for white space; a run holding an ideographic or a
+    // no-break space is text, which the cell shows (a leading "\u3000\u3000" indent), the blanks
+    // before it too.
     const wchar_t* KeptSpaceBefore(const wchar_t* space) override {
         if (const wchar_t* kept = COXHtmlParser::KeptSpaceBefore(space))
             return kept;
         for (const wchar_t* at = space; at && *at && IsWhiteSpace(*at); ++at)
             if (*at >= 0x80)
-                return at;
+                return space;
         return nullptr;
     }
 };
@@ -61,6 +67,8 @@ void CollectText(COXParserElement* element, std::vector<std::wstring>& lines) {
         COXParserObject* node = element->Object(i);
         if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_RAWTEXT) {
             // As written: the white space folds before the references are read.
+            if (node->HasBlankBefore())
+                lines.back() += L' ';
             lines.back() += node->GetAttributeStr().view();
         } else if (COXParserElement* child = AsElement(node)) {
             if (child->IsName(L"br", 0))
@@ -119,10 +127,11 @@ CString Squeeze(std::wstring_view text) {
     return CString(std::move(out));
 }
 
-// The cell's text without blanks at its ends; empty when it holds only blanks and line breaks.
+// The cell's text without blanks at its ends; empty when it holds only blanks, line breaks and
+// ideographic spaces (a spacer row shows nothing).
 CString TrimCell(const CString& text) {
     const std::wstring_view view = text.view();
-    if (view.find_first_not_of(L" \n") == std::wstring_view::npos)
+    if (view.find_first_not_of(L" \n\u3000") == std::wstring_view::npos)
         return CString();
     const size_t first = view.find_first_not_of(L' ');
     const size_t last = view.find_last_not_of(L' ');

@@ -40,6 +40,8 @@ CString CleanHeaderName(const CString& text) {
     name.Trim();
     name.Remove(L' ');
     name.Remove(L'\t');
+    name.Remove(L'\u3000');
+    name.Remove(L'\u00A0');
     name.Remove(L'\\');
     name.Remove(L'/');
     return name;

@@ -32,7 +32,7 @@ private:
     IAdoExcelFile* m_file = nullptr;
 };
 
-// The header text trimmed, without blanks, "\" or "/".
+// The header text trimmed, without blanks (ideographic and no-break ones too), "\" or "/".
 CString CleanHeaderName(const CString& text);
 
 struct SheetGeometry {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_map>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
@@ -44,11 +45,13 @@ std::wstring Trim(const std::wstring& text) {
 }
 
 // The markup parser drops the blanks between a tag and the text after it; they are kept as this
-// mark, which counts as white space.
+// mark, or the next where they hold a line end, which count as white space.
 constexpr wchar_t kKeptBlank = 0xE000;
+constexpr wchar_t kKeptLineEnd = 0xE006;
 
 bool IsSpace(wchar_t c) {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f' || c == kKeptBlank;
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f' || c == kKeptBlank ||
+           c == kKeptLineEnd;
 }
 
 std::wstring KeepBlanksAfterTags(const std::wstring& html) {
@@ -57,8 +60,11 @@ std::wstring KeepBlanksAfterTags(const std::wstring& html) {
     bool afterTag = false;
     for (wchar_t c : html) {
         if (afterTag && IsSpace(c)) {
-            if (kept.back() != kKeptBlank)
-                kept += kKeptBlank;
+            const bool lineEnd = c == L'\n' || c == L'\r';
+            if (kept.back() != kKeptBlank && kept.back() != kKeptLineEnd)
+                kept += lineEnd ? kKeptLineEnd : kKeptBlank;
+            else if (lineEnd)
+                kept.back() = kKeptLineEnd;
             continue;
         }
         afterTag = c == L'>';
@@ -75,9 +81,12 @@ constexpr wchar_t kTab = 0xE002;
 // The blanks and line ends inside PRE, which the markup parser would drop or Text would fold.
 constexpr wchar_t kPreBlank = 0xE003;
 constexpr wchar_t kPreBreak = 0xE004;
+// The line end right after a PRE's start tag: dropped where the PRE starts a block, a line end
+// where it goes on from a PRE piece before it.
+constexpr wchar_t kPreOpening = 0xE005;
 
 bool IsMark(wchar_t c) {
-    return c >= kKeptBlank && c <= kPreBreak;
+    return c >= kKeptBlank && c <= kKeptLineEnd;
 }
 
 std::wstring KeepNoBreakSpaces(const std::wstring& html) {
@@ -116,54 +125,156 @@ std::wstring KeepNoBreakSpaces(const std::wstring& html) {
     return kept;
 }
 
-// Whether a tag named "pre" (any case) starts at html[at] ("<pre" or "</pre").
-bool IsPreTag(const std::wstring& html, size_t at, bool closing) {
-    size_t name = at + (closing ? 2 : 1);
-    if (html.compare(at, name - at, closing ? L"</" : L"<") != 0 || name + 3 > html.size())
-        return false;
-    for (size_t k = 0; k < 3; ++k)
-        if (static_cast<wchar_t>(std::towlower(html[name + k])) != L"pre"[k])
-            return false;
-    return name + 3 == html.size() || html[name + 3] == L'>' || html[name + 3] == L'/' ||
-           IsSpace(html[name + 3]);
+// Where the tag starting at html[at] ends: after its ">", at a "<" that starts the next one, or at
+// the text's end. A quote opens a value only after "=", as DropStrayQuotes leaves it.
+size_t TagEnd(const std::wstring& html, size_t at) {
+    bool afterEquals = false;
+    wchar_t quote = 0;
+    for (size_t i = at + 1; i < html.size(); ++i) {
+        const wchar_t c = html[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == L'>') {
+            return i + 1;
+        } else if (c == L'<') {
+            return i;
+        } else if ((c == L'"' || c == L'\'') && afterEquals) {
+            quote = c;
+            afterEquals = false;
+        } else if (c == L'=') {
+            afterEquals = true;
+        } else if (!IsSpace(c)) {
+            afterEquals = false;
+        }
+    }
+    return html.size();
 }
 
-// Inside PRE every blank and line end is kept as a mark; the line end that opens it is dropped.
+// Whether a start or end tag begins at html[at].
+bool StartsTag(const std::wstring& html, size_t at) {
+    if (html[at] != L'<' || at + 1 >= html.size())
+        return false;
+    const wchar_t next = html[at + 1] == L'/' && at + 2 < html.size() ? html[at + 2] : html[at + 1];
+    return std::iswalpha(next) != 0;
+}
+
+// The tag's name in lower case (without "/").
+std::wstring TagName(const std::wstring& html, size_t at) {
+    size_t i = at + (html[at + 1] == L'/' ? 2 : 1);
+    std::wstring name;
+    for (; i < html.size() && html[i] < 0x80 && (std::iswalnum(html[i]) || html[i] == L'-'); ++i)
+        name += static_cast<wchar_t>(std::towlower(html[i]));
+    return name;
+}
+
+// Comments go whole, and the text of script, style and title (raw text up to the matching end
+// tag), which the markup parser would read as markup: a "<b>" in a script's string swallowed the
+// rest. None of them is written.
+std::wstring DropRawText(const std::wstring& html) {
+    std::wstring kept;
+    kept.reserve(html.size());
+    size_t i = 0;
+    while (i < html.size()) {
+        if (html.compare(i, 4, L"<!--") == 0) {
+            const size_t end = html.find(L"-->", i + 4);
+            i = end == std::wstring::npos ? html.size() : end + 3;
+            continue;
+        }
+        if (!StartsTag(html, i)) {
+            kept += html[i++];
+            continue;
+        }
+        const size_t end = TagEnd(html, i);
+        const bool closing = html[i + 1] == L'/';
+        const std::wstring name = TagName(html, i);
+        kept.append(html, i, end - i);
+        i = end;
+        if (closing || (name != L"script" && name != L"style" && name != L"title") ||
+            (end >= 2 && html[end - 1] == L'>' && html[end - 2] == L'/'))
+            continue;
+        // The raw text runs to the end tag of the same name (any case).
+        while (i < html.size() && !(html.compare(i, 2, L"</") == 0 && TagName(html, i) == name))
+            ++i;
+    }
+    return kept;
+}
+
+// Inside PRE every blank and line end (CR, LF or CRLF, also written as a reference) is kept as a
+// mark, the line end that opens it as its own. A PRE ends at its end tag or at the end tag of an
+// element open before it.
 std::wstring KeepPreformatted(const std::wstring& html) {
     std::wstring kept;
     kept.reserve(html.size());
-    int depth = 0;
-    bool inTag = false, opened = false;
-    for (size_t i = 0; i < html.size(); ++i) {
-        const wchar_t c = html[i];
-        if (c == L'<' && IsPreTag(html, i, false)) {
-            ++depth;
-            opened = true;
-        } else if (c == L'<' && depth > 0 && IsPreTag(html, i, true)) {
-            --depth;
-        } else if (c == L'<') {
-            opened = false;
-        }
-        if (c == L'<' && i + 1 < html.size() && (std::iswalpha(html[i + 1]) || html[i + 1] == L'/'))
-            inTag = true;
-        if (inTag || depth == 0) {
-            if (c == L'>')
-                inTag = false;
-            kept += c;
+    std::vector<std::wstring> open;  // the elements open, outermost first
+    std::unordered_map<std::wstring, int> openCount;
+    std::vector<size_t> pres;  // where each open PRE stands in open
+    bool opened = false;
+    auto pop = [&] {
+        --openCount[open.back()];
+        open.pop_back();
+    };
+    static const wchar_t* const kVoid[] = {L"br",  L"img",  L"hr",   L"meta", L"link",  L"input",
+                                           L"col", L"area", L"base", L"wbr",  L"param", L"source"};
+    for (size_t i = 0; i < html.size();) {
+        if (StartsTag(html, i)) {
+            const size_t end = TagEnd(html, i);
+            const bool closing = html[i + 1] == L'/';
+            const std::wstring name = TagName(html, i);
+            kept.append(html, i, end - i);
+            i = end;
+            opened = !closing && name == L"pre";
+            if (closing) {
+                // An end tag of no open element is left alone; one of an element open closes the
+                // elements inside it (each popped once, so a page of unclosed tags costs no more).
+                if (openCount[name] > 0) {
+                    while (open.back() != name)
+                        pop();
+                    pop();
+                    while (!pres.empty() && pres.back() >= open.size())
+                        pres.pop_back();
+                }
+            } else if (std::none_of(std::begin(kVoid), std::end(kVoid),
+                                    [&](const wchar_t* tag) { return name == tag; }) &&
+                       !(end >= 2 && html[end - 1] == L'>' && html[end - 2] == L'/')) {
+                if (opened) {
+                    if (!open.empty() && open.back() == L"p")  // a PRE closes an open paragraph
+                        pop();
+                    pres.push_back(open.size());
+                }
+                open.push_back(name);
+                ++openCount[name];
+            }
             continue;
         }
-        if (opened && (c == L'\n' || (c == L'\r' && i + 1 < html.size() && html[i + 1] == L'\n'))) {
-            if (c == L'\r')
-                ++i;
+        wchar_t c = html[i];
+        size_t used = 1;
+        if (!pres.empty() && c == L'&') {
+            std::wstring read;
+            if (size_t length = COXHtmlEntity::ReadReference(html, i + 1, read);
+                length > 0 && read.size() == 1 && IsSpace(read[0])) {
+                c = read[0];
+                used = length + 1;
+            }
+        }
+        if (pres.empty()) {
+            kept += c;
+            ++i;
+            continue;
+        }
+        if (c == L'\r' && used == 1 && i + 1 < html.size() && html[i + 1] == L'\n')
+            ++used;  // CRLF
+        i += used;
+        const bool lineEnd = c == L'\n' || c == L'\r';
+        if (opened && lineEnd) {
             opened = false;
+            kept += kPreOpening;
             continue;
         }
         opened = false;
-        if (c == L'\r' && i + 1 < html.size() && html[i + 1] == L'\n')
-            continue;
         if (c == L' ')
             kept += kPreBlank;
-        else if (c == L'\n' || c == L'\r')
+        else if (lineEnd)
             kept += kPreBreak;
         else if (c == L'\t')
             kept += kTab;
@@ -528,6 +639,14 @@ private:
             name == L"select" || name == L"textarea" || name == L"noscript" || name == L"object" ||
             name == L"iframe")
             return;
+        if (name == L"pre") {
+            Preformatted(element, Styled(element, name, inherited));
+            return;
+        }
+        // What stands on a line of its own, or breaks one, ends a run of PRE pieces.
+        if (m_preRun && m_preDepth == 0 &&
+            (IsVoid(name) || IsBlock(name) || name == L"table" || name == L"li"))
+            FlushParagraph();
         if (IsVoid(name)) {
             if (name == L"br")
                 AppendRun(L"<w:r><w:br/></w:r>");
@@ -579,7 +698,36 @@ private:
         Children(element, format);
     }
 
+    // The markup parser's body writer parts a PRE into one PRE per text between inline tags
+    // ("<span><pre>a</pre></span><pre>\n</pre> ..."): PRE pieces that follow one another, with only
+    // inline tags and blanks between them, are one paragraph, as one block; a line end between
+    // them (which that writer does not put there) parts them. A PRE inside one is inline.
+    void Preformatted(COXParserElement* element, const RunFormat& format) {
+        if (m_preDepth == 0 && !m_preRun) {
+            FlushParagraph();
+            m_preOuter = m_properties;
+            m_properties = BlockProperties(element, L"pre");
+            m_preOpening = true;
+        }
+        m_pendingSpace = false;
+        ++m_preDepth;
+        Children(element, format);
+        --m_preDepth;
+        m_pendingSpace = false;
+        if (m_preDepth == 0)
+            m_preRun = true;
+    }
+
     void Text(const std::wstring& text, const RunFormat& format) {
+        if (m_preRun && m_preDepth == 0) {
+            // The blank the body writer put between PRE pieces is none of the PRE's.
+            if (std::all_of(text.begin(), text.end(), IsSpace)) {
+                if (text.find(kKeptLineEnd) != std::wstring::npos)
+                    FlushParagraph();
+                return;
+            }
+            FlushParagraph();
+        }
         std::wstring collapsed;
         for (wchar_t c : text) {
             if (IsSpace(c)) {
@@ -597,6 +745,11 @@ private:
                 c = L' ';
             else if (c == kPreBreak)
                 c = L'\n';
+            else if (c == kPreOpening && m_preOpening)
+                continue;
+            else if (c == kPreOpening)
+                c = L'\n';
+            m_preOpening = false;
             collapsed += c;
         }
         if (!collapsed.empty())
@@ -650,6 +803,10 @@ private:
     }
 
     void FlushParagraph() {
+        // A PRE's last line end shows no empty line.
+        static const std::wstring kBreak = L"<w:br/>", kRunEnd = L"</w:r>";
+        if (m_preRun && m_paragraph.ends_with(kBreak + kRunEnd))
+            m_paragraph.erase(m_paragraph.size() - kRunEnd.size() - kBreak.size(), kBreak.size());
         if (m_hasContent) {
             *m_out += L"<w:p>";
             if (!m_properties.empty())
@@ -659,6 +816,10 @@ private:
         m_paragraph.clear();
         m_hasContent = false;
         m_pendingSpace = false;
+        if (m_preRun) {
+            m_preRun = false;
+            m_properties = m_preOuter;
+        }
     }
 
     // The rows of a table, through thead, tbody and tfoot; nested tables are their cells' own.
@@ -823,6 +984,12 @@ private:
     bool m_hasContent = false;
     bool m_pendingSpace = false;
     std::vector<ListLevel> m_lists;
+    // PRE elements open, and whether the paragraph is a run of PRE pieces still open; the
+    // properties around it.
+    int m_preDepth = 0;
+    bool m_preRun = false;
+    bool m_preOpening = false;  // nothing written yet in the PRE that starts a block
+    std::wstring m_preOuter;
 };
 
 std::string Utf8(const std::wstring& text) {
@@ -834,7 +1001,8 @@ std::string Utf8(const std::wstring& text) {
 CString CHtmlToDocx::BuildDocumentXml(const CString& html, const CString& folder, std::vector<Media>& media) {
     COXParser parser;
     parser.Parse(
-        KeepBlanksAfterTags(KeepPreformatted(KeepNoBreakSpaces(DropStrayQuotes(html.str())))).c_str());
+        KeepBlanksAfterTags(KeepPreformatted(KeepNoBreakSpaces(DropStrayQuotes(DropRawText(html.str())))))
+            .c_str());
     DocumentWriter writer(fs::path(folder.ToUtf8().GetString()), media);
     return CString(writer.Write(parser.Root()).c_str());
 }

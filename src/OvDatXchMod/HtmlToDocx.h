@@ -4,8 +4,11 @@
 // column spans, character formatting (bold, italic, underline, strike, super- and subscript,
 // colour and size from font tags and inline styles) and pictures. A picture is read only when
 // its source names a PNG, JPEG or GIF file inside the HTML file's own folder; any other source is
-// left out with a DEBUG line. Entities are decoded and white space collapses as in HTML. A quote
-// inside a start tag that opens no value (<div "="">) is dropped, so the tag stays a tag.
+// left out with a DEBUG line. Entities are decoded; white space collapses as in HTML but for
+// no-break spaces, tab references and PRE, whose blanks and lines stay (its opening and last line
+// ends dropped; pieces of one PRE the body writer parted make one paragraph). Comments and the text
+// of script, style and title are left out. A quote inside a start tag that opens no value
+// (<div "="">) is dropped, so the tag stays a tag.
 // The package is written beside the output and renamed over it.
 // Thread safety: no shared state; converters on different threads do not meet.
 #pragma once

@@ -333,6 +333,13 @@ TEST(ExcelRead, HtmlTableCellsReadAsTheyShow) {
         // An ideographic space is no white space of the markup: a leading indent was dropped.
         {"ideographic spaces at the ends", "S", "\n \u3000\u3000首行 \u3000", "S", "\u3000\u3000首行 \u3000"},
         {"ideographic spaces around tags", "S", "a<br>\u3000<b>\u3000b</b>", "S", "a\n\u3000\u3000b"},
+        // A spacer row of ideographic spaces read as values and became the header row.
+        {"a cell of ideographic spaces", "S", "\u3000\u3000", "S", ""},
+        {"a cell of every kind of blank", "S", " \u3000&nbsp;<br>\n\t\u3000\xC2\xA0&#12288;<br>", "S", ""},
+        // The blank between inline elements was lost: a rich-text "John Smith" read "JohnSmith".
+        {"a blank between inline elements", "S", "<b>John</b> <i>Smith</i>", "S", "John Smith"},
+        {"blanks around an ideographic space between elements", "S", "<b>x</b> \u3000 <i>y</i>", "S",
+         "x \u3000 y"},
         {"a reference escaped twice", "R&amp;amp;D", "&amp;lt;", "R&amp;D", "&lt;"},
         {"white space in the sheet name", " &#32;Q&#10;1 ", "x", "Q 1", "x"},
     };

@@ -275,6 +275,18 @@ TEST_P(ExcelImportTest, SheetStartingBelowTheTopKeepsItsLastRow) {
     EXPECT_EQ(host.progressTotals, std::vector<int>{3});
 }
 
+// A Chinese page's spacer row of ideographic spaces was the header row, and a header spaced out
+// with them ("名\u3000称") named no column of its text.
+TEST_P(ExcelImportTest, SpacerRowAndSpacedHeadersOfAnHtmlTable) {
+    auto path = OutPath("spaced.xls");
+    std::ofstream(path, std::ios::binary)
+        << "<html><body><table><tr><td>\u3000\u3000</td><td>&nbsp;\u3000</td></tr>"
+           "<tr><td>名\u3000称</td><td>\u3000标签\u00A0</td></tr><tr><td>甲</td><td>t1</td></tr></table></"
+           "body></html>";
+    EXPECT_EQ(Import(path, "spaced", {{L"NAME", L"名称"}, {L"TAGS", L"标签"}}), L"");
+    EXPECT_EQ(Rows(L"SELECT NAME, TAGS FROM ITEMS ORDER BY ID", {L"NAME", L"TAGS"}), L"甲|t1");
+}
+
 TEST_P(ExcelImportTest, DoneBagWithoutPresetsHoldsThreeKeys) {
     auto path = OutPath("three.xlsx");
     WriteWorkbook(path, {{"s", {{"Name"}, {"a"}}}});

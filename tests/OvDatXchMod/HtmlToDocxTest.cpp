@@ -149,6 +149,49 @@ TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
          "<PRE class=\"c\"><code>\nfirst</code></PRE>",
          {"<w:br/><w:t xml:space=\"preserve\">first</w:t>"},
          {}},
+        // A line end before </pre> added an empty line a browser does not show.
+        {"preformatted last line end",
+         "<pre>int x;\n</pre><p>mid</p><pre>a\n\n</pre>",
+         {"<w:p><w:r><w:t xml:space=\"preserve\">int x;</w:t></w:r></w:p>", ">mid<",
+          ">a</w:t><w:br/></w:r></w:p>"},
+         {"x;</w:t><w:br/>"}},
+        // The body writer parts a PRE at each inline tag; each piece was a paragraph of its own.
+        {"preformatted pieces of one block",
+         "<p>x</p><span><pre><code>a</code></pre></span><pre>\n</pre> <span><pre><code>  "
+         "b</code></pre></span>"
+         "<b><pre>\n}</pre></b><p>after</p>",
+         {"<w:p><w:r><w:t xml:space=\"preserve\">a</w:t></w:r><w:r><w:br/></w:r><w:r><w:t "
+          "xml:space=\"preserve\">  b</w:t></w:r><w:r><w:rPr><w:b/><w:bCs/></w:rPr><w:br/><w:t "
+          "xml:space=\"preserve\">}</w:t></w:r></w:p><w:p>",
+          ">after<"},
+         {}},
+        {"preformatted blocks on lines of their own",
+         "<pre>a</pre>\n<pre>b</pre>",
+         {">a</w:t></w:r></w:p><w:p><w:r><w:t xml:space=\"preserve\">b</w:t></w:r></w:p>"},
+         {}},
+        {"preformatted lone CR and white space references",
+         "<pre>\rone\rtwo&#10;three&#32;&#x20;four</pre>",
+         {"<w:p><w:r><w:t xml:space=\"preserve\">one</w:t><w:br/><w:t xml:space=\"preserve\">two</w:t>"
+          "<w:br/><w:t xml:space=\"preserve\">three  four</w:t></w:r></w:p>"},
+         {}},
+        // "<pre" in a comment or a quoted value made the rest preformatted.
+        {"pre in a comment or a value",
+         "<!-- <pre> --><p>a\n   b</p><p title=\"<pre>\">x\n  y</p>",
+         {">a b</w:t>", ">x y</w:t>"},
+         {"<w:br/>"}},
+        // A PRE closed by its parent's end tag never ended.
+        {"pre ended by the end of its parent",
+         "<div><pre>code\n  x</div><p>after\n   text</p>"
+         "<table><tr><td><pre>c\n d</td><td>e\n  f</td></tr></table>",
+         {">code</w:t><w:br/><w:t xml:space=\"preserve\">  x</w:t>", ">after text</w:t>",
+          ">c</w:t><w:br/><w:t xml:space=\"preserve\"> d</w:t>", ">e f</w:t>"},
+         {}},
+        // A tag inside a script's string swallowed the rest of the body.
+        {"raw text of script, style and title",
+         "<script>var s=\"<b>\"; if (a<i) x();</script><style>p:after{content:\"<i>\"}</style>"
+         "<title>a <b>title</title><p>after</p>",
+         {">after</w:t>"},
+         {"var s", "content", "title", "<w:b/>", "<w:i/>"}},
         // No-break spaces (an indent, a run the report wrote so) were read as blanks and folded.
         {"no-break spaces",
          "<p>&nbsp;&nbsp;a &nbsp;b\u00A0\u00A0c&#160;d</p>",

@@ -525,6 +525,35 @@ TEST_P(WordReportTest, AnActWithoutATemplateReportsEveryField) {
 
 // The default report relied on a white-space style that LibreOffice does not read: the lines of a
 // gathered body that end with LF alone ran together into one paragraph of the Word document.
+// A markup field of highlighted code: the body writer parts its PRE at each inline tag, and the own
+// writer made each piece a paragraph of its own, ending with an empty line.
+TEST_P(WordReportTest, HighlightedCodeStaysOneBlockInTheOwnWriter) {
+    MSWORDREPORT::CHtmlToDocx own;
+    MSWORDREPORT::CWordReportBuilder builder;
+    builder.SetConverter(&own);
+    builder.Init(72, 0, nullptr);
+    builder.SetFieldKinds(L"NAME", L"");
+    CString error;
+    ASSERT_EQ(builder.OpenTemplate(Template(), Out("code.docx"), &error), 1) << Utf8(error);
+    COXObject record = Row({{L"NAME",
+                             L"<pre class=\"code\"><code><span class=\"k\">int</span> main() {\n    "
+                             L"<b>return</b> 0;\n}\n</code></pre>"}});
+    builder.AddRecord(&record);
+    ASSERT_EQ(builder.Finish(), 1) << Utf8(builder.GetErrorText());
+    CZipReader package;
+    std::string document;
+    ASSERT_TRUE(package.Open(Out("code.docx")));
+    ASSERT_TRUE(package.ReadEntry("word/document.xml", document));
+    EXPECT_NE(document.find(">[</w:t></w:r></w:p><w:p><w:r><w:t xml:space=\"preserve\">int</w:t></w:r><w:r>"
+                            "<w:t xml:space=\"preserve\"> main() {</w:t><w:br/><w:t xml:space=\"preserve\">"
+                            "    </w:t></w:r><w:r><w:rPr><w:b/><w:bCs/></w:rPr><w:t xml:space=\"preserve\">"
+                            "return</w:t></w:r><w:r><w:t xml:space=\"preserve\"> 0;</w:t><w:br/><w:t "
+                            "xml:space=\"preserve\">}</w:t></w:r></w:p><w:p><w:r><w:t "
+                            "xml:space=\"preserve\">|"),
+              std::string::npos)
+        << document;
+}
+
 TEST_P(WordReportTest, TheDefaultReportKeepsEveryLineOfAText) {
     Exec(
         L"INSERT INTO NOTES VALUES (1, 'first line\nsecond line\r\nthird line\rfourth\tline', '', 1, 1, "
