@@ -224,6 +224,13 @@ const Row kRows[] = {
      L"reader sees on the screen at all.</p><p aria-hidden=\"true\">A line for machines that no reader sees "
      L"on the screen, long enough to count.</p>",
      L"How do you shop for a tech-savvy person", L"2019-11-19"},
+    // An inline mark the page hides inside a sentence was written into it ("As at 2017[update],",
+    // an encyclopedia's page of readability-pages).
+    {"an inline element the page hides",
+     L"<p>The country was ranked fourth in the strength of its democratic institutions as at 2017<sup "
+     L"class=\"noprint update\" style=\"display:none;\"><a href=\"/edit\">[update]</a></sup>, the "
+     L"report said.</p>",
+     L"as at 2017, the report said.", L"[update]"},
 };
 
 // Recognises the page at the gift guide's address, with or without the title as hint; true when

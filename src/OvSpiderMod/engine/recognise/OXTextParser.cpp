@@ -312,6 +312,46 @@ bool IsNewBlockName(const wchar_t* name) {
     }
 }
 
+// The inline marks the parser keeps as a text style, not as elements (b, em, sup ...; not pre,
+// whose style the recogniser counts): a hidden one is skipped whole.
+bool IsStyleMarkName(const CString& name) {
+    static const std::wstring_view kMarks[] = {L"b",   L"big",    L"cite",   L"code", L"del",
+                                               L"em",  L"font",   L"i",      L"kbd",  L"s",
+                                               L"samp", L"small", L"strike", L"strong", L"sub",
+                                               L"sup", L"tt",     L"u",      L"var"};
+    const int length = name.GetLength();
+    if (length == 0 || length > 6)
+        return false;
+    for (const std::wstring_view mark : kMarks)
+        if (mark.size() == static_cast<size_t>(length) && TextChars::IsNamed(name, mark.data()))
+            return true;
+    return false;
+}
+
+// Where the content of an element named name that starts at from ends: its own end tag, past
+// the same name's elements nested inside; null without one.
+const wchar_t* FindOwnEndTag(const wchar_t* from, const CString& name) {
+    const int length = name.GetLength();
+    auto namedAt = [&](const wchar_t* at) {
+        for (int i = 0; i < length; ++i)
+            if (!at[i] || AsciiLower(at[i]) != AsciiLower(name[i]))
+                return false;
+        const wchar_t after = at[length];
+        return after == L'>' || after == L'/' || after == L' ' || after == L'\t' || after == L'\n' ||
+               after == L'\r' || after == L'\f';
+    };
+    int depth = 1;
+    for (const wchar_t* p = from; (p = std::wcschr(p, L'<')) != nullptr; ++p) {
+        if (p[1] == L'/' && namedAt(p + 2)) {
+            if (--depth == 0)
+                return p;
+        } else if (namedAt(p + 1)) {
+            ++depth;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
@@ -321,6 +361,12 @@ int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
             return 1;
         if (!IsParseXml() && IsNewBlockName(name))
             return 0;
+        if (!IsParseXml() && !m_bEmptyStart && element->NumAttributes() > 0 && IsStyleMarkName(name) &&
+            IsHiddenElement(element)) {
+            // Its text stays out of the tree; the end tag is read as usual.
+            if (const wchar_t* end = m_pPos ? FindOwnEndTag(m_pPos, name) : nullptr)
+                SkipTo(end);
+        }
         if (!IsParseXml() && !m_bEmptyStart && TextChars::IsNamed(name, L"time") && m_nTimeDepth++ == 0)
             m_pTimeHolder = element->GetParent();
         if (!IsParseXml() && element->IsName(L"pre", 0)) {
