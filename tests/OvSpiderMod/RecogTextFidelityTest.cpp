@@ -231,6 +231,16 @@ const Row kRows[] = {
      L"class=\"noprint update\" style=\"display:none;\"><a href=\"/edit\">[update]</a></sup>, the "
      L"report said.</p>",
      L"as at 2017, the report said.", L"[update]"},
+    // A post the article quotes, embedded between its paragraphs (a news site of articles-en).
+    {"an embedded post",
+     L"<p>And if you have not yet noticed what might be wrong, a whole lot of people on the site pointed "
+     L"it out within hours.</p><div class=\"social-media-embed\"><blockquote class=\"twitter-tweet\"><p "
+     L"lang=\"en\" dir=\"ltr\">Yes this is real and yes the state spent nearly half a million dollars on "
+     L"it: <a href=\"https://t.co/Nc0nKoXGBP\">https://t.co/Nc0nKoXGBP</a></p>\x2014 Dianna E. Anderson "
+     L"(@diannaeanderson) <a href=\"https://twitter.com/diannaeanderson/status/1196501054197649413\">November "
+     L"18, 2019</a></blockquote>\n<script async=\"\" src=\"https://platform.twitter.com/widgets.js\" "
+     L"charset=\"utf-8\"></script>\n</div>",
+     L"Yes this is real and yes the state spent nearly half a million dollars on it"},
 };
 
 // Recognises the page at the gift guide's address, with or without the title as hint; true when

@@ -311,6 +311,29 @@ bool IsArticleHeader(const COXParserElement* element) {
     return false;
 }
 
+// A wrapper whose one block is a quote (a post embedded in the article: its blockquote, and the
+// script that would draw it), whatever its class names.
+bool IsQuoteWrapper(const COXParserElement* element) {
+    bool quote = false;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsText(node)) {
+            for (const wchar_t c : node->GetTextView())
+                if (!TextChars::IsUSpace(c))
+                    return false;
+            continue;
+        }
+        if (!IsElement(node))
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (NameIs(child, {L"blockquote"}) && !quote && !IsHiddenElement(child))
+            quote = true;
+        else if (!NameIs(child, {L"script", L"noscript"}))
+            return false;
+    }
+    return quote;
+}
+
 }  // namespace
 
 COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth) {
@@ -361,7 +384,7 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
     // Furniture by its class or id, unless it wraps a content block of some size (a page
     // wrapper named after its advertisement slots, say).
     if (depth > 0 && own.hint < 0 && own.goodText < kWrappedContent && !NameIs(element, {L"body", L"html"}) &&
-        !IsInlineInText(element))
+        !IsInlineInText(element) && !IsQuoteWrapper(element))
         own.skipped = true;
     return own;
 }
