@@ -237,7 +237,8 @@ const Row kRows[] = {
      L"it out within hours.</p><div class=\"social-media-embed\"><blockquote class=\"twitter-tweet\"><p "
      L"lang=\"en\" dir=\"ltr\">Yes this is real and yes the state spent nearly half a million dollars on "
      L"it: <a href=\"https://t.co/Nc0nKoXGBP\">https://t.co/Nc0nKoXGBP</a></p>\x2014 Dianna E. Anderson "
-     L"(@diannaeanderson) <a href=\"https://twitter.com/diannaeanderson/status/1196501054197649413\">November "
+     L"(@diannaeanderson) <a "
+     L"href=\"https://twitter.com/diannaeanderson/status/1196501054197649413\">November "
      L"18, 2019</a></blockquote>\n<script async=\"\" src=\"https://platform.twitter.com/widgets.js\" "
      L"charset=\"utf-8\"></script>\n</div>",
      L"Yes this is real and yes the state spent nearly half a million dollars on it"},

@@ -315,17 +315,40 @@ bool IsNewBlockName(const wchar_t* name) {
 // The inline marks the parser keeps as a text style, not as elements (b, em, sup ...; not pre,
 // whose style the recogniser counts): a hidden one is skipped whole.
 bool IsStyleMarkName(const CString& name) {
-    static const std::wstring_view kMarks[] = {L"b",   L"big",    L"cite",   L"code", L"del",
-                                               L"em",  L"font",   L"i",      L"kbd",  L"s",
-                                               L"samp", L"small", L"strike", L"strong", L"sub",
-                                               L"sup", L"tt",     L"u",      L"var"};
-    const int length = name.GetLength();
-    if (length == 0 || length > 6)
+    using TextChars::IsNamed;
+    if (name.IsEmpty())
         return false;
-    for (const std::wstring_view mark : kMarks)
-        if (mark.size() == static_cast<size_t>(length) && TextChars::IsNamed(name, mark.data()))
-            return true;
-    return false;
+    // Most names are passed by their first letter and length.
+    switch (name[0] | 0x20) {
+        case L'b':
+            return name.GetLength() == 1 || IsNamed(name, L"big");
+        case L'c':
+            return name.GetLength() == 4 && (IsNamed(name, L"cite") || IsNamed(name, L"code"));
+        case L'd':
+            return IsNamed(name, L"del");
+        case L'e':
+            return IsNamed(name, L"em");
+        case L'f':
+            return IsNamed(name, L"font");
+        case L'i':
+        case L'u':
+            return name.GetLength() == 1;
+        case L'k':
+            return IsNamed(name, L"kbd");
+        case L's':
+            if (name.GetLength() == 1)
+                return true;
+            if (name.GetLength() == 4)
+                return IsNamed(name, L"samp");  // span passes here
+            return IsNamed(name, L"small") || IsNamed(name, L"strike") || IsNamed(name, L"strong") ||
+                   IsNamed(name, L"sub") || IsNamed(name, L"sup");
+        case L't':
+            return IsNamed(name, L"tt");
+        case L'v':
+            return IsNamed(name, L"var");
+        default:
+            return false;
+    }
 }
 
 // Where the content of an element named name that starts at from ends: its own end tag, past
