@@ -166,6 +166,18 @@ const Row kRows[] = {
      L"Roe <a href=\"/bug/2\">removed the old pairing attribute</a> from the dialogs</li><li>Ann Poe <a "
      L"href=\"/bug/3\">converted the settings code to promises</a></li></ul>",
      L"Jane Doe fixed the keyboard case's loose hinge"},
+    // A list of one such item, under a section's heading, was left out (the same blog).
+    {"a list of one line with links",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><h4>Fission</h4><ul><li>Neil has patches up to <a href=\"/bug/1\">improve the "
+     L"behaviour of the tab unloader</a>, and <a href=\"/bug/2\">show UI when subframes crash</a></li></ul>",
+     L"Neil has patches up to improve the behaviour of the tab unloader"},
+    // A lone item of a few words beside its link stays a link list.
+    {"a list of one short item",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><ul><li>Follow us <a href=\"/social/1\">on the network of the short "
+     L"messages</a></li></ul>",
+     L"How do you shop for a tech-savvy", L"on the network of the short messages"},
     // Links that are no words of the sentence stay out: a list of them after a paragraph of the
     // same block, and a hover card's list inside a sentence (a politics site of articles-en), but
     // not the name whose link opens the card ("Rep. (D-Minn.)" had lost it).

@@ -140,6 +140,8 @@ constexpr int kSmallPicture = 200;
 
 // Characters of content-hinted text that keep a furniture-hinted wrapper in play.
 constexpr int kWrappedContent = 500;
+// The letters outside its links that make a list's one item a line of prose.
+constexpr int kLoneItemLetters = 16;
 
 // Tags whose content is never article text.
 bool IsSkippedTag(const COXParserElement* element) {
@@ -538,21 +540,24 @@ int LettersOutsideLinks(const COXParserElement* element, int enough, int depth =
 }
 
 // A list whose every item holds words of its own beside its links ("Jane Doe <a>fixed the menu</a>")
-// is prose, not navigation.
+// is prose, not navigation; a list of one item when they make a phrase ("Neil has patches up to
+// <a>improve the tab unloader</a>").
 bool IsListOfLines(const COXParserElement* element) {
     if (!NameIs(element, {L"ul", L"ol"}))
         return false;
     int items = 0;
+    const COXParserElement* item = nullptr;
     for (int i = 0; i < element->NumObjects(); ++i) {
         const COXParserObject* node = element->Object(i);
         if (node->GetType() != COXParserObject::OX_ELEMENT ||
             !NameIs(static_cast<const COXParserElement*>(node), {L"li"}))
             continue;
-        if (LettersOutsideLinks(static_cast<const COXParserElement*>(node), 4) < 4)
+        item = static_cast<const COXParserElement*>(node);
+        if (LettersOutsideLinks(item, 4) < 4)
             return false;
         ++items;
     }
-    return items >= 2;
+    return items >= 2 || (items == 1 && LettersOutsideLinks(item, kLoneItemLetters) >= kLoneItemLetters);
 }
 
 }  // namespace
