@@ -384,12 +384,6 @@ int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
             return 1;
         if (!IsParseXml() && IsNewBlockName(name))
             return 0;
-        if (!IsParseXml() && !m_bEmptyStart && element->NumAttributes() > 0 && IsStyleMarkName(name) &&
-            IsHiddenElement(element)) {
-            // Its text stays out of the tree; the end tag is read as usual.
-            if (const wchar_t* end = m_pPos ? FindOwnEndTag(m_pPos, name) : nullptr)
-                SkipTo(end);
-        }
         if (!IsParseXml() && !m_bEmptyStart && TextChars::IsNamed(name, L"time") && m_nTimeDepth++ == 0)
             m_pTimeHolder = element->GetParent();
         if (!IsParseXml() && element->IsName(L"pre", 0)) {
@@ -399,7 +393,15 @@ int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
             ++m_nPreDepth;
         }
     }
-    return COXHtmlParser::IsCanIgnoreStartTag(element);
+    const int ignored = COXHtmlParser::IsCanIgnoreStartTag(element);
+    // A hidden mark's text stays out of the tree (the elements kept are checked as they are
+    // added); its end tag is read as usual.
+    if (ignored && element && !IsParseXml() && !m_bEmptyStart && element->NumAttributes() > 0 &&
+        IsStyleMarkName(element->GetName()) && IsHiddenElement(element)) {
+        if (const wchar_t* end = m_pPos ? FindOwnEndTag(m_pPos, element->GetName()) : nullptr)
+            SkipTo(end);
+    }
+    return ignored;
 }
 
 int COXTextParser::AddStartTagObject(COXParserElement* element, int empty) {
