@@ -166,6 +166,18 @@ const Row kRows[] = {
      L"Roe <a href=\"/bug/2\">removed the old pairing attribute</a> from the dialogs</li><li>Ann Poe <a "
      L"href=\"/bug/3\">converted the settings code to promises</a></li></ul>",
      L"Jane Doe fixed the keyboard case's loose hinge"},
+    // A list of one such item, under a section's heading, was left out (the same blog).
+    {"a list of one line with links",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><h4>Fission</h4><ul><li>Neil has patches up to <a href=\"/bug/1\">improve the "
+     L"behaviour of the tab unloader</a>, and <a href=\"/bug/2\">show UI when subframes crash</a></li></ul>",
+     L"Neil has patches up to improve the behaviour of the tab unloader"},
+    // A lone item of a few words beside its link stays a link list.
+    {"a list of one short item",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><ul><li>Follow us <a href=\"/social/1\">on the network of the short "
+     L"messages</a></li></ul>",
+     L"How do you shop for a tech-savvy", L"on the network of the short messages"},
     // Links that are no words of the sentence stay out: a list of them after a paragraph of the
     // same block, and a hover card's list inside a sentence (a politics site of articles-en), but
     // not the name whose link opens the card ("Rep. (D-Minn.)" had lost it).
@@ -224,6 +236,24 @@ const Row kRows[] = {
      L"reader sees on the screen at all.</p><p aria-hidden=\"true\">A line for machines that no reader sees "
      L"on the screen, long enough to count.</p>",
      L"How do you shop for a tech-savvy person", L"2019-11-19"},
+    // An inline mark the page hides inside a sentence was written into it ("As at 2017[update],",
+    // an encyclopedia's page of readability-pages).
+    {"an inline element the page hides",
+     L"<p>The country was ranked fourth in the strength of its democratic institutions as at 2017<sup "
+     L"class=\"noprint update\" style=\"display:none;\"><a href=\"/edit\">[update]</a></sup>, the "
+     L"report said.</p>",
+     L"as at 2017, the report said.", L"[update]"},
+    // A post the article quotes, embedded between its paragraphs (a news site of articles-en).
+    {"an embedded post",
+     L"<p>And if you have not yet noticed what might be wrong, a whole lot of people on the site pointed "
+     L"it out within hours.</p><div class=\"social-media-embed\"><blockquote class=\"twitter-tweet\"><p "
+     L"lang=\"en\" dir=\"ltr\">Yes this is real and yes the state spent nearly half a million dollars on "
+     L"it: <a href=\"https://t.co/Nc0nKoXGBP\">https://t.co/Nc0nKoXGBP</a></p>\x2014 Dianna E. Anderson "
+     L"(@diannaeanderson) <a "
+     L"href=\"https://twitter.com/diannaeanderson/status/1196501054197649413\">November "
+     L"18, 2019</a></blockquote>\n<script async=\"\" src=\"https://platform.twitter.com/widgets.js\" "
+     L"charset=\"utf-8\"></script>\n</div>",
+     L"Yes this is real and yes the state spent nearly half a million dollars on it"},
 };
 
 // Recognises the page at the gift guide's address, with or without the title as hint; true when

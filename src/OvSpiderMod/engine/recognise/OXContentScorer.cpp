@@ -140,6 +140,8 @@ constexpr int kSmallPicture = 200;
 
 // Characters of content-hinted text that keep a furniture-hinted wrapper in play.
 constexpr int kWrappedContent = 500;
+// The letters outside its links that make a list's one item a line of prose.
+constexpr int kLoneItemLetters = 16;
 
 // Tags whose content is never article text.
 bool IsSkippedTag(const COXParserElement* element) {
@@ -311,6 +313,29 @@ bool IsArticleHeader(const COXParserElement* element) {
     return false;
 }
 
+// A wrapper whose one block is a quote (a post embedded in the article: its blockquote, and the
+// script that would draw it), whatever its class names.
+bool IsQuoteWrapper(const COXParserElement* element) {
+    bool quote = false;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsText(node)) {
+            for (const wchar_t c : node->GetTextView())
+                if (!TextChars::IsUSpace(c))
+                    return false;
+            continue;
+        }
+        if (!IsElement(node))
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (NameIs(child, {L"blockquote"}) && !quote && !IsHiddenElement(child))
+            quote = true;
+        else if (!NameIs(child, {L"script", L"noscript"}))
+            return false;
+    }
+    return quote;
+}
+
 }  // namespace
 
 COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth) {
@@ -361,7 +386,7 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
     // Furniture by its class or id, unless it wraps a content block of some size (a page
     // wrapper named after its advertisement slots, say).
     if (depth > 0 && own.hint < 0 && own.goodText < kWrappedContent && !NameIs(element, {L"body", L"html"}) &&
-        !IsInlineInText(element))
+        !IsInlineInText(element) && !IsQuoteWrapper(element))
         own.skipped = true;
     return own;
 }
@@ -515,21 +540,24 @@ int LettersOutsideLinks(const COXParserElement* element, int enough, int depth =
 }
 
 // A list whose every item holds words of its own beside its links ("Jane Doe <a>fixed the menu</a>")
-// is prose, not navigation.
+// is prose, not navigation; a list of one item when they make a phrase ("Neil has patches up to
+// <a>improve the tab unloader</a>").
 bool IsListOfLines(const COXParserElement* element) {
     if (!NameIs(element, {L"ul", L"ol"}))
         return false;
     int items = 0;
+    const COXParserElement* item = nullptr;
     for (int i = 0; i < element->NumObjects(); ++i) {
         const COXParserObject* node = element->Object(i);
         if (node->GetType() != COXParserObject::OX_ELEMENT ||
             !NameIs(static_cast<const COXParserElement*>(node), {L"li"}))
             continue;
-        if (LettersOutsideLinks(static_cast<const COXParserElement*>(node), 4) < 4)
+        item = static_cast<const COXParserElement*>(node);
+        if (LettersOutsideLinks(item, 4) < 4)
             return false;
         ++items;
     }
-    return items >= 2;
+    return items >= 2 || (items == 1 && LettersOutsideLinks(item, kLoneItemLetters) >= kLoneItemLetters);
 }
 
 }  // namespace

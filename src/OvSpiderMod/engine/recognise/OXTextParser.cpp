@@ -312,6 +312,69 @@ bool IsNewBlockName(const wchar_t* name) {
     }
 }
 
+// The inline marks the parser keeps as a text style, not as elements (b, em, sup ...; not pre,
+// whose style the recogniser counts): a hidden one is skipped whole.
+bool IsStyleMarkName(const CString& name) {
+    using TextChars::IsNamed;
+    if (name.IsEmpty())
+        return false;
+    // Most names are passed by their first letter and length.
+    switch (name[0] | 0x20) {
+        case L'b':
+            return name.GetLength() == 1 || IsNamed(name, L"big");
+        case L'c':
+            return name.GetLength() == 4 && (IsNamed(name, L"cite") || IsNamed(name, L"code"));
+        case L'd':
+            return IsNamed(name, L"del");
+        case L'e':
+            return IsNamed(name, L"em");
+        case L'f':
+            return IsNamed(name, L"font");
+        case L'i':
+        case L'u':
+            return name.GetLength() == 1;
+        case L'k':
+            return IsNamed(name, L"kbd");
+        case L's':
+            if (name.GetLength() == 1)
+                return true;
+            if (name.GetLength() == 4)
+                return IsNamed(name, L"samp");  // span passes here
+            return IsNamed(name, L"small") || IsNamed(name, L"strike") || IsNamed(name, L"strong") ||
+                   IsNamed(name, L"sub") || IsNamed(name, L"sup");
+        case L't':
+            return IsNamed(name, L"tt");
+        case L'v':
+            return IsNamed(name, L"var");
+        default:
+            return false;
+    }
+}
+
+// Where the content of an element named name that starts at from ends: its own end tag, past
+// the same name's elements nested inside; null without one.
+const wchar_t* FindOwnEndTag(const wchar_t* from, const CString& name) {
+    const int length = name.GetLength();
+    auto namedAt = [&](const wchar_t* at) {
+        for (int i = 0; i < length; ++i)
+            if (!at[i] || AsciiLower(at[i]) != AsciiLower(name[i]))
+                return false;
+        const wchar_t after = at[length];
+        return after == L'>' || after == L'/' || after == L' ' || after == L'\t' || after == L'\n' ||
+               after == L'\r' || after == L'\f';
+    };
+    int depth = 1;
+    for (const wchar_t* p = from; (p = std::wcschr(p, L'<')) != nullptr; ++p) {
+        if (p[1] == L'/' && namedAt(p + 2)) {
+            if (--depth == 0)
+                return p;
+        } else if (namedAt(p + 1)) {
+            ++depth;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
@@ -330,7 +393,15 @@ int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
             ++m_nPreDepth;
         }
     }
-    return COXHtmlParser::IsCanIgnoreStartTag(element);
+    const int ignored = COXHtmlParser::IsCanIgnoreStartTag(element);
+    // A hidden mark's text stays out of the tree (the elements kept are checked as they are
+    // added); its end tag is read as usual.
+    if (ignored && element && !IsParseXml() && !m_bEmptyStart && element->NumAttributes() > 0 &&
+        IsStyleMarkName(element->GetName()) && IsHiddenElement(element)) {
+        if (const wchar_t* end = m_pPos ? FindOwnEndTag(m_pPos, element->GetName()) : nullptr)
+            SkipTo(end);
+    }
+    return ignored;
 }
 
 int COXTextParser::AddStartTagObject(COXParserElement* element, int empty) {
