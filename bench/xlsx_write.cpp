@@ -4,8 +4,8 @@
 // peer: libxlsxwriter used directly in constant-memory mode, the texts converted to UTF-8 inside
 // its timing. Each file is read back outside the timing: every cell must be the table's, and
 // the numbers must read the same in both. The sides
-// alternate rounds; each side's median counts. Prints "ratio: X" last: the peer's time over ours
-// (higher is better).
+// alternate rounds; each side's median counts (each round's processor time printed beside). Prints
+// "ratio: X" last: the peer's wall time over ours (higher is better).
 // Usage: bench_xlsx_write [rows] [rounds] [folder]; a folder given keeps both workbooks, so that two
 // builds' workbooks can be compared.
 #include <stdlib.h>
