@@ -92,18 +92,20 @@ bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCel
 }
 
 // The workbook of the target with the writers' options, its temporary files in folder (which
-// the library keeps a pointer to), and the date formats; null when the library cannot make it.
-lxw_workbook* NewWorkbook(const std::string& target, std::string& folder, DateFormats& dates) {
+// the library keeps a pointer to), and the date formats when asked; null when the library cannot make it.
+lxw_workbook* NewWorkbook(const std::string& target, std::string& folder, DateFormats* dates) {
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();
     lxw_workbook* workbook = workbook_new_opt(target.c_str(), &options);
     if (!workbook)
         return nullptr;
-    dates.day = workbook_add_format(workbook);
-    format_set_num_format(dates.day, "yyyy-mm-dd");
-    dates.clock = workbook_add_format(workbook);
-    format_set_num_format(dates.clock, "yyyy-mm-dd hh:mm:ss");
+    if (dates) {
+        dates->day = workbook_add_format(workbook);
+        format_set_num_format(dates->day, "yyyy-mm-dd");
+        dates->clock = workbook_add_format(workbook);
+        format_set_num_format(dates->clock, "yyyy-mm-dd hh:mm:ss");
+    }
     return workbook;
 }
 
@@ -185,7 +187,7 @@ bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets,
     const CNumbersAsC numbers;
     const CNumbersAsC::Scope numbersInScope(numbers);
     DateFormats dates;
-    lxw_workbook* workbook = NewWorkbook(target, folder, dates);
+    lxw_workbook* workbook = NewWorkbook(target, folder, &dates);
     if (!workbook) {
         error = L"the workbook cannot be made";
         return false;
@@ -227,8 +229,7 @@ bool COXXlsxStream::Begin(const CString& path, const CString& sheet) {
     Drop();
     m_folder = FolderOf(path);
     const CNumbersAsC::Scope numbersInScope(m_numbers);
-    DateFormats dates;
-    m_workbook = NewWorkbook(ToFsPath(path).string(), m_folder, dates);
+    m_workbook = NewWorkbook(ToFsPath(path).string(), m_folder, nullptr);  // no dates are handed
     if (m_workbook)
         m_sheet = workbook_add_worksheet(m_workbook, sheet.ToUtf8().str().c_str());
     if (!m_sheet) {
