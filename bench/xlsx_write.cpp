@@ -4,8 +4,8 @@
 // peer: libxlsxwriter used directly in constant-memory mode, the texts converted to UTF-8 inside
 // its timing. Each file is read back outside the timing: every cell must be the table's, and
 // the numbers must read the same in both. The sides
-// alternate rounds; each side's median counts. Prints "ratio: X" last: the peer's time over ours
-// (higher is better).
+// alternate rounds; each side's median counts (each round's processor time printed beside). Prints
+// "ratio: X" last: the peer's wall time over ours (higher is better).
 // Usage: bench_xlsx_write [rows] [rounds] [folder]; a folder given keeps both workbooks, so that two
 // builds' workbooks can be compared.
 #include <stdlib.h>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,9 +169,17 @@ int main(int argc, char** argv) {
     const Table table = MakeTable(rows);
     const std::string oursPath = folder + "/ours.xlsx", peerPath = folder + "/peer.xlsx";
     bool oursOk = true, peerOk = true;
-    const auto seconds =
-        bench::AlternateRounds(rounds, {[&] { oursOk = WriteOurs(table, oursPath) && oursOk; },
-                                        [&] { peerOk = WritePeer(table, peerPath, folder) && peerOk; }});
+    // As bench::AlternateRounds, with each side's processor time beside its wall time.
+    const std::function<void()> sides[] = {[&] { oursOk = WriteOurs(table, oursPath) && oursOk; },
+                                           [&] { peerOk = WritePeer(table, peerPath, folder) && peerOk; }};
+    std::vector<double> seconds[2], processor[2];
+    for (int r = 0; r < rounds; ++r)
+        for (int i = 0; i < 2; ++i) {
+            const int side = (r + i) % 2;
+            const bench::ThreadTimes times = bench::TimeThread(sides[side]);
+            seconds[side].push_back(times.wall);
+            processor[side].push_back(times.processor);
+        }
     const long long expected = static_cast<long long>(rows) * (kTexts + kNumbers);
     std::vector<CString> shown;
     const std::string oursCheck = oursOk ? CheckCells(oursPath, table, shown) : "it was not written";
@@ -192,11 +201,15 @@ int main(int argc, char** argv) {
     }
     std::printf("cells read back: every cell of both workbooks is the table's, the numbers read the same\n");
     const double oursSeconds = bench::Median(seconds[0]), peerSeconds = bench::Median(seconds[1]);
-    for (int r = 0; r < rounds; ++r)
-        std::printf("round %d: ours %.3f s, peer %.3f s\n", r + 1, seconds[0][static_cast<size_t>(r)],
-                    seconds[1][static_cast<size_t>(r)]);
-    std::printf("ours (CAdoExcelFile): median %.3f s, %.0f cells/s\n", oursSeconds, expected / oursSeconds);
-    std::printf("peer (libxlsxwriter): median %.3f s, %.0f cells/s\n", peerSeconds, expected / peerSeconds);
+    for (int r = 0; r < rounds; ++r) {
+        const auto at = static_cast<size_t>(r);
+        std::printf("round %d: ours %.3f s (processor %.3f s), peer %.3f s (processor %.3f s)\n", r + 1,
+                    seconds[0][at], processor[0][at], seconds[1][at], processor[1][at]);
+    }
+    std::printf("ours (CAdoExcelFile): median %.3f s (processor %.3f s), %.0f cells/s\n", oursSeconds,
+                bench::Median(processor[0]), expected / oursSeconds);
+    std::printf("peer (libxlsxwriter): median %.3f s (processor %.3f s), %.0f cells/s\n", peerSeconds,
+                bench::Median(processor[1]), expected / peerSeconds);
     std::printf("ratio: %.2f\n", peerSeconds / oursSeconds);
     return 0;
 }

@@ -191,6 +191,8 @@ bool CAdoExcelFile::IsNameFree(const wchar_t* name, const CAdoExcelSheet* except
 IAdoExcelSheet* CAdoExcelFile::AddSheet(const wchar_t* name) {
     if (!m_open || !IsNameFree(name, nullptr))
         return nullptr;
+    for (const auto& sheet : m_sheets)
+        sheet->Settle();  // the file holds its sheets in the order they came
     m_sheets.insert(m_sheets.begin(), std::make_unique<CAdoExcelSheet>(this, CString(name)));
     return m_sheets.front().get();
 }
@@ -323,6 +325,9 @@ int CAdoExcelFile::Open(const wchar_t* fileName, int flags, const wchar_t* passw
     m_hasPassword = m_password.IsEmpty() ? 0 : 1;
     m_createdNew = createdNew;
     m_open = 1;
+    // A new workbook written at Close: its cells go to the work file as they are set.
+    if (createdNew && (flags & 2))
+        m_sheets.front()->StreamTo(WorkFileName(file));
     return 1;
 }
 
@@ -336,17 +341,28 @@ CString CAdoExcelFile::WorkFileName(const CString& target) {
     return work;
 }
 
-bool CAdoExcelFile::WriteWorkbook(const CString& target, CString& error) {
+bool CAdoExcelFile::WriteWorkbook(const CString& target, bool closing, CString& error) {
     const CString work = WorkFileName(target);
     const std::filesystem::path workPath = ToFsPath(work);
     std::error_code code;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(workPath, code)))
         std::filesystem::remove(workPath, code);
-    std::vector<COXXlsxWriter::Sheet> sheets;
-    for (const auto& sheet : m_sheets)
-        sheets.push_back(COXXlsxWriter::Sheet{sheet->GetName(), &sheet->Cells()});
-    if (!COXXlsxWriter::Write(work, sheets, error))
-        return false;
+    if (closing && m_sheets.size() == 1 && m_sheets.front()->Streaming()) {
+        // Handed to the work file already.
+        if (!m_sheets.front()->FinishStream(error))
+            return false;
+    } else {
+        std::vector<COXXlsxWriter::Sheet> sheets;
+        for (const auto& sheet : m_sheets)
+            sheets.push_back(COXXlsxWriter::Sheet{sheet->GetName(), &sheet->Cells()});
+        for (const auto& sheet : m_sheets)
+            if (!sheet->Lost().IsEmpty()) {
+                error = sheet->Lost();
+                return false;
+            }
+        if (!COXXlsxWriter::Write(work, sheets, error))
+            return false;
+    }
     if (::rename(workPath.c_str(), ToFsPath(target).c_str()) != 0) {
         error = L"the work file cannot replace the workbook: " + ErrnoText(errno);
         std::filesystem::remove(workPath, code);
@@ -369,7 +385,7 @@ int CAdoExcelFile::Close(int) {
     const bool writable = (m_flags & 2) != 0, visible = (m_flags & 4) != 0;
     if (writable && (!visible || m_createdNew)) {
         CString error;
-        ok = WriteWorkbook(m_fileName, error);
+        ok = WriteWorkbook(m_fileName, true, error);
         if (!ok)
             g_AppLogger.LogError(L"Excel workbook %s not saved: %s\n", m_fileName.GetString(),
                                  error.GetString());
@@ -389,7 +405,7 @@ int CAdoExcelFile::SaveAs(const wchar_t* fileName, int fileFormat, int) {
         return 0;
     }
     CString error;
-    if (!WriteWorkbook(file, error)) {
+    if (!WriteWorkbook(file, false, error)) {
         g_AppLogger.LogError(L"Excel workbook %s not saved: %s\n", file.GetString(), error.GetString());
         return 0;
     }

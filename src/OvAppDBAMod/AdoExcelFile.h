@@ -57,8 +57,9 @@ private:
     bool ReadWorkbook(const CString& path, Kind& kind, std::vector<std::unique_ptr<CAdoExcelSheet>>& sheets,
                       CString& error);
     // Writes every sheet as .xlsx through the work file; false with the reason in error, the
-    // target untouched and no work file left.
-    bool WriteWorkbook(const CString& target, CString& error);
+    // target untouched and no work file left. At Close, a sheet whose cells went to the work file
+    // as they were set finishes it.
+    bool WriteWorkbook(const CString& target, bool closing, CString& error);
     void DeleteSheets();
     // The HTML export's closing text and header for the current columns.
     CString ExportHeader(const CString& title) const;

@@ -2,6 +2,7 @@
 #include "OvAppDBAMod/AdoExcelSheet.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "OvAppDBAMod/AdoExcelFile.h"
 
@@ -22,23 +23,28 @@ CString CAdoExcelSheet::GetName() {
 int CAdoExcelSheet::SetName(const wchar_t* name) {
     if (!m_owner || !m_owner->IsNameFree(name, this))
         return 0;
+    Settle();  // the file's sheet has the old name
     m_name = name;
     return 1;
 }
 
 int CAdoExcelSheet::GetUsedColumnCount() {
+    Settle();
     return m_cells.UsedRange().columns;
 }
 
 int CAdoExcelSheet::GetUsedRowCount() {
+    Settle();
     return m_cells.UsedRange().rows;
 }
 
 int CAdoExcelSheet::GetFirstUsedRow() {
+    Settle();
     return m_cells.UsedRange().firstRow;
 }
 
 int CAdoExcelSheet::GetFirstUsedColumn() {
+    Settle();
     return m_cells.UsedRange().firstColumn;
 }
 
@@ -61,6 +67,7 @@ CString CAdoExcelSheet::FormatNumber(double value) {
 CString CAdoExcelSheet::GetCellValue(int row, int column) {
     if (!m_cellsAttached)
         AttachCells();
+    Settle();
     const COXCell* cell = m_cells.Find(row, column);
     if (!cell)
         return CString();
@@ -81,16 +88,58 @@ CString CAdoExcelSheet::GetCellValue(int row, int column) {
 }
 
 int CAdoExcelSheet::IsDateCell(int row, int column) {
+    Settle();
     const COXCell* cell = m_cells.Find(row, column);
     return cell && cell->kind == COXCell::date ? 1 : 0;
 }
 
 int CAdoExcelSheet::SetCellValue(int row, int column, const wchar_t* text) {
+    if (!COXSheetCells::InBounds(row, column))
+        return 0;
+    if (m_stream) {
+        if (!text || !*text) {
+            if (m_stream->After(row, column))
+                return 1;  // never set
+        } else if (m_stream->SetText(row, column, text)) {
+            return 1;
+        }
+        Settle();
+    }
     if (!text || !*text)
         return m_cells.Clear(row, column) ? 1 : 0;
     return m_cells.SetText(row, column, text) ? 1 : 0;
 }
 
 int CAdoExcelSheet::SetCellNumber(int row, int column, double value) {
+    if (!COXSheetCells::InBounds(row, column) || !std::isfinite(value))
+        return 0;
+    if (m_stream) {
+        if (m_stream->SetNumber(row, column, value))
+            return 1;
+        Settle();
+    }
     return m_cells.SetNumber(row, column, value) ? 1 : 0;
+}
+
+void CAdoExcelSheet::StreamTo(const CString& path) {
+    m_stream = std::make_unique<COXXlsxStream>();
+    if (!m_stream->Begin(path, m_name))
+        m_stream.reset();
+}
+
+bool CAdoExcelSheet::FinishStream(CString& error) {
+    if (!m_stream)
+        return false;
+    const bool ok = m_stream->Finish(error);
+    m_stream.reset();
+    return ok;
+}
+
+void CAdoExcelSheet::Settle() {
+    if (!m_stream)
+        return;
+    CString error;
+    if (!m_stream->TakeBack(m_cells, error) && m_lost.IsEmpty())
+        m_lost = error;
+    m_stream.reset();
 }

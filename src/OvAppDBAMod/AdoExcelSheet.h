@@ -1,11 +1,16 @@
 // CAdoExcelSheet: one worksheet of a CAdoExcelFile, its cells held in memory. It belongs to its
 // workbook, which deletes it at Close; Release does nothing for it. Used by one thread at a
-// time, with its workbook.
+// time, with its workbook. The one sheet of a new workbook may hand its cells to the file as they
+// are set (COXXlsxStream) until anything needs them back: a read, a change before the last cell,
+// another sheet, a new name or SaveAs.
 #pragma once
+
+#include <memory>
 
 #include "OrvoPlatform/core/Object.h"
 #include "OvAppDBAMod/IAdoExcelSheet.h"
 #include "OvAppDBAMod/OXSheetCells.h"
+#include "OvAppDBAMod/OXXlsxWriter.h"
 
 class CAdoExcelFile;
 
@@ -29,7 +34,22 @@ public:
     int SetCellValue(int row, int column, const wchar_t* text) override;
     int SetCellNumber(int row, int column, double value) override;
 
-    const COXSheetCells& Cells() const { return m_cells; }
+    // Every cell, the ones handed to the file taken back first.
+    const COXSheetCells& Cells() {
+        Settle();
+        return m_cells;
+    }
+    // Cells are handed to the workbook of the path (the work file) as they are set, while they can be.
+    void StreamTo(const CString& path);
+    bool Streaming() const { return m_stream != nullptr; }
+    // Writes the cells handed (and no more: Streaming) as the workbook of StreamTo's path; false
+    // with the reason in error.
+    bool FinishStream(CString& error);
+    // The cells handed to the file taken back into memory.
+    void Settle();
+    // Why cells handed to the file could not be taken back (empty when they could): the workbook
+    // is then not written.
+    const CString& Lost() const { return m_lost; }
     // The workbook lets go of the sheet before deleting it.
     void Detach() { m_owner = nullptr; }
 
@@ -41,4 +61,6 @@ private:
     CString m_name;
     COXSheetCells m_cells;
     int m_cellsAttached = 0;
+    std::unique_ptr<COXXlsxStream> m_stream;
+    CString m_lost;
 };

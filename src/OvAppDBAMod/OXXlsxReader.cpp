@@ -476,6 +476,19 @@ bool COXXlsxReader::Read(const CZipReader& package, std::vector<COXSheetData>& s
     return true;
 }
 
+bool COXXlsxReader::ReadRows(std::string_view rows, const CString& sheet, COXSheetCells& cells,
+                             CString& error) {
+    COXMarkup doc;
+    doc.SetDoc(L"<worksheet><sheetData>" + CString::FromUtf8(rows) + L"</sheetData></worksheet>");
+    if (!doc.IsWellFormed()) {
+        error = COXSheetText::ReaderText(L"ID_WORKBOOK_SHEET", L"sheet \"%s\": %s", {sheet, doc.GetError()});
+        return false;
+    }
+    const std::vector<CString> strings;
+    const std::vector<bool> dateStyles;
+    return SheetReader(strings, dateStyles, sheet).Read(doc, cells, error);
+}
+
 // Whether a number format code shows a date or a clock time: y, m, d, h or s in its first
 // section, outside quotes, brackets ("[Red]", "[$-804]", "[h]") and escaped characters.
 bool IsDateFormatCode(std::wstring_view code) {

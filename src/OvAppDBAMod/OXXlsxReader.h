@@ -22,6 +22,9 @@ public:
     // Every worksheet of the open package into sheets; false with a description of the fault
     // in error (sheets then empty).
     static bool Read(const CZipReader& package, std::vector<COXSheetData>& sheets, CString& error);
+    // The cells of a run of a sheet's row elements (UTF-8, no shared strings, no styles) added to
+    // cells; false with a description naming the sheet in error.
+    static bool ReadRows(std::string_view rows, const CString& sheet, COXSheetCells& cells, CString& error);
 };
 
 // Whether a number format code shows a date or a clock time (the rule above); whether a built-in

@@ -3,8 +3,16 @@
 
 #include <xlsxwriter.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,6 +21,7 @@
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/NumberLocale.h"
 #include "OrvoPlatform/core/Path.h"
+#include "OvAppDBAMod/OXXlsxReader.h"
 #include "OvAppDBAMod/XlsxSheetRows.h"
 
 namespace {
@@ -82,28 +91,107 @@ bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCel
     return true;
 }
 
-}  // namespace
-
-bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets, CString& error) {
-    const std::string target = ToFsPath(path).string();
-    const CString parent = PathFolder(path);
-    std::string folder = ToFsPath(parent.IsEmpty() ? CString(L".") : parent).string();
-    // The library prints numbers with the C library's printf: the same workbook under any locale.
-    const CNumbersAsC numbers;
-    const CNumbersAsC::Scope numbersInScope(numbers);
+// The workbook of the target with the writers' options, its temporary files in folder (which
+// the library keeps a pointer to), and the date formats when asked; null when the library cannot make it.
+lxw_workbook* NewWorkbook(const std::string& target, std::string& folder, DateFormats* dates) {
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();
     lxw_workbook* workbook = workbook_new_opt(target.c_str(), &options);
+    if (!workbook)
+        return nullptr;
+    if (dates) {
+        dates->day = workbook_add_format(workbook);
+        format_set_num_format(dates->day, "yyyy-mm-dd");
+        dates->clock = workbook_add_format(workbook);
+        format_set_num_format(dates->clock, "yyyy-mm-dd hh:mm:ss");
+    }
+    return workbook;
+}
+
+std::string FolderOf(const CString& path) {
+    const CString parent = PathFolder(path);
+    return ToFsPath(parent.IsEmpty() ? CString(L".") : parent).string();
+}
+
+// Closes (and frees) the workbook whose sheets are written, and checks the file; false with the
+// reason in error (ok false: error given already), the file then removed.
+bool CloseWorkbook(lxw_workbook* workbook, const CString& path,
+                   const std::vector<COXSheetText::SheetRows>& written, bool ok, CString& error) {
+    const std::size_t footer = ok ? XlsxSheetRows::Footer() : 0;
+    const lxw_error closed = workbook_close(workbook);
+    if (ok && closed != LXW_NO_ERROR) {
+        error = LibraryError(closed);
+        ok = false;
+    }
+    // The library does not see every failed write: the package must also read back as whole.
+    if (ok) {
+        error = COXSheetText::CheckWrittenWorkbook(path, written, footer);
+        ok = error.IsEmpty();
+    }
+    if (!ok) {
+        std::error_code code;
+        std::filesystem::remove(ToFsPath(path), code);
+    }
+    return ok;
+}
+
+// Whether the library's "%.16G" gives the number back: its shortest form has 16 digits at most.
+bool SixteenDigits(double value) {
+    // n / 4 has the digits of n * 25: quarters (whole numbers among them) below 10^16 / 25.
+    const double quarters = value * 4;
+    if (std::fabs(quarters) < 4e14 && static_cast<double>(static_cast<std::int64_t>(quarters)) == quarters)
+        return true;
+    if (std::fabs(value) < 1e16 && static_cast<double>(static_cast<std::int64_t>(value)) == value)
+        return true;
+    char text[32];
+    const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+    int digits = 0;
+    for (const char* p = text; p < end && *p != 'e'; ++p)
+        digits += *p >= '0' && *p <= '9';
+    return digits <= 16;
+}
+
+// Whether ToCell leaves a text alone by a look at its UTF-8 (bytes, readable 15 past them): no
+// underscore, no character from U+F000 up (a lead byte 0xEF or more) and no more bytes than the
+// limit's units. false says nothing: the text is then asked of ToCell itself.
+bool PlainUtf8(const char* text, size_t bytes) {
+    if (bytes > static_cast<size_t>(COXSheetText::kMaxCellText))
+        return false;
+#if defined(__SSE2__)
+    const __m128i underscore = _mm_set1_epi8('_'), high = _mm_set1_epi8(static_cast<char>(0xEF));
+    for (size_t i = 0; i < bytes; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        unsigned odd = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(b, underscore), _mm_cmpeq_epi8(_mm_max_epu8(b, high), b))));
+        if (bytes - i < 16)
+            odd &= (1u << (bytes - i)) - 1;
+        if (odd)
+            return false;
+    }
+    return true;
+#else
+    for (size_t i = 0; i < bytes; ++i)
+        if (text[i] == '_' || static_cast<unsigned char>(text[i]) >= 0xEF)
+            return false;
+    return true;
+#endif
+}
+
+}  // namespace
+
+bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets, CString& error) {
+    const std::string target = ToFsPath(path).string();
+    std::string folder = FolderOf(path);
+    // The library prints numbers with the C library's printf: the same workbook under any locale.
+    const CNumbersAsC numbers;
+    const CNumbersAsC::Scope numbersInScope(numbers);
+    DateFormats dates;
+    lxw_workbook* workbook = NewWorkbook(target, folder, &dates);
     if (!workbook) {
         error = L"the workbook cannot be made";
         return false;
     }
-    DateFormats dates;
-    dates.day = workbook_add_format(workbook);
-    format_set_num_format(dates.day, "yyyy-mm-dd");
-    dates.clock = workbook_add_format(workbook);
-    format_set_num_format(dates.clock, "yyyy-mm-dd hh:mm:ss");
     bool ok = true;
     COXSheetCells none;
     std::vector<Sheet> list = sheets;
@@ -130,20 +218,142 @@ bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets,
             break;
         }
     }
-    const std::size_t footer = ok ? XlsxSheetRows::Footer() : 0;
-    const lxw_error closed = workbook_close(workbook);  // also frees the workbook
-    if (ok && closed != LXW_NO_ERROR) {
-        error = LibraryError(closed);
+    return CloseWorkbook(workbook, path, written, ok, error);
+}
+
+COXXlsxStream::~COXXlsxStream() {
+    Drop();
+}
+
+bool COXXlsxStream::Begin(const CString& path, const CString& sheet) {
+    Drop();
+    m_folder = FolderOf(path);
+    const CNumbersAsC::Scope numbersInScope(m_numbers);
+    m_workbook = NewWorkbook(ToFsPath(path).string(), m_folder, nullptr);  // no dates are handed
+    if (m_workbook)
+        m_sheet = workbook_add_worksheet(m_workbook, sheet.ToUtf8().str().c_str());
+    if (!m_sheet) {
+        Drop();
+        return false;
+    }
+    m_path = path;
+    m_name = sheet;
+    m_row = m_column = 0;
+    m_error.Empty();
+    return true;
+}
+
+void COXXlsxStream::Drop() {
+    if (m_sheet && m_sheet->optimize_tmpfile) {
+        // Only the library's close takes the rows' temporary file away.
+        std::fclose(m_sheet->optimize_tmpfile);
+        m_sheet->optimize_tmpfile = nullptr;
+    }
+    if (m_workbook)
+        lxw_workbook_free(m_workbook);
+    m_workbook = nullptr;
+    m_sheet = nullptr;
+}
+
+bool COXXlsxStream::SetText(int row, int column, std::wstring_view text) {
+    if (!m_sheet || !After(row, column))
+        return false;
+    if (m_text.size() < text.size() * 4 + 16)
+        m_text.resize(text.size() * 4 + 16);
+    char* const end = WriteWideAsUtf8(m_text.data(), text);
+    *end = '\0';
+    // ToCell changes few texts; one it would change waits in memory, where it reads as set.
+    const std::string_view utf8(m_text.data(), static_cast<size_t>(end - m_text.data()));
+    if (!PlainUtf8(utf8.data(), utf8.size()) && (COXSheetText::ToCell(text, m_cell) || m_cell != utf8))
+        return false;
+    std::optional<CNumbersAsC::Scope> numbersInScope;
+    if (row != m_row)  // the row before is written now
+        numbersInScope.emplace(m_numbers);
+    const lxw_error code = worksheet_write_string(m_sheet, static_cast<lxw_row_t>(row - 1),
+                                                  static_cast<lxw_col_t>(column - 1), m_text.data(), nullptr);
+    if (code != LXW_NO_ERROR && m_error.IsEmpty())
+        m_error =
+            L"sheet \"" + m_name + L"\", cell " + CellName(row - 1, column - 1) + L": " + LibraryError(code);
+    m_row = row;
+    m_column = column;
+    return true;
+}
+
+bool COXXlsxStream::SetNumber(int row, int column, double value) {
+    if (!m_sheet || !After(row, column) || !std::isfinite(value) || !SixteenDigits(value))
+        return false;
+    std::optional<CNumbersAsC::Scope> numbersInScope;
+    if (row != m_row)
+        numbersInScope.emplace(m_numbers);
+    const lxw_error code = worksheet_write_number(m_sheet, static_cast<lxw_row_t>(row - 1),
+                                                  static_cast<lxw_col_t>(column - 1), value, nullptr);
+    if (code != LXW_NO_ERROR && m_error.IsEmpty())
+        m_error =
+            L"sheet \"" + m_name + L"\", cell " + CellName(row - 1, column - 1) + L": " + LibraryError(code);
+    m_row = row;
+    m_column = column;
+    return true;
+}
+
+bool COXXlsxStream::TakeBack(COXSheetCells& cells, CString& error) {
+    if (!m_sheet)
+        return true;
+    bool ok = m_error.IsEmpty();
+    if (!ok)
+        error = m_error;
+    FILE* file = m_sheet->optimize_tmpfile;
+    if (ok && file) {
+        {
+            const CNumbersAsC::Scope numbersInScope(m_numbers);
+            if (m_sheet->optimize_row)
+                lxw_worksheet_write_single_row(m_sheet);
+        }
+        ok = std::fflush(file) == 0 && !std::ferror(file) && fseeko(file, 0, SEEK_SET) == 0;
+        if (!ok)
+            error = L"sheet \"" + m_name + L"\": its rows cannot be read back";
+        // Whole rows a block at a time: a text's "<" is escaped, so "</row>" ends a row.
+        std::string rows;
+        std::vector<char> block(1 << 20);
+        while (ok) {
+            const size_t got = std::fread(block.data(), 1, block.size(), file);
+            rows.append(block.data(), got);
+            const size_t end = got ? rows.rfind("</row>") : std::string::npos;
+            if (end != std::string::npos) {
+                ok = COXXlsxReader::ReadRows(std::string_view(rows).substr(0, end + 6), m_name, cells, error);
+                rows.erase(0, end + 6);
+            }
+            if (got < block.size()) {
+                if (ok && (std::ferror(file) || !rows.empty())) {
+                    error = L"sheet \"" + m_name + L"\": its rows cannot be read back";
+                    ok = false;
+                }
+                break;
+            }
+        }
+    }
+    Drop();
+    return ok;
+}
+
+bool COXXlsxStream::Finish(CString& error) {
+    if (!m_workbook) {
+        error = L"the workbook cannot be made";
+        return false;
+    }
+    const CNumbersAsC::Scope numbersInScope(m_numbers);
+    bool ok = m_error.IsEmpty();
+    if (!ok)
+        error = m_error;
+    std::vector<COXSheetText::SheetRows> written;
+    bool failed = false;
+    if (ok)
+        written.push_back(XlsxSheetRows::Flush(m_sheet, failed));
+    if (ok && failed) {
+        error = L"sheet \"" + m_name + L"\": its rows cannot be written";
         ok = false;
     }
-    // The library does not see every failed write: the package must also read back as whole.
-    if (ok) {
-        error = COXSheetText::CheckWrittenWorkbook(path, written, footer);
-        ok = error.IsEmpty();
-    }
-    if (!ok) {
-        std::error_code code;
-        std::filesystem::remove(target, code);
-    }
-    return ok;
+    lxw_workbook* workbook = m_workbook;
+    m_workbook = nullptr;
+    m_sheet = nullptr;
+    return CloseWorkbook(workbook, m_path, written, ok, error);
 }

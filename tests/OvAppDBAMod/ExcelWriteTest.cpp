@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ExcelTestSupport.h"
@@ -544,6 +546,164 @@ TEST(ExcelWrite, ReleasingAHandedOutSheetLeavesItToTheWorkbook) {
     EXPECT_EQ(book->Close(), 1);
     ASSERT_EQ(book->Open(folder / L"r.xlsx", 1, L""), 1);
     EXPECT_EQ(book->GetSheetByName(L"Sheet1")->GetCellValue(1, 1), L"still here");
+}
+
+// Every part of a package (libzip), the clock times of docProps/core.xml taken out.
+std::map<std::string, std::string> PartsOf(const CString& path) {
+    std::map<std::string, std::string> parts;
+    zip_t* archive = zip_open(path.ToUtf8().str().c_str(), ZIP_RDONLY, nullptr);
+    if (!archive)
+        return parts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        if (!file || zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0)
+            continue;
+        std::string bytes(static_cast<size_t>(stat.size), '\0');
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        for (const char* tag : {"dcterms:created", "dcterms:modified"}) {
+            const size_t open = bytes.find(std::string("<") + tag);
+            const size_t close = bytes.find(std::string("</") + tag + ">");
+            if (open != std::string::npos && close != std::string::npos)
+                bytes.erase(open, close - open);
+        }
+        parts[stat.name] = bytes;
+    }
+    zip_close(archive);
+    return parts;
+}
+
+// A new workbook hands its cells to the file as they are set, in order; anything that needs them
+// back (a read, a change before the last cell, a text or number the file would not give back as
+// set, another sheet, a new name, SaveAs) takes them back into memory. Either way the sheet must
+// read as one whose cells were held in memory from the start (an existing workbook opened for
+// writing), before and after the write, and the two files must be the same part by part.
+TEST(ExcelWrite, CellsHandedToTheFileAsSetReadAndWriteAsCellsHeld) {
+    const std::vector<std::wstring> texts = {L" lead and trail ", L"a\tb\nc\r\nd", L"\x01\x1f control",
+                                             L"<b>&amp;\"'</b>",  L"名称 第1列",   L"\U0001F600 pair",
+                                             L"snake_x",          L"_x12_",        L"\uFFFD",
+                                             L"\x7F\x80\x9F",     L"\xD800 lone"};
+    const std::vector<double> numbers = {
+        1.0 / 3, 0.1 + 0.2,         -0.0, 5e-324, 1e300, 9007199254740993.0, 0.25,
+        -7.5e-8, 123456789012345.6, 1e16, 42};
+    using Step = std::function<void(CAdoExcelFile&, IAdoExcelSheet*)>;
+    const struct {
+        const char* name;
+        Step step;  // after the rows of values, before three more rows
+    } cases[] = {
+        {"handed all the way", [](CAdoExcelFile&, IAdoExcelSheet*) {}},
+        {"read", [](CAdoExcelFile&, IAdoExcelSheet* sheet) { sheet->GetCellValue(3, 2); }},
+        {"used range asked", [](CAdoExcelFile&, IAdoExcelSheet* sheet) { sheet->GetUsedRowCount(); }},
+        {"date asked", [](CAdoExcelFile&, IAdoExcelSheet* sheet) { sheet->IsDateCell(1, 1); }},
+        {"an earlier row set again",
+         [](CAdoExcelFile&, IAdoExcelSheet* sheet) { sheet->SetCellValue(2, 1, L"again"); }},
+        {"an earlier column of the last row set again",
+         [](CAdoExcelFile&, IAdoExcelSheet* sheet) { sheet->SetCellNumber(11, 1, 7); }},
+        {"a cell cleared", [](CAdoExcelFile&, IAdoExcelSheet* sheet) { sheet->SetCellValue(4, 2, L""); }},
+        {"a cell past the last cleared",
+         [](CAdoExcelFile&, IAdoExcelSheet* sheet) { sheet->SetCellValue(11, 9, L""); }},
+        {"a text with the escape form",
+         [](CAdoExcelFile&, IAdoExcelSheet* sheet) { sheet->SetCellValue(11, 5, L"a_x0041_b"); }},
+        {"a text with a non-character",
+         [](CAdoExcelFile&, IAdoExcelSheet* sheet) { sheet->SetCellValue(11, 5, L"a\uFFFFb"); }},
+        {"a text past the limit",
+         [](CAdoExcelFile&, IAdoExcelSheet* sheet) {
+             sheet->SetCellValue(11, 5, std::wstring(32768, L'x').c_str());
+         }},
+        {"a number of seventeen digits",
+         [](CAdoExcelFile&, IAdoExcelSheet* sheet) { sheet->SetCellNumber(11, 5, 12345678901.123457); }},
+        {"another sheet", [](CAdoExcelFile& book, IAdoExcelSheet*) { book.AddSheet(L"More"); }},
+        {"renamed", [](CAdoExcelFile&, IAdoExcelSheet* sheet) { sheet->SetName(L"Named"); }},
+        {"saved as",
+         [](CAdoExcelFile& book, IAdoExcelSheet*) {
+             ScratchFolder elsewhere;
+             EXPECT_EQ(book.SaveAs(elsewhere / L"saved.xlsx", 51), 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const CString handedPath = folder / L"handed.xlsx", heldPath = folder / L"held.xlsx";
+        ExcelPtr handed(new CAdoExcelFile), held(new CAdoExcelFile);
+        ASSERT_EQ(held->Open(heldPath, 2 | 8, L""), 1);
+        ASSERT_EQ(held->Close(), 1);
+        ASSERT_EQ(held->Open(heldPath, 2, L""), 1);  // an existing workbook: its cells stay in memory
+        ASSERT_EQ(handed->Open(handedPath, 2 | 8, L""), 1);
+        for (CAdoExcelFile* book : {handed.get(), held.get()}) {
+            IAdoExcelSheet* sheet = book->GetSheet(0);
+            for (size_t i = 0; i < texts.size(); ++i) {
+                const int row = static_cast<int>(i) + 1;
+                ASSERT_EQ(sheet->SetCellValue(row, 1, texts[i].c_str()), 1);
+                ASSERT_EQ(sheet->SetCellValue(row, 2, (L"row " + std::to_wstring(row)).c_str()), 1);
+                ASSERT_EQ(sheet->SetCellNumber(row, 3, numbers[i % numbers.size()]), 1);
+            }
+            c.step(*book, sheet);
+            for (int row = 12; row <= 14; ++row) {
+                ASSERT_EQ(sheet->SetCellValue(row, 2, L"after"), 1);
+                ASSERT_EQ(sheet->SetCellNumber(row, 4, row * 0.5), 1);
+            }
+        }
+        auto same = [&](const char* when) {
+            SCOPED_TRACE(when);
+            ASSERT_EQ(handed->GetSheetCount(), held->GetSheetCount());
+            for (int s = 0; s < held->GetSheetCount(); ++s) {
+                IAdoExcelSheet* a = handed->GetSheet(s);
+                IAdoExcelSheet* b = held->GetSheet(s);
+                EXPECT_EQ(a->GetName(), b->GetName());
+                EXPECT_EQ(a->GetUsedRowCount(), b->GetUsedRowCount());
+                EXPECT_EQ(a->GetUsedColumnCount(), b->GetUsedColumnCount());
+                for (int row = 1; row <= 15; ++row)
+                    for (int column = 1; column <= 9; ++column)
+                        EXPECT_EQ(a->GetCellValue(row, column).ToUtf8().str(),
+                                  b->GetCellValue(row, column).ToUtf8().str())
+                            << "row " << row << " column " << column;
+            }
+        };
+        if (std::string_view(c.name) != "handed all the way")
+            same("before the write");
+        ASSERT_EQ(handed->Close(), 1);
+        ASSERT_EQ(held->Close(), 1);
+        const auto handedParts = PartsOf(handedPath), heldParts = PartsOf(heldPath);
+        EXPECT_GE(handedParts.size(), 8u);
+        for (const auto& [name, bytes] : heldParts) {
+            auto found = handedParts.find(name);
+            ASSERT_NE(found, handedParts.end()) << name;
+            EXPECT_EQ(found->second, bytes) << name;
+        }
+        EXPECT_EQ(handedParts.size(), heldParts.size());
+        ASSERT_EQ(handed->Open(handedPath, 1, L""), 1);
+        ASSERT_EQ(held->Open(heldPath, 1, L""), 1);
+        same("written");
+    }
+}
+
+// The cells a new workbook hands to its file as they are set lie in the library's temporary file,
+// whose failed writes the library does not report: a workbook missing some must not be written,
+// whether it is closed or its cells are read back first.
+TEST(ExcelWrite, CellsHandedToAFileThatCannotTakeThemMakeNoWorkbook) {
+    for (const bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "read back first" : "closed");
+        ScratchFolder scratch;
+        const CString path = FromFsPath(scratch.path() / "book.xlsx");
+        CAdoExcelFile book;
+        ASSERT_EQ(book.Open(path, 2 | 8, L""), 1);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const rlimit small{16384, old.rlim_max};
+        auto previous = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        for (int row = 1; row <= 2000; ++row)
+            book.GetSheet(0)->SetCellValue(row, 1, L"a value long enough to fill the sheet quickly");
+        if (readFirst)
+            book.GetSheet(0)->GetCellValue(1, 1);
+        const int closed = book.Close();
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, previous);
+        EXPECT_EQ(closed, 0);
+        EXPECT_FALSE(fs::exists(ToFsPath(path)));
+        EXPECT_EQ(WorkFilesIn(scratch), 0);
+    }
 }
 
 }  // namespace
