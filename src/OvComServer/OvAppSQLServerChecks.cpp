@@ -322,7 +322,7 @@ BOOL COvAppSQLServer::MakeAutoValues(IResObject* res, COXObject* record, CString
         const CString& name = planned.name;
         // Only the code template overwrites a value the caller gave.
         if (method != 4) {
-            const CString* given = record->Find(name);
+            const CString* given = record->Find(planned.key);
             if (given && !given->IsEmpty())
                 continue;
         }
@@ -382,7 +382,7 @@ BOOL COvAppSQLServer::MakeAutoValues(IResObject* res, COXObject* record, CString
                 break;
         }
         if (!value.IsEmpty())
-            (*record)[name] = std::move(value);
+            (*record)[planned.key] = std::move(value);
     }
     return TRUE;
 }
@@ -502,7 +502,7 @@ bool COvAppSQLServer::PrepareDuplicateCheck(IResObject* res, COXObject* record, 
             ISysTableField* field = planned.field;
             const CString& name = planned.name;
             const int type = planned.type;
-            const CString* found = record->Find(name);
+            const CString* found = record->Find(planned.key);
             const bool present = found != nullptr;
             if (addNew && present && !found->IsEmpty()) {
                 checked.push_back({field, type, &name, CString(), found});
@@ -722,7 +722,7 @@ BOOL COvAppSQLServer::FillNewRecordRefTexts(IResObject* res, COXObject* record, 
             const CResWritePlan::Field& planned = plan.fields[at];
             ISysTableField* field = planned.field;
             const CString& name = planned.name;
-            const CString* found = record->Find(name);
+            const CString* found = record->Find(planned.key);
             if (!found)
                 continue;
             const CString value = *found;

@@ -212,7 +212,7 @@ CString UnconvertedValue(const CResWritePlan& plan, COXObject* record) {
     for (const size_t at : plan.converted) {
         const CResWritePlan::Field& planned = plan.fields[at];
         const int type = planned.type;
-        const CString* found = record->Find(planned.name);
+        const CString* found = record->Find(planned.key);
         if (!found)
             continue;
         CString value = *found;
@@ -263,7 +263,7 @@ CString EmptiedRequiredNumber(const CResWritePlan& plan, COXObject* record, bool
         const CResWritePlan::Field& planned = plan.fields[at];
         if ((planned.type != 2 && planned.type != 3) || (adding && !planned.defaultValue.IsEmpty()))
             continue;
-        const CString* found = record->Find(planned.name);
+        const CString* found = record->Find(planned.key);
         if (!found)
             continue;
         CString value = *found;
@@ -502,11 +502,12 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         const CString& keyField = plan->keyField;
         int key = given;
         CString keyText;
-        // The record's key and template.
+        // The record's key and template; keyText is made again before any further use.
         auto markRecord = [&] {
-            (*record)[keyField] = keyText;
-            (*record)[L"PAM_RESINSTID"] = keyText;
-            (*record)[L"PAM_RESID"] = plan->resIdText;
+            static const COXObject::MadeKey instKey(L"PAM_RESINSTID"), resKey(L"PAM_RESID");
+            (*record)[plan->keyFieldKey] = keyText;
+            (*record)[instKey] = std::move(keyText);
+            (*record)[resKey] = plan->resIdText;
         };
         // A second try when the id mark stood behind rows stored by other means: every new
         // record would fail on the same id, so the mark moves past them inside this unit.

@@ -119,6 +119,21 @@ TEST(COXObject, Behaviours) {
          },
          {{L"LEVEL", L"3"}, {L"LOW", L"-2147483648"}, {L"HIGH", L"2147483647"}, {L"ZERO", L"0"}}},
         {"the empty key is a valid entry", [](COXObject& b) { b[L""] = L"e"; }, {{L"", L"e"}}},
+        {"a made key meets the entry its name of any case names, and only that one",
+         [](COXObject& b) {
+             const COXObject::MadeKey title(L"Title"), other(L"名称a\u00e9"), empty(nullptr);
+             b.SetAt(L"TITLE", L"t");
+             b.SetAt(L"名称A\u00e9", L"n");
+             EXPECT_EQ(*b.Find(title), L"t");
+             EXPECT_EQ(*b.Find(other), L"n");
+             EXPECT_EQ(b.Find(COXObject::MadeKey(L"TITLE2")), nullptr);
+             EXPECT_EQ(b.Find(empty), nullptr);
+             b[title] = L"t2";
+             b[empty] = L"e";
+             b[COXObject::MadeKey(L"pam_resid")] = L"10";
+             EXPECT_EQ(b.GetValue(L"title"), L"t2");
+         },
+         {{L"TITLE", L"t2"}, {L"名称A\u00e9", L"n"}, {L"", L"e"}, {L"PAM_RESID", L"10"}}},
         {"RemoveKey of any case",
          [](COXObject& b) {
              b.SetAt(L"K", L"v");

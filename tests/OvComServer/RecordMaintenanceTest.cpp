@@ -674,6 +674,27 @@ TEST_P(RecordMaintenanceTest, ATableMadeAgainBetweenAddsTakesTheNextRecordAsItIs
     }
 }
 
+// The key column renamed with the sheet's dictionary and key field between two adds: the next
+// record's bag carries its key under the new name, as the row stores it.
+TEST_P(RecordMaintenanceTest, AKeyColumnRenamedWithItsSheetMarksTheNextRecordUnderItsNewName) {
+    IResObject* res = News();
+    COXObject first = Row({{L"TITLE", L"first"}});
+    ASSERT_TRUE(Add(first).ok);
+    EXPECT_FALSE(first.GetValue(L"NEWSID").IsEmpty());
+    Exec(L"ALTER TABLE NEWS RENAME COLUMN NEWSID TO ITEMID");
+    res->GetTableDict()->GetProps()->SetAt(L"KeyFieldName", L"ItemId");
+    res->GetTableFields()->GetFieldByName(L"NEWSID")->SetFieldName(L"ITEMID");
+    COXObject second = Row({{L"TITLE", L"second"}});
+    Added added = Add(second);
+    ASSERT_TRUE(added.ok) << Utf8(added.error);
+    const CString key = COXStringHelper::toString(added.key);
+    EXPECT_EQ(second.GetValue(L"ITEMID"), key);
+    EXPECT_EQ(second.Find(L"NEWSID"), nullptr);
+    EXPECT_EQ(second.GetValue(L"PAM_RESINSTID"), key);
+    EXPECT_EQ(second.GetValue(L"PAM_RESID"), L"10");
+    EXPECT_EQ(Scalar(L"SELECT TITLE AS V FROM NEWS WHERE ITEMID=" + key), L"second");
+}
+
 // A field changed on one thread while another adds records: every record whose add starts after the
 // change has ended takes it.
 TEST_P(RecordMaintenanceTest, AFieldChangedWhileRecordsAreAddedIsHonouredByTheNextRecord) {

@@ -23,9 +23,20 @@ public:
     // Removes every pair; returns 1.
     int ClearAll();
 
+    // A key as MakeKey makes it, with its hash in the bag: made once by a caller that writes or
+    // reads the same key in record after record.
+    struct MadeKey {
+        MadeKey() = default;
+        explicit MadeKey(const wchar_t* name) : key(MakeKey(name)), hash(orvo_detail::MapHash(key)) {}
+        CString key;
+        size_t hash = orvo_detail::MapHash(std::wstring_view());
+    };
+
     // The stored text of key; an absent key is first inserted with empty text. The reference
     // stays valid until that entry is removed or the bag is emptied.
     CString& operator[](const wchar_t* key);
+    CString& operator[](const MadeKey& key) { return AtHashed(key.key, key.hash); }
+    const CString* Find(const MadeKey& key) const { return PLookupHashed(key.key, key.hash); }
     // Nonzero and value set when key is present; 0 and value untouched otherwise. Never inserts.
     int Lookup(const wchar_t* key, CString& value) const;
     // The stored text, or empty text when absent. Never inserts.

@@ -190,9 +190,23 @@ public:
     template <class K = ARG_KEY>
     VALUE& operator[](const K& key) {
         Touch();
-        if (Node* node = Find(key))
+        const size_t hash = orvo_detail::MapHash(key);
+        if (Node* node = Find(key, hash))
             return node->value;
-        return Insert(KEY(key))->value;
+        return Insert(KEY(key), hash)->value;
+    }
+    // The same with the key's hash as MapHash gives it, for a caller that keeps the key's hash.
+    template <class K = ARG_KEY>
+    VALUE& AtHashed(const K& key, size_t hash) {
+        Touch();
+        if (Node* node = Find(key, hash))
+            return node->value;
+        return Insert(KEY(key), hash)->value;
+    }
+    template <class K = ARG_KEY>
+    const VALUE* PLookupHashed(const K& key, size_t hash) const {
+        const Node* node = Find(key, hash);
+        return node ? &node->value : nullptr;
     }
     template <class K = ARG_KEY>
     void SetAt(const K& key, ARG_VALUE value) {
@@ -254,9 +268,12 @@ private:
 
     template <class K>
     Node* Find(const K& key) const {
+        return m_buckets.empty() ? nullptr : Find(key, orvo_detail::MapHash(key));
+    }
+    template <class K>
+    Node* Find(const K& key, size_t hash) const {
         if (m_buckets.empty())
             return nullptr;
-        size_t hash = orvo_detail::MapHash(key);
         for (Node* node = m_buckets[hash % m_buckets.size()]; node; node = node->next)
             if (node->hash == hash && node->key == key)
                 return node;
@@ -271,10 +288,9 @@ private:
     const Node* Next(const Node* node) const {
         return node->next ? node->next : FirstFrom(node->hash % m_buckets.size() + 1);
     }
-    Node* Insert(KEY key) {
+    Node* Insert(KEY key, size_t hash) {
         if (m_count + 1 > m_buckets.size())
             Grow();
-        size_t hash = orvo_detail::MapHash(key);
         Node*& head = m_buckets[hash % m_buckets.size()];
         head = new Node{head, hash, std::move(key), VALUE()};
         ++m_count;

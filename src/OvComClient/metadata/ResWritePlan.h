@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -25,6 +26,7 @@ public:
     struct Field {
         ISysTableField* field = nullptr;  // for what the plan does not hold (messages, conditions)
         CString name;                     // FieldName
+        COXObject::MadeKey key;           // name as a record's bag keys it
         CString defaultValue;             // DefaultValue
         CString autoCodeTemplate;         // AutoCodeTempl, read for a code field (AutoValueMethod 4)
         int type = 0;                     // FieldType
@@ -58,6 +60,7 @@ public:
             if (!field)
                 continue;
             one.name = field->GetFieldName();
+            one.key = COXObject::MadeKey(one.name);
             one.defaultValue = field->GetDefaultValue();
             one.type = field->GetFieldType();
             one.length = field->GetFieldLen();
@@ -73,6 +76,7 @@ public:
             one.checkExist = field->GetChkExistFlag() != 0;
         }
         plan->resIdText = CString::FromUtf8(std::to_string(plan->resId).c_str());
+        plan->keyFieldKey = COXObject::MadeKey(plan->keyField);
         for (size_t at = 0; at < plan->fields.size(); ++at) {
             const Field& one = plan->fields[at];
             if (!one.field)
@@ -99,9 +103,10 @@ public:
     CString dictTableName;  // the dictionary's TableName
     CString keyField;       // the dictionary's KeyFieldName
     bool disableCheckExist = false;
-    bool logInsert = false;     // the dictionary's LoginsertFlag
-    std::vector<Field> fields;  // in dictionary order; a null entry of the list stays null here
-    CString resIdText;          // resId's digits
+    bool logInsert = false;          // the dictionary's LoginsertFlag
+    std::vector<Field> fields;       // in dictionary order; a null entry of the list stays null here
+    CString resIdText;               // resId's digits
+    COXObject::MadeKey keyFieldKey;  // keyField as a record's bag keys it
     // The places in fields, in their order, of the fields a step of a write reads, so that a step
     // none of the template's fields asks for skips its loop: an automatic value; not null, neither
     // key nor logic; a date or number, not logic; a reference (refType and refId above 0); checked

@@ -43,7 +43,6 @@ struct KeyedStatement {
     std::vector<const PlanField*> columns;
     INT_PTR keyIndex = -1;  // the key's place among columns
     CString sql;
-    std::vector<CString> keys;  // each of the plan's field names as a record's bag keys it (upper case)
 };
 thread_local KeyedStatement t_keyedStatement;
 
@@ -274,7 +273,7 @@ int COXSQLBuilder::BuildKeyedInsertViews(IResObject* resObject,
             views->emplace_back();
         } else {
             // By the name as the bag keys it: no upper-cased copy looked for.
-            const CString* found = record.PLookup(last.keys[at]);
+            const CString* found = record.Find(field.key);
             if (!found) {
                 if (!field.defaultValue.IsEmpty())
                     return 0;  // the build writes the default into the record
@@ -449,9 +448,6 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
             last.kind = kind;
             last.columns = std::move(keyedColumns);
             last.keyIndex = *keyIndex;
-            last.keys.reserve(plan->fields.size());
-            for (const PlanField& field : plan->fields)
-                last.keys.push_back(COXObject::MakeKey(field.name));
         }
         insert->SQL = last.sql;
         batch->Add(insert.release());
