@@ -635,8 +635,8 @@ bool COXRecordEditHandler::SaveOrDropTyped() {
         m_list->CommitEditor();
     if (!m_typed)
         return true;
-    const CString text = GetLanguageText(L"ID_RECORDEDITLIST_SAVETYPED", L"记录的修改尚未保存，是否保存？",
-                                         L"RECORDEDITER");
+    const CString text =
+        GetLanguageText(L"ID_RECORDEDITLIST_SAVETYPED", L"记录的修改尚未保存，是否保存？", L"RECORDEDITER");
     ILanguagePackage* language = GetLanguagePackage();
     const int answer = language ? language->ShowQuestionBox(GetHandlerWnd(), L"%s", text) : 0;
     if (answer == IDNO) {

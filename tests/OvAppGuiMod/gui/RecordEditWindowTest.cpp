@@ -4,10 +4,10 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
+#include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/GridListWorld.h"
-#include "OrvoPlatform/gui/GuiThread.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXGridListCtrl.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
