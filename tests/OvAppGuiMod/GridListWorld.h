@@ -66,10 +66,20 @@ public:
             }
             context->Release();
         }
-        std::lock_guard<std::mutex> guard(lock);
-        calls.push_back(call);
-        auto found = answers.find(std::wstring(function));
-        return found == answers.end() ? CString() : found->second;
+        std::function<void(const Call&)> then;
+        CString answer;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            calls.push_back(call);
+            auto found = answers.find(std::wstring(function));
+            answer = found == answers.end() ? CString() : found->second;
+            auto run = onCall.find(std::wstring(function));
+            if (run != onCall.end())
+                then = run->second;
+        }
+        if (then)
+            then(call);
+        return answer;
     }
     int Count(const wchar_t* function) {
         std::lock_guard<std::mutex> guard(lock);
@@ -82,6 +92,8 @@ public:
     std::mutex lock;
     std::vector<Call> calls;
     std::map<std::wstring, CString> answers;
+    // Run after the call is recorded (outside the lock), as a real act would act.
+    std::map<std::wstring, std::function<void(const Call&)>> onCall;
 };
 
 // An image list that counts what it was given.

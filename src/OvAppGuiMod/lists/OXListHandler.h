@@ -396,6 +396,8 @@ private:
     bool m_searchShown = false;
     // The record the click acts last ran for ((0, 0): none), once they ran.
     std::optional<std::pair<int, int>> m_clickedRecord;
+    // The current row is followed after a read: its acts run as no user's choice.
+    bool m_followingRead = false;
     bool m_followCurrentRow = false;   // a read's rows are in: the click acts follow, after it
     bool m_moveReadPending = false;    // a move's page read on a worker is under way: its rows do not click
     bool m_choosingAfterRead = false;  // a move reads a page, then chooses its row as a click

@@ -103,6 +103,10 @@ int COXListHandler::HandlerOnItemSelectChange() {
         m_clickedRecord = row ? std::make_pair(COXStringHelper::ParseINT(row->GetValue(L"PAM_RESID")),
                                                COXStringHelper::ParseINT(row->GetValue(L"PAM_RESINSTID")))
                               : std::make_pair(0, 0);
+        std::optional<UserRowChoice> user;
+        // Rows chosen again while rows are read (kept or followed) are no user's choice.
+        if (!m_followingRead && !m_busy.load())
+            user.emplace();
         HandleGridListActInsIDs(ids, nullptr);
     }
     return 1;
@@ -133,10 +137,12 @@ void COXListHandler::FollowCurrentRow() {
             : std::make_pair(0, 0);
     if (current == *m_clickedRecord)
         return;
+    m_followingRead = true;
     if (row)
         HandlerOnItemSelectChange();
     else
         RunClickActsForNoRecord();
+    m_followingRead = false;
 }
 
 int COXListHandler::HandlerOnLButtonDblClk(UINT, CPoint) {

@@ -112,6 +112,7 @@ void COXRecordEditHandler::OnRecordsChanged(const GridListCtrl::RecordChange& ch
     if (database || change.kind == GridListCtrl::RecordChange::Kind::Deleted) {
         m_lastLoad.Empty();
         m_instId = 0;
+        m_typed = false;
         m_record.ClearAll();
         m_readRecord.ClearAll();
         m_record.Append(m_presets);
@@ -119,7 +120,8 @@ void COXRecordEditHandler::OnRecordsChanged(const GridListCtrl::RecordChange& ch
             m_list->RefreshFieldValues();
         return;
     }
-    if (!m_lastLoad.IsEmpty()) {
+    // Values typed and not saved are kept: their save is then refused as changed since the read.
+    if (!m_lastLoad.IsEmpty() && !m_typed) {
         const CString load = m_lastLoad;
         CallLoadEditListRecord(load);
     }
@@ -276,6 +278,7 @@ int COXRecordEditHandler::GetEditListValue(COXObject* values) {
 }
 
 int COXRecordEditHandler::SetEditListValue(COXObject* values) {
+    m_typed = false;
     m_record.ClearAll();
     if (values)
         m_record.Append(*values);
@@ -285,6 +288,7 @@ int COXRecordEditHandler::SetEditListValue(COXObject* values) {
 
 int COXRecordEditHandler::SetRecordFieldValue(const CString& name, const CString& value) {
     m_record.SetAt(name, value);
+    m_typed = true;
     return 1;
 }
 
@@ -474,8 +478,12 @@ CString COXRecordEditHandler::CallLoadEditListRecord(const wchar_t* xml) {
     if (!p.ok)
         return CString();
     // The text being typed belongs to the record shown: another record loaded under the open
-    // editor would take it (a list read again on a timer moving to another row).
-    if (m_list && m_list->IsEditingValue()) {
+    // editor would take it (a list read again on a timer moving to another row). A row the user
+    // chose asks whether to save what was typed first.
+    if (GridListCtrl::IsUserRowChoice()) {
+        if (!SaveOrDropTyped())
+            return CString();
+    } else if (m_list && m_list->IsEditingValue()) {
         g_AppLogger.LogDebug(L"Record edit list keeps its record while a value is being edited");
         return CString();
     }
@@ -518,6 +526,7 @@ CString COXRecordEditHandler::CallLoadEditListRecord(const wchar_t* xml) {
         default:
             break;
     }
+    m_typed = false;
     m_record.ClearAll();
     m_record.Append(values);
     m_lastLoad = method == 0 ? CString(xml) : CString();
@@ -594,6 +603,7 @@ void COXRecordEditHandler::OfferStoredRecord(const CString& error) {
                                          L"是否重新读取该记录？（您的修改将放弃）", L"RECORDEDITER");
     if (!language || language->ShowQuestionBox(GetHandlerWnd(), L"%s", text) != IDYES)
         return;
+    m_typed = false;
     m_record.ClearAll();
     m_record.Append(values);
     KeepReadRecord(values);
@@ -617,6 +627,35 @@ CString COXRecordEditHandler::CallSaveEditListRecord(const wchar_t* xml) {
     }
     if (method != 0)
         return CString();
+    return SaveRecord();
+}
+
+bool COXRecordEditHandler::SaveOrDropTyped() {
+    if (m_list)
+        m_list->CommitEditor();
+    if (!m_typed)
+        return true;
+    const CString text =
+        GetLanguageText(L"ID_RECORDEDITLIST_SAVETYPED", L"记录的修改尚未保存，是否保存？", L"RECORDEDITER");
+    ILanguagePackage* language = GetLanguagePackage();
+    const int answer = language ? language->ShowQuestionBox(GetHandlerWnd(), L"%s", text) : 0;
+    if (answer == IDNO) {
+        m_typed = false;
+        return true;
+    }
+    if (answer != IDYES)
+        return false;
+    // A save refused keeps the record and what was typed (a changed record has asked already).
+    const CString verdict = SaveRecord();
+    if (verdict.IsEmpty())
+        return true;
+    COXXMLReturnError error(verdict);
+    if (!error.IsSuccessed())
+        ShowErrorText(error.GetErrorString());
+    return false;
+}
+
+CString COXRecordEditHandler::SaveRecord() {
     if (m_resId <= 0) {
         CString text =
             GetLanguageText(L"ID_RECORDEDITLIST_NORESTEMPL", L"未指定记录所属资源编号", L"RECORDEDITER");
@@ -662,6 +701,7 @@ CString COXRecordEditHandler::CallSaveEditListRecord(const wchar_t* xml) {
     if (!ok)
         return COXXMLReturnError(0, error).GetDoc();
     m_record.SetAt(L"PAM_RESINSTID", COXStringHelper::toString(m_instId));
+    m_typed = false;
     // What is stored now is what the next save compares with.
     m_readRecord.ClearAll();
     COXObject stored;
@@ -703,6 +743,7 @@ CString COXRecordEditHandler::CallClearEditListFields(const wchar_t* xml) {
     if (!p.ok)
         return CString();
     m_instId = 0;
+    m_typed = false;
     m_record.ClearAll();
     m_readRecord.ClearAll();
     m_record.Append(m_presets);

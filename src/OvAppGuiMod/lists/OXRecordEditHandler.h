@@ -104,6 +104,11 @@ private:
     // A save refused for another user's change since the read: says so and, on yes, shows the
     // stored record; no keeps what was typed. A record deleted since is said alone.
     void OfferStoredRecord(const CString& error);
+    // Saves the record into its template; empty when saved, else the answer of the save.
+    CString SaveRecord();
+    // Values typed and not saved before another record is shown: the user is asked to save them
+    // (yes) or drop them (no); false keeps the record shown (a save refused).
+    bool SaveOrDropTyped();
 
     IRecordEditView* m_list = nullptr;
     ISysCard* m_card = nullptr;
@@ -125,6 +130,8 @@ private:
     COXObject m_readRecord;
     COXObject m_presets;
     int m_registryId = 0;
+    // Values were typed since the record was read or saved.
+    bool m_typed = false;
 };
 
 }  // namespace RecordEditList

@@ -44,4 +44,20 @@ void PublishRecordChange(const RecordChange& change, const IRecordChangeListener
     }
 }
 
+namespace {
+int g_userRowChoices = 0;
+}
+
+UserRowChoice::UserRowChoice() {
+    ++g_userRowChoices;
+}
+
+UserRowChoice::~UserRowChoice() {
+    --g_userRowChoices;
+}
+
+bool IsUserRowChoice() {
+    return g_userRowChoices > 0;
+}
+
 }  // namespace GridListCtrl

@@ -44,4 +44,15 @@ void StopListeningRecordChanges(IRecordChangeListener* listener);
 // Tells every listener but source (null: all), in the order they started listening.
 void PublishRecordChange(const RecordChange& change, const IRecordChangeListener* source);
 
+// Held while the acts of a row the user chose (a click, keys, a delete) run, not those of a list
+// that read its rows again: a window following the list asks before it drops what was typed.
+class UserRowChoice {
+public:
+    UserRowChoice();
+    ~UserRowChoice();
+    UserRowChoice(const UserRowChoice&) = delete;
+    UserRowChoice& operator=(const UserRowChoice&) = delete;
+};
+bool IsUserRowChoice();
+
 }  // namespace GridListCtrl

@@ -4,9 +4,12 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
+#include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/GridListWorld.h"
+#include "OvAppGuiMod/lists/OXGridContainer.h"
+#include "OvAppGuiMod/lists/OXGridListCtrl.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "WxTestSupport.h"
 
@@ -147,4 +150,111 @@ TEST_F(RecordEditWindowTest, ARecordLoadedWhileAValueIsTypedWaitsForTheEditor) {
     // With the editor closed the next load shows the record asked for.
     load(L"3");
     EXPECT_EQ(FromWx(list->GetCellValue(0, 1)), L"t3");
+}
+
+// Text typed in the record fields beside a grid stayed with the old record when the user chose
+// another row: the grid showed the new row, the fields the old record, and the next save or typing
+// went into the old record. A row the user chooses now asks whether to save what was typed (yes
+// saves it, no drops it) and then shows the new row; a list read again on its own still leaves the
+// record being typed alone.
+TEST_F(RecordEditWindowTest, ARowTheUserChoosesAsksToSaveWhatWasTyped) {
+    InstallGuiThreadRunner();
+    Sql(config,
+        "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
+        "(9,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList'),"
+        "(10,'row click',0,'','GUID_TESTACTS','RowClick')");
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><SelectWholeRow>1</"
+            "SelectWholeRow><OrderByFields>ID</OrderByFields><CLKActInsIDs>201</CLKActInsIDs>",
+            {{"TITLE", ""}});
+    AddActInst(103, 9, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    AddActInst(201, 10);
+    if (IComClientObject* metadata = GetClientObject())
+        metadata->ClearCache();
+    CString parent = HandleToText(GetWindowHandle(frame));
+    auto* container = dynamic_cast<COXRecordEditContainer*>(
+        GetHandleWindow(HandleFromText(app->ActInvoke(101, ContextOf(101, {{L"PAM_INPLACEWND", parent}})))));
+    auto* grids = dynamic_cast<GridListCtrl::COXGridContainer*>(
+        GetHandleWindow(HandleFromText(app->ActInvoke(103, ContextOf(103, {{L"PAM_INPLACEWND", parent}})))));
+    PumpPending();
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(grids, nullptr);
+    COXRecordEditList* list = container->GetList();
+    COXRecordEditHandler* handler = list->GetHandler();
+    GridListCtrl::COXGridListCtrl* grid = grids->GetGridView();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 3; }));
+    // The row's click act loads the record into the fields, as a record page's does.
+    Acts().onCall[L"RowClick"] = [&](const RecordingActs::Call& call) {
+        handler->ActInvoke(L"CallLoadEditListRecord",
+                           ContextOf(101, {{L"PAM_LOADRECORDMETHOD", L"0"},
+                                           {L"PAM_RECORD_RESID", L"12"},
+                                           {L"PAM_RECORD_INSID", call.args.GetValue(L"PAM_RESINSTID")},
+                                           {L"PAM_SQLEXEPOS", L"1"}}));
+    };
+    // The row chosen as a click chooses it: the row selected, the cursor on it.
+    auto choose = [&](int row) {
+        grid->ClearSelection();
+        grid->SelectRow(row);
+        grid->SetGridCursor(row, 0);
+        PumpPending();
+    };
+    auto typeOpen = [&](const wchar_t* text) {
+        list->SetGridCursor(0, 1);
+        list->EnableCellEditControl();
+        PumpPending();
+        wxGridCellEditor* editor = list->GetCellEditor(0, 1);
+        auto* control = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        editor->DecRef();
+        ASSERT_NE(control, nullptr);
+        control->SetValue(text);
+    };
+
+    const struct {
+        int answer;
+        const char* storedFirst;
+    } cases[] = {{IDYES, "typed for t1"}, {IDNO, "t1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == IDYES ? "yes" : "no");
+        Sql(appDb, "UPDATE ARTICLE SET TITLE='t1' WHERE ID=1");
+        choose(0);
+        ASSERT_EQ(FromWx(list->GetCellValue(0, 1)), L"t1");
+        ASSERT_NO_FATAL_FAILURE(typeOpen(L"typed for t1"));
+        host.questionAnswer = c.answer;
+        const size_t asked = host.Boxes().size();
+        choose(1);
+        ASSERT_EQ(host.Boxes().size(), asked + 1) << "the user is asked";
+        EXPECT_NE(host.Boxes().back().text.Find(L"是否保存"), -1);
+        EXPECT_FALSE(list->IsCellEditControlEnabled());
+        EXPECT_EQ(FromWx(list->GetCellValue(0, 1)), L"t2") << "the fields follow the grid";
+        EXPECT_EQ(handler->GetInstID(), 2);
+        EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=1"), c.storedFirst);
+        // What is typed next goes into the row shown.
+        EditValue(*list, 0, L"for t2");
+        EXPECT_EQ(handler->ActInvoke(L"CallSaveEditListRecord", ContextOf(101)), L"");
+        EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=2"), "for t2");
+        EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=1"), c.storedFirst);
+        // The save has the grid read its rows again: the next click waits for it.
+        ASSERT_TRUE(PumpUntil([&] { return FromWx(grid->GetCellValue(1, 0)) == L"for t2"; }));
+        Sql(appDb, "UPDATE ARTICLE SET TITLE='t2' WHERE ID=2");
+    }
+
+    // A list read again on its own, its row gone: the click acts run again for another row or
+    // none, no question, and the record being typed stays.
+    choose(1);
+    ASSERT_EQ(handler->GetInstID(), 2);
+    ASSERT_NO_FATAL_FAILURE(typeOpen(L"typed for t2"));
+    const size_t asked = host.Boxes().size();
+    const int clicks = Acts().Count(L"RowClick");
+    Sql(appDb, "DELETE FROM ARTICLE WHERE ID=2");
+    grids->GetListHandler()->ActInvoke(L"CallRefreshDBGridRecords", L"");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2 && Acts().Count(L"RowClick") > clicks; }));
+    PumpPending();
+    EXPECT_EQ(host.Boxes().size(), asked);
+    EXPECT_TRUE(list->IsCellEditControlEnabled());
+    EXPECT_EQ(handler->GetInstID(), 2);
+    list->DisableCellEditControl();
+    PumpPending();
+    EXPECT_EQ(FromWx(list->GetCellValue(0, 1)), L"typed for t2");
+    UninstallGuiThreadRunner();
 }
