@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OvAppDBAMod/AdoExcelFile.h"
 
 CAdoExcelSheet::CAdoExcelSheet(CAdoExcelFile* owner, CString name, COXSheetCells cells)
@@ -94,7 +95,8 @@ int CAdoExcelSheet::IsDateCell(int row, int column) {
 }
 
 int CAdoExcelSheet::SetCellValue(int row, int column, const wchar_t* text) {
-    if (!COXSheetCells::InBounds(row, column))
+    // Cells lost to the work file: the sheet can no longer be written, say so at once.
+    if (!COXSheetCells::InBounds(row, column) || !m_lost.IsEmpty())
         return 0;
     if (m_stream) {
         if (!text || !*text) {
@@ -111,7 +113,7 @@ int CAdoExcelSheet::SetCellValue(int row, int column, const wchar_t* text) {
 }
 
 int CAdoExcelSheet::SetCellNumber(int row, int column, double value) {
-    if (!COXSheetCells::InBounds(row, column) || !std::isfinite(value))
+    if (!COXSheetCells::InBounds(row, column) || !std::isfinite(value) || !m_lost.IsEmpty())
         return 0;
     if (m_stream) {
         if (m_stream->SetNumber(row, column, value))
@@ -139,7 +141,10 @@ void CAdoExcelSheet::Settle() {
     if (!m_stream)
         return;
     CString error;
-    if (!m_stream->TakeBack(m_cells, error) && m_lost.IsEmpty())
+    if (!m_stream->TakeBack(m_cells, error) && m_lost.IsEmpty()) {
         m_lost = error;
+        g_AppLogger.LogError(L"The cells of sheet %s could not be taken back from its work file: %s",
+                             m_name.GetString(), error.GetString());
+    }
     m_stream.reset();
 }

@@ -48,7 +48,7 @@ public:
     // The cells handed to the file taken back into memory.
     void Settle();
     // Why cells handed to the file could not be taken back (empty when they could): the workbook
-    // is then not written.
+    // is then not written, and no cell can be set any more (the sets answer 0).
     const CString& Lost() const { return m_lost; }
     // The workbook lets go of the sheet before deleting it.
     void Detach() { m_owner = nullptr; }

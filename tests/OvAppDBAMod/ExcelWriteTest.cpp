@@ -695,11 +695,16 @@ TEST(ExcelWrite, CellsHandedToAFileThatCannotTakeThemMakeNoWorkbook) {
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         for (int row = 1; row <= 2000; ++row)
             book.GetSheet(0)->SetCellValue(row, 1, L"a value long enough to fill the sheet quickly");
-        if (readFirst)
-            book.GetSheet(0)->GetCellValue(1, 1);
-        const int closed = book.Close();
+        // The limit gone again: only the stream's own checks can tell what was lost.
         setrlimit(RLIMIT_FSIZE, &old);
         signal(SIGXFSZ, previous);
+        if (readFirst) {
+            book.GetSheet(0)->GetCellValue(1, 1);
+            EXPECT_EQ(book.GetSheet(0)->SetCellValue(2001, 1, L"more"), 0)
+                << "a sheet that lost cells says so";
+            EXPECT_EQ(book.GetSheet(0)->SetCellNumber(2001, 2, 1.5), 0);
+        }
+        const int closed = book.Close();
         EXPECT_EQ(closed, 0);
         EXPECT_FALSE(fs::exists(ToFsPath(path)));
         EXPECT_EQ(WorkFilesIn(scratch), 0);

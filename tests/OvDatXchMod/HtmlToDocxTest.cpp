@@ -186,6 +186,11 @@ TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
          {">code</w:t><w:br/><w:t xml:space=\"preserve\">  x</w:t>", ">after text</w:t>",
           ">c</w:t><w:br/><w:t xml:space=\"preserve\"> d</w:t>", ">e f</w:t>"},
          {}},
+        // An inline element's end tag inside a PRE it was opened before does not end the PRE.
+        {"pre not ended by an inline end tag",
+         "<div><span><pre>code\n  more</span>\n  indented</pre></div>",
+         {"more</w:t><w:br/><w:t xml:space=\"preserve\">  indented</w:t>"},
+         {}},
         // A tag inside a script's string swallowed the rest of the body.
         {"raw text of script, style and title",
          "<script>var s=\"<b>\"; if (a<i) x();</script><style>p:after{content:\"<i>\"}</style>"

@@ -523,8 +523,6 @@ TEST_P(WordReportTest, AnActWithoutATemplateReportsEveryField) {
     exchange->SetDocConverter(nullptr);
 }
 
-// The default report relied on a white-space style that LibreOffice does not read: the lines of a
-// gathered body that end with LF alone ran together into one paragraph of the Word document.
 // A markup field of highlighted code: the body writer parts its PRE at each inline tag, and the own
 // writer made each piece a paragraph of its own, ending with an empty line.
 TEST_P(WordReportTest, HighlightedCodeStaysOneBlockInTheOwnWriter) {
@@ -554,6 +552,8 @@ TEST_P(WordReportTest, HighlightedCodeStaysOneBlockInTheOwnWriter) {
         << document;
 }
 
+// The default report relied on a white-space style that LibreOffice does not read: the lines of a
+// gathered body that end with LF alone ran together into one paragraph of the Word document.
 TEST_P(WordReportTest, TheDefaultReportKeepsEveryLineOfAText) {
     Exec(
         L"INSERT INTO NOTES VALUES (1, 'first line\nsecond line\r\nthird line\rfourth\tline', '', 1, 1, "

@@ -243,6 +243,13 @@ const Row kRows[] = {
      L"class=\"noprint update\" style=\"display:none;\"><a href=\"/edit\">[update]</a></sup>, the "
      L"report said.</p>",
      L"as at 2017, the report said.", L"[update]"},
+    // A hidden mark left open ends at its paragraph, as a browser ends it: a stray end tag of its name
+    // further on took the paragraphs between with it.
+    {"a hidden inline element left open",
+     L"<p>The country was ranked fourth in the strength of its democratic institutions as at 2017<sup "
+     L"style=\"display:none\">[update]</p><p>The second paragraph of the report stays in the body of the "
+     L"article as the page shows it.</p><p>The third one ends here.</sup></p>",
+     L"The second paragraph of the report stays in the body"},
     // A post the article quotes, embedded between its paragraphs (a news site of articles-en).
     {"an embedded post",
      L"<p>And if you have not yet noticed what might be wrong, a whole lot of people on the site pointed "

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cwchar>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -351,8 +352,33 @@ bool IsStyleMarkName(const CString& name) {
     }
 }
 
+// Whether the tag name at at (after "<" or "</") is a block's: a phrase mark left open ends there.
+bool IsBlockTagAt(const wchar_t* at) {
+    static constexpr std::wstring_view kBlocks[] = {
+        L"p",      L"div", L"li",    L"ul",    L"ol",     L"dl",      L"dt",         L"dd",
+        L"td",     L"th",  L"tr",    L"table", L"h1",     L"h2",      L"h3",         L"h4",
+        L"h5",     L"h6",  L"pre",   L"body",  L"html",   L"section", L"article",    L"header",
+        L"footer", L"nav", L"aside", L"form",  L"figure", L"hr",      L"blockquote", L"main"};
+    wchar_t name[12];
+    size_t length = 0;
+    for (; length < std::size(name); ++length) {
+        const wchar_t c = at[length];
+        if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')))
+            break;
+        name[length] = AsciiLower(c);
+    }
+    if (length == 0 || length == std::size(name))
+        return false;
+    const std::wstring_view found(name, length);
+    for (const std::wstring_view block : kBlocks)
+        if (found == block)
+            return true;
+    return false;
+}
+
 // Where the content of an element named name that starts at from ends: its own end tag, past
-// the same name's elements nested inside; null without one.
+// the same name's elements nested inside; null without one before a block starts or ends (a
+// browser ends the mark there, and the search stays short on pages that never close it).
 const wchar_t* FindOwnEndTag(const wchar_t* from, const CString& name) {
     const int length = name.GetLength();
     auto namedAt = [&](const wchar_t* at) {
@@ -365,11 +391,14 @@ const wchar_t* FindOwnEndTag(const wchar_t* from, const CString& name) {
     };
     int depth = 1;
     for (const wchar_t* p = from; (p = std::wcschr(p, L'<')) != nullptr; ++p) {
-        if (p[1] == L'/' && namedAt(p + 2)) {
-            if (--depth == 0)
+        const bool end = p[1] == L'/';
+        if (namedAt(p + (end ? 2 : 1))) {
+            if (!end)
+                ++depth;
+            else if (--depth == 0)
                 return p;
-        } else if (namedAt(p + 1)) {
-            ++depth;
+        } else if (IsBlockTagAt(p + (end ? 2 : 1))) {
+            return nullptr;
         }
     }
     return nullptr;
