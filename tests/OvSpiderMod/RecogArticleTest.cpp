@@ -645,8 +645,9 @@ TEST_F(ArticleTest, ASitesPagesKeepTheirLastParagraphAndTakeNoAuthorFromASentenc
             EXPECT_EQ(Block().strAuthor, L"");
             EXPECT_NE(Block().strBodyText.Find(L"第三段总结：新闻 " + n), -1) << Block().strBodyText.ToUtf8();
             EXPECT_NE(Block().strBodyHtml.Find(L"file" + n + L".txt"), -1);
-            if (*tail && i > 1)
+            if (*tail && i > 1) {
                 EXPECT_EQ(Block().strBodyText.Find(L"本站文章"), -1);
+            }
         }
     }
 }
