@@ -191,6 +191,24 @@ TEST_F(ArticleTest, SurnamesAndLabels) {
     EXPECT_EQ(block.strAuthor, L"张三");
     EXPECT_EQ(block.nAuthorPos, 4);
 
+    // A name without its label in the last paragraph stands alone, not in a sentence's list.
+    const struct {
+        const wchar_t* text;
+        const wchar_t* author;
+    } lasts[] = {
+        {L"第二段继续讲述新闻的细节，包括人物、时间、地点与事件的经过，以及专家对这件事情的看法和建议。",
+         L""},
+        {L"这件事情包括人物、时间", L""},
+        {L"专家表示，这次飞行意义重大。（张三）", L"张三"},
+        {L"专家表示，这次飞行意义重大。张三", L"张三"},
+    };
+    for (const auto& last : lasts) {
+        SCOPED_TRACE(CString(last.text).ToUtf8());
+        _tagTextBlock found;
+        parser.CheckLastParagraph(last.text, found);
+        EXPECT_EQ(found.strAuthor, last.author);
+    }
+
     // 16 stays against 8; 4 gives way to 16.
     EXPECT_EQ(parser.CheckFirstParagraph(L"本报讯 记者 李四 报道", block), 1);
     EXPECT_EQ(block.strAuthor, L"李四");
@@ -596,5 +614,40 @@ TEST_F(ArticleTest, PicturesInsideParagraphs) {
         }
         EXPECT_FALSE(nested) << html.ToUtf8();
         EXPECT_NE(Block().strBodyText.Find(L"据介绍"), -1) << Block().strBodyText.ToUtf8();
+    }
+}
+
+// A news site's pages gathered in a row, each ending on a short paragraph like the one before but
+// for the story's number, which links the story's attachment: from the second page on the memory
+// took that paragraph for the site's trailing line and left it out, and then took "时间" out of
+// the sentence "包括人物、时间、地点与事件的经过" for the author. A line the site repeats as
+// written still leaves the body.
+TEST_F(ArticleTest, ASitesPagesKeepTheirLastParagraphAndTakeNoAuthorFromASentence) {
+    memory.ClearMemoryTexts();
+    for (const wchar_t* tail : {L"", L"<p>本站文章欢迎转载，转载时请注明出处，谢谢合作。</p>"}) {
+        SCOPED_TRACE(CString(tail).ToUtf8());
+        for (int i = 1; i <= 4; ++i) {
+            SCOPED_TRACE(i);
+            const CString n(std::to_wstring(i).c_str());
+            const CString page = L"<html><head><title>新闻标题 " + n +
+                                 L"</title></head><body><div class=\"article\"><h1>新闻标题 " + n +
+                                 L"</h1><div class=\"date\">2026-12-0" + n +
+                                 L" 10:00</div><div class=\"content\"><p>这是第 " + n +
+                                 L" 条新闻的正文第一段，内容足够长以便识别为文章正文。本文讲述了今天发生的各"
+                                 L"种事情，并对其进行了详细的分析"
+                                 L"和评论。</p><p>第二段继续讲述新闻 " +
+                                 n +
+                                 L" 的细节，包括人物、时间、地点与事件的经过，以及专家对这件事情的看法和建议"
+                                 L"。</p><p>第三段总结：新闻 " +
+                                 n + L" 的影响深远，值得大家关注。<a href=\"file" + n + L".txt\">附件" + n +
+                                 L"</a></p>" + tail + L"</div></div></body></html>";
+            ASSERT_EQ(Parse(page, L"新闻标题 " + n, 1), 1);
+            EXPECT_EQ(Block().strAuthor, L"");
+            EXPECT_NE(Block().strBodyText.Find(L"第三段总结：新闻 " + n), -1) << Block().strBodyText.ToUtf8();
+            EXPECT_NE(Block().strBodyHtml.Find(L"file" + n + L".txt"), -1);
+            if (*tail && i > 1) {
+                EXPECT_EQ(Block().strBodyText.Find(L"本站文章"), -1);
+            }
+        }
     }
 }

@@ -61,7 +61,7 @@ int COXParserMemory::AddMemoryText(const CString& text, int kind) {
     return 1;
 }
 
-int COXParserMemory::IsMemoryText(const CString& text, int kind, int similar) {
+int COXParserMemory::IsMemoryText(const CString& text, int kind, int similar, CString* matched) {
     CString query = text;
     query.Trim();
     if (query.IsEmpty())
@@ -87,6 +87,8 @@ int COXParserMemory::IsMemoryText(const CString& text, int kind, int similar) {
         }
         if (match) {
             ++item->nHits;
+            if (matched)
+                *matched = item->strText;
             return 1;
         }
     }

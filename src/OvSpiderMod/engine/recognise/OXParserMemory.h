@@ -57,8 +57,8 @@ public:
     // Learns the trimmed, upper-cased text with the kind; 1 for a non-empty text, 0 for empty.
     int AddMemoryText(const CString& text, int kind);
     // 1 when the text is remembered with the kind: equal without case or, with similar, at least
-    // 90 similar; the matching item gains a hit.
-    int IsMemoryText(const CString& text, int kind, int similar);
+    // 90 similar; the matching item gains a hit and its text goes to matched when given.
+    int IsMemoryText(const CString& text, int kind, int similar, CString* matched = nullptr);
     // 1 when a label holding every bit of kinds occurs in the text or is above 89 similar to it.
     int IsFieldTagText(const CString& text, int kinds);
     // The values behind the labels of kind 2 or 4 (kind 8: the labelled dates) that are neither

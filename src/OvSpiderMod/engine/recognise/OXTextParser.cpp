@@ -764,6 +764,29 @@ COXParserObject* COXTextParser::FindFirstParagraphText(COXParserObject* node) {
     return nullptr;
 }
 
+namespace {
+
+// Whether text, like a remembered trailing text but not the same, differs from it by a word of the
+// page's title: a paragraph of the story ("新闻 2 的影响深远" on the page titled "新闻标题 2"), not
+// a line the site repeats under its stories.
+bool TellsOfTheTitle(const CString& text, const CString& remembered, const CString& title) {
+    COXStringSegment words, titleWords;
+    words.SegmentIntoWords(text);
+    titleWords.SegmentIntoWords(title);
+    for (INT_PTR i = 0; i < words.GetSize(); ++i) {
+        CString word = words[i];
+        word.MakeUpper();
+        if (word.IsEmpty() || remembered.Find(word) >= 0)
+            continue;
+        for (INT_PTR t = 0; t < titleWords.GetSize(); ++t)
+            if (titleWords[t].CompareNoCase(word) == 0)
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int COXTextParser::FindLastParagraph() {
     if (m_Paragraphs.empty())
         return 0;
@@ -786,10 +809,11 @@ int COXTextParser::FindLastParagraph() {
         if (!m_pParserMemory)
             return 1;
         const CString& text = paragraph->GetText();
-        const int known = m_pParserMemory->IsMemoryText(text, 3, 1);
+        CString remembered;
+        const int known = m_pParserMemory->IsMemoryText(text, 3, 1, &remembered);
         if (m_bLearning)
             m_pParserMemory->AddMemoryText(text, 3);
-        if (known) {
+        if (known && !TellsOfTheTitle(text, remembered, m_pTitle ? m_pTitle->GetText() : m_strTitleHint)) {
             m_bMemoryShaped = true;
             continue;
         }

@@ -136,6 +136,17 @@ bool IsLatinName(const CString& text) {
     return inWord && words <= 4;
 }
 
+// Whether phrase at is joined to the phrase before or after it by a comma, enumeration comma or
+// semicolon: a piece of a sentence.
+bool JoinedToNeighbours(const COXStringSegment& phrases, INT_PTR at) {
+    auto joins = [](const CString& phrase) {
+        CString trimmed = phrase;
+        trimmed.TrimRight();
+        return !trimmed.IsEmpty() && OneOf(trimmed[trimmed.GetLength() - 1], L"、，,；;");
+    };
+    return joins(phrases[at]) || (at > 0 && joins(phrases[at - 1]));
+}
+
 }  // namespace
 
 CString COXTextParser::NormalizeInfoText(const CString& text) {
@@ -433,7 +444,9 @@ int COXTextParser::CheckLastParagraph(const CString& text, _tagTextBlock& block)
             if (author)
                 continue;
         }
-        if (!author)
+        // A name without its label stands alone: a word a comma joins to the words beside it
+        // is running text ("包括人物、时间、地点").
+        if (!author && !JoinedToNeighbours(phrases, i))
             result |= SetAuthorName(trimmed, block, 1, 1);
     }
     return result;
