@@ -662,26 +662,41 @@ TEST_F(GridListActionsTest, FieldsChangedWhileTheDeleteQuestionIsOpenWaitForTheA
 
 // An act asking a record list to read its rows again (records gathered or imported) is dealt to the
 // list of the page it was sent from alone: a second page on the same sheet kept the rows it was
-// opened with. The other lists of the sheet read theirs again too, once.
+// opened with. The other lists of the sheet read theirs again too, once. A list that is no sheet's
+// record list (its grid configured, as the attachment and site lists asked on a timer) tells none.
 TEST_F(GridListActionsTest, ARefreshAskedOfOneListReadsTheOtherListsOfTheSheet) {
-    TestListView first, second;
-    auto one = MakeHandler(first, 101);
-    auto two = MakeHandler(second, 104);
-    ASSERT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5");
-    Sql(appDb, "INSERT INTO ARTICLE VALUES(6,'t6','3','s',1,0)");
-    // Each read again ends telling the read views of the sheet: one a list.
-    struct ReadsAgain : GridListCtrl::IRecordChangeListener {
-        int heard = 0;
-        void OnRecordsChanged(const GridListCtrl::RecordChange& change) override {
-            heard += change.kind == GridListCtrl::RecordChange::Kind::ReadAgain && change.resId == 12;
-        }
-    } reads;
-    GridListCtrl::ListenRecordChanges(&reads);
-    Act(*one, L"CallRefreshDBGridRecords");
-    GridListCtrl::StopListeningRecordChanges(&reads);
-    EXPECT_EQ(Column(first.model, 0), L"t1,t2,t3,t4,t5,t6");
-    EXPECT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5,t6");
-    EXPECT_EQ(reads.heard, 2) << "each list read once";
+    const struct {
+        const char* name;
+        int asked;
+        const wchar_t* other;  // the other list's rows after
+        int reads;             // lists that read again
+    } cases[] = {
+        {"a sheet's record list", 105, L"t1,t2,t3,t4,t5,t6", 2},
+        {"a configured list", 101, L"t1,t2,t3,t4,t5", 1},
+    };
+    AnswerGridMadeLike(4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(appDb, "DELETE FROM ARTICLE WHERE ID=6");
+        TestListView first, second;
+        auto one = MakeHandler(first, c.asked);
+        auto two = MakeHandler(second, 104);
+        ASSERT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5");
+        Sql(appDb, "INSERT INTO ARTICLE VALUES(6,'t6','3','s',1,0)");
+        // Each read again ends telling the read views of the sheet.
+        struct ReadsAgain : GridListCtrl::IRecordChangeListener {
+            int heard = 0;
+            void OnRecordsChanged(const GridListCtrl::RecordChange& change) override {
+                heard += change.kind == GridListCtrl::RecordChange::Kind::ReadAgain && change.resId == 12;
+            }
+        } reads;
+        GridListCtrl::ListenRecordChanges(&reads);
+        Act(*one, L"CallRefreshDBGridRecords");
+        GridListCtrl::StopListeningRecordChanges(&reads);
+        EXPECT_EQ(Column(first.model, 0), L"t1,t2,t3,t4,t5,t6");
+        EXPECT_EQ(Column(second.model, 0), c.other);
+        EXPECT_EQ(reads.heard, c.reads) << "each list read once";
+    }
 }
 
 // Rows are found by their resource and record ids after rows went, moved or got their id from a
