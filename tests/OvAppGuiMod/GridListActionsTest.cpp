@@ -87,6 +87,20 @@ protected:
         AddGrid(7,
                 "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridSQL>SELECT TITLE FROM ARTICLE</GridSQL>",
                 {{"TITLE", ""}});
+        // Grids 8-11: statements whose records the export could not find again by their keys.
+        const char* unsure[] = {
+            "SELECT ID,TITLE FROM ARTICLE /* one; two */ WHERE ID&lt;=2",
+            "SELECT ID,TITLE FROM ARTICLE -- one; two\nWHERE ID&lt;=2",
+            "SELECT ID,TITLE FROM ARTICLE -- the first two\nWHERE ID&lt;=2",
+            "SELECT a.ID,a.TITLE,c.ID FROM ARTICLE a JOIN ARTICLE c ON c.ID=a.ID+3",
+        };
+        for (int i = 0; i < 4; ++i) {
+            AddGrid(8 + i,
+                    std::string("<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridSQL>") + unsure[i] +
+                        "</GridSQL>",
+                    {{"TITLE", ""}});
+            AddActInst(109 + i, 1, "<DBGRIDID>" + std::to_string(8 + i) + "</DBGRIDID>");
+        }
         AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
         AddActInst(108, 1, "<DBGRIDID>7</DBGRIDID>");
         AddActInst(106, 1, "<DBGRIDID>5</DBGRIDID>");
@@ -648,16 +662,41 @@ TEST_F(GridListActionsTest, FieldsChangedWhileTheDeleteQuestionIsOpenWaitForTheA
 
 // An act asking a record list to read its rows again (records gathered or imported) is dealt to the
 // list of the page it was sent from alone: a second page on the same sheet kept the rows it was
-// opened with. The other lists of the sheet read theirs again too, once.
+// opened with. The other lists of the sheet read theirs again too, once. A list that is no sheet's
+// record list (its grid configured, as the attachment and site lists asked on a timer) tells none.
 TEST_F(GridListActionsTest, ARefreshAskedOfOneListReadsTheOtherListsOfTheSheet) {
-    TestListView first, second;
-    auto one = MakeHandler(first, 101);
-    auto two = MakeHandler(second, 104);
-    ASSERT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5");
-    Sql(appDb, "INSERT INTO ARTICLE VALUES(6,'t6','3','s',1,0)");
-    Act(*one, L"CallRefreshDBGridRecords");
-    EXPECT_EQ(Column(first.model, 0), L"t1,t2,t3,t4,t5,t6");
-    EXPECT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5,t6");
+    const struct {
+        const char* name;
+        int asked;
+        const wchar_t* other;  // the other list's rows after
+        int reads;             // lists that read again
+    } cases[] = {
+        {"a sheet's record list", 105, L"t1,t2,t3,t4,t5,t6", 2},
+        {"a configured list", 101, L"t1,t2,t3,t4,t5", 1},
+    };
+    AnswerGridMadeLike(4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(appDb, "DELETE FROM ARTICLE WHERE ID=6");
+        TestListView first, second;
+        auto one = MakeHandler(first, c.asked);
+        auto two = MakeHandler(second, 104);
+        ASSERT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5");
+        Sql(appDb, "INSERT INTO ARTICLE VALUES(6,'t6','3','s',1,0)");
+        // Each read again ends telling the read views of the sheet.
+        struct ReadsAgain : GridListCtrl::IRecordChangeListener {
+            int heard = 0;
+            void OnRecordsChanged(const GridListCtrl::RecordChange& change) override {
+                heard += change.kind == GridListCtrl::RecordChange::Kind::ReadAgain && change.resId == 12;
+            }
+        } reads;
+        GridListCtrl::ListenRecordChanges(&reads);
+        Act(*one, L"CallRefreshDBGridRecords");
+        GridListCtrl::StopListeningRecordChanges(&reads);
+        EXPECT_EQ(Column(first.model, 0), L"t1,t2,t3,t4,t5,t6");
+        EXPECT_EQ(Column(second.model, 0), c.other);
+        EXPECT_EQ(reads.heard, c.reads) << "each list read once";
+    }
 }
 
 // Rows are found by their resource and record ids after rows went, moved or got their id from a
@@ -819,7 +858,7 @@ TEST_F(GridListActionsTest, TheSearchShownTravelsByRegistryId) {
 TEST_F(GridListActionsTest, TheConditionKeptIsTheWholeOneTheRowsWereReadWith) {
     const wchar_t* kStatementRows =
         L"ID IN (SELECT q.ID FROM (SELECT ID,TITLE,12 AS PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE "
-        L"WHERE ID<=4 ORDER BY ID) q)";
+        L"WHERE ID<=4 ORDER BY ID\n) q)";
     const struct {
         const char* name;
         int actInst;
@@ -870,6 +909,35 @@ TEST_F(GridListActionsTest, TheConditionKeptIsTheWholeOneTheRowsWereReadWith) {
                         CString::FromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         sqlite3_finalize(statement);
         EXPECT_EQ(exported, c.rows);
+    }
+}
+
+// A grid's statement the export's condition would not find again: a ";" in a comment split it
+// (the condition took what followed), a comment at its end hid ") q)", a key column read twice
+// (MariaDB refuses it, SQLite takes the first), a text of several statements (the grid runs the
+// first, the condition took the last). None is kept: the export says 全部记录. (SQLite here
+// refuses a text of several statements or ending in a comment: the grid shows nothing of them.)
+TEST_F(GridListActionsTest, AStatementWhoseRecordsAreNotSurelyFoundKeepsNoCondition) {
+    const struct {
+        const char* name;
+        int actInst;
+        const wchar_t* rows;
+    } cases[] = {
+        {"a statement break in a block comment", 109, L"t1,t2"},
+        {"a statement break in a line comment", 110, L"t1,t2"},
+        {"a line comment", 111, L"t1,t2"},
+        {"the key read twice", 112, L"t1,t2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestListView view;
+        auto handler = MakeHandler(view, c.actInst);
+        ASSERT_EQ(Column(view.model, 0), c.rows);
+        CString marker = L"@PAM_GRIDFILTERID@";
+        handler->CalculateParamValue(marker);
+        COXObject* shown = COXObjectRegistry::Find(COXObjectRegistry::ParseId(marker));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetValue(L"PAM_SQLFILTER"), L"");
     }
 }
 

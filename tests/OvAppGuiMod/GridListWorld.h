@@ -23,6 +23,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXLogText.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
@@ -31,6 +32,8 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
+#include "OvComClient/metadata/ISysDBGridField.h"
 #include "common/FakeGuiHost.h"
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
@@ -316,6 +319,21 @@ protected:
         return started;
     }
     RecordingActs& Acts() { return app->acts; }
+    // The acts answer a grid made as the configured grid gridId is (a sheet's record grid is made
+    // by an act).
+    void AnswerGridMadeLike(int gridId) {
+        ISysDBGrid* configured = GetClientObject()->GetSysDBGrid(gridId);
+        ASSERT_NE(configured, nullptr);
+        COXObject props(*configured->GetProps());
+        props.SetAt(L"LoadData", L"1");
+        COXXMLResult made;
+        made.AddRootParam(L"DBGRIDPROP", COXStringHelper::toString(&props));
+        CArray<COXObject*, COXObject*> fields;
+        for (INT_PTR i = 0; i < configured->GetFields().GetSize(); ++i)
+            fields.Add(configured->GetFields()[i]->GetProps());
+        made.FillWithProps(fields, L"DBGRIDFIELDCOL", 1);
+        Acts().answers[L"Record"] = made.GetDoc();
+    }
 
     // The article template 12 over ARTICLE (key ID, name TITLE) and the writer template 20.
     void AddArticleTemplates(const std::string& filterSql = "") {

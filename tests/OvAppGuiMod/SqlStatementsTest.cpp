@@ -1,4 +1,4 @@
-// Statements of an SQL text split at ";" outside quotes, never at line ends.
+// Statements of an SQL text split at ";" outside quotes, never at line ends; its comments found.
 #include <gtest/gtest.h>
 
 #include "OvAppGuiMod/lists/SqlStatements.h"
@@ -6,6 +6,7 @@
 namespace {
 
 using GridListCtrl::FindStatementBreak;
+using GridListCtrl::HoldsSqlComment;
 using GridListCtrl::LastSqlStatement;
 
 TEST(SqlStatementsTest, LastStatementIsTakenWhole) {
@@ -30,6 +31,21 @@ TEST(SqlStatementsTest, LastStatementIsTakenWhole) {
     }
     EXPECT_EQ(FindStatementBreak(L"a = 'x;y' OR b = `c;d`"), -1);
     EXPECT_EQ(FindStatementBreak(L"a = 1; DROP TABLE t"), 5);
+}
+
+TEST(SqlStatementsTest, CommentsOutsideQuotesAreFound) {
+    const struct {
+        const wchar_t* sql;
+        bool comment;
+    } cases[] = {
+        {L"SELECT a FROM t -- why", true},
+        {L"SELECT a /* x; y */ FROM t", true},
+        {L"SELECT a FROM t # why", true},
+        {L"SELECT '--', \"/*\", `#` FROM t WHERE b = 'it''s -- no'", false},
+        {L"SELECT a - -1, 4/2 FROM t", false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(HoldsSqlComment(cases[i].sql), cases[i].comment) << "case " << i;
 }
 
 }  // namespace

@@ -54,8 +54,10 @@ TEST_P(ExportRowChoiceTest, ChosenRowsOrEveryRecord) {
 // 全部记录 while the grid shows a search: the grid hands the condition its rows were read with
 // (by registry id, "PAM_EXPORTFILTERID"), and every record the search found is exported, over
 // several pages, its values bound. The whole sheet went before. A condition of another
-// template's grid or an empty one (the grid after 全部) leaves every record. A grid of its own
-// statement hands the records of the statement's rows.
+// template's grid or an empty one (the grid after 全部) leaves every record. The export side only of
+// a grid of its own statement: the condition in the form the list keeps (the statement, a line
+// end, ") q)"), its ORDER BY inside, is read on both engines; which statements get one is the
+// list's, tested with the list.
 TEST_P(ExportSearchTest, EveryRecordOfTheGridsSearch) {
     AddItems(60);
     COXObject shown;
@@ -72,7 +74,7 @@ TEST_P(ExportSearchTest, EveryRecordOfTheGridsSearch) {
         {"a search with no values", L"70", L"ID <= 3", {}, true, {L"1", L"2", L"3"}},
         {"the rows of the grid's own statement",
          L"70",
-         L"ID IN (SELECT q.ID FROM (SELECT ID,NAME FROM ITEMS WHERE ID>57 ORDER BY NAME DESC) q)",
+         L"ID IN (SELECT q.ID FROM (SELECT ID,NAME FROM ITEMS WHERE ID>57 ORDER BY NAME DESC\n) q)",
          {},
          true,
          {L"58", L"59", L"60"}},

@@ -119,8 +119,9 @@ CString COXListHandler::CallRefreshDBGridRecords(const wchar_t*) {
 CString COXListHandler::CallRefreshDBGridRecordsAsked(const wchar_t* xml) {
     const CString answer = CallRefreshDBGridRecords(xml);
     // The act reached this list alone (the page it was sent from): the other lists of the sheet
-    // read their rows again too, as after a change told by id.
-    if (m_grid && m_grid->GetLoadData() && !IsNavNodeTreeList())
+    // read their rows again too, as after a change told by id. A sheet's record list only (its
+    // grid made by an act): attachment and site lists, asked on a timer, tell no one.
+    if (m_grid && m_gridActInsId > 0 && m_grid->GetLoadData() && !IsNavNodeTreeList())
         PublishRecordChange({RecordChange::Kind::Changed, m_grid->GetSysResID(), m_grid->GetResAtPos(), {}},
                             this);
     return answer;

@@ -224,24 +224,26 @@ CBoundSql COXListHandler::StatementCondition(IResObject* res, COXRecordSet& rows
     // Rows of a private database are no rows of the template's table here.
     if (m_accessor || !COXStringHelper::IsSQLName(key) || key.Find(L'.') >= 0)
         return CBoundSql();
-    const CString statement = LastSqlStatement(m_grid->GetGridSQL());
-    if (statement.IsEmpty())
+    // The export reads the application database itself, and the grid runs its text's first
+    // statement only: a text of several, one read elsewhere or one hiding a part behind a comment
+    // finds other records.
+    if (ExecutePosition() != 1 || m_grid->GetRmtSQLFlag() || HoldsSqlComment(m_grid->GetGridSQL()))
         return CBoundSql();
-    // A statement whose rows show no key column names no record of the sheet.
-    bool known = false, keyed = false;
-    for (int i = 0; i < rows.GetFieldsCount(); ++i) {
-        known = true;
-        keyed = keyed || rows.GetFieldName(i).CompareNoCase(key) == 0;
-    }
-    if (!known && rows.GetCount() > 0) {
-        known = true;
-        keyed = rows.GetAt(0)->Find(key) != nullptr;
-    }
-    if (known && !keyed)
+    CStringArray statements;
+    SplitSqlStatements(m_grid->GetGridSQL(), statements);
+    if (statements.GetSize() != 1)
+        return CBoundSql();
+    // The key column read once: rows without a column list (the communication server's, none
+    // read) or a key read twice (a join) name no record of the sheet surely.
+    int keys = 0;
+    for (int i = 0; i < rows.GetFieldsCount(); ++i)
+        if (rows.GetFieldName(i).CompareNoCase(key) == 0)
+            ++keys;
+    if (keys != 1)
         return CBoundSql();
     CBoundSql out;
-    out.text.Format(L"%s IN (SELECT q.%s FROM (%s) q)", key.GetString(), key.GetString(),
-                    statement.GetString());
+    out.text.Format(L"%s IN (SELECT q.%s FROM (%s\n) q)", key.GetString(), key.GetString(),
+                    statements[0].GetString());
     return out;
 }
 

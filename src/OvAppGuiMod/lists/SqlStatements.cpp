@@ -1,4 +1,4 @@
-// FindStatementBreak, SplitSqlStatements, LastSqlStatement.
+// FindStatementBreak, SplitSqlStatements, LastSqlStatement, HoldsSqlComment.
 #include "OvAppGuiMod/lists/SqlStatements.h"
 
 namespace GridListCtrl {
@@ -31,6 +31,23 @@ void SplitSqlStatements(const CString& sql, CStringArray& statements) {
             break;
         start = end + 1;
     }
+}
+
+bool HoldsSqlComment(const CString& sql) {
+    wchar_t quote = 0;
+    for (int i = 0; i < sql.GetLength(); ++i) {
+        wchar_t ch = sql[i];
+        wchar_t next = i + 1 < sql.GetLength() ? sql[i + 1] : 0;
+        if (quote) {
+            if (ch == quote)
+                quote = 0;
+        } else if (ch == L'\'' || ch == L'"' || ch == L'`') {
+            quote = ch;
+        } else if ((ch == L'-' && next == L'-') || (ch == L'/' && next == L'*') || ch == L'#') {
+            return true;
+        }
+    }
+    return false;
 }
 
 CString LastSqlStatement(const CString& sql) {

@@ -12,5 +12,7 @@ int FindStatementBreak(const CString& sql, int start = 0);
 void SplitSqlStatements(const CString& sql, CStringArray& statements);
 // The last non-empty statement, whole (over as many lines as it spans); empty when none.
 CString LastSqlStatement(const CString& sql);
+// Whether the text holds "--", "/*" or "#" outside quotes (a comment, which hides what follows it).
+bool HoldsSqlComment(const CString& sql);
 
 }  // namespace GridListCtrl
