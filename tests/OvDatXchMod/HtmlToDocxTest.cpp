@@ -189,7 +189,7 @@ TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
         // An inline element's end tag inside a PRE it was opened before does not end the PRE.
         {"pre not ended by an inline end tag",
          "<div><span><pre>code\n  more</span>\n  indented</pre></div>",
-         {"more</w:t><w:br/><w:t xml:space=\"preserve\">  indented</w:t>"},
+         {">  more</w:t>", "<w:br/><w:t xml:space=\"preserve\">  indented</w:t>"},
          {}},
         // A tag inside a script's string swallowed the rest of the body.
         {"raw text of script, style and title",
