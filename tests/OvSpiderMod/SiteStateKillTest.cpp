@@ -50,9 +50,9 @@ protected:
         ServeArticlePages("Stated article");
     }
     // An article site starting at "/list/<n>" (each its own address); its id.
-    int ListSite(const wchar_t* code, int n) {
+    int ListSite(const wchar_t* code, int n, const std::string& list = "/list/") {
         SiteRulePtr rule =
-            MakeSite(code, pages.WUrl("/list/" + std::to_string(n)), 50, {{L"UnmatchURLFilterAction", L"1"}});
+            MakeSite(code, pages.WUrl(list + std::to_string(n)), 50, {{L"UnmatchURLFilterAction", L"1"}});
         if (!rule)
             return 0;
         AddURLFilter(rule.get(), L"0", L"article", L"2");
@@ -180,15 +180,20 @@ protected:
             L"CREATE TABLE SYSSPIDERSITERUN (RUNKEY VARCHAR(50) PRIMARY KEY, SITEID INT, RUNNERCODE "
             L"VARCHAR(40), STARTTIME VARCHAR(30))");
     }
+    // The world's clock moved by the minutes given, as a program writes it into its row (UTC).
+    static CString RunTime(int minutes = 0) {
+        const std::time_t when =
+            std::chrono::system_clock::to_time_t(Clock::CurrentTime() + std::chrono::minutes(minutes));
+        std::tm utc{};
+        gmtime_r(&when, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        return CString::FromUtf8(text);
+    }
     // A row of the site as the program with the code writes it: told now (the world's clock), or at
     // the time given (a program gone).
     void HoldRun(int site, const CString& runner, const wchar_t* told = nullptr) {
-        const std::time_t now = std::chrono::system_clock::to_time_t(Clock::CurrentTime());
-        std::tm local{};
-        localtime_r(&now, &local);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-        const CString time = told ? CString(told) : CString::FromUtf8(text);
+        const CString time = told ? CString(told) : RunTime();
         Exec(
             CString(FormatText(L"INSERT INTO SYSSPIDERSITERUN (RUNKEY,SITEID,RUNNERCODE,STARTTIME) "
                                L"VALUES ('%d:%s',%d,'%s','%s')",
@@ -273,15 +278,25 @@ TEST_P(SiteStateSharedTest, ARowOfAProgramGoneHoldsItsSiteNoLonger) {
     const int live = ListSite(L"gone2", 2);
     const int both = ListSite(L"gone3", 3);
     const int ran = ListSite(L"gone4", 4);
-    ASSERT_GT(lost * live * both * ran, 0);
+    const int queued = ListSite(L"gone5", 5);
+    const int lately = ListSite(L"gone6", 6);
+    const int recent = ListSite(L"gone7", 7);
+    ASSERT_GT(lost * live * both * ran * queued * lately * recent, 0);
     const CString gone = L"FEDCBA9876543210FEDCBA9876543210";
+    // A row of an older program holds its local time.
     const wchar_t* longAgo = L"2012-03-02 13:00:00";
     HoldRun(lost, gone, longAgo);
     HoldRun(live, other);
     HoldRun(both, gone, longAgo);
     HoldRun(both, other);
-    for (int site : {lost, live, both})
+    // Waiting in the queue of a live program while a program gone left its row.
+    HoldRun(queued, gone, longAgo);
+    // Rows in UTC: told eleven minutes ago (gone), and a minute ago (live).
+    HoldRun(lately, gone, RunTime(-11));
+    HoldRun(recent, other, RunTime(-1));
+    for (int site : {lost, live, both, lately, recent})
         SetStatus(site, L"1");
+    SetStatus(queued, L"2");
 
     struct Row {
         const char* name;
@@ -292,7 +307,10 @@ TEST_P(SiteStateSharedTest, ARowOfAProgramGoneHoldsItsSiteNoLonger) {
     EXPECT_EQ(spider->RepairLeftSiteStates(), 1);
     for (const Row& row : {Row{"a site only a program gone held", lost, kCutShort, L""},
                            Row{"a site another program gathers", live, kGathering, other},
-                           Row{"a site a program gone and a live one held", both, kGathering, other}}) {
+                           Row{"a site a program gone and a live one held", both, kGathering, other},
+                           Row{"a site queued elsewhere", queued, kQueued, L""},
+                           Row{"a site told eleven minutes ago", lately, kCutShort, L""},
+                           Row{"a site told a minute ago", recent, kGathering, other}}) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Status(row.site), row.status);
         EXPECT_EQ(Runners(row.site), row.runners);
@@ -312,6 +330,32 @@ TEST_P(SiteStateSharedTest, ARowOfAProgramGoneHoldsItsSiteNoLonger) {
         EXPECT_EQ(Runners(row.site), row.runners);
     }
     EXPECT_EQ(NewsCount(), kArticles);
+}
+
+// The row of a program gone was ended before its site's state was mended: a state that could not be
+// written (or a kill between the two) left the site 正在采集 with no row for good. The state goes
+// first, and a row ends only after it.
+TEST_P(SiteStateSharedTest, ARowOfAProgramGoneStaysUntilItsSiteIsMended) {
+    ServeLists();
+    const int site = ListSite(L"mend1", 1);
+    ASSERT_GT(site, 0);
+    const CString gone = L"FEDCBA9876543210FEDCBA9876543210";
+    HoldRun(site, gone, RunTime(-11));
+    SetStatus(site, L"1");
+    Exec(
+        L"CREATE TRIGGER KEEPSTATE BEFORE UPDATE OF SPIDERSTATUS ON SYSSPIDERSITE WHEN NEW.SPIDERSTATUS=5 "
+        L"BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    {
+        AppLogCapture log;
+        EXPECT_EQ(spider->RepairLeftSiteStates(), 0);
+    }
+    EXPECT_EQ(Status(site), kGathering);
+    EXPECT_EQ(Runners(site), gone) << "the row stays for the next start";
+
+    Exec(L"DROP TRIGGER KEEPSTATE");
+    EXPECT_EQ(spider->RepairLeftSiteStates(), 1);
+    EXPECT_EQ(Status(site), kCutShort);
+    EXPECT_EQ(Runners(site), L"");
 }
 
 // A run on a full disk: the journal could not be written when the site was queued, nor the state
@@ -448,65 +492,96 @@ TEST_P(SiteStateSharedTest, AJournalThatCannotBeWrittenKeepsTheOneBeforeAndLeave
 
 ORVO_SPIDER_APP_SUITE(SiteStateSharedTest);
 
-// A run of one site that goes on longer than a row may stay untold: its pages tell its row as they
-// come in, so no other program takes it for one gone.
+// A run of one site that goes on longer than a row may stay untold: it tells its row while it holds
+// the site, whether pages come in or not (a delay, a slow server, a machine that slept), so no other
+// program takes it for one gone; one that did gets the row and the state back.
 class SiteRunBeatTest : public SiteStateSharedTest {
 protected:
-    // Holds the first two records, each until the test lets it go.
-    static int HoldTwo(int, SNASHHTMLITEM*, COXObject*, int, uintptr_t) {
-        std::unique_lock<std::mutex> lock(s_mutex);
-        const int n = ++s_records;
-        if (n <= 2) {
-            s_held = n;
-            s_changed.notify_all();
-            s_changed.wait_for(lock, std::chrono::seconds(60), [n] { return s_released >= n; });
-        }
-        return 1;
+    // A slow server: "/slow/<n>" answers with the list once the test lets it go.
+    void ServeSlowList() {
+        pages.Pages("slow", [](const std::string&) {
+            {
+                std::unique_lock<std::mutex> lock(s_mutex);
+                s_asked = true;
+                s_changed.notify_all();
+                s_changed.wait_for(lock, std::chrono::seconds(60), [] { return s_released; });
+            }
+            std::string html = "<html><body>";
+            for (int a = 1; a <= kArticles; ++a)
+                html += "<a href='/article/" + std::to_string(a) + "'>Article " + std::to_string(a) + "</a> ";
+            return html + "</body></html>";
+        });
     }
-    bool WaitHeld(int n) {
+    bool WaitAsked() {
         std::unique_lock<std::mutex> lock(s_mutex);
-        return s_changed.wait_for(lock, std::chrono::seconds(60), [n] { return s_held >= n; });
+        return s_changed.wait_for(lock, std::chrono::seconds(60), [] { return s_asked; });
     }
-    void Release(int n) {
+    void Release() {
         {
             std::lock_guard<std::mutex> lock(s_mutex);
-            s_released = n;
+            s_released = true;
         }
         s_changed.notify_all();
     }
+    void TearDown() override {
+        Release();
+        SiteStateSharedTest::TearDown();
+    }
     static inline std::mutex s_mutex;
     static inline std::condition_variable s_changed;
-    static inline int s_records = 0;
-    static inline int s_held = 0;
-    static inline int s_released = 0;
+    static inline bool s_asked = false;
+    static inline bool s_released = false;
+    // Waits until the row of the site tells the time given (and the site has the state given);
+    // what the row tells then.
+    CString WaitTold(int site, const CString& runner, const CString& time, int status = -2) {
+        CString told;
+        for (int i = 0; i < 600; ++i) {
+            told = Told(site, runner);
+            if (told == time && (status == -2 || Status(site) == status))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return told;
+    }
 };
 
-TEST_P(SiteRunBeatTest, ARunTellsItsRowWhileItsPagesComeIn) {
+TEST_P(SiteRunBeatTest, ARunTellsItsRowWhileItHoldsTheSite) {
     ServeLists();
-    const int site = ListSite(L"beat1", 1);
-    ASSERT_GT(site, 0);
+    ServeSlowList();
+    const int site = ListSite(L"beat1", 1, "/slow/");
+    const int ended = ListSite(L"beat2", 2);
+    ASSERT_GT(site * ended, 0);
     app.SetAppUserParam(L"MAXSPIDERCOUNT", L"1");
     const CString self = SiteRunJournal::RunnerCode();
     HookRecorder::Get().dueAnswer = 0;
     SetStatus(site, L"1");
-    server->SetRecordCallback(&HoldTwo);
+    // Another program gathers it at the start, and then is gone.
+    HoldRun(site, other);
     ASSERT_EQ(Start({UINT(site)}), 1);
-    ASSERT_TRUE(WaitHeld(1));
-    EXPECT_EQ(Told(site, self), L"2012-03-02 14:03:07") << "the run holds a row of its site";
-    // Eleven minutes pass before the next page: untold, the row would be taken for one gone.
+    ASSERT_TRUE(WaitAsked());
+    EXPECT_EQ(Told(site, self), RunTime()) << "the run holds a row of its site";
+    // A row of this program of a site it ended, left by a delete that failed.
+    const CString endedLong = RunTime(-30);
+    HoldRun(ended, self, endedLong);
+
+    // Eleven minutes pass and no page comes in: the row is told all the same.
     clock.Advance(std::chrono::minutes(11));
-    Release(1);
-    const bool held = WaitHeld(2);
-    EXPECT_TRUE(held);
-    if (held) {
-        EXPECT_EQ(Told(site, self), L"2012-03-02 14:14:07") << "the next page told the row";
-    }
-    Release(2);
+    EXPECT_EQ(WaitTold(site, self, RunTime()), RunTime()) << "told while no page came in";
+
+    // Another program took this one for gone: ended its row and showed the site cut short.
+    EndRun(site, self);
+    SetStatus(site, L"5");
+    clock.Advance(std::chrono::minutes(2));
+    EXPECT_EQ(WaitTold(site, self, RunTime(), kGathering), RunTime()) << "the row comes back";
+    EXPECT_EQ(Status(site), kGathering);
+    EXPECT_EQ(Told(ended, self), endedLong) << "only the sites the program holds are told";
+
+    Release();
     ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
     spider->WaitForSpiderThreads();
-    server->SetRecordCallback(nullptr);
+    // The other program's row was not told for thirteen minutes: the site ends done.
     EXPECT_EQ(Status(site), kDone);
-    EXPECT_EQ(Runners(site), L"");
+    EXPECT_EQ(Runners(site), other);
 }
 
 ORVO_SPIDER_APP_SUITE(SiteRunBeatTest);

@@ -470,14 +470,25 @@ protected:
     // asked time becomes now (m_siteAskedAt).
     void CountCycleFromStartIfDueLate(int siteId, IOXSpiderSite* site);
     void WriteSiteState(int siteId, int status, bool endRun);
-    // A row's STARTTIME is the last time its program told it still gathers: BeginSiteRun, then
-    // BeatSiteRuns at most once a minute as pages come in. A row not told so for ten minutes was
-    // left by a program gone (killed, its machine down) and holds the site no longer:
-    // EndLostSiteRuns, at the start and at each run's start, ends such rows and marks their sites
-    // cut short unless a program still gathers them; 0 when a statement failed.
-    void BeatSiteRuns();
+    // A row's STARTTIME is the last time its program told it still gathers, in UTC
+    // ("2026-12-18T03:04:05Z"; rows of older programs hold their local time and are judged by it):
+    // BeginSiteRun, then the beat thread (RunBeatLoop) at most once a minute while the site is held,
+    // whether pages come in or not (a delay, a slow log-on or server). A row not told so for ten
+    // minutes was left by a program gone (killed, its machine down) and holds the site no longer:
+    // EndLostSiteRuns, at the start and at each run's start, marks such sites cut short unless a
+    // program still gathers them, then ends the rows; 0 when a statement failed. A beat that finds
+    // its row ended by another program writes it and the state 正在采集 again.
+    void BeatSiteRuns() REQUIRES(m_mtxBeat);
+    void RunBeatLoop();
+    bool WriteSiteRunRow(int siteId, long long now, CString* error);
     int EndLostSiteRuns();
     std::atomic<long long> m_nLastRunBeat{0};
+    // The sites whose rows this program tells (BeginSiteRun to the site's end); the beat thread runs
+    // while there are any.
+    BasicLock<std::mutex> m_mtxBeat;
+    std::condition_variable_any m_cvBeat;
+    std::set<int> m_beatSites GUARDED_BY(m_mtxBeat);
+    bool m_bBeatActive GUARDED_BY(m_mtxBeat) = false;
     bool HasSiteRunTable();
     // -1 not yet probed, 0 missing, 1 present; probed again at each run's start.
     std::atomic<int> m_nSiteRunTable{-1};

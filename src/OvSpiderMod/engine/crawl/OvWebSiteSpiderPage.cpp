@@ -26,7 +26,6 @@ void COvWebSiteSpider::OnDownloadHtmlComplete(CURLItem& item, CString html, CStr
 }
 
 void COvWebSiteSpider::HandleFetchedPage(CURLItem& item, CString html, CString headers, CString extra) {
-    BeatSiteRuns();
     // A page with more elements than the parsers take fails as a bad page, before anything
     // reads it.
     const int maxElements = COXParser::GetDefaultMaxElements();

@@ -229,7 +229,6 @@ void COvWebSiteSpider::OnDownloadHtmlFail(CURLItem& item, CString headers, CStri
 
 void COvWebSiteSpider::HandleFailedPage(CURLItem& item, const CString& headers, const CString& error) {
     SpiderWorkScope work(*this);
-    BeatSiteRuns();
     const bool crawlPage = item.m_nItemType == 0 || item.m_nItemType == 3;
     // No answer at all (the server went away, refused or timed out) or the user's stop: not the
     // page's failure, so the site's URL log does not keep it and a later run fetches it again.

@@ -2,6 +2,7 @@
 // the site's delay.
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <set>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Clock.h"
 #include "OrvoPlatform/core/OleDateTime.h"
+#include "OrvoPlatform/core/Time.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
@@ -53,14 +55,31 @@ long long NowSeconds() {
 }
 
 // A program gathering a site writes the time into its rows of SYSSPIDERSITERUN at least this often
-// while its pages come in; a row older than kRunLostSeconds was left by a program that no longer
+// while it holds the site; a row older than kRunLostSeconds was left by a program that no longer
 // runs (killed, or its machine gone) and holds the site's state no longer.
 constexpr long long kRunBeatSeconds = 60;
 constexpr long long kRunLostSeconds = 10 * 60;
 
-// Rows written before this time are lost.
-CString LostRunTime() {
-    return COvSpiderHelper::FormatLocalDateTime(NowSeconds() - kRunLostSeconds);
+// A row's time in UTC, so programs in other time zones, and a clock put back an hour, agree on it.
+CString RunTimeText(long long seconds) {
+    return CTime(static_cast<std::time_t>(seconds)).FormatGmt(L"%Y-%m-%dT%H:%M:%SZ");
+}
+
+// A row told since the lost time: UTC rows ("...Z") against UTC, the local time rows of older
+// programs against local time. Its values: LostRunValues.
+constexpr wchar_t kRunFresh[] =
+    L"((STARTTIME LIKE ? AND STARTTIME>=?) OR (STARTTIME NOT LIKE ? AND STARTTIME>=?))";
+
+void AddLostRunValues(CStringArray& values) {
+    const long long lost = NowSeconds() - kRunLostSeconds;
+    values.Add(L"%Z");
+    values.Add(RunTimeText(lost));
+    values.Add(L"%Z");
+    values.Add(COvSpiderHelper::FormatLocalDateTime(lost));
+}
+
+CString RunKey(int siteId) {
+    return DecimalText(siteId) + L":" + SiteRunJournal::RunnerCode();
 }
 
 // ",下次采集时间:<time>" after the not-due text, or nothing for no time.
@@ -668,59 +687,109 @@ void COvWebSiteSpider::CountCycleFromStartIfDueLate(int siteId, IOXSpiderSite* s
         asked->second = COvSpiderHelper::FormatLocalDateTime(now);
 }
 
+bool COvWebSiteSpider::WriteSiteRunRow(int siteId, long long now, CString* error) {
+    ISQLClient* sql = GetSQLClient();
+    if (!sql)
+        return false;
+    CStringArray key;
+    key.Add(RunKey(siteId));
+    CStringArray row;
+    row.Append(key);
+    row.Add(DecimalText(siteId));
+    row.Add(SiteRunJournal::RunnerCode());
+    row.Add(RunTimeText(now));
+    // A row of this program left by a kill goes first.
+    return sql->ExecuteSQL(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNKEY=?", key, 1, error, nullptr) &&
+           sql->ExecuteSQL(
+               L"INSERT INTO SYSSPIDERSITERUN (RUNKEY,SITEID,RUNNERCODE,STARTTIME) VALUES (?,?,?,?)", row, 1,
+               error, nullptr);
+}
+
 void COvWebSiteSpider::BeginSiteRun(int siteId) {
     ISQLClient* sql = GetSQLClient();
     if (sql && HasSiteRunTable()) {
-        const CString runner = SiteRunJournal::RunnerCode();
-        CStringArray key;
-        key.Add(DecimalText(siteId) + L":" + runner);
-        CStringArray row;
-        row.Append(key);
-        row.Add(DecimalText(siteId));
-        row.Add(runner);
-        row.Add(COvSpiderHelper::FormatLocalDateTime(NowSeconds()));
+        const long long now = NowSeconds();
         CString error;
-        // A row of this program left by a kill goes first.
-        if (!sql->ExecuteSQL(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNKEY=?", key, 1, &error, nullptr) ||
-            !sql->ExecuteSQL(
-                L"INSERT INTO SYSSPIDERSITERUN (RUNKEY,SITEID,RUNNERCODE,STARTTIME) VALUES (?,?,?,?)", row, 1,
-                &error, nullptr))
+        if (!WriteSiteRunRow(siteId, now, &error))
             g_AppLogger.LogError(L"the run of site %d was not written: %s", siteId, error);
-        else
-            m_nLastRunBeat.store(NowSeconds());
+        // Told from now on, whether the row was written or not: the beat writes it again.
+        ScopedLock<BasicLock<std::mutex>> guard(m_mtxBeat);
+        m_nLastRunBeat.store(now);
+        m_beatSites.insert(siteId);
+        if (!m_bBeatActive) {
+            m_bBeatActive = true;
+            if (!StartTrackedThread([this] { RunBeatLoop(); })) {
+                m_bBeatActive = false;
+                g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in BeginSiteRun: no beat thread");
+            }
+        }
     }
     SetSiteStatus(siteId, kSiteGathering);
 }
 
+void COvWebSiteSpider::RunBeatLoop() {
+    ScopedLock<BasicLock<std::mutex>> guard(m_mtxBeat);
+    for (;;) {
+        if (m_beatSites.empty() || m_bExiting.load() || m_nRunStatus.load() == kRunIdle) {
+            m_bBeatActive = false;
+            return;
+        }
+        try {
+            BeatSiteRuns();
+        } catch (...) {
+            g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in RunBeatLoop");
+        }
+        // Looks at the clock every second: a machine that slept tells its rows as it wakes.
+        m_cvBeat.wait_for(m_mtxBeat, std::chrono::seconds(1));
+    }
+}
+
 void COvWebSiteSpider::BeatSiteRuns() {
     const long long now = NowSeconds();
-    long long last = m_nLastRunBeat.load();
-    if (now - last < kRunBeatSeconds || !m_nLastRunBeat.compare_exchange_strong(last, now))
+    const long long last = m_nLastRunBeat.load();
+    // A clock put back tells the rows at once.
+    if (now >= last && now - last < kRunBeatSeconds)
         return;
+    m_nLastRunBeat.store(now);
     ISQLClient* sql = GetSQLClient();
     if (!sql || !HasSiteRunTable())
         return;
-    CStringArray values;
-    values.Add(COvSpiderHelper::FormatLocalDateTime(now));
-    values.Add(SiteRunJournal::RunnerCode());
-    CString error;
-    if (!sql->ExecuteSQL(L"UPDATE SYSSPIDERSITERUN SET STARTTIME=? WHERE RUNNERCODE=?", values, 1, &error,
-                         nullptr))
-        g_AppLogger.LogError(L"the runs of this program were not told to go on: %s", error);
+    for (int id : m_beatSites) {
+        CStringArray values;
+        values.Add(RunTimeText(now));
+        values.Add(RunKey(id));
+        CString error;
+        int affected = 0;
+        if (!sql->ExecuteSQL(L"UPDATE SYSSPIDERSITERUN SET STARTTIME=? WHERE RUNKEY=?", values, 1, &error,
+                             &affected)) {
+            g_AppLogger.LogError(L"the run of site %d was not told to go on: %s", id, error);
+            continue;
+        }
+        if (affected > 0)
+            continue;
+        // Gone: another program took this one for gone (it was slow, or its machine slept), or the
+        // row could not be written at the start. The row and the state come back.
+        if (!WriteSiteRunRow(id, now, &error)) {
+            g_AppLogger.LogError(L"the run of site %d was not written again: %s", id, error);
+            continue;
+        }
+        SetSiteStatus(id, kSiteGathering);
+    }
 }
 
 int COvWebSiteSpider::EndLostSiteRuns() {
     ISQLClient* sql = GetSQLClient();
     if (!sql || !HasSiteRunTable())
         return 1;
-    const CString lost = LostRunTime();
     CString error;
-    CStringArray before;
-    before.Add(lost);
+    CStringArray lost;
+    AddLostRunValues(lost);
     COXRecordSet rows;
     if (!sql->ReadQueryRecords(
-            L"SELECT DISTINCT SITEID FROM SYSSPIDERSITERUN WHERE STARTTIME<? OR STARTTIME IS NULL", before,
-            &rows, 1, &error)) {
+            CString(L"SELECT DISTINCT SITEID FROM SYSSPIDERSITERUN WHERE STARTTIME IS NULL "
+                    L"OR NOT ") +
+                kRunFresh,
+            lost, &rows, 1, &error)) {
         g_AppLogger.LogError(L"the site runs of programs gone were not read: %s", error);
         return 0;
     }
@@ -728,30 +797,33 @@ int COvWebSiteSpider::EndLostSiteRuns() {
     for (int i = 0; i < rows.GetRecordCount(); ++i) {
         const COXObject* row = rows.GetAt(i);
         const int id = row ? COXStringHelper::ParseINT(row->GetValue(L"SITEID")) : 0;
-        CStringArray site;
-        site.Add(DecimalText(id));
-        site.Add(lost);
-        if (!sql->ExecuteSQL(
-                L"DELETE FROM SYSSPIDERSITERUN WHERE SITEID=? AND (STARTTIME<? OR STARTTIME IS NULL)", site,
-                1, &error, nullptr)) {
-            g_AppLogger.LogError(L"the runs of site %d left by a program gone were not ended: %s", id, error);
-            ok = 0;
-            continue;
-        }
-        // Cut short, unless a program still gathers it (this one too).
+        // Cut short, unless a program still gathers it (this one too); a queued site waits in a
+        // program's queue and stays so. The state goes first: killed before the rows are ended,
+        // the next start ends them.
         CStringArray values;
         values.Add(DecimalText(kSiteCutShort));
         values.Add(DecimalText(id));
         values.Add(DecimalText(kSiteGathering));
-        values.Add(DecimalText(kSiteQueued));
         values.Add(DecimalText(id));
-        values.Add(lost);
+        values.Append(lost);
         if (!sql->ExecuteSQL(
-                L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND SPIDERSTATUS IN (?,?) "
-                L"AND NOT EXISTS (SELECT 1 FROM SYSSPIDERSITERUN WHERE SITEID=? AND STARTTIME>=?)",
+                CString(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND SPIDERSTATUS=? "
+                        L"AND NOT EXISTS (SELECT 1 FROM SYSSPIDERSITERUN WHERE SITEID=? AND ") +
+                    kRunFresh + L")",
                 values, 1, &error, nullptr)) {
             g_AppLogger.LogError(L"the state of site %d left by a program gone was not mended: %s", id,
                                  error);
+            ok = 0;
+            continue;
+        }
+        CStringArray site;
+        site.Add(DecimalText(id));
+        site.Append(lost);
+        if (!sql->ExecuteSQL(
+                CString(L"DELETE FROM SYSSPIDERSITERUN WHERE SITEID=? AND (STARTTIME IS NULL OR NOT ") +
+                    kRunFresh + L")",
+                site, 1, &error, nullptr)) {
+            g_AppLogger.LogError(L"the runs of site %d left by a program gone were not ended: %s", id, error);
             ok = 0;
         }
     }
@@ -765,8 +837,14 @@ void COvWebSiteSpider::WriteSiteState(int siteId, int status, bool endRun) {
         return;
     }
     CString error;
-    const CString key = DecimalText(siteId) + L":" + SiteRunJournal::RunnerCode();
+    const CString key = RunKey(siteId);
     if (endRun) {
+        {
+            // Told no more; a beat under way ends first, so the row does not come back.
+            ScopedLock<BasicLock<std::mutex>> guard(m_mtxBeat);
+            m_beatSites.erase(siteId);
+        }
+        m_cvBeat.notify_all();
         CStringArray keys;
         keys.Add(key);
         if (!sql->ExecuteSQL(L"DELETE FROM SYSSPIDERSITERUN WHERE RUNKEY=?", keys, 1, &error, nullptr))
@@ -780,9 +858,11 @@ void COvWebSiteSpider::WriteSiteState(int siteId, int status, bool endRun) {
     values.Add(DecimalText(siteId));
     values.Add(DecimalText(siteId));
     values.Add(key);
-    values.Add(LostRunTime());
-    if (!sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND NOT EXISTS (SELECT 1 "
-                         L"FROM SYSSPIDERSITERUN WHERE SITEID=? AND RUNKEY<>? AND STARTTIME>=?)",
-                         values, 1, &error, nullptr))
+    AddLostRunValues(values);
+    if (!sql->ExecuteSQL(
+            CString(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND NOT EXISTS (SELECT 1 "
+                    L"FROM SYSSPIDERSITERUN WHERE SITEID=? AND RUNKEY<>? AND ") +
+                kRunFresh + L")",
+            values, 1, &error, nullptr))
         g_AppLogger.LogError(L"the state of site %d was not written: %s", siteId, error);
 }
