@@ -46,11 +46,12 @@ CString KeyFieldOf(IResObject* res) {
     return dict ? dict->GetKeyFieldName() : CString();
 }
 
-// The tables whose rows decide who holds the power over users and roles ("POW_USERS").
+// The tables whose rows decide who holds the power over users and roles ("POW_USERS"), the
+// power's own row among them.
 bool DecidesAdministrators(IResObject* res) {
-    static const wchar_t* const kTables[] = {L"SYSUSER",           L"SYSUSER2ROLE",      L"SYSUSER2GROUP",
-                                             L"SYSUSER2POWER",     L"SYSUSERGROUP2ROLE", L"SYSROLE2POWER",
-                                             L"SYSUSERGROUP2POWER"};
+    static const wchar_t* const kTables[] = {
+        L"SYSUSER",           L"SYSUSER2ROLE",  L"SYSUSER2GROUP",      L"SYSUSER2POWER",
+        L"SYSUSERGROUP2ROLE", L"SYSROLE2POWER", L"SYSUSERGROUP2POWER", L"SYSPOWER"};
     const CString table = res ? res->GetTableName() : CString();
     for (const wchar_t* name : kTables)
         if (table.CompareNoCase(name) == 0)
@@ -60,21 +61,35 @@ bool DecidesAdministrators(IResObject* res) {
 
 // The grant rows of the power bound to ?, by user: a user's own grants, their groups' grants, then
 // the grants of their roles and their groups' roles. K orders them as the permission check reads
-// them: by that level, then by RECORDID; the first row decides.
-constexpr wchar_t kGrantRows[] =
-    L"SELECT USERID, RECORDID AS K, AVAILABLE FROM SYSUSER2POWER WHERE POWERID = ? UNION ALL "
-    L"SELECT M.USERID, 4294967296 + G.RECORDID, G.AVAILABLE FROM SYSUSERGROUP2POWER G JOIN "
-    L"SYSUSER2GROUP M ON M.GROUPID = G.GROUPID WHERE G.POWERID = ? UNION ALL "
-    L"SELECT H.USERID, 8589934592 + R.RECORDID, R.AVAILABLE FROM SYSROLE2POWER R JOIN (SELECT USERID, "
-    L"ROLEID FROM SYSUSER2ROLE UNION SELECT M.USERID, L.ROLEID FROM SYSUSER2GROUP M JOIN "
-    L"SYSUSERGROUP2ROLE L ON L.GROUPID = M.GROUPID) H ON H.ROLEID = R.ROLEID WHERE R.POWERID = ?";
+// them: by that level, then by RECORDID; the first row decides. On MariaDB every SELECT is a
+// locking read (a clause on the outer one leaves derived tables to the unit's snapshot), so that
+// the rows last committed are counted.
+CString GrantRows(int kind) {
+    auto part = [kind](const CString& select) {
+        return kind == 3 ? L"(" + select + L" LOCK IN SHARE MODE)" : select;
+    };
+    return part(L"SELECT USERID, RECORDID AS K, AVAILABLE FROM SYSUSER2POWER WHERE POWERID = ?") +
+           L" UNION ALL " +
+           part(
+               L"SELECT M.USERID, 4294967296 + G.RECORDID, G.AVAILABLE FROM SYSUSERGROUP2POWER G JOIN "
+               L"SYSUSER2GROUP M ON M.GROUPID = G.GROUPID WHERE G.POWERID = ?") +
+           L" UNION ALL " +
+           part(
+               L"SELECT H.USERID, 8589934592 + R.RECORDID, R.AVAILABLE FROM SYSROLE2POWER R JOIN (" +
+               part(L"SELECT USERID, ROLEID FROM SYSUSER2ROLE") + L" UNION " +
+               part(L"SELECT M.USERID, L.ROLEID FROM SYSUSER2GROUP M JOIN SYSUSERGROUP2ROLE L ON L.GROUPID = "
+                    L"M.GROUPID") +
+               L") H ON H.ROLEID = R.ROLEID WHERE R.POWERID = ?");
+}
 
 // The enabled users with a password whose first grant of the power holds (AVAILABLE 1 or 2).
-CString AdministratorsSql() {
+CString AdministratorsSql(int kind) {
+    const CString grants = GrantRows(kind);
     return CString(L"SELECT U.USERID, U.LOCKBYTIME, U.STVALIDDATE, U.ENDVALIDDATE FROM SYSUSER U JOIN (") +
-           kGrantRows + L") G ON G.USERID = U.USERID JOIN (SELECT USERID, MIN(K) AS K FROM (" + kGrantRows +
+           grants + L") G ON G.USERID = U.USERID JOIN (SELECT USERID, MIN(K) AS K FROM (" + grants +
            L") A GROUP BY USERID) F ON F.USERID = G.USERID AND F.K = G.K WHERE U.ENABLEFLAG <> 0 AND "
-           L"U.LOGONPSWD <> '' AND G.AVAILABLE IN (1, 2)";
+           L"U.LOGONPSWD <> '' AND G.AVAILABLE IN (1, 2)" +
+           (kind == 3 ? L" LOCK IN SHARE MODE" : L"");
 }
 
 // The users who can log on and hold "POW_USERS" as the permission check reads it; -1 when the
@@ -82,8 +97,9 @@ CString AdministratorsSql() {
 // MariaDB the power's row is locked first, so that guarded writes of two processes take turns
 // (SQLite's write lock already serialises them).
 int LogonAdministrators(COvAppSQLServer& service, CString& error) {
+    const int kind = EngineKind(&service);
     CString sql = L"SELECT POWERID FROM SYSPOWER WHERE POWERCODE = 'POW_USERS'";
-    if (EngineKind(&service) == 3)
+    if (kind == 3)
         sql += L" FOR UPDATE";
     COXObject power;
     error.Empty();
@@ -96,7 +112,7 @@ int LogonAdministrators(COvAppSQLServer& service, CString& error) {
     for (int i = 0; i < 6; ++i)
         values.Add(powerId);
     COXRecordSet rows;
-    if (!service.ReadQueryRecords(AdministratorsSql(), values, &rows, -1, &error)) {
+    if (!service.ReadQueryRecords(AdministratorsSql(kind), values, &rows, -1, &error)) {
         if (error.IsEmpty())
             error = L"the administrators of users cannot be read";
         return -1;
@@ -113,19 +129,48 @@ int LogonAdministrators(COvAppSQLServer& service, CString& error) {
     return static_cast<int>(users.size());
 }
 
-// The columns of a user's row that decide whether they can log on and administer. A logon's own
-// writes (ONLINEFLAG, ACTIVETIME) touch none of them.
+// The columns of a user's row that decide whether they can log on and administer, and the code
+// that names a power. A logon's own writes (ONLINEFLAG, ACTIVETIME) touch none of them.
 bool TouchesAdministrators(IResObject* res, COXObject* record) {
     if (!DecidesAdministrators(res))
         return false;
+    CString value;
+    if (res->GetTableName().CompareNoCase(L"SYSPOWER") == 0)
+        return record->Lookup(L"POWERID", value) || record->Lookup(L"POWERCODE", value);
     if (res->GetTableName().CompareNoCase(L"SYSUSER") != 0)
         return true;
-    CString value;
     for (const wchar_t* column :
          {L"USERID", L"ENABLEFLAG", L"LOGONPSWD", L"LOCKBYTIME", L"STVALIDDATE", L"ENDVALIDDATE"})
         if (record->Lookup(column, value))
             return true;
     return false;
+}
+
+// The columns the count reads; a database without one of them guards nothing.
+bool AdministratorTablesPresent(COvAppSQLServer& service) {
+    static const wchar_t* const kColumns[][2] = {
+        {L"SYSPOWER", L"POWERCODE"},      {L"SYSUSER", L"LOGONPSWD"},
+        {L"SYSUSER", L"LOCKBYTIME"},      {L"SYSUSER", L"STVALIDDATE"},
+        {L"SYSUSER", L"ENDVALIDDATE"},    {L"SYSUSER", L"ENABLEFLAG"},
+        {L"SYSUSER2POWER", L"AVAILABLE"}, {L"SYSUSERGROUP2POWER", L"AVAILABLE"},
+        {L"SYSROLE2POWER", L"AVAILABLE"}, {L"SYSUSER2GROUP", L"GROUPID"},
+        {L"SYSUSER2ROLE", L"ROLEID"},     {L"SYSUSERGROUP2ROLE", L"ROLEID"}};
+    for (const auto& column : kColumns) {
+        CString error;
+        if (service.IsTableHasField(column[0], column[1], -1, &error) == 0)
+            return false;
+    }
+    return true;
+}
+
+// Before a guarded write: the administrators counted into before, or the refusal when they cannot
+// be counted though their tables are there (a lock wait that timed out, a deadlock).
+CString AdministratorsBefore(COvAppSQLServer& service, int& before) {
+    CString error;
+    before = LogonAdministrators(service, error);
+    if (before >= 0 || !AdministratorTablesPresent(service))
+        return CString();
+    return error.IsEmpty() ? CString(L"the administrators of users cannot be read") : error;
 }
 
 // After a guarded write: the refusal when there were administrators before and none is left, or
@@ -662,8 +707,12 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
             return fail(text);
         // The last administrator is kept: counted before the change and after it, the unit rolls
         // back a change that leaves none. A logon's own writes are not counted.
-        CString countError;
-        const int admins = TouchesAdministrators(res, record) ? LogonAdministrators(*this, countError) : -1;
+        int admins = -1;
+        if (TouchesAdministrators(res, record)) {
+            text = AdministratorsBefore(*this, admins);
+            if (!text.IsEmpty())
+                return fail(text);
+        }
         COXObject stored;
         if (checkRead ? !StillAsRead(res, instId, resPosition, readValues, text)
                       : !StillStored(res, instId, stored, text)) {
@@ -806,8 +855,12 @@ int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition
         WriteUnitScope unit(*this);
         if (guarded && !unit.Open(&text))
             return fail(text);
-        CString countError;
-        const int admins = guarded ? LogonAdministrators(*this, countError) : -1;
+        int admins = -1;
+        if (guarded) {
+            text = AdministratorsBefore(*this, admins);
+            if (!text.IsEmpty())
+                return fail(text);
+        }
         if (!ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
             return fail(text);
         text = AdministratorsLeft(*this, admins);

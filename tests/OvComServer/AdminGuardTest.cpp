@@ -38,6 +38,10 @@ protected:
                              DictRow(L"SYSUSER2GROUP", L"RECORDID"),
                              {Field(1, L"RECORDID", 2, 0, {{L"PrimaryFlag", L"1"}}),
                               Field(2, L"USERID", 2, 0), Field(3, L"GROUPID", 2, 0)});
+        metadata.AddTemplate(TemplateRow(7, L"RES_SYSPOWER", L"权限", L"SYSPOWER"),
+                             DictRow(L"SYSPOWER", L"POWERID"),
+                             {Field(1, L"POWERID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                              Field(2, L"POWERCODE", 0, 50), Field(3, L"POWERTYPE", 2, 0)});
     }
 
     // Power 8 is over users, 2 only reads; role 1 holds both, role 2 only reading. admin (1) has
@@ -237,6 +241,68 @@ TEST_P(AdminGuardTest, AChangeWhoseAdministratorsCannotBeCountedAfterwardsIsRefu
     service.failBoundRead = nullptr;
 }
 
+// A count that failed before the change (a lock wait that timed out) switched the guard off: the
+// last administrator was disabled and deleted. Only a database without the guard's tables lets the
+// change through uncounted.
+TEST_P(AdminGuardTest, AChangeWhoseAdministratorsCannotBeCountedBeforehandIsRefused) {
+    Seed();
+    service.failBoundRead = [](const wchar_t* sql) { return std::wcsstr(sql, L"SYSROLE2POWER") != nullptr; };
+    const CString before = State();
+    COXObject record = Row({{L"ENABLEFLAG", L"0"}});
+    CString error;
+    EXPECT_FALSE(service.UpdateResTableRecord(1, 1, &record, 0, 0, &error, nullptr));
+    EXPECT_EQ(Utf8(error), "injected read failure");
+    error.Empty();
+    EXPECT_FALSE(service.DeleteResTableRecord(1, 1, 0, 0, &error));
+    EXPECT_EQ(Utf8(error), "injected read failure");
+    EXPECT_FALSE(service.DeleteResTableRecord(5, 1, 0, 0, &error));
+    EXPECT_EQ(Utf8(State()), Utf8(before));
+    // Without the tables of groups' roles nothing is counted and the change stands.
+    Exec(L"DROP TABLE SYSUSERGROUP2ROLE");
+    error.Empty();
+    EXPECT_TRUE(service.UpdateResTableRecord(1, 1, &record, 0, 0, &error, nullptr)) << Utf8(error);
+    EXPECT_EQ(Utf8(Scalar(L"SELECT ENABLEFLAG FROM SYSUSER WHERE USERID = 1")), "0");
+    service.failBoundRead = nullptr;
+}
+
+// Renaming or deleting the row of the power over users left nobody counted before the next change,
+// and the guard off for good. Other powers' rows change freely.
+TEST_P(AdminGuardTest, ThePowerOverUsersKeepsItsRow) {
+    struct PowerCase {
+        const char* name;
+        int powerId;
+        const wchar_t* code;  // the new code, null to delete the row
+        bool allowed;
+    };
+    const PowerCase cases[] = {
+        {"its code changed", 8, L"POW_OTHER", false},
+        {"its row deleted", 8, nullptr, false},
+        {"another power's code changed", 2, L"POW_VIEW", true},
+        {"another power deleted", 2, nullptr, true},
+    };
+    for (const PowerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed();
+        const CString powers = L"SELECT POWERID, POWERCODE FROM SYSPOWER ORDER BY POWERID";
+        const CString before = Rows(powers, {L"POWERID", L"POWERCODE"});
+        CString error;
+        BOOL ok = FALSE;
+        if (c.code) {
+            COXObject record = Row({{L"POWERCODE", c.code}});
+            ok = service.UpdateResTableRecord(7, c.powerId, &record, 0, 0, &error, nullptr);
+        } else {
+            ok = service.DeleteResTableRecord(7, c.powerId, 0, 0, &error);
+        }
+        if (c.allowed) {
+            EXPECT_TRUE(ok) << Utf8(error);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(Utf8(error), Utf8(kLastAdmin));
+            EXPECT_EQ(Utf8(Rows(powers, {L"POWERID", L"POWERCODE"})), Utf8(before));
+        }
+    }
+}
+
 // A guarded delete wrote its data log inside its unit: a log that failed undid the delete and
 // answered an empty error. The log now follows the stored delete, with the rows it had.
 TEST_P(AdminGuardTest, ADeleteOfAUsersRoleIsStoredAndLoggedAfterwards) {
@@ -323,6 +389,52 @@ TEST_P(AdminGuardTest, TwoServicesCannotDisableTheLastTwoAdministratorsAtOnce) {
         Utf8(Rows(L"SELECT USERID, ENABLEFLAG FROM SYSUSER ORDER BY USERID", {L"USERID", L"ENABLEFLAG"})),
         "1|0;2|1;3|1");
     other.ReleaseAllConnections();
+}
+
+// A service inside an outer unit whose first read fixed its snapshot counted the administrators as
+// they were then: after another service had taken one of two away, it disabled the other too. The
+// role link is read only inside the count's subqueries.
+TEST_P(AdminGuardTest, AUnitThatReadBeforeAnotherServiceTookAnAdministratorAwayCountsTheLatestRows) {
+    if (!IsMySql())
+        GTEST_SKIP() << "SQLite's write lock serialises the writers";
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {{"first admin disabled", Change::Disable},
+                 {"first admin's role taken", Change::DeleteRoleLink}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed();
+        ExecAll(
+            L"INSERT INTO SYSUSER (USERID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG) VALUES (2, 'boss', "
+            L"'x', 'boss', 1);"
+            L"INSERT INTO SYSUSER2ROLE (RECORDID, USERID, ROLEID) VALUES (2, 2, 1)");
+        COvAppSQLServer other;
+        other.SetAppDBConnInfo(0, &info);
+        CString otherError;
+        ASSERT_EQ(other.BeginWriteUnit(&otherError), 1) << Utf8(otherError);
+        COXRecordSet read;
+        ASSERT_EQ(other.ReadQueryRecords(L"SELECT USERID FROM SYSUSER", &read, -1, &otherError, 0, 1), 1)
+            << Utf8(otherError);
+        // The first service writes on a thread of its own: a unit belongs to its thread.
+        BOOL firstOk = FALSE;
+        CString error;
+        RunThreadsWithin({[&] {
+                             COXObject first = Row({{L"ENABLEFLAG", L"0"}});
+                             firstOk = c.change == Change::Disable
+                                           ? service.UpdateResTableRecord(1, 1, &first, 0, 0, &error, nullptr)
+                                           : service.DeleteResTableRecord(5, 1, 0, 0, &error);
+                         }},
+                         std::chrono::seconds(60));
+        ASSERT_TRUE(firstOk) << Utf8(error);
+        const CString afterFirst = State();
+        COXObject second = Row({{L"ENABLEFLAG", L"0"}});
+        EXPECT_FALSE(other.UpdateResTableRecord(1, 2, &second, 0, 0, &otherError, nullptr));
+        EXPECT_EQ(Utf8(otherError), Utf8(kLastAdmin));
+        other.EndWriteUnit(0, nullptr);
+        other.ReleaseAllConnections();
+        EXPECT_EQ(Utf8(State()), Utf8(afterFirst));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdminGuardTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
