@@ -271,9 +271,13 @@ bool COXXlsxStream::SetText(int row, int column, std::wstring_view text) {
         numbersInScope.emplace(m_numbers);
     const lxw_error code = worksheet_write_string(m_sheet, static_cast<lxw_row_t>(row - 1),
                                                   static_cast<lxw_col_t>(column - 1), m_text.data(), nullptr);
+    return Handed(row, column, code);
+}
+
+bool COXXlsxStream::Handed(int row, int column, int code) {
     if (code != LXW_NO_ERROR && m_error.IsEmpty())
-        m_error =
-            L"sheet \"" + m_name + L"\", cell " + CellName(row - 1, column - 1) + L": " + LibraryError(code);
+        m_error = L"sheet \"" + m_name + L"\", cell " + CellName(row - 1, column - 1) + L": " +
+                  LibraryError(static_cast<lxw_error>(code));
     m_row = row;
     m_column = column;
     return true;
@@ -287,12 +291,7 @@ bool COXXlsxStream::SetNumber(int row, int column, double value) {
         numbersInScope.emplace(m_numbers);
     const lxw_error code = worksheet_write_number(m_sheet, static_cast<lxw_row_t>(row - 1),
                                                   static_cast<lxw_col_t>(column - 1), value, nullptr);
-    if (code != LXW_NO_ERROR && m_error.IsEmpty())
-        m_error =
-            L"sheet \"" + m_name + L"\", cell " + CellName(row - 1, column - 1) + L": " + LibraryError(code);
-    m_row = row;
-    m_column = column;
-    return true;
+    return Handed(row, column, code);
 }
 
 bool COXXlsxStream::TakeBack(COXSheetCells& cells, CString& error) {

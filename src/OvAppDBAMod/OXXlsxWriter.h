@@ -54,6 +54,8 @@ public:
     bool Finish(CString& error);
 
 private:
+    // A cell set (the library's answer code): its failure kept, the place of the last cell moved.
+    bool Handed(int row, int column, int code);
     void Drop();
 
     lxw_workbook* m_workbook = nullptr;

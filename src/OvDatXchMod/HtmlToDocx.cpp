@@ -201,8 +201,9 @@ std::wstring DropRawText(const std::wstring& html) {
 }
 
 // Inside PRE every blank and line end (CR, LF or CRLF, also written as a reference) is kept as a
-// mark, the line end that opens it as its own. A PRE ends at its end tag or at the end tag of a
-// block open before it (an inline element's end tag there is passed over, as a browser does).
+// mark, the line end that opens it as its own. A PRE ends at its end tag or at the end tag of an
+// element open before it but a phrase's (a span's or a b's end tag there is passed over, as a
+// browser does).
 std::wstring KeepPreformatted(const std::wstring& html) {
     std::wstring kept;
     kept.reserve(html.size());
@@ -227,15 +228,16 @@ std::wstring KeepPreformatted(const std::wstring& html) {
             if (closing) {
                 // An end tag of no open element is left alone; one of an element open closes the
                 // elements inside it (each popped once, so a page of unclosed tags costs no more).
-                static const wchar_t* const kBlocks[] = {
-                    L"div",  L"td",   L"th",     L"tr",     L"table", L"tbody", L"li",      L"ul",
-                    L"ol",   L"dl",   L"dd",     L"dt",     L"body",  L"html",  L"section", L"article",
-                    L"form", L"main", L"header", L"footer", L"nav",   L"aside", L"figure",  L"blockquote"};
+                static const wchar_t* const kPhrasing[] = {
+                    L"a",    L"abbr", L"b",    L"bdi",   L"bdo",  L"big",    L"cite",   L"code",
+                    L"data", L"dfn",  L"em",   L"font",  L"i",    L"kbd",    L"mark",   L"nobr",
+                    L"q",    L"s",    L"samp", L"small", L"span", L"strike", L"strong", L"sub",
+                    L"sup",  L"time", L"tt",   L"u",     L"var"};
                 const bool inPre = openCount[name] > 0 && !pres.empty() &&
                                    std::find(open.begin() + static_cast<std::ptrdiff_t>(pres.back()),
                                              open.end(), name) == open.end();
-                if (inPre && std::none_of(std::begin(kBlocks), std::end(kBlocks),
-                                          [&](const wchar_t* tag) { return name == tag; }))
+                if (inPre && std::any_of(std::begin(kPhrasing), std::end(kPhrasing),
+                                         [&](const wchar_t* tag) { return name == tag; }))
                     continue;
                 if (openCount[name] > 0) {
                     while (open.back() != name)

@@ -621,17 +621,7 @@ TEST_F(GridListActionsTest, ManyRowsAreDeletedInAWindowThatCanStop) {
 // list made its grid again and read its rows then, freeing the rows chosen, which the delete read.
 // The grid is made again once the delete is over.
 TEST_F(GridListActionsTest, FieldsChangedWhileTheDeleteQuestionIsOpenWaitForTheAnswer) {
-    ISysDBGrid* configured = GetClientObject()->GetSysDBGrid(1);
-    ASSERT_NE(configured, nullptr);
-    COXObject props(*configured->GetProps());
-    props.SetAt(L"LoadData", L"1");
-    COXXMLResult made;
-    made.AddRootParam(L"DBGRIDPROP", COXStringHelper::toString(&props));
-    CArray<COXObject*, COXObject*> fields;
-    for (INT_PTR i = 0; i < configured->GetFields().GetSize(); ++i)
-        fields.Add(configured->GetFields()[i]->GetProps());
-    made.FillWithProps(fields, L"DBGRIDFIELDCOL", 1);
-    Acts().answers[L"Record"] = made.GetDoc();
+    AnswerGridMadeLike(1);
     auto grids = [&] {
         std::lock_guard<std::mutex> guard(Acts().lock);
         int count = 0;

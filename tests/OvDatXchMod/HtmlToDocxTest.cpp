@@ -188,8 +188,9 @@ TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
          {}},
         // An inline element's end tag inside a PRE it was opened before does not end the PRE.
         {"pre not ended by an inline end tag",
-         "<div><span><pre>code\n  more</span>\n  indented</pre></div>",
-         {">  more</w:t>", "<w:br/><w:t xml:space=\"preserve\">  indented</w:t>"},
+         "<div><span><pre>code\n  more</span>\n  indented</pre></div><h3><pre>c\n  x</h3>\n<p>after  "
+         "two\nlines</p>",
+         {">  more</w:t>", "<w:br/><w:t xml:space=\"preserve\">  indented</w:t>", ">after two lines</w:t>"},
          {}},
         // A tag inside a script's string swallowed the rest of the body.
         {"raw text of script, style and title",

@@ -201,6 +201,9 @@ TEST_F(ArticleTest, SurnamesAndLabels) {
         {L"这件事情包括人物、时间", L""},
         {L"专家表示，这次飞行意义重大。（张三）", L"张三"},
         {L"专家表示，这次飞行意义重大。张三", L"张三"},
+        // A list a parenthesis closes is a byline.
+        {L"专家表示，这次飞行意义重大。（张三、李四）", L"张三"},
+        {L"专家表示，这次飞行意义重大。（张三，北京大学教授）", L"张三"},
     };
     for (const auto& last : lasts) {
         SCOPED_TRACE(CString(last.text).ToUtf8());

@@ -249,7 +249,7 @@ const Row kRows[] = {
      L"<p>The country was ranked fourth in the strength of its democratic institutions as at 2017<sup "
      L"style=\"display:none\">[update]</p><p>The second paragraph of the report stays in the body of the "
      L"article as the page shows it.</p><p>The third one ends here.</sup></p>",
-     L"The second paragraph of the report stays in the body"},
+     L"The second paragraph of the report stays in the body", L"[update]"},
     // A post the article quotes, embedded between its paragraphs (a news site of articles-en).
     {"an embedded post",
      L"<p>And if you have not yet noticed what might be wrong, a whole lot of people on the site pointed "

@@ -281,7 +281,8 @@ TEST_P(SiteStateSharedTest, ARowOfAProgramGoneHoldsItsSiteNoLonger) {
     const int queued = ListSite(L"gone5", 5);
     const int lately = ListSite(L"gone6", 6);
     const int recent = ListSite(L"gone7", 7);
-    ASSERT_GT(lost * live * both * ran * queued * lately * recent, 0);
+    const int journaled = ListSite(L"gone8", 8);
+    ASSERT_GT(lost * live * both * ran * queued * lately * recent * journaled, 0);
     const CString gone = L"FEDCBA9876543210FEDCBA9876543210";
     // A row of an older program holds its local time.
     const wchar_t* longAgo = L"2012-03-02 13:00:00";
@@ -297,6 +298,11 @@ TEST_P(SiteStateSharedTest, ARowOfAProgramGoneHoldsItsSiteNoLonger) {
     for (int site : {lost, live, both, lately, recent})
         SetStatus(site, L"1");
     SetStatus(queued, L"2");
+    // Queued by this program when it was killed, past a row a program gone left before (it stayed
+    // 排队 with nothing holding it).
+    HoldRun(journaled, gone, longAgo);
+    SetStatus(journaled, L"2");
+    ASSERT_TRUE(SiteRunJournal::Save({journaled}));
 
     struct Row {
         const char* name;
@@ -310,7 +316,8 @@ TEST_P(SiteStateSharedTest, ARowOfAProgramGoneHoldsItsSiteNoLonger) {
                            Row{"a site a program gone and a live one held", both, kGathering, other},
                            Row{"a site queued elsewhere", queued, kQueued, L""},
                            Row{"a site told eleven minutes ago", lately, kCutShort, L""},
-                           Row{"a site told a minute ago", recent, kGathering, other}}) {
+                           Row{"a site told a minute ago", recent, kGathering, other},
+                           Row{"a site this program left queued", journaled, kCutShort, L""}}) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Status(row.site), row.status);
         EXPECT_EQ(Runners(row.site), row.runners);
@@ -522,6 +529,14 @@ protected:
             s_released = true;
         }
         s_changed.notify_all();
+    }
+    void SetUp() override {
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            s_asked = false;
+            s_released = false;
+        }
+        SiteStateSharedTest::SetUp();
     }
     void TearDown() override {
         Release();

@@ -17,9 +17,10 @@
 // counts and the start of crawl threads), m_csStatusText (one status text), m_mtxSpiderStep (a
 // crawl step while it takes its address), m_csRecognition (the learning count), m_mtxPaging (the
 // list pages' places in their paging chains), m_mtxArticles (the articles stored in the run),
-// m_mtxEmptyFields (the fields that found nothing). No lock is held
-// across a database read, a message, a hook, a script, a request or a sleep. The run status is
-// an atomic read without a lock. No notification runs on a half-destroyed crawler: the destructor
+// m_mtxEmptyFields (the fields that found nothing), m_mtxBeat (the sites whose run rows are told).
+// No lock is held across a database read, a message, a hook, a script, a request or a sleep, but
+// m_mtxBeat across the writes of the run rows it guards (a site's start and end wait for a beat). The run
+// status is an atomic read without a lock. No notification runs on a half-destroyed crawler: the destructor
 // stops and waits for every thread first (ShutdownHttpClient, WaitForSpiderThreads).
 #pragma once
 

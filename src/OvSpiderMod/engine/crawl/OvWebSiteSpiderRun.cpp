@@ -622,6 +622,9 @@ int COvWebSiteSpider::RepairLeftSiteStates() {
                                  nullptr))
                 g_AppLogger.LogError(L"the site runs left by the last run were not ended: %s", error);
         }
+        // Rows of programs gone first: they hold none of the sites below any more.
+        if (runTable && !EndLostSiteRuns())
+            ok = 0;
         // Only what this folder's process left: other clients of a shared database may be
         // gathering their own sites now, or these (their rows of the site say so).
         for (int id : left) {
@@ -646,8 +649,6 @@ int COvWebSiteSpider::RepairLeftSiteStates() {
                 ok = 0;
             }
         }
-        if (runTable && !EndLostSiteRuns())
-            ok = 0;
         if (ok) {
             ScopedLock<CCriticalSection> guard(m_csRun);
             SaveSiteJournal();
@@ -765,8 +766,17 @@ void COvWebSiteSpider::BeatSiteRuns() {
             g_AppLogger.LogError(L"the run of site %d was not told to go on: %s", id, error);
             continue;
         }
-        if (affected > 0)
+        if (affected > 0) {
+            // Another program may have taken the row for gone just before it was told.
+            CStringArray state;
+            state.Add(DecimalText(kSiteGathering));
+            state.Add(DecimalText(id));
+            state.Add(DecimalText(kSiteCutShort));
+            if (!sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND SPIDERSTATUS=?",
+                                 state, 1, &error, nullptr))
+                g_AppLogger.LogError(L"the state of site %d was not told again: %s", id, error);
             continue;
+        }
         // Gone: another program took this one for gone (it was slow, or its machine slept), or the
         // row could not be written at the start. The row and the state come back.
         if (!WriteSiteRunRow(id, now, &error)) {

@@ -377,8 +377,9 @@ bool IsBlockTagAt(const wchar_t* at) {
 }
 
 // Where the content of an element named name that starts at from ends: its own end tag, past
-// the same name's elements nested inside; null without one before a block starts or ends (a
-// browser ends the mark there, and the search stays short on pages that never close it).
+// the same name's elements nested inside, or the first block's tag before it (a browser ends a
+// mark left open there, and the search stays short on pages that never close it); null without
+// either.
 const wchar_t* FindOwnEndTag(const wchar_t* from, const CString& name) {
     const int length = name.GetLength();
     auto namedAt = [&](const wchar_t* at) {
@@ -398,7 +399,7 @@ const wchar_t* FindOwnEndTag(const wchar_t* from, const CString& name) {
             else if (--depth == 0)
                 return p;
         } else if (IsBlockTagAt(p + (end ? 2 : 1))) {
-            return nullptr;
+            return p;
         }
     }
     return nullptr;

@@ -137,14 +137,23 @@ bool IsLatinName(const CString& text) {
 }
 
 // Whether phrase at is joined to the phrase before or after it by a comma, enumeration comma or
-// semicolon: a piece of a sentence.
+// semicolon: a piece of a sentence. A list a parenthesis closes ("（张三、李四）") is a byline.
 bool JoinedToNeighbours(const COXStringSegment& phrases, INT_PTR at) {
-    auto joins = [](const CString& phrase) {
-        CString trimmed = phrase;
+    auto last = [&](INT_PTR i) {
+        CString trimmed = phrases[i];
         trimmed.TrimRight();
-        return !trimmed.IsEmpty() && OneOf(trimmed[trimmed.GetLength() - 1], L"、，,；;");
+        return trimmed.IsEmpty() ? L'\0' : trimmed[trimmed.GetLength() - 1];
     };
-    return joins(phrases[at]) || (at > 0 && joins(phrases[at - 1]));
+    auto joins = [&](INT_PTR i) { return OneOf(last(i), L"、，,；;"); };
+    if (!joins(at) && !(at > 0 && joins(at - 1)))
+        return false;
+    for (INT_PTR i = at; i < phrases.GetSize(); ++i) {
+        if (OneOf(last(i), L"）)"))
+            return false;
+        if (!joins(i))
+            break;
+    }
+    return true;
 }
 
 }  // namespace
