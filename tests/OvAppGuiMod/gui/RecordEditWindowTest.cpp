@@ -52,16 +52,20 @@ protected:
         PumpPending();
         GridListWorld::TearDown();
     }
-    // Types text into the value cell of the row through the grid's editor.
-    static void EditValue(COXRecordEditList& list, int row, const wchar_t* text) {
+    // Types text into the value cell of the row through the grid's editor, left open.
+    static void TypeOpen(COXRecordEditList& list, int row, const wchar_t* text) {
         list.SetGridCursor(row, 1);
         list.EnableCellEditControl();
         PumpPending();
         wxGridCellEditor* editor = list.GetCellEditor(row, 1);
         auto* control = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        editor->DecRef();
         ASSERT_NE(control, nullptr);
         control->SetValue(text);
-        editor->DecRef();
+    }
+    // The same, the editor closed after.
+    static void EditValue(COXRecordEditList& list, int row, const wchar_t* text) {
+        ASSERT_NO_FATAL_FAILURE(TypeOpen(list, row, text));
         list.DisableCellEditControl();
         PumpPending();
     }
@@ -128,14 +132,7 @@ TEST_F(RecordEditWindowTest, ARecordLoadedWhileAValueIsTypedWaitsForTheEditor) {
     };
     load(L"2");
     ASSERT_EQ(FromWx(list->GetCellValue(0, 1)), L"t2");
-    list->SetGridCursor(0, 1);
-    list->EnableCellEditControl();
-    PumpPending();
-    wxGridCellEditor* editor = list->GetCellEditor(0, 1);
-    auto* control = dynamic_cast<wxTextCtrl*>(editor->GetControl());
-    editor->DecRef();
-    ASSERT_NE(control, nullptr);
-    control->SetValue("typed for record 2");
+    ASSERT_NO_FATAL_FAILURE(TypeOpen(*list, 0, L"typed for record 2"));
 
     load(L"3");
     PumpPending();
@@ -199,17 +196,6 @@ TEST_F(RecordEditWindowTest, ARowTheUserChoosesAsksToSaveWhatWasTyped) {
         grid->SetGridCursor(row, 0);
         PumpPending();
     };
-    auto typeOpen = [&](const wchar_t* text) {
-        list->SetGridCursor(0, 1);
-        list->EnableCellEditControl();
-        PumpPending();
-        wxGridCellEditor* editor = list->GetCellEditor(0, 1);
-        auto* control = dynamic_cast<wxTextCtrl*>(editor->GetControl());
-        editor->DecRef();
-        ASSERT_NE(control, nullptr);
-        control->SetValue(text);
-    };
-
     const struct {
         int answer;
         const char* storedFirst;
@@ -219,7 +205,7 @@ TEST_F(RecordEditWindowTest, ARowTheUserChoosesAsksToSaveWhatWasTyped) {
         Sql(appDb, "UPDATE ARTICLE SET TITLE='t1' WHERE ID=1");
         choose(0);
         ASSERT_EQ(FromWx(list->GetCellValue(0, 1)), L"t1");
-        ASSERT_NO_FATAL_FAILURE(typeOpen(L"typed for t1"));
+        ASSERT_NO_FATAL_FAILURE(TypeOpen(*list, 0, L"typed for t1"));
         host.questionAnswer = c.answer;
         const size_t asked = host.Boxes().size();
         choose(1);
@@ -243,7 +229,7 @@ TEST_F(RecordEditWindowTest, ARowTheUserChoosesAsksToSaveWhatWasTyped) {
     // none, no question, and the record being typed stays.
     choose(1);
     ASSERT_EQ(handler->GetInstID(), 2);
-    ASSERT_NO_FATAL_FAILURE(typeOpen(L"typed for t2"));
+    ASSERT_NO_FATAL_FAILURE(TypeOpen(*list, 0, L"typed for t2"));
     const size_t asked = host.Boxes().size();
     const int clicks = Acts().Count(L"RowClick");
     Sql(appDb, "DELETE FROM ARTICLE WHERE ID=2");
