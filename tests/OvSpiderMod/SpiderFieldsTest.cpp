@@ -544,7 +544,8 @@ TEST_F(SpiderFieldsTest, ALinkedFileInKeptMarkupNamesItsAttachment) {
          L"<a href=\"http://example.test/news/get.pdf?a=1&amp;b=2\">G</a>",
          L"http://example.test/news/get.pdf?a=1&b=2"},
         {"the same file twice", L"<a href=\"c.pdf\">C</a> <a href=\"c.pdf\">again</a>",
-         L"<a href=\"http://example.test/news/c.pdf\">C</a> <a href=\"http://example.test/news/c.pdf\">again</a>",
+         L"<a href=\"http://example.test/news/c.pdf\">C</a> <a "
+         L"href=\"http://example.test/news/c.pdf\">again</a>",
          L"http://example.test/news/c.pdf"},
         {"a page is no attachment", L"<a href=\"/more.html\">M</a>", L"<a href=\"/more.html\">M</a>", L""},
         {"an anchor", L"<a href=\"#\">top</a>", L"<a href=\"#\">top</a>", L""},
