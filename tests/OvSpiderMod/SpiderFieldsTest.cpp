@@ -521,6 +521,58 @@ TEST_F(SpiderFieldsTest, ValueAttachments) {
     EXPECT_EQ(context.m_pRootElement, nullptr);
 }
 
+// A file linked in kept markup became an attachment under its absolute address while the stored
+// value kept the link as the page wrote it ("/att/a.pdf"), so the zip export, publishing and the
+// Word report, which put the stored file in place of the attachment's address, left the link
+// pointing nowhere; pictures were already rewritten.
+TEST_F(SpiderFieldsTest, ALinkedFileInKeptMarkupNamesItsAttachment) {
+    struct Case {
+        const char* name;
+        const wchar_t* value;
+        const wchar_t* expected;
+        const wchar_t* address;  // the attachment's, none when empty
+    };
+    const Case cases[] = {
+        {"from the site's root", L"<a href=\"/att/a.pdf\">A</a>",
+         L"<a href=\"http://example.test/att/a.pdf\">A</a>", L"http://example.test/att/a.pdf"},
+        {"beside the page, unquoted", L"<a href=b.pdf>B</a>", L"<a href=http://example.test/news/b.pdf>B</a>",
+         L"http://example.test/news/b.pdf"},
+        {"a name in percent codes", L"<a href='/att/%E6%8A%A5%E5%91%8A%201.pdf'>报告</a>",
+         L"<a href='http://example.test/att/%E6%8A%A5%E5%91%8A%201.pdf'>报告</a>",
+         L"http://example.test/att/%E6%8A%A5%E5%91%8A%201.pdf"},
+        {"a query written with &amp;", L"<a href=\"get.pdf?a=1&amp;b=2\">G</a>",
+         L"<a href=\"http://example.test/news/get.pdf?a=1&amp;b=2\">G</a>",
+         L"http://example.test/news/get.pdf?a=1&b=2"},
+        {"the same file twice", L"<a href=\"c.pdf\">C</a> <a href=\"c.pdf\">again</a>",
+         L"<a href=\"http://example.test/news/c.pdf\">C</a> <a "
+         L"href=\"http://example.test/news/c.pdf\">again</a>",
+         L"http://example.test/news/c.pdf"},
+        {"a page is no attachment", L"<a href=\"/more.html\">M</a>", L"<a href=\"/more.html\">M</a>", L""},
+        {"an anchor", L"<a href=\"#\">top</a>", L"<a href=\"#\">top</a>", L""},
+    };
+    site->SetExtractAttFileMethod(0);
+    site->SetExtractAttFileParam(L"jpg;pdf;");
+    ISpiderSiteField* body = Field(L"BODY", 2, L"<div id=v>", L"</div>", [](ISpiderSiteField* f) {
+        f->SetFieldValueIsAtt(0);
+        f->SetKeepHtmlTag(1);
+        f->SetExtractFieldAtt(1);
+    });
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        NewRecord();
+        html = L"<div id=v>";
+        html += row.value;
+        html += L"</div>";
+        EXPECT_EQ(U(Extract(body)), U(row.expected));
+        if (*row.address) {
+            ASSERT_EQ(attachments.GetSize(), 1);
+            EXPECT_EQ(U(attachments[0]->GetFileURL()), U(row.address));
+        } else {
+            EXPECT_EQ(attachments.GetSize(), 0);
+        }
+    }
+}
+
 TEST_F(SpiderFieldsTest, DealWithFieldValue) {
     struct Case {
         const char* name;

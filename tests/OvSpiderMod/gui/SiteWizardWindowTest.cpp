@@ -670,6 +670,41 @@ TEST_P(SiteWizardWindowTest, OKFromAnotherPageRefusesASnapshotWithoutAFolder) {
     EXPECT_NE(answer, 1);
 }
 
+TEST_P(SiteWizardWindowTest, AFolderOfTheApplicationFolderIsShownAndKeptOnTheAttachmentPage) {
+    // A site keeping its files in "spider" (a folder of the application folder) showed （无） on the
+    // attachment page: its folder button shows an existing absolute folder only, and had no box
+    // to show or type the folder in.
+    const int id = SaveNewSite(L"files", pages.WUrl("/news/"), 50,
+                               {{L"ExtractAttFileMethod", L"0"},
+                                {L"ExtractAttFileParam", L"jpg;pdf;"},
+                                {L"AttFileSaveMode", L"0"},
+                                {L"AttFileSaveFolder", L"spider"}});
+    ASSERT_GT(id, 0);
+    CString error;
+    SiteRulePtr site(Facade()->ReadSpiderSiteInfo(id, 1, &error));
+    ASSERT_NE(site, nullptr) << Utf8(error);
+    CString shown;
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        auto* ok = SheetButton(sheet, CWebSiteWizardSheet::kOK);
+        ASSERT_TRUE(PumpUntil([&] { return ok->IsShown() && ok->IsEnabled(); }));
+        sheet->ShowWizardPage(SpiderRuleCfg::WIZKEY_ATTACH);
+        wxWindow* page = sheet->FindPage(SpiderRuleCfg::WIZKEY_ATTACH);
+        ASSERT_NE(page, nullptr);
+        auto* picker = Tagged<wxDirPickerCtrl>(page, SpiderRuleCfg::CWebSiteAttExtrPage::kFolderPath);
+        ASSERT_NE(picker, nullptr);
+        if (wxTextCtrl* box = picker->GetTextCtrl())
+            shown = FromWx(box->GetValue());
+        ASSERT_TRUE(PumpUntil([&] { return ok->IsEnabled(); }));
+        Click(sheet, CWebSiteWizardSheet::kOK);
+    });
+    const int answer = wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
+                                            L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME", L"", 0, 0);
+    EXPECT_EQ(Utf8(shown), "spider");
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(site->GetAttFileSaveMode(), 0);
+    EXPECT_EQ(Utf8(site->GetAttFileSaveFolder()), "spider");
+}
+
 TEST_P(SiteWizardWindowTest, AnEditAnotherUserOutranAtOKKeepsTheWizardOpenWithWhatWasTyped) {
     // The wizard edits a site 修改站点 read; another user saves the site meanwhile. OK is refused
     // with a box and the wizard stays open with the typed name, nothing stored (before, it closed

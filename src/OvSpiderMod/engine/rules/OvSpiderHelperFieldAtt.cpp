@@ -16,17 +16,19 @@ using SpiderObjects::CSysAttachmentArray;
 
 namespace {
 
-// Replaces the src attribute values of html that equal from (the whole value, quoted or not) by to.
-void ReplaceSrcValues(CString& html, const CString& from, const CString& to) {
+// Replaces the values of the attribute (its name and "=", lower-case) in html that equal from (the
+// whole value, quoted or not) by to.
+void ReplaceAttributeValues(CString& html, const wchar_t* attribute, const CString& from, const CString& to) {
     if (from.IsEmpty())
         return;
     const CString lower = COXStringHelper::MakeLower(html);
     const int length = html.GetLength();
+    const int nameLength = static_cast<int>(wcslen(attribute));
     CString out;
     int copied = 0;
     int position = 0;
-    while ((position = lower.Find(L"src=", position)) >= 0) {
-        int start = position + 4;
+    while ((position = lower.Find(attribute, position)) >= 0) {
+        int start = position + nameLength;
         position = start;
         wchar_t quote = 0;
         if (start < length && (html[start] == L'"' || html[start] == L'\''))
@@ -120,7 +122,11 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                     attachment->SetAttType(
                         COvSpiderHelper::IsPictureFile(COvSpiderHelper::GetPathFileExt(address)) ? 1 : 0);
                 }
-                href->SetValue(COXMarkup::EscapeText(address.GetString()));
+                // The value keeps the link as the stored attachment names it, as it keeps a picture.
+                const CString written = COXMarkup::EscapeText(address.GetString());
+                if (written.CompareNoCase(link) != 0 && context->m_pHtml)
+                    ReplaceAttributeValues(*context->m_pHtml, L"href=", link, written);
+                href->SetValue(written);
             }
         }
     } else if (element->IsName(L"img", 0)) {
@@ -153,7 +159,7 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                     }
                     const CString written = COXMarkup::EscapeText(address.GetString());
                     if (written.CompareNoCase(src) != 0 && context->m_pHtml)
-                        ReplaceSrcValues(*context->m_pHtml, src, written);
+                        ReplaceAttributeValues(*context->m_pHtml, L"src=", src, written);
                     srcAttribute->SetValue(written);
                     taken = true;
                 }

@@ -60,7 +60,13 @@ CWebSiteAttExtrPage::CWebSiteAttExtrPage(wxWindow* parent, int key, const CStrin
     keeping->Add(m_compact = Tagged(new wxCheckBox(this, wxID_ANY, L"保存前压缩附件"), kCompact));
     m_folder = Tagged(new wxRadioButton(this, wxID_ANY, L"保存到文件夹"), kFolder);
     keeping->Add(m_folder);
-    m_folderPath = Tagged(new wxDirPickerCtrl(this, wxID_ANY), kFolderPath);
+    // A folder box with a browse button: the native folder button shows only an existing absolute
+    // folder and drops any other ("spider" of the application folder) as none.
+    m_folderPath =
+        Tagged(new wxDirPickerCtrl(this, wxID_ANY, wxEmptyString,
+                                   ToWx(SpiderUi::PageText(kWord, L"ATTFOLDER", L"选择附件存放路径...")),
+                                   wxDefaultPosition, wxDefaultSize, wxDIRP_USE_TEXTCTRL),
+               kFolderPath);
     keeping->Add(m_folderPath, 1, wxEXPAND);
     keeping->AddSpacer(0);
     keeping->Add(m_subFolder = Tagged(new wxCheckBox(this, wxID_ANY, L"按日期创建文件夹"), kSubFolder));
