@@ -268,12 +268,14 @@ const Row kRows[] = {
      L"it out within hours.</p><div class=\"social-media-embed\"><blockquote class=\"twitter-tweet\"><p "
      L"lang=\"en\" dir=\"ltr\">Yes this is real and yes the state spent nearly half a million dollars on "
      L"it: <a href=\"https://t.co/Nc0nKoXGBP\">https://t.co/Nc0nKoXGBP</a></p>\x2014 Dianna E. Anderson "
-     L"(@diannaeanderson) <a href=\"https://twitter.com/diannaeanderson/status/1196501054197649413\">November "
+     L"(@diannaeanderson) <a "
+     L"href=\"https://twitter.com/diannaeanderson/status/1196501054197649413\">November "
      L"18, 2019</a></blockquote></div><div class=\"social-media-embed\"><blockquote "
      L"class=\"twitter-tweet\"><p lang=\"en\" dir=\"ltr\">Hey, the point is awareness... <a "
      L"href=\"https://twitter.com/hashtag/thanks\">#thanks</a> <a "
      L"href=\"https://twitter.com/hashtag/MethWeAreOnIt\">#MethWeAreOnIt</a><br><a "
-     L"href=\"https://t.co/hopPjqa95w\">https://t.co/hopPjqa95w</a></p>\x2014 Kristi Noem (@govkristinoem) <a "
+     L"href=\"https://t.co/hopPjqa95w\">https://t.co/hopPjqa95w</a></p>\x2014 Kristi Noem (@govkristinoem) "
+     L"<a "
      L"href=\"https://twitter.com/govkristinoem/status/1196553520201248768\">November 18, 2019</a>"
      L"</blockquote>\n<script async=\"\" src=\"https://platform.twitter.com/widgets.js\"></script>\n</div>",
      L"Hey, the point is awareness... #thanks #MethWeAreOnIt"},
