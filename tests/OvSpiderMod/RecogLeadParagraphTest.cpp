@@ -1,8 +1,8 @@
 // An article's lead paragraph stays in the body where a piece of it reads like the title: a bold
 // name in its first sentence, a sentence naming the site the page's title names, or a list item
 // further down that shares the title's words while the lead's sentences are split by links. The
-// fixtures are cut from pages of the shared corpora (an encyclopedia entry, a site's colophon and
-// a blog post of readability-pages and articles-en).
+// fixtures are cut from pages of the shared corpora (an encyclopedia entry, a site's colophon,
+// a blog post and a car site's story of readability-pages and articles-en).
 #include <gtest/gtest.h>
 
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
@@ -137,6 +137,44 @@ CString PostPage() {
            Tail() + L"</div></div></body></html>";
 }
 
+// A car site's story: its left column (named a sidebar) holds the heading, the author's portrait
+// and a box of other stories' tiles (each with a picture, too long a box to be furniture by its
+// links); the article's text stands beside it.
+CString TilesPage() {
+    static const wchar_t* const kTiles[] = {L"Turbocharged sedan unleashed at the autumn show",
+                                            L"Elite nicknames: the story behind the names",
+                                            L"The northern driving experience, revisited",
+                                            L"On track with the compact sedan and its rival",
+                                            L"The small crossover gets a sharper face for 2020",
+                                            L"First drive: the hybrid hatchback in the city",
+                                            L"Ten years of the roadster, and what comes next",
+                                            L"The pickup that wants to be a family car",
+                                            L"Why the wagon still sells in the mountains",
+                                            L"A week with the electric city car in winter",
+                                            L"The luxury coupe loses its roof for the summer",
+                                            L"Inside the factory that builds the new engine"};
+    CString tiles;
+    for (const wchar_t* tile : kTiles) {
+        tiles += CString(
+                     L"<div class=\"row-content\"><div class=\"row-image\"><a href=\"/news/tile.html\"><img "
+                     L"src=\"/images/tile.jpg\"></a></div><div class=\"row-desc\"><label>AUTO NEWS</label>"
+                     L"<a href=\"/news/tile.html\"><h5>") +
+                 tile + L"</h5></a><p class=\"row-info\">November 16, 2016</p></div></div>";
+    }
+    return CString(
+               L"<html><head><title>Next-generation sedan makes global debut</title></head><body>"
+               L"<div class=\"post-content\"><div id=\"sidebar\" class=\"sidebar\">"
+               L"<h1>Next-generation sedan makes global debut</h1>"
+               L"<div class=\"author-box\"><img src=\"/authors/jose.jpg\"><a class=\"view-more\" "
+               L"href=\"/author/jose.html\">View More Articles</a></div>"
+               L"<div id=\"sideleft\"><label>MORE STORIES LIKE THIS ONE</label>") +
+           tiles +
+           L"</div></div><div id=\"article\" class=\"article\"><p>The new sedan was shown at the show on "
+           L"Wednesday, larger "
+           L"and lighter than the model it replaces, with a new engine and a cabin of better materials.</p>" +
+           Tail() + L"</div></div></body></html>";
+}
+
 struct Row {
     const char* name;
     CString (*page)();
@@ -157,6 +195,9 @@ const Row kRows[] = {
     // The list item shared the title's words; the lead's pieces were no paragraph of their own.
     {"a later list item like the title", PostPage,
      L"Business focus is why some people are able to build the online business they dream of", nullptr},
+    // The portrait ended the lines read before the lead: the side box's labels and tiles stayed.
+    {"a portrait and tiles before the lead", TilesPage, L"The new sedan was shown at the show on Wednesday",
+     L"Next-generation sedan makes global debut"},
 };
 
 }  // namespace
@@ -182,7 +223,8 @@ TEST(RecogLeadParagraph, TheBodyStartsWithTheLead) {
             if (row.title && hint.IsEmpty()) {
                 EXPECT_EQ(parser.GetTextBlock().strTitle, row.title);
             }
-            for (const wchar_t* furniture : {L"Archive", L"About\n", L"From Wikipedia", L"Jump to"}) {
+            for (const wchar_t* furniture : {L"Archive", L"About\n", L"From Wikipedia", L"Jump to",
+                                             L"View More", L"STORIES", L"Elite"}) {
                 EXPECT_EQ(body.Find(furniture), -1) << CString(furniture).ToUtf8() << " in " << body.ToUtf8();
             }
         }

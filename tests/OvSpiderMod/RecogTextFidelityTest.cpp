@@ -261,6 +261,24 @@ const Row kRows[] = {
      L"18, 2019</a></blockquote>\n<script async=\"\" src=\"https://platform.twitter.com/widgets.js\" "
      L"charset=\"utf-8\"></script>\n</div>",
      L"Yes this is real and yes the state spent nearly half a million dollars on it"},
+    // Its second post, right after the first, is mostly links (hashtags, the short link, the date):
+    // the wrapper's class was read as furniture's then.
+    {"an embedded post of many links",
+     L"<p>And if you have not yet noticed what might be wrong, a whole lot of people on the site pointed "
+     L"it out within hours.</p><div class=\"social-media-embed\"><blockquote class=\"twitter-tweet\"><p "
+     L"lang=\"en\" dir=\"ltr\">Yes this is real and yes the state spent nearly half a million dollars on "
+     L"it: <a href=\"https://t.co/Nc0nKoXGBP\">https://t.co/Nc0nKoXGBP</a></p>\x2014 Dianna E. Anderson "
+     L"(@diannaeanderson) <a "
+     L"href=\"https://twitter.com/diannaeanderson/status/1196501054197649413\">November "
+     L"18, 2019</a></blockquote></div><div class=\"social-media-embed\"><blockquote "
+     L"class=\"twitter-tweet\"><p lang=\"en\" dir=\"ltr\">Hey, the point is awareness... <a "
+     L"href=\"https://twitter.com/hashtag/thanks\">#thanks</a> <a "
+     L"href=\"https://twitter.com/hashtag/MethWeAreOnIt\">#MethWeAreOnIt</a><br><a "
+     L"href=\"https://t.co/hopPjqa95w\">https://t.co/hopPjqa95w</a></p>\x2014 Kristi Noem (@govkristinoem) "
+     L"<a "
+     L"href=\"https://twitter.com/govkristinoem/status/1196553520201248768\">November 18, 2019</a>"
+     L"</blockquote>\n<script async=\"\" src=\"https://platform.twitter.com/widgets.js\"></script>\n</div>",
+     L"Hey, the point is awareness... #thanks #MethWeAreOnIt"},
 };
 
 // Recognises the page at the gift guide's address, with or without the title as hint; true when

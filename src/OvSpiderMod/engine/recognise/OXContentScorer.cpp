@@ -386,8 +386,12 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
     // Furniture by its class or id, unless it wraps a content block of some size (a page
     // wrapper named after its advertisement slots, say).
     if (depth > 0 && own.hint < 0 && own.goodText < kWrappedContent && !NameIs(element, {L"body", L"html"}) &&
-        !IsInlineInText(element) && !IsQuoteWrapper(element))
-        own.skipped = true;
+        !IsInlineInText(element)) {
+        if (IsQuoteWrapper(element))
+            own.quote = true;
+        else
+            own.skipped = true;
+    }
     return own;
 }
 
@@ -567,7 +571,7 @@ bool COXContentScorer::IsFurniture(const COXParserElement* element) const {
     if (found == m_Stats.end() || found->second.skipped)
         return true;
     const Stats& stats = found->second;
-    if (IsInlineInText(element))
+    if (stats.quote || IsInlineInText(element))
         return false;
     const double density = stats.text == 0 ? 0 : static_cast<double>(stats.links) / stats.text;
     if (NameIs(element, {L"ul", L"ol", L"div", L"section", L"table", L"dl"}) && density > 0.5 &&

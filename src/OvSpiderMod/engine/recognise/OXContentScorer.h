@@ -58,6 +58,9 @@ private:
         int goodText = 0;  // text of the largest block below with a content hint
         bool candidate = false;
         bool skipped = false;
+        // A post embedded between the article's paragraphs (IsQuoteWrapper) in a wrapper whose
+        // class names furniture: no furniture by its class or by its links.
+        bool quote = false;
         // HasFurnitureHint of the element once asked (-1 before): the paragraphs below a block
         // ask for it again and again.
         mutable signed char furnitureHint = -1;

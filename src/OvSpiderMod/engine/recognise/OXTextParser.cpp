@@ -1010,13 +1010,23 @@ void COXTextParser::CollectHeaderZone(COXParserElement* element, _tagTextBlock& 
             block.bTitleSeen = 1;
             continue;
         }
-        if (node == m_pFirstParagraph ||
-            (Named(node, L"img") && IsValidImageElement(static_cast<COXParserElement*>(node), 150, 150))) {
+        if (node == m_pFirstParagraph) {
             done = 1;
             return;
         }
+        // A picture ends the zone. Where the scored blocks that hold the first paragraph leave it
+        // out (an author's portrait, a side box's story tiles), the texts up to the first
+        // paragraph are read on for lines the scored blocks leave out too, not for the fields.
+        if (Named(node, L"img") && IsValidImageElement(static_cast<COXParserElement*>(node), 150, 150)) {
+            const COXContentScorer* scorer = block.bTitleSeen ? LeadScorer() : nullptr;
+            if (!scorer || scorer->InBody(node)) {
+                done = 1;
+                return;
+            }
+            m_bPastPicture = true;
+        }
         if (block.bTitleSeen)
-            block.HeaderObjects.push_back(node);
+            (m_bPastPicture ? m_PastPicture : block.HeaderObjects).push_back(node);
         if (IsElement(node))
             CollectHeaderZone(static_cast<COXParserElement*>(node), block, done);
     }
@@ -1066,15 +1076,32 @@ int CountWords(const CString& text) {
 
 }  // namespace
 
+const COXContentScorer* COXTextParser::LeadScorer() {
+    if (m_bLeadAsked)
+        return m_pLeadScorer;
+    m_bLeadAsked = true;
+    if (m_bScored) {
+        if (m_Measure.GetBodyLength() > 0 && m_Measure.InBody(m_pFirstParagraph))
+            m_pLeadScorer = &m_Measure;
+    } else if (m_pFirstParagraph) {
+        if (!m_pZoneScorer)
+            m_pZoneScorer = std::make_unique<COXContentScorer>();
+        if (m_pZoneScorer->Score(Root()) && m_pZoneScorer->InBody(m_pFirstParagraph))
+            m_pLeadScorer = m_pZoneScorer.get();
+    }
+    return m_pLeadScorer;
+}
+
 void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
     const COXDateReader reader;
     // Where the scored blocks hold the first paragraph, a short line before it that they leave
     // out is the page's furniture ("From Wikipedia, the free encyclopedia", "Jump to navigation").
-    // A page read with a title hint is not scored: where such a line stands, it is scored for them
-    // alone.
-    std::unique_ptr<COXContentScorer> leadScorer;
-    const COXContentScorer* scorer = m_bScored ? &m_Measure : nullptr;
-    bool scoredLead = scorer && scorer->GetBodyLength() > 0 && scorer->InBody(m_pFirstParagraph);
+    // Past a picture they leave out, every such line is.
+    for (COXParserObject* node : m_PastPicture) {
+        if (IsText(node) && !(node->GetData() & kExcluded) && node->GetTextView().size() <= 160 &&
+            !LeadScorer()->InBody(node))
+            node->SetData(node->GetData() | kExcluded);
+    }
     for (COXParserObject* node : zone.HeaderObjects) {
         if (!IsText(node) || (node->GetData() & kExcluded))
             continue;
@@ -1089,12 +1116,7 @@ void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
              at = at->GetParent())
             info = at->NumAttributes() && HasInfoHint(at);
         if (!info) {
-            if (!scorer && m_pFirstParagraph) {
-                leadScorer = std::make_unique<COXContentScorer>();
-                scorer = leadScorer.get();
-                scoredLead = leadScorer->Score(Root()) && leadScorer->InBody(m_pFirstParagraph);
-            }
-            if (scoredLead && !scorer->InBody(node))
+            if (const COXContentScorer* scorer = LeadScorer(); scorer && !scorer->InBody(node))
                 node->SetData(node->GetData() | kExcluded);
             continue;
         }
@@ -1132,6 +1154,10 @@ void COXTextParser::ResetState() {
     m_PriorTitles.clear();
     m_pTitleLine = m_pRunLine = nullptr;
     m_pLastBlock = nullptr;
+    m_bPastPicture = false;
+    m_PastPicture.clear();
+    m_bLeadAsked = false;
+    m_pLeadScorer = nullptr;
     m_strTitleHint.Empty();
     m_nLinkCount = 0;
     m_pEarlierTitle = m_pEarlierFirst = nullptr;

@@ -11,6 +11,7 @@
 // nesting cap.
 #pragma once
 
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -179,6 +180,9 @@ private:
     // Marks the byline, date and meta lines between the title and the first paragraph excluded
     // and keeps their texts for the author and date fields.
     void MarkInfoLines(const _tagTextBlock& zone);
+    // The scorer whose blocks hold the first paragraph: the page's own, else, where the page was
+    // not scored (a title hint given), one that scores it now; null when their blocks do not.
+    const COXContentScorer* LeadScorer();
     // Ends the body at the last paragraph inside the scored blocks when the own steps' last
     // paragraph lies after them (related items, comments, teasers that hold paragraphs too).
     void EndWithScoredBlocks();
@@ -224,6 +228,14 @@ private:
     bool m_bMemoryShaped = false;
     // Byline and date lines left out of the body before its first paragraph.
     CStringArray m_InfoLines;
+    // The header zone went on past a picture the scored blocks leave out, and the nodes after it.
+    bool m_bPastPicture = false;
+    std::vector<COXParserObject*> m_PastPicture;
+    // LeadScorer's answer once asked, and the scorer of a page read with a title hint (which is
+    // not scored otherwise), kept for the next page.
+    bool m_bLeadAsked = false;
+    const COXContentScorer* m_pLeadScorer = nullptr;
+    std::unique_ptr<COXContentScorer> m_pZoneScorer;
     // The pre elements open around the parse's position (their style is one bit of the parser's).
     int m_nPreDepth = 0;
     // The time elements open around the parse's position (the parser leaves them out of the tree)
