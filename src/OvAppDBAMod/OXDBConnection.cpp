@@ -273,8 +273,15 @@ int COXDBConnection::RunTransactionStep(TransactionStep step, CString& text) {
             if (!statement.IsPrepared())
                 statement = m_sqlite.PrepareStatement(sql, &text);
             statement.Run(&text);
+            if (step == TransactionStep::Begin)
+                m_sqlite.NoteWriteBegun();
+            else if (step == TransactionStep::Commit)
+                m_sqlite.NoteCommitted();
+            else
+                m_sqlite.NoteTransactionLost();
             return 1;
         } catch (const SQLite3::CppSQLite3Exception& e) {
+            m_sqlite.NoteTransactionLost();
             if (text.IsEmpty())
                 text = DBText::FromEngine(e.Message());
             LogTransactionError(static_cast<unsigned long>(e.ErrorCode()),
