@@ -33,6 +33,7 @@ COXDBConnection::COXDBConnection()
 
 COXDBConnection::~COXDBConnection() {
     EndTransaction();
+    delete m_spareTransaction;
     Close();
     ClearStatements();
     CloseMySql();
@@ -244,7 +245,8 @@ IDbTransaction* COXDBConnection::BeginTransaction() {
     if (m_transaction)
         return nullptr;
     try {
-        m_transaction = new COXDBTranscation(this);
+        m_transaction = m_spareTransaction ? m_spareTransaction : new COXDBTranscation(this);
+        m_spareTransaction = nullptr;
         if (!IsConnected())
             Connect(nullptr);
         if (m_transaction->Begin())
