@@ -428,7 +428,34 @@ bool CppSQLite3DB::CheckpointIfDue() {
     return !m_checkpointDue;
 }
 
+void CppSQLite3DB::NoteWriteBegun() {
+    unsigned version = 0;
+    // The version is the main database's: an attached one (index 2 on) would go unseen.
+    if (sqlite3_db_name(m_db, 2) ||
+        sqlite3_file_control(m_db, nullptr, SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) {
+        NoteTransactionLost();
+        return;
+    }
+    if (version != m_dataVersion) {
+        ++m_schemaEpoch;
+        m_dataVersion = version;
+    }
+    m_schemaChecked = true;
+}
+
+void CppSQLite3DB::NoteCommitted() {
+    unsigned version = 0;
+    if (m_schemaChecked &&
+        sqlite3_file_control(m_db, nullptr, SQLITE_FCNTL_DATA_VERSION, &version) == SQLITE_OK)
+        m_dataVersion = version;
+    else
+        ++m_schemaEpoch;
+    m_schemaChecked = false;
+}
+
 void CppSQLite3DB::CloseDatabase() {
+    ++m_schemaEpoch;
+    m_schemaChecked = false;
     if (m_db) {
         // Statistics for the indexes this connection's queries used and that have none yet (or
         // whose tables grew tenfold since), read from a sample so a big table costs little: without
@@ -447,6 +474,7 @@ void CppSQLite3DB::CloseDatabase() {
 
 int CppSQLite3DB::ExecuteStatement(const char* sql, CString* error, int* changes) {
     CheckDB();
+    MayChangeSchema();
     char* message = nullptr;
     int rc = sqlite3_exec(m_db, sql ? sql : "", nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -462,6 +490,7 @@ int CppSQLite3DB::ExecuteStatement(const char* sql, CString* error, int* changes
 
 CppSQLite3Query CppSQLite3DB::RunQuery(const char* sql, CString* error) {
     CheckDB();
+    MayChangeSchema();
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(m_db, sql ? sql : "", -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -482,6 +511,7 @@ CppSQLite3Query CppSQLite3DB::RunQuery(const char* sql, CString* error) {
 
 CppSQLite3Statement CppSQLite3DB::PrepareStatement(const char* sql) {
     CheckDB();
+    MayChangeSchema();
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(m_db, sql ? sql : "", -1, &stmt, nullptr);
     if (rc != SQLITE_OK)
@@ -491,6 +521,7 @@ CppSQLite3Statement CppSQLite3DB::PrepareStatement(const char* sql) {
 
 CppSQLite3Statement CppSQLite3DB::PrepareStatement(const char* sql, CString* error) {
     CheckDB();
+    MayChangeSchema();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(m_db, sql ? sql : "", -1, &stmt, &tail);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "OrvoPlatform/core/String.h"
@@ -210,6 +211,28 @@ public:
     // (and while closed).
     bool CheckpointIfDue();
 
+    // What an answer read from the schema (a column's declared type) is kept against. The epoch
+    // moves whenever the schema may have changed without this connection seeing it: a statement
+    // prepared or run by its text (MayChangeSchema; the wrapper's own RunQuery, ExecuteStatement
+    // and PrepareStatement count), another connection's commit found at a write transaction's
+    // begin, a rollback or a failed step, an open or a close. A kept answer holds only inside a
+    // write transaction whose begin compared the data version (SchemaChecked): there no other
+    // connection can change the file until the commit.
+    std::uint64_t SchemaEpoch() const { return m_schemaEpoch; }
+    bool SchemaChecked() const { return m_schemaChecked; }
+    void MayChangeSchema() { ++m_schemaEpoch; }
+    // After BEGIN IMMEDIATE succeeded: another connection's commit since this connection's last
+    // begin or commit (the main database's data version moved) moves the epoch; with another
+    // database attached nothing is kept.
+    void NoteWriteBegun();
+    // After COMMIT succeeded: the data version this connection's own commit left.
+    void NoteCommitted();
+    // After a rollback or a failed transaction step.
+    void NoteTransactionLost() {
+        ++m_schemaEpoch;
+        m_schemaChecked = false;
+    }
+
 private:
     void CheckDB() const;
     void FillError(CString* error) const;
@@ -222,6 +245,10 @@ private:
     // The WAL's frames after the last commit, and at the last deferred checkpoint.
     int m_walFrames = 0;
     int m_checkpointedFrames = 0;
+    std::uint64_t m_schemaEpoch = 1;
+    bool m_schemaChecked = false;
+    // The main database's data version after the last NoteWriteBegun or NoteCommitted.
+    unsigned m_dataVersion = 0;
 };
 
 }  // namespace SQLite3

@@ -55,7 +55,8 @@ public:
     // 1 when SQLite stores a whole number's digits bound as text into table.column as the integer
     // (the column's declared type gives it INTEGER or NUMERIC affinity), so that ExecuteUtf8 may bind
     // them as one; else 0: a column of no type stores what it is given, and its text '7' is not the
-    // integer 7. 0 on the other engines and for a column not found.
+    // integer 7. 0 on the other engines and for a column not found. The answer is kept by the
+    // statement while the schema cannot have changed (see the module's README).
     virtual int ColumnTakesWholes(std::wstring_view table, std::wstring_view column) = 0;
 };
 

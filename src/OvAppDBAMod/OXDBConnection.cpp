@@ -33,6 +33,7 @@ COXDBConnection::COXDBConnection()
 
 COXDBConnection::~COXDBConnection() {
     EndTransaction();
+    delete m_spareTransaction;
     Close();
     ClearStatements();
     CloseMySql();
@@ -244,7 +245,8 @@ IDbTransaction* COXDBConnection::BeginTransaction() {
     if (m_transaction)
         return nullptr;
     try {
-        m_transaction = new COXDBTranscation(this);
+        m_transaction = m_spareTransaction ? m_spareTransaction : new COXDBTranscation(this);
+        m_spareTransaction = nullptr;
         if (!IsConnected())
             Connect(nullptr);
         if (m_transaction->Begin())
@@ -273,8 +275,15 @@ int COXDBConnection::RunTransactionStep(TransactionStep step, CString& text) {
             if (!statement.IsPrepared())
                 statement = m_sqlite.PrepareStatement(sql, &text);
             statement.Run(&text);
+            if (step == TransactionStep::Begin)
+                m_sqlite.NoteWriteBegun();
+            else if (step == TransactionStep::Commit)
+                m_sqlite.NoteCommitted();
+            else
+                m_sqlite.NoteTransactionLost();
             return 1;
         } catch (const SQLite3::CppSQLite3Exception& e) {
+            m_sqlite.NoteTransactionLost();
             if (text.IsEmpty())
                 text = DBText::FromEngine(e.Message());
             LogTransactionError(static_cast<unsigned long>(e.ErrorCode()),

@@ -303,6 +303,8 @@ private:
     COXWebDBClient m_web;
     int m_logSQL = 1;
     COXDBTranscation* m_transaction = nullptr;
+    // The last ended transaction, owned and taken by the next BeginTransaction instead of a new one.
+    COXDBTranscation* m_spareTransaction = nullptr;
     IDbConsumer* m_consumer = nullptr;
 
     // Guards m_idBlocks and id allocation.

@@ -83,6 +83,8 @@ IDataReader* COXDBConnection::ReaderSQLite(const CString& sql, CString& text) {
 SQLite3::CppSQLite3Statement* COXDBConnection::BoundSQLiteStatement(const wchar_t* sql,
                                                                     const DBBoundValues& values,
                                                                     CString& text) {
+    // A statement found by its text may change the schema at any run.
+    m_sqlite.MayChangeSchema();
     SQLite3::CppSQLite3Statement* statement = m_sqliteStatements->Find(sql);
     if (!statement) {
         CStringA utf8 = CString(sql).ToUtf8();

@@ -101,10 +101,33 @@ bool DeclaredTypeTakesWholes(const char* declared) {
     return true;
 }
 
+// True when the statement's first word makes it a query or a row change (SELECT, INSERT, UPDATE,
+// DELETE, REPLACE), which leaves the schema as it is.
+bool ReadsOrChangesRows(std::wstring_view sql) {
+    size_t at = 0;
+    while (at < sql.size() && (sql[at] == L' ' || sql[at] == L'\t' || sql[at] == L'\r' || sql[at] == L'\n'))
+        ++at;
+    size_t end = at;
+    while (end < sql.size() && ((sql[end] | 0x20) >= L'a' && (sql[end] | 0x20) <= L'z'))
+        ++end;
+    if (end < sql.size() && sql[end] != L' ' && sql[end] != L'\t' && sql[end] != L'\r' && sql[end] != L'\n' &&
+        sql[end] != L'(')
+        return false;
+    const std::wstring_view word = sql.substr(at, end - at);
+    for (std::wstring_view known : {L"SELECT", L"INSERT", L"UPDATE", L"DELETE", L"REPLACE"}) {
+        bool same = word.size() == known.size();
+        for (size_t i = 0; same && i < word.size(); ++i)
+            same = static_cast<wchar_t>(word[i] & ~0x20) == known[i];
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 COXDBStatement::COXDBStatement(COXDBConnection& connection, const wchar_t* sql)
-    : m_connection(&connection), m_sql(sql) {}
+    : m_connection(&connection), m_sql(sql), m_mayChangeSchema(!ReadsOrChangesRows(m_sql.view())) {}
 
 COXDBStatement::~COXDBStatement() {
     Finalise();
@@ -119,14 +142,33 @@ void COXDBStatement::Release() {
 void COXDBStatement::Finalise() {
     sqlite3_finalize(m_sqlite);
     m_sqlite = nullptr;
+    m_answer.epoch = 0;
+}
+
+void COXDBStatement::NoteRun() {
+    if (sqlite3_stmt_status(m_sqlite, SQLITE_STMTSTATUS_REPREPARE, 0) == m_answer.reprepares) {
+        m_answer.confirmed = true;
+        return;
+    }
+    // Prepared again inside the run: the schema changed after the ask.
+    m_answer.epoch = 0;
+    m_connection->m_sqlite.MayChangeSchema();
 }
 
 int COXDBStatement::ColumnTakesWholes(std::wstring_view table, std::wstring_view column) {
-    // Asked each time: SQLite tells a statement of a schema change only when it runs, so a kept
-    // answer would hold for one run after the table was made again.
     COXDBConnection* const connection = m_connection;
     if (!connection || connection->m_info.DatabaseType != 4)
         return 0;
+    // SQLite tells a statement of another connection's schema change only when it runs, and the
+    // declared type is read from the connection's copy of the schema: an answer is kept only
+    // inside a checked write transaction, and used once a run after the ask showed that the
+    // statement's schema was still the file's.
+    SQLite3::CppSQLite3DB& db = connection->m_sqlite;
+    const bool keep = m_sqlite && db.SchemaChecked();
+    if (keep && m_answer.confirmed && m_answer.epoch == db.SchemaEpoch() && m_answer.table == table &&
+        m_answer.column == column)
+        return m_answer.takesWholes;
+    m_answer.epoch = 0;
     try {
         const char* declared = nullptr;
         const char* collation = nullptr;
@@ -145,7 +187,16 @@ int COXDBStatement::ColumnTakesWholes(std::wstring_view table, std::wstring_view
                 CString(table).ToUtf8().GetString(), CString(column).ToUtf8().GetString(), &declared,
                 &collation, &notNull, &primaryKey, &autoIncrement, nullptr);
         }
-        return DeclaredTypeTakesWholes(declared) ? 1 : 0;
+        const int takesWholes = DeclaredTypeTakesWholes(declared) ? 1 : 0;
+        if (keep) {
+            m_answer.table.assign(table);
+            m_answer.column.assign(column);
+            m_answer.epoch = db.SchemaEpoch();
+            m_answer.reprepares = sqlite3_stmt_status(m_sqlite, SQLITE_STMTSTATUS_REPREPARE, 0);
+            m_answer.confirmed = false;
+            m_answer.takesWholes = takesWholes;
+        }
+        return takesWholes;
     } catch (...) {
         return 0;
     }
@@ -227,7 +278,11 @@ bool COXDBStatement::StepSQLite(const std::string_view* values, int* affected, l
         while (rc == SQLITE_ROW)
             rc = sqlite3_step(statement);
     }
+    if (m_mayChangeSchema)
+        m_connection->m_sqlite.MayChangeSchema();
     if (rc == SQLITE_DONE) [[likely]] {
+        if (m_answer.epoch)
+            NoteRun();
         if (affected)
             *affected = sqlite3_changes(sqlite3_db_handle(statement));
         // The bindings stay: every run binds each value anew.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "OrvoPlatform/core/String.h"
@@ -62,8 +63,25 @@ private:
     // The short path's failure reported and handed out.
     [[gnu::cold, gnu::noinline]] int Failed(CString& text, CString* error);
 
+    // The last column answer, kept while the connection's schema epoch is the one it was asked
+    // at; it is used only once a run after the ask found the statement not prepared again (so the
+    // schema it was read from was the file's), and a run that prepares it again drops it.
+    struct ColumnAnswer {
+        std::wstring table;
+        std::wstring column;
+        std::uint64_t epoch = 0;  // 0: none kept
+        int reprepares = 0;       // SQLite's count of the statement's preparations at the ask
+        bool confirmed = false;
+        int takesWholes = 0;
+    };
+    // Keeps or drops the answer after a successful step.
+    void NoteRun();
+
     COXDBConnection* m_connection;
     CString m_sql;
     sqlite3_stmt* m_sqlite = nullptr;
     int m_parameters = 0;
+    // Neither a query nor a row change by its first word: a run may change the schema.
+    bool m_mayChangeSchema = false;
+    ColumnAnswer m_answer;
 };

@@ -30,6 +30,9 @@ int COXDBTranscation::Finish(bool commit) {
     if (!m_connection->RunTransactionStep(step, m_lastError))
         return 0;
     m_connection->m_transaction = nullptr;
-    delete this;
+    // Gone for its caller; kept for the connection's next transaction (one a record for units of one
+    // add) rather than freed.
+    delete m_connection->m_spareTransaction;
+    m_connection->m_spareTransaction = this;
     return 1;
 }

@@ -1,6 +1,7 @@
 // COXDBTranscation: the current transaction of a COXDBConnection. Made and begun by the
-// connection's BeginTransaction; Commit and Rollback answer 1 and delete the object when the
-// engine agrees, and 0 (the object stays current) when it does not. Engine failures are written
+// connection's BeginTransaction; Commit and Rollback answer 1 and end the object when the engine
+// agrees (gone for its caller: the connection keeps it to begin its next transaction with), and 0
+// (the object stays current) when it does not. Engine failures are written
 // to g_SQLLogger as "COXDBTranscation Error" lines. Used on the connection's thread only.
 #pragma once
 
@@ -27,7 +28,7 @@ public:
     CString LastErrorText() override { return m_lastError; }
 
 private:
-    // Commit or rollback: deletes this object on success.
+    // Commit or rollback: hands this object back to the connection on success.
     int Finish(bool commit);
 
     COXDBConnection* m_connection;

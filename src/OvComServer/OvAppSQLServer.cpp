@@ -72,6 +72,15 @@ struct FoundStatement {
 // A few, as an add finds its check's and its INSERT's in turn.
 thread_local std::array<FoundStatement, 4> t_found;
 thread_local size_t t_foundNext = 0;
+// The id mark's statements this thread found last, standing as t_found's do.
+struct FoundMarks {
+    const COvAppSQLServer* owner = nullptr;
+    IDbConnection* connection = nullptr;
+    unsigned long long changes = 0;
+    IDbStatement* read = nullptr;
+    IDbStatement* write = nullptr;
+};
+thread_local FoundMarks t_foundMarks;
 
 // The savepoint of the grouped unit being run (one at a time: the writer lock is held).
 constexpr wchar_t kUnitSavepoint[] = L"ORVO_UNIT";
@@ -468,13 +477,22 @@ COvAppSQLServer::MarkStatements COvAppSQLServer::UnitMarkStatements() {
     if (unit.owner != this || !unit.connection)
         return {};
     IDbConnection* connection = unit.connection;
+    // Read before the kept pairs: a release after this makes the pair found below stand no more.
+    const unsigned long long changes = g_keptChanges.load(std::memory_order_acquire);
+    FoundMarks& memo = ThreadOwn(t_foundMarks);
+    if (memo.write && memo.owner == this && memo.connection == connection && memo.changes == changes)
+        return MarkStatements{memo.read, memo.write};
+    auto remember = [&](const MarkStatements& found) {
+        memo = FoundMarks{this, connection, changes, found.read, found.write};
+        return found;
+    };
     MarkStatements kept;
     try {
         {
             _OX_MUTX_GUARD guard(m_poolLock);
             auto found = m_markStatements.find(connection);
             if (found != m_markStatements.end())
-                return found->second;
+                return remember(found->second);
         }
         kept.read = connection->PrepareStatement(kReadUsableMark);
         kept.write = kept.read ? connection->PrepareStatement(kMoveMark) : nullptr;
@@ -485,7 +503,7 @@ COvAppSQLServer::MarkStatements COvAppSQLServer::UnitMarkStatements() {
         }
         _OX_MUTX_GUARD guard(m_poolLock);
         m_markStatements[connection] = kept;
-        return kept;
+        return remember(kept);
     } catch (...) {
         return {};
     }

@@ -255,7 +255,8 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
         return -1;
     }
     if (moved > 0) {
-        TableFlowID& reserved = m_idBlocks[key];
+        // The entry found above stays where it was: nothing between took it out.
+        TableFlowID& reserved = found != m_idBlocks.end() ? found->second : m_idBlocks[key];
         reserved.nNextID = first + 1;
         reserved.nTempMaxID = first + blockSize;
         *id = first;

@@ -587,9 +587,10 @@ TEST_P(RecordMaintenanceTest, AChangedTemplateIsHonouredByTheNextRecord) {
     }
 }
 
-// A sheet's table made again between two adds by another connection, its key's type or its columns
-// changed and the sheet's fields with them: the next record is stored as the table now takes it (a
-// key column of no type keeps the key as text, an INTEGER one as the integer).
+// A sheet's table made again between two adds by another connection (or by the service inside the
+// unit the next add joins), its key's type or its columns changed and the sheet's fields with them:
+// the next record is stored as the table now takes it (a key column of no type keeps the key as
+// text, an INTEGER one as the integer).
 TEST_P(RecordMaintenanceTest, ATableMadeAgainBetweenAddsTakesTheNextRecordAsItIsNow) {
     auto fields = [](IResObject* res) { return res->GetTableFields(); };
     struct Case {
@@ -600,6 +601,10 @@ TEST_P(RecordMaintenanceTest, ATableMadeAgainBetweenAddsTakesTheNextRecordAsItIs
         const wchar_t* read;     // the columns read back, besides the key's storage type
         const wchar_t* stored;   // their values of the second record
         const wchar_t* keyType;  // the key's storage type on SQLite
+        // Made again by the service itself inside the write unit the add then joins (SQLite).
+        bool inUnit = false;
+        // The second record's key given (no id mark is moved before its INSERT), else 0.
+        int given = 0;
     };
     const std::vector<Case> cases = {
         {"a key of no type", L"NEWSID PRIMARY KEY", L"TITLE VARCHAR(100), AUTHOR VARCHAR(50), CATCODE INT",
@@ -620,6 +625,12 @@ TEST_P(RecordMaintenanceTest, ATableMadeAgainBetweenAddsTakesTheNextRecordAsItIs
          L"TITLE VARCHAR(100), CATCODE INT",
          [&](IResObject* res) { fields(res)->RemoveField(fields(res)->GetFieldByName(L"AUTHOR")); },
          L"TITLE,CATCODE", L"second|5", L"integer"},
+        {"a key of no type made in the add's unit", L"NEWSID PRIMARY KEY",
+         L"TITLE VARCHAR(100), AUTHOR VARCHAR(50), CATCODE INT", nullptr, L"TITLE,AUTHOR", L"second|li",
+         L"text", true},
+        {"a key of no type, the key given", L"NEWSID PRIMARY KEY",
+         L"TITLE VARCHAR(100), AUTHOR VARCHAR(50), CATCODE INT", nullptr, L"TITLE,AUTHOR", L"second|li",
+         L"text", false, 70},
     };
     // Made again by a connection of its own on SQLite, so that the service's learns of it only
     // when a statement of its runs.
@@ -643,6 +654,8 @@ TEST_P(RecordMaintenanceTest, ATableMadeAgainBetweenAddsTakesTheNextRecordAsItIs
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
+        if (row.inUnit && IsMySql())
+            continue;
         Exec(L"DROP TABLE NEWS");
         Exec(
             L"CREATE TABLE NEWS (NEWSID INT PRIMARY KEY, TITLE VARCHAR(100), AUTHOR VARCHAR(50), CATCODE "
@@ -652,13 +665,24 @@ TEST_P(RecordMaintenanceTest, ATableMadeAgainBetweenAddsTakesTheNextRecordAsItIs
             COXObject record = Row({{L"TITLE", title}, {L"AUTHOR", L"li"}, {L"CATCODE", L"5"}});
             ASSERT_TRUE(Add(record).ok);
         }
-        makeAgain(CString(L"CREATE TABLE NEWS (") + (IsMySql() ? L"NEWSID INT PRIMARY KEY" : row.key) +
-                  L", " + row.columns + L")");
+        const CString create = CString(L"CREATE TABLE NEWS (") +
+                               (IsMySql() ? L"NEWSID INT PRIMARY KEY" : row.key) + L", " + row.columns + L")";
+        CString error;
+        if (row.inUnit) {
+            ASSERT_TRUE(service.BeginWriteUnit(&error)) << Utf8(error);
+            Exec(L"DROP TABLE NEWS");
+            Exec(create);
+        } else {
+            makeAgain(create);
+        }
         if (row.change)
             row.change(res);
         COXObject second = Row({{L"TITLE", L"second"}, {L"AUTHOR", L"li"}, {L"CATCODE", L"5"}});
-        Added added = Add(second);
+        Added added = Add(second, row.given);
         ASSERT_TRUE(added.ok) << Utf8(added.error);
+        if (row.inUnit) {
+            ASSERT_EQ(service.EndWriteUnit(1, &error), 1) << Utf8(error);
+        }
         CStringArray names;
         COXStringHelper::Split(row.read, L",", names);
         CString stored;
