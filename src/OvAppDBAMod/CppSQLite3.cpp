@@ -436,11 +436,19 @@ void CppSQLite3DB::NoteWriteBegun() {
         NoteTransactionLost();
         return;
     }
-    if (version != m_dataVersion) {
+    // Still marked checked: the last transaction ended without a step of ours (SQLite's own
+    // rollback), which may have undone a schema change.
+    if (version != m_dataVersion || m_schemaChecked) {
         ++m_schemaEpoch;
         m_dataVersion = version;
     }
     m_schemaChecked = true;
+}
+
+bool CppSQLite3DB::SchemaChecked() {
+    if (m_schemaChecked && (!m_db || sqlite3_get_autocommit(m_db)))
+        NoteTransactionLost();
+    return m_schemaChecked;
 }
 
 void CppSQLite3DB::NoteCommitted() {

@@ -215,11 +215,13 @@ public:
     // moves whenever the schema may have changed without this connection seeing it: a statement
     // prepared or run by its text (MayChangeSchema; the wrapper's own RunQuery, ExecuteStatement
     // and PrepareStatement count), another connection's commit found at a write transaction's
-    // begin, a rollback or a failed step, an open or a close. A kept answer holds only inside a
-    // write transaction whose begin compared the data version (SchemaChecked): there no other
+    // begin, a rollback or a failed transaction step, an open or a close. A kept answer holds only
+    // inside a write transaction whose begin compared the data version (SchemaChecked) and that is
+    // still open (SQLite ends one on its own after some failed statements): there no other
     // connection can change the file until the commit.
     std::uint64_t SchemaEpoch() const { return m_schemaEpoch; }
-    bool SchemaChecked() const { return m_schemaChecked; }
+    // False, and the epoch moved, once SQLite has ended the checked transaction on its own.
+    bool SchemaChecked();
     void MayChangeSchema() { ++m_schemaEpoch; }
     // After BEGIN IMMEDIATE succeeded: another connection's commit since this connection's last
     // begin or commit (the main database's data version moved) moves the epoch; with another

@@ -587,6 +587,33 @@ TEST_P(RecordMaintenanceTest, AChangedTemplateIsHonouredByTheNextRecord) {
     }
 }
 
+// A unit that made the table again, added into it and was rolled back: SQLite's data version does
+// not move for the connection's own rollback, so the next add must not take the key's type the
+// rolled-back table had (the key column of no type keeps a given key as text).
+TEST_P(RecordMaintenanceTest, AnAddAfterAUnitThatMadeTheTableAgainWasRolledBackTakesTheTableAsItWas) {
+    if (IsMySql())
+        GTEST_SKIP() << "the kept declared type is SQLite's";
+    Exec(L"DROP TABLE NEWS");
+    Exec(L"CREATE TABLE NEWS (NEWSID PRIMARY KEY, TITLE VARCHAR(100), AUTHOR VARCHAR(50), CATCODE INT)");
+    News();
+    COXObject first = Row({{L"TITLE", L"first"}, {L"AUTHOR", L"li"}, {L"CATCODE", L"5"}});
+    ASSERT_TRUE(Add(first, 69).ok);
+    CString error;
+    ASSERT_TRUE(service.BeginWriteUnit(&error)) << Utf8(error);
+    Exec(L"DROP TABLE NEWS");
+    Exec(
+        L"CREATE TABLE NEWS (NEWSID INTEGER PRIMARY KEY, TITLE VARCHAR(100), AUTHOR VARCHAR(50), CATCODE "
+        L"INT)");
+    COXObject inUnit = Row({{L"TITLE", L"undone"}, {L"AUTHOR", L"li"}, {L"CATCODE", L"5"}});
+    ASSERT_TRUE(Add(inUnit, 70).ok);
+    service.EndWriteUnit(0, nullptr);
+    COXObject after = Row({{L"TITLE", L"after"}, {L"AUTHOR", L"li"}, {L"CATCODE", L"5"}});
+    Added added = Add(after, 71);
+    ASSERT_TRUE(added.ok) << Utf8(added.error);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), L"2");
+    EXPECT_EQ(Scalar(L"SELECT typeof(NEWSID) AS T FROM NEWS WHERE TITLE='after'"), L"text");
+}
+
 // A sheet's table made again between two adds by another connection (or by the service inside the
 // unit the next add joins), its key's type or its columns changed and the sheet's fields with them:
 // the next record is stored as the table now takes it (a key column of no type keeps the key as
