@@ -265,6 +265,8 @@ TEST_P(ExcelExportTest, CellsOfKeptMarkupHoldTheTextItShows) {
         {L"<p>a&nbsp;<br>b&#160;</p><p>c</p>", L"a\r\nb\r\nc"},
         // The page's blank before punctuation after a tag, and the empty line of two BRs.
         {L"<p><span>Reuters</span> , said<br><br>more</p>", L"Reuters , said\r\n\r\nmore"},
+        // A PRE's last line break shows no empty line before the block after it.
+        {L"<pre>x = 1;\n</pre><p>next</p>", L"x = 1;\nnext"},
     };
     const wchar_t* title = L"Use <b>bold</b>";
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
