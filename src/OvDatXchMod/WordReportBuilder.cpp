@@ -524,6 +524,9 @@ CString CWordReportBuilder::Escape(const CString& name, const CString& rawValue,
         text.Replace(L"\n", L"<br>");
         text.Replace(L"\r", L"<br>");
     }
+    // An empty line shows as one: the converters leave out a paragraph that holds nothing.
+    while (text.Replace(L"<p><p>", L"<p>&nbsp;<p>") > 0) {
+    }
     return text;
 }
 

@@ -550,7 +550,8 @@ TEST(OXHtmlParserTest, PlainTextWriter) {
 // The text nodes joined with the blanks the page has between them: the parser dropped the white
 // space before every text run, so "Europa</a> der" read "Europader"; now a blank between two
 // texts of one line stays (one, however many the page has), and none is added where the page
-// has none or before a block.
+// has none or before a block. A blank before closing punctuation stays too, as a browser shows it
+// ("Hervaud</a></span> , Piette" read "Hervaud, Piette").
 TEST(OXHtmlParserTest, BlanksBetweenTextNodesAsThePageHasThem) {
     struct Row {
         const char* name;
@@ -569,8 +570,10 @@ TEST(OXHtmlParserTest, BlanksBetweenTextNodesAsThePageHasThem) {
         {"a run of blanks and line breaks", L"<p><span>a</span>\r\n   <span>b</span></p>", L"a b", nullptr},
         {"a word cut by a tag stays whole", L"<p>Wo<b>rd</b> and <i>x</i>y</p>", L"Word and xy", nullptr},
         {"none before punctuation", L"<p><span>Reuters</span>, said</p>", L"Reuters, said", nullptr},
-        {"none before punctuation after a blank", L"<p><span>Reuters</span> , said</p>", L"Reuters, said",
-         nullptr},
+        {"the page's blank before punctuation", L"<p><span>Reuters</span> , said</p>", L"Reuters , said",
+         L"<p>\r\nReuters , said\r\n</p>\r\n"},
+        {"the page's line break before punctuation", L"<p><a href=\"u\">Hervaud</a>\n, Piette</p>",
+         L"Hervaud , Piette", L"<p>\r\n<a href=\"u\">Hervaud</a> , Piette\r\n</p>\r\n"},
         {"a comment between words", L"<p>a <!-- c --> b</p>", L"a b", nullptr},
         {"a script between words", L"<p>a <script>x</script>b</p>", L"a b", nullptr},
         {"nbsp between links", L"<p><a href=\"1\">a</a>&nbsp;<a href=\"2\">b</a></p>", L"a b", nullptr},
@@ -667,6 +670,8 @@ TEST(OXHtmlParserTest, WordsAroundABlockAreNotGlued) {
 // \tCopyright", cut from a news page of articles-en); the text after a "<br>" and the link after
 // it were on two lines ("ソフト\r\nKeePass", cut from a blog page of articles-en), as the text
 // nested in the BR ended its line; and a "<" that starts no tag lost the next ">" ("1 < 2 0").
+// The empty line of two BRs (a code listing's, a blog's paragraphs) was lost too: the writer
+// never wrote two line breaks in a row.
 TEST(OXHtmlParserTest, TextAsABrowserShowsIt) {
     struct Row {
         const char* name;
@@ -688,6 +693,13 @@ TEST(OXHtmlParserTest, TextAsABrowserShowsIt) {
         {"brackets around a title", L"<p><<\u4E09\u56FD>> and <> and < b></p>",
          L"<<\u4E09\u56FD>> and <> and < b>"},
         {"a tag still starts with a letter", L"<p>a<b>b</b> <x-y>c</x-y></p>", L"ab c"},
+        {"an empty line between two BRs", L"<code>int a;<br><br>int b;<br>\n<br/><br>c</code>",
+         L"int a;\r\n\r\nint b;\r\n\r\n\r\nc"},
+        {"a BR after a block, a BR alone in a paragraph", L"<p>a</p><br>b<p><br></p><p>c</p>",
+         L"a\r\n\r\nb\r\n\r\nc"},
+        {"a BR that ends a line shows no empty line", L"<div>a<br></div><div>b<br><p>c</p></div>",
+         L"a\r\nb\r\nc"},
+        {"no empty line ends the text", L"<p>a<br><br></p><br>", L"a\r\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -698,7 +710,8 @@ TEST(OXHtmlParserTest, TextAsABrowserShowsIt) {
 // A PRE block lost the white space before its first text and between its tags: the first line's
 // indent of a listing went ("  line one" read "line one"), and a syntax-coloured listing, whose
 // line breaks and indents stand between spans, ran into one line. A browser shows them all, and
-// drops only a line break right after the start tag.
+// drops only a line break right after the start tag. A paragraph between two lines of a PRE lost
+// the empty line its margins show.
 TEST(OXHtmlParserTest, PreformattedTextKeepsItsWhiteSpace) {
     struct Row {
         const char* name;
@@ -714,6 +727,11 @@ TEST(OXHtmlParserTest, PreformattedTextKeepsItsWhiteSpace) {
         {"a line break before a tag after the start tag", L"<pre>\n<b>k</b></pre>", L"k"},
         {"outside PRE the page's white space still folds", L"<p>  a\n  <b>b</b></p><pre> c</pre>",
          L"a b\r\n c"},
+        {"a paragraph between two lines", L"<pre>line1<p>line3\n<p>line5</pre>",
+         L"line1\r\n\r\nline3\n\r\nline5"},
+        {"a paragraph's end between two lines", L"<pre><p>a</p>b</pre>", L"a\r\n\r\nb"},
+        {"a BR after a line's end", L"<pre>a\n<br>b</pre>", L"a\n\r\nb"},
+        {"no empty line past the PRE", L"<pre>a<p>b</p></pre><p>c</p>", L"a\r\n\r\nb\r\nc"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -789,6 +807,9 @@ TEST(OXHtmlParserTest, TakenTextBodyOfAPageHandedOverIsWrittenInThePage) {
     std::wstring tight = L"<body>";  // texts one tag apart, the first near the page's start
     for (int i = 0; i < 300; ++i)
         tight += L"w" + std::to_wstring(i) + L"<br>";
+    std::wstring brs = L"<body>";  // an empty line between each two
+    for (int i = 0; i < 300; ++i)
+        brs += L"w" + std::to_wstring(i) + L"<br><br>";
     std::wstring mixed;  // copied texts (references, links) among the page's own
     for (int i = 0; i < 100; ++i)
         mixed += L"<p>one &amp; two " + std::to_wstring(i) +
@@ -814,6 +835,7 @@ TEST(OXHtmlParserTest, TakenTextBodyOfAPageHandedOverIsWrittenInThePage) {
     } rows[] = {
         {"paragraphs", paragraphs, nullptr, true},
         {"texts one tag apart", tight, nullptr, true},
+        {"texts two BRs apart", brs, nullptr, true},
         {"copied texts among the page's", mixed, nullptr, true},
         {"a text lengthened", paragraphs, lengthenFirst, false},
         {"one text from the page's start", std::wstring(4000, L'w'), nullptr, true},

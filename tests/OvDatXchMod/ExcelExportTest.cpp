@@ -263,6 +263,10 @@ TEST_P(ExcelExportTest, CellsOfKeptMarkupHoldTheTextItShows) {
         // a line's end it shows as nothing.
         {L"<p>Price:&nbsp;<b>10</b> or&#160;<i>12</i>&#xA0;<b>x</b></p>", L"Price: 10 or 12 x"},
         {L"<p>a&nbsp;<br>b&#160;</p><p>c</p>", L"a\r\nb\r\nc"},
+        // The page's blank before punctuation after a tag, and the empty line of two BRs.
+        {L"<p><span>Reuters</span> , said<br><br>more</p>", L"Reuters , said\r\n\r\nmore"},
+        // A PRE's last line break shows no empty line before the block after it.
+        {L"<pre>x = 1;\n</pre><p>next</p>", L"x = 1;\nnext"},
     };
     const wchar_t* title = L"Use <b>bold</b>";
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {

@@ -190,6 +190,9 @@ TEST_P(WordReportTest, EscapingByKind) {
         {"html with tag-like words only", L"NAME", L"", L"vector<int> v;\r\nnext <x> line",
          "vector&lt;int&gt; v;<p>next &lt;x&gt; line"},
         {"plain keeps lone LF", L"", L"", L"c\nd", "c\nd"},
+        // An empty line was an empty paragraph, which the converters leave out.
+        {"plain keeps empty lines", L"", L"", L"a\r\n\r\n\r\nb", "a<p>&nbsp;<p>&nbsp;<p>b"},
+        {"html without markup keeps empty lines", L"NAME", L"", L"a\n\nb", "a<p>&nbsp;<p>b"},
         // A run of blanks and a line's indent were folded into one blank and none by the
         // converter, as HTML's white space.
         {"plain keeps runs of blanks", L"", L"", L"a   b\r\n  c", "a &nbsp;&nbsp;b<p>&nbsp;&nbsp;c"},

@@ -311,6 +311,20 @@ private:
     // nothing, a blank or a line break (the page's words are neither glued nor split there).
     enum class TextSeparator { None, Blank, Line };
     TextSeparator m_textSeparator = TextSeparator::None;
+    // The empty lines the plain-text writer owes before the next text, as a browser shows them: a
+    // BR on a line that shows nothing yet ("a<br><br>b"), and a paragraph between two lines of a
+    // PRE (owed when the next text is a PRE's too).
+    int m_nEmptyLines = 0;
+    bool m_bPreParagraph = false;
+    // Whether the plain text stands at a line's start (a line break written, or a PRE's text that
+    // ends with its own), and whether the last text written was a PRE's.
+    bool m_bLineStart = true;
+    bool m_bLastTextPre = false;
+    int OwedEmptyLines(bool pre) const { return m_nEmptyLines + (m_bPreParagraph && pre ? 1 : 0); }
+    // Ends the plain text's line where it does not stand at a line's start.
+    void EndTextLine(CString& out);
+    // Writes the empty lines owed before a text (pre: a PRE's).
+    void WriteEmptyLines(CString& out, bool pre);
     // Makes room in out for the text TakeTextBody writes from body.
     void ReserveTextBody(CString& out, COXParserElement* body);
     // TakeTextBody over a page handed over writes the text into the page itself: out holds the

@@ -195,6 +195,10 @@ CString COXHtmlParser::GetTextBody(CString) {
     ScopeGuard written([this] { m_bPlainText = false; });
     m_nWriteBase = 0;
     m_textSeparator = TextSeparator::None;
+    m_nEmptyLines = 0;
+    m_bPreParagraph = false;
+    m_bLineStart = true;
+    m_bLastTextPre = false;
     COXParserElement* body = m_pBody ? m_pBody : &m_root;
     const bool inPage = m_bTakeTexts && StartBodyInPage(out, body);
     // The page's texts are written over: the tree goes however the writing ends, and with it
@@ -327,7 +331,7 @@ void COXHtmlParser::LeavePage(CString& out) {
 
 void COXHtmlParser::ReserveTextBody(CString& out, COXParserElement* body) {
     // At most what WriteText and WriteElement add: a text and its blank, an element's line
-    // break and a cell's blank.
+    // break and a cell's blank, a BR's empty line.
     const bool skipLinks = !IsKeepHtmlTag(L"a");
     size_t texts = 0, room = 0;
     std::vector<const COXParserElement*> pending{body};
@@ -339,7 +343,8 @@ void COXHtmlParser::ReserveTextBody(CString& out, COXParserElement* body) {
             const COXParserObject* node = element->Object(i);
             if (node->GetType() == COXParserObject::OX_ELEMENT) {
                 pending.push_back(static_cast<const COXParserElement*>(node));
-                room += 3;
+                // A BR's empty line too.
+                room += static_cast<const COXParserElement*>(node)->IsName(L"br", 0) ? 5 : 3;
             } else if (node->GetType() == COXParserObject::OX_TEXT && !link && !node->GetTextView().empty()) {
                 ++texts;
                 room += node->GetTextView().size() + 1;
@@ -378,6 +383,27 @@ void COXHtmlParser::WriteLineBreak(CString& out, bool wholeText) {
     }
 }
 
+void COXHtmlParser::EndTextLine(CString& out) {
+    // A PRE's text that ends with its own line break ended the line (written as markup, its end
+    // tag stands after it).
+    if (!m_bLineStart)
+        WriteLineBreak(out, true);
+    m_bLineStart = true;
+}
+
+void COXHtmlParser::WriteEmptyLines(CString& out, bool pre) {
+    int lines = OwedEmptyLines(pre);
+    m_nEmptyLines = 0;
+    m_bPreParagraph = false;
+    if (out.IsEmpty() || lines == 0)
+        return;
+    EndTextLine(out);
+    for (; lines > 0; --lines) {
+        RoomInPage(out, 2);
+        out += L"\r\n";
+    }
+}
+
 void COXHtmlParser::EndPendingLine(CString& out) {
     if (!m_bLinePending)
         return;
@@ -409,7 +435,10 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     std::wstring_view text = html ? node->GetAttributeView() : node->GetTextView();
     // A page's text that what is written before it does not reach is moved forward in the page.
     bool moveInPage = false;
+    const bool pre = (node->GetFlags() & kPreformattedStyle) != 0;
     if (m_bBodyInPage) {
+        // The empty lines owed go before it as well.
+        const size_t owed = 2 * static_cast<size_t>(OwedEmptyLines(pre));
         const long long offset = PageOffsetOf(node);
         if (offset >= 0) {
             if (m_nNextPageText == m_pageTexts.size() || m_pageTexts[m_nNextPageText] != offset)
@@ -417,8 +446,8 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
             else {
                 ++m_nNextPageText;
                 // The line break, the blank and the end mark before it.
-                if (static_cast<size_t>(offset) < out.str().size() + 4 + text.size()) {
-                    if (!html && (static_cast<size_t>(offset) >= out.str().size() + 3 || offset == 0))
+                if (static_cast<size_t>(offset) < out.str().size() + 4 + owed + text.size()) {
+                    if (!html && (static_cast<size_t>(offset) >= out.str().size() + 3 + owed || offset == 0))
                         moveInPage = true;
                     else {
                         fromPage.assign(text);
@@ -441,13 +470,18 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     // before it ended.
     bool blank = node->HasBlankBefore();
     if (m_textSeparator == TextSeparator::Line)
-        WriteLineBreak(out, true);
+        EndTextLine(out);
     else if (m_textSeparator == TextSeparator::Blank)
         blank = true;
     m_textSeparator = TextSeparator::None;
+    WriteEmptyLines(out, pre);
     // In plain text the page's runs of white space read as one blank, none at a line's start;
     // PRE keeps them as written.
-    bool collapse = m_bPlainText && (node->GetFlags() & kPreformattedStyle) == 0;
+    bool collapse = m_bPlainText && !pre;
+    // The text shown ends the line when it ends with a line break it keeps.
+    const std::wstring_view shown = html ? node->GetTextView() : text;
+    m_bLineStart = !collapse && !shown.empty() && (shown.back() == L'\n' || shown.back() == L'\r');
+    m_bLastTextPre = pre;
     if (!html && m_bTakeTexts && node->IsTextViewed()) {
         // A viewed text is appended where it stands (its store goes with the tree).
         RoomInPage(out, text.size() + 1);
@@ -556,15 +590,30 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
     if (breakTags && !EndsShownLine(out))
         BreakShownLine(out);
     if (breaks && (!kept || tagWritten)) {
-        WriteLineBreak(out, !html);
+        if (html) {
+            WriteLineBreak(out);
+        } else {
+            // A BR on a line that shows nothing yet (after a BR, a block or a PRE's line end) shows
+            // an empty line; owed to the next text, so that none ends the text.
+            if (element->IsName(L"br", 0) && !out.IsEmpty() &&
+                (m_textSeparator == TextSeparator::Line || m_bLineStart))
+                ++m_nEmptyLines;
+            EndTextLine(out);
+        }
         m_textSeparator = TextSeparator::None;
     }
+    // A paragraph between two lines of a PRE stands apart by an empty line before and after it,
+    // as its margins show.
+    if (!html && m_bLastTextPre && element->IsName(L"p", 0))
+        m_bPreParagraph = true;
     const int contentStart = out.GetLength();
     const int outerBase = m_nWriteBase;
     m_nWriteBase = out.GetLength();
     for (int i = 0; i < element->NumObjects(); ++i)
         WriteObject(out, element->Object(i), html);
     m_nWriteBase = outerBase;
+    if (!html && m_bLastTextPre && element->IsName(L"p", 0))
+        m_bPreParagraph = true;
     // Text after a block goes on in a new line, text after a control after a blank. The children
     // of an element without content (a BR not written "<br/>") are the text after it in the page:
     // what follows them goes on in their line ("a<br>b<a>c</a>" is "b" and "c" on one line).
@@ -576,6 +625,7 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
     if (!html && element->IsName(L"td", 0) && out.GetLength() > m_nWriteBase) {
         RoomInPage(out, 1);
         out += L' ';
+        m_bLineStart = false;
     }
     if (kept) {
         if (tagWritten && !COXHtmlTag::IsEmptyTag(tag)) {

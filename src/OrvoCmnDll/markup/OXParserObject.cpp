@@ -233,8 +233,7 @@ bool JoinsWithBlank(const CString& out, std::wstring_view text, bool blankBefore
     // An empty out still takes the blank: it is a piece that is joined to the text before it later.
     const std::wstring& to = out.str();
     const wchar_t last = LastShownChar(to, markup, markup && noBreakSeam);
-    return (to.empty() || (last != 0 && !IsJoinSpace(last))) && !IsJoinSpace(text.front()) &&
-           !IsClosingPunctuation(text.front());
+    return (to.empty() || (last != 0 && !IsJoinSpace(last))) && !IsJoinSpace(text.front());
 }
 
 void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bool collapse, bool markup,

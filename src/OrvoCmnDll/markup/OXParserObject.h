@@ -396,8 +396,8 @@ public:
 };
 
 // Appends text to out as one run of shown text: when blankBefore and neither out nor text already
-// has white space at the seam, and text does not start with closing punctuation, one blank goes
-// between them (also into an empty out: a piece joined to the text before it later). With
+// has white space at the seam, one blank goes between them, before closing punctuation too, as a
+// browser shows "x</b> , y" (also into an empty out: a piece joined to the text before it later). With
 // collapse, each run of white space in text becomes one blank (an ideographic space stays as
 // written), and white space at the start of text is dropped when out is empty or ends with white
 // space. With markup, out is HTML: the seam
@@ -412,5 +412,6 @@ size_t NoBreakReferenceBefore(std::wstring_view text);
 // Whether AppendJoinedText puts a blank between out and text.
 bool JoinsWithBlank(const CString& out, std::wstring_view text, bool blankBefore, bool markup = false,
                     bool noBreakSeam = false);
-// True for the characters before which no joining blank goes (",", ".", ")", "…", "。", "，" ...).
+// True for closing punctuation (",", ".", ")", "…", "。", "，" ...): the recogniser's element texts
+// join no blank before it.
 bool IsClosingPunctuation(wchar_t c);
