@@ -618,8 +618,8 @@ int COXParser::ParseEndTag() {
     _tagSavePos afterClose;
     SaveBufferPos(afterClose);
     RestoreBufferPos(afterOpen);
-    CString& name = m_strEndTagName;
-    int named = GetNameToken(name);
+    std::wstring_view read;
+    const int named = GetNameToken(read);
     RestoreBufferPos(afterClose);
     if (!named) {
         text.Insert(0, L"</");
@@ -627,9 +627,11 @@ int COXParser::ParseEndTag() {
         return 0;
     }
     // A known name goes on as the shared string, which the HTML parser's tag memo knows by its
-    // address.
-    const CString* known = OXKnownNames::Find(name.view());
-    AddEndTagObject(known ? known->GetString() : name.GetString(), text);
+    // address; another is copied out of the text.
+    const CString* known = OXKnownNames::Find(read);
+    if (!known)
+        m_strEndTagName.str().assign(read);
+    AddEndTagObject(known ? known->GetString() : m_strEndTagName.GetString(), text);
     return 1;
 }
 
