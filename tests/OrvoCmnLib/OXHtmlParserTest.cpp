@@ -279,8 +279,8 @@ TEST(OXHtmlParserTest, RawContentIsPassedAlikeWithAndWithoutTheTextsLength) {
          nullptr},
         {"unclosed at the end of a block", L"<script>" + sixteen + sixteen.substr(0, 8), nullptr},
         {"unclosed, breaks in the tail", L"<style>" + sixteen + L"a\nb\rc", nullptr},
-        {"a U+0000 inside ends the text", L"<script>" + sixteen + std::wstring(1, L'\0') + L"</script><p>x</p>",
-         nullptr},
+        {"a U+0000 inside ends the text",
+         L"<script>" + sixteen + std::wstring(1, L'\0') + L"</script><p>x</p>", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

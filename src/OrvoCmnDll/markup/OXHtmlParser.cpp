@@ -562,10 +562,12 @@ bool COXHtmlParser::SkipRawContent(const CString& name) {
     const __m128i zero = _mm_setzero_si128();
     for (; !found && end - p >= 16; p += 16) {
         const auto* v = reinterpret_cast<const __m128i*>(p);
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
-                                               _mm_packs_epi32(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
-        const __m128i marked = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, lfs)),
-                                            _mm_or_si128(_mm_cmpeq_epi8(bytes, crs), _mm_cmpeq_epi8(bytes, zero)));
+        const __m128i bytes =
+            _mm_packus_epi16(_mm_packs_epi32(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                             _mm_packs_epi32(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+        const __m128i marked =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, lfs)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, crs), _mm_cmpeq_epi8(bytes, zero)));
         for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(marked)); mask && !found; mask &= mask - 1)
             look(p + __builtin_ctz(mask));
     }
