@@ -235,6 +235,66 @@ TEST(OXHtmlParserTest, TreeRules) {
     }
 }
 
+// Notes each start tag's name with the line and column the reader stands at when it is placed
+// (after a script's content).
+class PlaceNotingParser : public COXHtmlParser {
+public:
+    std::wstring notes;
+
+protected:
+    int AddStartTagObject(COXParserElement* element, int empty) override {
+        notes += element->GetName().str() + L'@' + std::to_wstring(GetLine()) + L':' +
+                 std::to_wstring(GetColumn()) + L' ';
+        return COXHtmlParser::AddStartTagObject(element, empty);
+    }
+};
+
+// The content of a script, style, select or textarea is passed up to its end tag in one pass when
+// the text's length is known (a CString), character by character otherwise: both end it at the
+// same place and count its line breaks alike (LF, CR LF once, a lone CR), whether a break, a "<"
+// or the end falls inside a block of sixteen characters or at its edge.
+TEST(OXHtmlParserTest, RawContentIsPassedAlikeWithAndWithoutTheTextsLength) {
+    const std::wstring sixteen = L"abcdefghijklmnop";
+    struct Row {
+        const char* name;
+        std::wstring page;
+        const wchar_t* notes;  // with the length known; null where only the two ways are compared
+    };
+    const std::vector<Row> rows = {
+        {"one line", L"<script>var a = 1;</script><p>x</p>", L"script@1:19 p@1:31 "},
+        {"LF", L"<script>a\nbc\n" + sixteen + L"</script><p>x</p>", L"script@3:16 p@3:28 "},
+        {"CR LF counted once", L"<style>a\r\nb\r\n" + sixteen + L"</style><p>y</p>", L"style@3:16 p@3:27 "},
+        {"a lone CR", L"<script>a\rb\r" + sixteen + L"x</script><p>x</p>", L"script@3:17 p@3:29 "},
+        {"CR at the end of a block, LF at the start of the next",
+         L"<script>" + std::wstring(7, L'x') + L"\r\n" + sixteen + L"</script><p>x</p>", nullptr},
+        {"CR right before the end tag", L"<script>" + sixteen + L"\r</script><p>x</p>", nullptr},
+        {"end tag in any case, its name cut short", L"<script>" + sixteen + L"</scr</SCRIPT><p>x</p>",
+         nullptr},
+        {"a longer name closes too", L"<textarea>" + sixteen + sixteen + L"</textareas><p>x</p>", nullptr},
+        {"marks that close nothing", L"<script>if (a<b && c</d) x = '</p>';" + sixteen + L"</script><p>y</p>",
+         nullptr},
+        {"wide characters and a negative one",
+         L"<script>\u4E2D\u013C\U0001F600" + std::wstring(1, static_cast<wchar_t>(-1)) + sixteen +
+             L"\n</script><p>x</p>",
+         nullptr},
+        {"unclosed at the end of a block", L"<script>" + sixteen + sixteen.substr(0, 8), nullptr},
+        {"unclosed, breaks in the tail", L"<style>" + sixteen + L"a\nb\rc", nullptr},
+        {"a U+0000 inside ends the text",
+         L"<script>" + sixteen + std::wstring(1, L'\0') + L"</script><p>x</p>", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PlaceNotingParser known, unknown;
+        known.Parse(CString(row.page), L"", L"");
+        unknown.Parse(row.page.c_str(), L"", L"");
+        EXPECT_EQ(known.notes, unknown.notes);
+        EXPECT_EQ(RootShape(known), RootShape(unknown));
+        if (row.notes) {
+            EXPECT_EQ(known.notes, row.notes);
+        }
+    }
+}
+
 // A derived parser that changes the raw text of text nodes: the raw text (and so the HTML
 // writer) takes the change, or the part it keeps, the decoded text keeps what the page said.
 TEST(OXHtmlParserTest, RawTextHookOfDerivedParsers) {

@@ -1,6 +1,10 @@
 // COXHtmlParser of OXHtmlParser.h: parsing, attributes, implicit closing, placement and styles.
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cwchar>
 #include <memory>
@@ -475,6 +479,8 @@ int COXHtmlParser::OnParsedNewStartTag(COXParserElement* element) {
         IsNamed(name, L"textarea")) {
         // The raw content up to "</name" (the name without case) is dropped; the end tag is
         // read as usual. Without one the rest of the text goes.
+        if (SkipRawContent(name))
+            return 1;
         const int length = name.GetLength();
         const wchar_t* p = m_pPos;
         for (; (p = std::wcschr(p, m_chTagStart)) != nullptr; ++p) {
@@ -515,6 +521,65 @@ int COXHtmlParser::OnParsedNewStartTag(COXParserElement* element) {
         }
     }
     return 1;
+}
+
+bool COXHtmlParser::SkipRawContent(const CString& name) {
+    const wchar_t lf = m_chLF, cr = m_chCR;
+    const wchar_t* end = m_pKnownText ? m_pKnownText + m_nKnownLength : nullptr;
+    if (!end || m_pPos < m_pKnownText || m_pPos > end || static_cast<std::uint32_t>(lf) >= 128 ||
+        static_cast<std::uint32_t>(cr) >= 128)
+        return false;
+    const int length = name.GetLength();
+    const wchar_t* const start = m_pPos;
+    const wchar_t* found = nullptr;
+    int line = m_nLine;
+    const wchar_t* lineStart = nullptr;
+    bool hasCR = false;
+    // At a mark: found is set where the content ends ("</name" or U+0000).
+    auto look = [&](const wchar_t* q) {
+        const wchar_t c = *q;
+        if (c == 0) {
+            found = q;
+        } else if (c == m_chTagStart) {
+            if (q[1] != m_chEndTagMark)
+                return;
+            int i = 0;
+            while (i < length && q[2 + i] && AsciiLower(q[2 + i]) == AsciiLower(name[i]))
+                ++i;
+            if (i == length)
+                found = q;
+        } else {
+            CountBreak(c, q, lf, cr, line, lineStart, hasCR);
+        }
+    };
+    const wchar_t* p = start;
+#if defined(__SSE2__)
+    // Sixteen characters narrowed to bytes (above 255 saturated to 255, below 0 to 0, so a false
+    // mark is looked at and passed); a block without "<", a line break or U+0000 is passed whole.
+    const __m128i open = _mm_set1_epi8(static_cast<char>(m_chTagStart));
+    const __m128i lfs = _mm_set1_epi8(static_cast<char>(lf));
+    const __m128i crs = _mm_set1_epi8(static_cast<char>(cr));
+    const __m128i zero = _mm_setzero_si128();
+    for (; !found && end - p >= 16; p += 16) {
+        const auto* v = reinterpret_cast<const __m128i*>(p);
+        const __m128i bytes =
+            _mm_packus_epi16(_mm_packs_epi32(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                             _mm_packs_epi32(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+        const __m128i marked =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, lfs)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, crs), _mm_cmpeq_epi8(bytes, zero)));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(marked)); mask && !found; mask &= mask - 1)
+            look(p + __builtin_ctz(mask));
+    }
+#endif
+    for (; !found && p < end; ++p)
+        if (*p == 0 || *p == m_chTagStart || *p == lf || *p == cr)
+            look(p);
+    if (!found)
+        found = end;
+    // The breaks of the characters passed before the end: CR LF counts once, at its LF.
+    EndRead(start, found, line, lineStart);
+    return true;
 }
 
 int COXHtmlParser::IsCanIgnoreHtmlTag(const wchar_t* name) {

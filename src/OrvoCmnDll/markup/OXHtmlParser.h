@@ -244,6 +244,10 @@ protected:
     CString m_strPictureSource;
 
 private:
+    // Passes the raw content of a script, style ... up to "</" + name (letters in any case) or
+    // the end of the text, line and column following, in one pass over it; false, with nothing
+    // moved, where that pass does not apply (a text of unknown length, line breaks past ASCII).
+    bool SkipRawContent(const CString& name);
     // One open FONT with its merge over the ones below it and that merge's markup, kept up to
     // date on push and pop so that a text node does not merge the whole stack.
     struct FontLevel {

@@ -564,9 +564,11 @@ int COXParser::ParseStartTag() {
     COXParserElement* parent = m_pCurrent;
     if (m_pCurrent && IsCanMissingEndTag(m_pCurrent->GetName(), known ? *known : owned, 0))
         parent = m_pCurrent->GetParent();
-    // A short start tag without a CR is viewed in the text store.
+    // A short start tag without a CR is viewed in the text store. A tag on one line holds none: a
+    // CR is a line break of its own or the first half of one.
     const std::wstring_view raw(afterOpen.pPos, static_cast<size_t>(tagEnd - afterOpen.pPos));
-    const bool viewed = raw.size() <= COXTextStore::kLongest && raw.find(m_chCR) == std::wstring_view::npos;
+    const bool viewed = raw.size() <= COXTextStore::kLongest &&
+                        (tagLine == afterOpen.nLine || raw.find(m_chCR) == std::wstring_view::npos);
     COXParserElement* element = NewParserElement(parent, std::move(owned),
                                                  viewed ? CString() : TagText(afterOpen.pPos, tagEnd, false));
     if (!element) {
@@ -616,8 +618,8 @@ int COXParser::ParseEndTag() {
     _tagSavePos afterClose;
     SaveBufferPos(afterClose);
     RestoreBufferPos(afterOpen);
-    CString& name = m_strEndTagName;
-    int named = GetNameToken(name);
+    std::wstring_view read;
+    const int named = GetNameToken(read);
     RestoreBufferPos(afterClose);
     if (!named) {
         text.Insert(0, L"</");
@@ -625,9 +627,11 @@ int COXParser::ParseEndTag() {
         return 0;
     }
     // A known name goes on as the shared string, which the HTML parser's tag memo knows by its
-    // address.
-    const CString* known = OXKnownNames::Find(name.view());
-    AddEndTagObject(known ? known->GetString() : name.GetString(), text);
+    // address; another is copied out of the text.
+    const CString* known = OXKnownNames::Find(read);
+    if (!known)
+        m_strEndTagName.str().assign(read);
+    AddEndTagObject(known ? known->GetString() : m_strEndTagName.GetString(), text);
     return 1;
 }
 
