@@ -532,8 +532,8 @@ TEST_P(UserDeskTest, AUserStaysOnLineWhileAnyOfItsDesksWorks) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
-        EXPECT_EQ(Marks(), step.marks);
-        EXPECT_EQ(Desks(), step.desks);
+        EXPECT_EQ(Marks(), CString(step.marks));
+        EXPECT_EQ(Desks(), CString(step.desks));
     }
 }
 
@@ -564,8 +564,8 @@ TEST_P(UserDeskTest, AKilledProgramsUserGoesOffLine) {
         clock.Advance(std::chrono::minutes(row.minutes));
         std::unique_ptr<COvPowerClient> next = Desk(row.nextDesk);
         LogOn(*next, L"alice", L"pw1");
-        EXPECT_EQ(Marks(), row.marks);
-        EXPECT_EQ(Desks(), row.desks);
+        EXPECT_EQ(Marks(), CString(row.marks));
+        EXPECT_EQ(Desks(), CString(row.desks));
         LogOut(*next);
     }
 }
@@ -579,7 +579,7 @@ TEST_P(UserDeskTest, TheBeatTellsTheDeskAndEndsTheDesksOfProgramsGone) {
     std::unique_ptr<COvPowerClient> working = Desk(L"desk-b");
     LogOn(*working, L"alice", L"pw1");
     auto waitFor = [&](const CString& marks, const CString& desks) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while ((Marks() != marks || Desks() != desks) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(Marks(), marks);
@@ -588,7 +588,7 @@ TEST_P(UserDeskTest, TheBeatTellsTheDeskAndEndsTheDesksOfProgramsGone) {
     const CString told = L"SELECT BEATTIME FROM SYSUSERDESK WHERE DESKKEY='desk-b'";
     clock.Advance(std::chrono::minutes(6));
     waitFor(L"1;1", L"desk-a|2;desk-b|1");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (Scalar(told) != L"2012-03-02T14:09:07Z" && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Scalar(told), L"2012-03-02T14:09:07Z") << "told once a minute";
