@@ -162,17 +162,33 @@ int ReadSettings(ISysActInstContext& context, DBCONNINFO& info) {
     return 1;
 }
 
+// The logged-on user leaves the database connected before it is let go (a switch), so it does not
+// show the user on line there for good; once only, whatever disconnects first.
+void LeaveDatabase() {
+    if (IPowerClient* power = GetPowerClient())
+        power->LeaveAppDatabase();
+}
+
 // Keeps the settings and connects them; when that fails the settings in use before are kept again
 // and connected again, so neither this run nor the next start is left on settings that do not
 // connect. True when the new settings connected.
 bool ConnectOrKeep(ISQLServer& service, const DBCONNINFO& info, const DBCONNINFO& before, CString& error) {
+    LeaveDatabase();
     WriteUserParams(info);
     if (service.ConnectAppDatabase(&error))
         return true;
     WriteUserParams(before);
-    if (!service.ConnectAppDatabase(nullptr))
+    if (!service.ConnectAppDatabase(nullptr)) {
         g_AppLogger.LogError(L"The database in use before could not be connected again:DBTYPE=%d,DBCONN=%s",
                              before.DatabaseType, COXStringHelper::DBConnToString(before));
+        return false;
+    }
+    // Back where it was: the user is taken there again.
+    if (IPowerClient* power = GetPowerClient()) {
+        CString again;
+        if (!power->FollowAppDatabase(&again))
+            g_AppLogger.LogError(L"The user was not taken again into the database in use before:%s", again);
+    }
     return false;
 }
 
@@ -439,6 +455,7 @@ CString COvComServerExp::CallCreateAppDatabase(const wchar_t* paramsXml) {
                     ErrorBox(nullptr, error);
                     return CString();
                 }
+                LeaveDatabase();
                 Disconnect(*service);
                 std::error_code code;
                 std::filesystem::rename(ToFsPath(fresh), ToFsPath(path), code);
@@ -447,6 +464,7 @@ CString COvComServerExp::CallCreateAppDatabase(const wchar_t* paramsXml) {
                     return CString();
                 }
             } else {
+                LeaveDatabase();
                 Disconnect(*service);
                 std::error_code code;
                 std::filesystem::remove(ToFsPath(path), code);

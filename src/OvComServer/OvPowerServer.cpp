@@ -5,6 +5,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXGuards.h"
+#include "OrvoCmnDll/foundation/OXProgramBeat.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -12,6 +13,7 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/services/ISQLClient.h"
+#include "OvComClient/services/OXUserDesk.h"
 #include "OvComServer/ISQLServer.h"
 #include "OvComServer/OvComServer.h"
 #include "OvComServer/OvServerSupport.h"
@@ -281,7 +283,15 @@ CString COvPowerServer::Logout(int userId, int sessionId) {
     CString update;
     update.Format(L"UPDATE SYSUSER SET ONLINEFLAG=0 WHERE USERID=%d", userId);
     error.Empty();
-    if (!sql->ExecuteSQL(update, -1, &error, nullptr))
+    // A user still at a desk of a program in process on this database stays on line.
+    CStringArray desk;
+    if (sql->IsHasTable(L"SYSUSERDESK", -1, nullptr)) {
+        update += CString(L" AND ") + kNoFreshUserDesk;
+        desk.Add(COXStringHelper::toString(userId));
+        desk.Add(OXProgramBeat::FreshSinceText());
+    }
+    if (!(desk.IsEmpty() ? sql->ExecuteSQL(update, -1, &error, nullptr)
+                         : sql->ExecuteSQL(update, desk, -1, &error, nullptr)))
         return ErrorDoc(error);
     {
         _OX_MUTX_GUARD guard(m_onlineLock);

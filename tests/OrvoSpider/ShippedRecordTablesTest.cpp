@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The application database's version the shipped scripts give.
-const char kAppVersion[] = "1.10";
+const char kAppVersion[] = "1.11";
 
 // The upper-cased column names of a table or view; empty when it is missing.
 std::set<std::string> Columns(sqlite3* db, const std::string& table) {
@@ -447,6 +447,32 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationData
                     "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
                     "tbl_name = 'SYSSPIDERSITERUN'"),
               std::vector<std::string>{"SYSSPIDERSITERUN_SITEIDIDX"});
+    EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
+              std::vector<std::string>{kAppVersion});
+    sqlite3_close(db);
+}
+
+// Two desks of one user on one application database shared one on-line mark, and a killed program
+// left its user on line for good. An application database made before gets the table of the desks,
+// with its user index.
+TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationDatabaseTheUserDesks) {
+    ScratchFolder folder;
+    StartOnShippedScripts(folder, "0249");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path file = folder.path() / "appdb.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_TRUE(Columns(db, "SYSUSERDESK").empty());
+    sqlite3_close(db);
+
+    StartOnShippedScripts(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(Columns(db, "SYSUSERDESK"), (std::set<std::string>{"DESKKEY", "USERID", "BEATTIME"}));
+    EXPECT_EQ(Texts(db,
+                    "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+                    "tbl_name = 'SYSUSERDESK'"),
+              std::vector<std::string>{"SYSUSERDESK_USERIDIDX"});
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
               std::vector<std::string>{kAppVersion});
     sqlite3_close(db);

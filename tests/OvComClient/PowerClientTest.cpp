@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -475,6 +477,134 @@ TEST_P(SharedDatabaseRightsTest, ARightThatCannotBeReadIsNoRefusalBox) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, SharedDatabaseRightsTest,
                          ::testing::Values(Engine::SQLite, Engine::MariaDB), EngineName);
+
+// Desks of programs in process on one application database, two in this process by their keys.
+// Two desks of one user shared the user's on-line mark: the first to log out cleared it while the
+// other still worked. A killed program left its user on line for good.
+class UserDeskTest : public PowerClientTest {
+protected:
+    void SetUp() override {
+        PowerClientTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec(L"CREATE TABLE SYSUSERDESK (DESKKEY VARCHAR(50) PRIMARY KEY, USERID INT, BEATTIME VARCHAR(30))");
+        app.SetAppUserParam(L"AppDBConnMthd", L"0");
+    }
+    // A program's permission client at the desk of the key.
+    static std::unique_ptr<COvPowerClient> Desk(const wchar_t* key) {
+        auto client = std::make_unique<COvPowerClient>();
+        client->GetConnMethod();
+        client->SetDeskCode(key);
+        return client;
+    }
+    CString Marks() { return Rows(L"SELECT ONLINEFLAG FROM SYSUSER ORDER BY USERID", {L"ONLINEFLAG"}); }
+    CString Desks() {
+        return Rows(L"SELECT DESKKEY, USERID FROM SYSUSERDESK ORDER BY DESKKEY", {L"DESKKEY", L"USERID"});
+    }
+    void LogOn(COvPowerClient& desk, const wchar_t* name, const wchar_t* password) {
+        CString error;
+        ASSERT_EQ(desk.LogonAppServer(name, password, &error), 1) << Utf8(error);
+    }
+    void LogOut(COvPowerClient& desk) {
+        CString error;
+        ASSERT_EQ(desk.LogoutAppServer(&error), 1) << Utf8(error);
+    }
+};
+
+TEST_P(UserDeskTest, AUserStaysOnLineWhileAnyOfItsDesksWorks) {
+    std::unique_ptr<COvPowerClient> first = Desk(L"desk-a");
+    std::unique_ptr<COvPowerClient> second = Desk(L"desk-b");
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const wchar_t* marks;  // alice's and bob's
+        const wchar_t* desks;
+    } steps[] = {
+        {"alice at the first desk", [&] { LogOn(*first, L"alice", L"pw1"); }, L"1;", L"desk-a|1"},
+        {"and at the second", [&] { LogOn(*second, L"alice", L"pw1"); }, L"1;", L"desk-a|1;desk-b|1"},
+        {"the first logs out", [&] { LogOut(*first); }, L"1;", L"desk-b|1"},
+        {"the last logs out", [&] { LogOut(*second); }, L"0;", L""},
+        {"bob at the first desk", [&] { LogOn(*first, L"bob", L"pw2"); }, L"0;1", L"desk-a|2"},
+        {"alice at the second", [&] { LogOn(*second, L"alice", L"pw1"); }, L"1;1", L"desk-a|2;desk-b|1"},
+        {"bob logs out", [&] { LogOut(*first); }, L"1;0", L"desk-b|1"},
+        {"alice logs out", [&] { LogOut(*second); }, L"0;0", L""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(Marks(), CString(step.marks));
+        EXPECT_EQ(Desks(), CString(step.desks));
+    }
+}
+
+// A killed program (its client gone without a logout) left its user on line. The next entry at its
+// own desk ends its row at once; another desk's entry, or its beat, ends it once untold for ten
+// minutes, and a user still at another desk stays on line.
+TEST_P(UserDeskTest, AKilledProgramsUserGoesOffLine) {
+    struct Case {
+        const char* name;
+        const wchar_t* nextDesk;  // where alice logs on after bob's program was killed
+        int minutes;              // after the kill
+        const wchar_t* marks;     // alice's and bob's after
+        const wchar_t* desks;
+    } cases[] = {
+        {"at the killed desk at once", L"desk-a", 0, L"1;0", L"desk-a|1"},
+        {"at another desk at once", L"desk-b", 0, L"1;1", L"desk-a|2;desk-b|1"},
+        {"at another desk within ten minutes", L"desk-b", 9, L"1;1", L"desk-a|2;desk-b|1"},
+        {"at another desk after ten minutes", L"desk-b", 11, L"1;0", L"desk-b|1"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Exec(L"DELETE FROM SYSUSERDESK");
+        Exec(L"UPDATE SYSUSER SET ONLINEFLAG=0");
+        std::unique_ptr<COvPowerClient> killed = Desk(L"desk-a");
+        LogOn(*killed, L"bob", L"pw2");
+        killed.reset();
+        ASSERT_EQ(Marks(), L"0;1");
+        clock.Advance(std::chrono::minutes(row.minutes));
+        std::unique_ptr<COvPowerClient> next = Desk(row.nextDesk);
+        LogOn(*next, L"alice", L"pw1");
+        EXPECT_EQ(Marks(), CString(row.marks));
+        EXPECT_EQ(Desks(), CString(row.desks));
+        LogOut(*next);
+    }
+}
+
+// The beat tells the desk once a minute, ends the desks of programs gone and writes back a desk
+// another program took for gone. Each step moves the clock; the beat thread's writes are waited for.
+TEST_P(UserDeskTest, TheBeatTellsTheDeskAndEndsTheDesksOfProgramsGone) {
+    std::unique_ptr<COvPowerClient> killed = Desk(L"desk-a");
+    LogOn(*killed, L"bob", L"pw2");
+    killed.reset();
+    std::unique_ptr<COvPowerClient> working = Desk(L"desk-b");
+    LogOn(*working, L"alice", L"pw1");
+    auto waitFor = [&](const CString& marks, const CString& desks) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while ((Marks() != marks || Desks() != desks) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(Marks(), marks);
+        EXPECT_EQ(Desks(), desks);
+    };
+    const CString told = L"SELECT BEATTIME FROM SYSUSERDESK WHERE DESKKEY='desk-b'";
+    clock.Advance(std::chrono::minutes(6));
+    waitFor(L"1;1", L"desk-a|2;desk-b|1");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (Scalar(told) != L"2012-03-02T14:09:07Z" && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Scalar(told), L"2012-03-02T14:09:07Z") << "told once a minute";
+    clock.Advance(std::chrono::minutes(5));
+    waitFor(L"1;0", L"desk-b|1");
+    // Taken for gone by another program: the desk and the mark come back.
+    Exec(L"DELETE FROM SYSUSERDESK");
+    Exec(L"UPDATE SYSUSER SET ONLINEFLAG=0");
+    clock.Advance(std::chrono::minutes(1));
+    waitFor(L"1;0", L"desk-b|1");
+    LogOut(*working);
+    EXPECT_EQ(Marks(), L"0;0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UserDeskTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
 
 // The logged-on user is read at once by every thread that asks for the user id (the SQL client on
 // the crawler's threads). Reading a name the user's row lacks added it to the shared bag: the map

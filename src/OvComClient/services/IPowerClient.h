@@ -97,4 +97,8 @@ public:
         (void)error;
         return 1;
     }
+    // Before the application database is let go for another (a switch): the logged-on user leaves
+    // it as at a logout (off line there unless at another desk), and stays logged on in the program
+    // until FollowAppDatabase takes the user into the database connected next. Neutral: nothing.
+    virtual void LeaveAppDatabase() {}
 };

@@ -169,6 +169,7 @@ void COvPowerClient::DropUser() {
 
 void COvPowerClient::TakeUser(COXObject& bag) {
     bag.RemoveKey(L"LOGONPSWD");
+    m_leftDatabase = false;
     DropUser();
     ClearCache();
     m_logged = 1;
@@ -257,6 +258,8 @@ int COvPowerClient::LogonAppServer(const wchar_t* logonName, const wchar_t* pass
             SetRemoteSessionToken(token);
         TakeUser(user);
         m_localLogon = false;
+        if (method == 0)
+            m_desk.Enter(GetCurUserID());
         if (method == 1 && admin) {
             CString upgradeError;
             if (!UpgradeAppDBPower(&upgradeError)) {
@@ -317,6 +320,8 @@ int COvPowerClient::LogonLocalUser(int userId, CString* error) {
         TakeUser(user);
         m_localLogon = true;
         m_localPosition = position;
+        if (position == 1)
+            m_desk.Enter(GetCurUserID());
         MarkLocalOnline(1);
         g_AppLogger.LogInfo(L"User %s logged on locally", user.GetValue(L"LOGONNAME"));
         return 1;
@@ -401,6 +406,7 @@ int COvPowerClient::FollowAppDatabase(CString* error) {
         }
         if (user.GetCount() == 0 || !COXStringHelper::ParseBOOL(user.GetValue(L"ENABLEFLAG"))) {
             // Nobody the new database knows: every right is refused until a new logon.
+            m_desk.Leave(true);
             DropUser();
             ClearCache();
             m_localLogon = false;
@@ -415,6 +421,7 @@ int COvPowerClient::FollowAppDatabase(CString* error) {
         TakeUser(user);
         m_localLogon = true;
         m_localPosition = 1;
+        m_desk.Enter(GetCurUserID());
         MarkLocalOnline(1);
         g_AppLogger.LogInfo(L"User %s taken into the database connected", logonName);
         return 1;
@@ -424,20 +431,59 @@ int COvPowerClient::FollowAppDatabase(CString* error) {
     }
 }
 
+void COvPowerClient::LeaveLocalDesk() {
+    if (m_desk.Held())
+        m_desk.Leave(true);
+    else
+        MarkLocalOnline(0);
+}
+
+void COvPowerClient::LeaveAppDatabase() {
+    try {
+        if (!m_logged || !m_user || GetConnMethod() != 0 || m_leftDatabase)
+            return;
+        m_leftDatabase = true;
+        if (m_localLogon) {
+            LeaveLocalDesk();
+            return;
+        }
+        // A logon through the service: logged out of the database left (its session row closed,
+        // its mark cleared unless at another desk); FollowAppDatabase takes the user on.
+        m_desk.Leave(false);
+        if (IPowerServer* service = GetPowerServer()) {
+            CString error;
+            if (!Judge(service->LogoutAppServer(GetCurUserID()), &error))
+                g_AppLogger.LogWarn(L"User %d was not logged out of the database left: %s", GetCurUserID(),
+                                    error);
+        }
+    } catch (...) {
+        g_AppLogger.LogError(L"LeaveAppDatabase take place unknown error.");
+    }
+}
+
 int COvPowerClient::LogoutAppServer(CString* error) {
     try {
         // Nobody to log out: never logged on, or logged out already (the exit after a log-off).
         if (!m_logged || !m_user)
             return 1;
         if (m_localLogon) {
-            // The server never saw a local logon.
-            MarkLocalOnline(0);
+            // The server never saw a local logon; one that left its database has nothing to end.
+            if (!m_leftDatabase)
+                LeaveLocalDesk();
             DropUser();
             ClearCache();
             m_localLogon = false;
             return 1;
         }
         int method = GetConnMethod();
+        if (method == 0 && m_leftDatabase) {
+            // Logged out of the database left already, and taken into none since.
+            DropUser();
+            ClearCache();
+            return 1;
+        }
+        // The desk goes first: the service clears the mark unless the user is at another desk.
+        m_desk.Leave(false);
         COXXMLParam params;
         params.SetIntParam(L"PAM_USERID", GetCurUserID());
         CString answer;

@@ -10,9 +10,10 @@
 // ForgetPowers, which the application calls as each action the user starts begins; a
 // logout releases the user, so checks refuse until the next logon. A local logon (LogonLocalUser)
 // takes the user's row without a password on the embedded default and marks it on line, as the
-// service marks a logon. A new password under 8 characters is refused before any server is asked.
-// The user bag never keeps "LOGONPSWD" or the token. The cache is guarded by a lock; the user and
-// the flags are not.
+// service marks a logon. In process the logged-on user holds a desk (COXUserDesk) in the application
+// database, so the mark stays while any desk of the user works and a killed program's goes. A new
+// password under 8 characters is refused before any server is asked. The user bag never keeps "LOGONPSWD" or
+// the token. The cache is guarded by a lock; the user and the flags are not.
 #pragma once
 
 #include <map>
@@ -21,6 +22,7 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 #include "OvComClient/services/IPowerClient.h"
+#include "OvComClient/services/OXUserDesk.h"
 
 class CSysUser;
 class COXXMLParam;
@@ -68,6 +70,12 @@ public:
     // (found by "PEERID" and "APPID" there) without writing that database; false when a row has
     // no copy there or a statement failed.
     bool RelinkPowerCopies();
+    // Only with "AppDBConnMthd" 0: ends the desk in the database connected; a logon through the
+    // service is logged out there (its session row closed), a local one marked off line unless the
+    // user is at another desk.
+    void LeaveAppDatabase() override;
+    // Another key for this client's desk (tests: two desks in one process).
+    void SetDeskCode(const CString& code) { m_desk.SetCode(code); }
 
     // The connection method, read from "AppDBConnMthd" the first time after ResetConnMethod
     // (called when the module is initialised for an application).
@@ -88,6 +96,9 @@ private:
     // writes a logon's: the user grid shows who works. The configuration's row is never marked (it
     // is what the copies are made from). A failed write is logged, the logon or logout goes on.
     void MarkLocalOnline(int on);
+    // A local logon leaves the database connected: its desk ended with the mark, or without a desk
+    // (a database not upgraded) the mark cleared as before.
+    void LeaveLocalDesk();
     void ClearCache();
     // GetPower with the cache's lock held.
     ISysPower* FindPower(int powerId) REQUIRES(m_cacheLock);
@@ -98,7 +109,11 @@ private:
     bool m_localLogon = false;
     // The database position of the local user's row: 1 its copy in the application database.
     int m_localPosition = 0;
+    // Set by LeaveAppDatabase until the user is taken again (FollowAppDatabase, a logon).
+    bool m_leftDatabase = false;
     int m_method = -1;
+    // With "AppDBConnMthd" 0, the user's desk in the application database while logged on.
+    COXUserDesk m_desk;
     CCriticalSection m_cacheLock;
     std::map<int, ISysPower*> m_cache GUARDED_BY(m_cacheLock);
 };

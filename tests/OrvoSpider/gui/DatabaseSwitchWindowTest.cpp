@@ -279,12 +279,19 @@ TEST_F(DatabaseSwitchWindowTest, TheKeepersRightsFollowASwitchToAnotherFileAndBa
     EXPECT_EQ(CheckedUser(), "keeper") << LogTail();
     const std::string online = "SELECT ONLINEFLAG FROM SYSUSER WHERE LOGONNAME='keeper'";
     EXPECT_EQ(Scalar(second, online), "1") << "the user grid there shows the keeper on line";
+    // The database left showed the keeper on line for good.
+    EXPECT_EQ(Scalar(AppDbPath(), online), "0") << "the database left shows the keeper off line";
+    const std::string desks = "SELECT COUNT(*) FROM SYSUSERDESK";
+    EXPECT_EQ(Scalar(AppDbPath(), desks), "0");
+    EXPECT_EQ(Scalar(second, desks), "1");
     ExpectKeeperRights(main);
 
     boxes = SwitchToFile(main, AppDbPath());
     EXPECT_TRUE(boxes.empty()) << boxes[0];
     EXPECT_EQ(CheckedUser(), "keeper") << LogTail();
     EXPECT_EQ(Scalar(AppDbPath(), online), "1");
+    EXPECT_EQ(Scalar(second, online), "0");
+    EXPECT_EQ(Scalar(second, desks), "0");
     ExpectKeeperRights(main);
     for (const fs::path& file : {AppDbPath(), second}) {
         SCOPED_TRACE(file.string());
@@ -320,6 +327,11 @@ TEST_F(DatabaseSwitchWindowTest, TheKeepersRightsFollowASwitchToTheServerAndBack
     EXPECT_EQ(Param(L"APPDATABASETYPE"), "3") << LogTail();
     EXPECT_EQ(CheckedUser(), "keeper") << LogTail();
     ExpectKeeperRights(main);
+    const std::string online = "SELECT ONLINEFLAG FROM SYSUSER WHERE LOGONNAME='keeper'";
+    const std::string serverOnline =
+        "SELECT ONLINEFLAG FROM " + m_database + ".SYSUSER WHERE LOGONNAME='keeper'";
+    EXPECT_EQ(m_admin.Scalar(serverOnline), "1");
+    EXPECT_EQ(Scalar(AppDbPath(), online), "0") << "the database left shows the keeper off line";
 
     boxes = SwitchToFile(main, AppDbPath());
     EXPECT_TRUE(boxes.empty()) << boxes[0];
@@ -328,6 +340,9 @@ TEST_F(DatabaseSwitchWindowTest, TheKeepersRightsFollowASwitchToTheServerAndBack
     ExpectKeeperRights(main);
     EXPECT_EQ(m_admin.Scalar("SELECT COUNT(*) FROM " + m_database + ".SYSUSER WHERE LOGONNAME='keeper'"),
               "1");
+    EXPECT_EQ(m_admin.Scalar(serverOnline), "0") << "the server's database left shows the keeper off line";
+    EXPECT_EQ(m_admin.Scalar("SELECT COUNT(*) FROM " + m_database + ".SYSUSERDESK"), "0");
+    EXPECT_EQ(Scalar(AppDbPath(), online), "1");
 }
 
 // After a switch the open windows still showed the database left: the site grid its sites, the

@@ -193,6 +193,42 @@ TEST_F(LogonAgainWindowTest, CancellingTheLogonAfterTheLogOffEndsQuietly) {
         << LogTail();
 }
 
+// The start the kill test runs in a child process on the folder ORVO_DESK_FOLDER: logs on as the
+// clerk, writes "desk-held" and works on until it is killed.
+TEST_F(LogonAgainWindowTest, DISABLED_KilledDeskChild) {
+    const char* folder = std::getenv("ORVO_DESK_FOLDER");
+    if (!folder)
+        GTEST_SKIP() << "run by AKilledProgramsUserIsOffLineAtItsNextStart";
+    setenv("ORVO_APP_DIR", folder, 1);
+    LogonAnswers answers("clerk", kClerkPassword);
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    std::ofstream(fs::path(folder) / "desk-held") << getpid();
+    // Bounded only against a parent that never kills it.
+    PumpUntil([] { return false; }, std::chrono::seconds(180));
+}
+
+// A program killed (kill -9) left its user 在线 in the user grid for good: nothing but its logout
+// cleared the mark. The next start on its folder ends the desk it left, and the user goes off line.
+TEST_F(LogonAgainWindowTest, AKilledProgramsUserIsOffLineAtItsNextStart) {
+    SeedConfig(kAdminPassword, TwoUsers());
+    ASSERT_FALSE(HasFatalFailure());
+    const pid_t child = orvo_test::StartChildTest("LogonAgainWindowTest.DISABLED_KilledDeskChild",
+                                                  {"ORVO_DESK_FOLDER=" + m_folder.path().string()});
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(orvo_test::KillChildTestWhenFileAppears(child, m_folder.path() / "desk-held")) << LogTail();
+    const std::string clerk = "SELECT ONLINEFLAG FROM SYSUSER WHERE LOGONNAME='clerk'";
+    const std::string admin = "SELECT ONLINEFLAG FROM SYSUSER WHERE LOGONNAME='admin'";
+    ASSERT_EQ(Scalar(AppDbPath(), clerk), "1") << "the killed program's user was on line";
+
+    LogonAnswers answers("admin", kAdminPassword);
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    EXPECT_EQ(Scalar(AppDbPath(), clerk), "0") << LogTail();
+    EXPECT_EQ(Scalar(AppDbPath(), admin), "1");
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSUSERDESK"), "1");
+}
+
 // 运行脚本文件 did nothing for anybody: it named a script path it never had, where the user is to
 // choose the file. It asks for the file now, of an administrator, who holds 结构修改; a script that
 // fails is said in one box, where the act's own box and the menu's said it twice.

@@ -9,6 +9,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXProgramBeat.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Clock.h"
@@ -51,18 +52,17 @@ CString DecimalText(int value) {
 constexpr long long kDueSlackSeconds = 5;
 
 long long NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(Clock::CurrentTime().time_since_epoch()).count();
+    return OXProgramBeat::NowSeconds();
 }
 
-// A program gathering a site writes the time into its rows of SYSSPIDERSITERUN at least this often
-// while it holds the site; a row older than kRunLostSeconds was left by a program that no longer
-// runs (killed, or its machine gone) and holds the site's state no longer.
-constexpr long long kRunBeatSeconds = 60;
-constexpr long long kRunLostSeconds = 10 * 60;
+// A program gathering a site writes the time into its rows of SYSSPIDERSITERUN at least once a beat
+// while it holds the site; a row older than the lost time was left by a program that no longer runs
+// (killed, or its machine gone) and holds the site's state no longer.
+constexpr long long kRunBeatSeconds = OXProgramBeat::kBeatSeconds;
+constexpr long long kRunLostSeconds = OXProgramBeat::kLostSeconds;
 
-// A row's time in UTC, so programs in other time zones, and a clock put back an hour, agree on it.
 CString RunTimeText(long long seconds) {
-    return CTime(static_cast<std::time_t>(seconds)).FormatGmt(L"%Y-%m-%dT%H:%M:%SZ");
+    return OXProgramBeat::TimeText(seconds);
 }
 
 // A row told since the lost time: UTC rows ("...Z") against UTC, the local time rows of older

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoCmnDll/foundation/OXProgramBeat.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace SiteRunJournal {
@@ -58,10 +58,7 @@ std::vector<int> Load() {
 }
 
 CString RunnerCode() {
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) != 0)
-        host[0] = '\0';
-    return DataEncrypt::COXDataEncrypt::EncryptStringByMd5(CString::FromUtf8(host) + L"|" + GetAppFolder());
+    return OXProgramBeat::ProgramCode();
 }
 
 }  // namespace SiteRunJournal

@@ -1,0 +1,68 @@
+// COXUserDesk: this program's desk on the application database. While a user is logged on in
+// process, a row of SYSUSERDESK (DESKKEY the program's code, USERID the user) says the program works
+// there, told once a minute (BEATTIME, UTC) by a beat thread of the desk's own; a row untold for ten
+// minutes is of a program gone (OXProgramBeat). The user's on-line mark (SYSUSER.ONLINEFLAG, what the
+// user grid and older programs read) is cleared only while no fresh row names the user, so two desks
+// of one user keep it until the last leaves, and the rows of programs gone are ended (their users'
+// marks with them) by every desk's entry and beat.
+//
+// Enter and Leave are called on one thread at a time (the logon's); the beat runs on its own thread,
+// which Leave and the destructor end before they return. Statements go through the SQL client at
+// the application database's position 1.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "OrvoPlatform/core/String.h"
+
+// The condition a user's mark is cleared under: no fresh desk names the user. Its values: the user
+// id, then OXProgramBeat::FreshSinceText(). The permission service's logout clears so too.
+inline constexpr wchar_t kNoFreshUserDesk[] =
+    L"NOT EXISTS (SELECT 1 FROM SYSUSERDESK WHERE USERID=? AND BEATTIME>=?)";
+
+class COXUserDesk {
+public:
+    // code: the desk's key; the program's code (OXProgramBeat::ProgramCode) when empty.
+    explicit COXUserDesk(const CString& code = CString());
+    ~COXUserDesk();
+    COXUserDesk(const COXUserDesk&) = delete;
+    COXUserDesk& operator=(const COXUserDesk&) = delete;
+
+    // Takes the desk for the user in the database connected: the row this program left there (a kill)
+    // is ended first (its user's mark cleared unless at another desk), then the rows of programs
+    // gone; then this desk's row is written, the user's mark set, and the beat started. false, with
+    // nothing written, when the database has no SYSUSERDESK (one not upgraded) or no SQL client.
+    bool Enter(int userId);
+    // Ends the beat and the desk's row; with clearMark the user's mark is cleared unless another
+    // fresh desk names the user. Nothing is written when the desk is not held. A failed statement is
+    // logged; the desk is let go all the same.
+    void Leave(bool clearMark);
+    bool Held() const { return m_userId > 0; }
+    // Another key for the desk (tests: two desks in one process); only while the desk is not held.
+    void SetCode(const CString& code) { m_code = code; }
+
+private:
+    void StopBeat();
+    void BeatLoop();
+    // Tells the row (written again, with the mark, when another program ended it as gone) and ends
+    // the rows of programs gone.
+    void Beat();
+    bool WriteRow(CString* error);
+    void SetMark(int userId);
+    bool ClearMarkUnlessAtDesk(int userId, CString* error);
+    // The rows untold for the lost time: their users' marks cleared unless at a fresh desk, then the
+    // rows deleted (killed between the two, the next one ends them). false when a statement failed.
+    bool EndLostDesks();
+    // The row this desk left in the database before (a killed program), ended with its user's mark.
+    void EndLeftRow();
+
+    CString m_code;
+    int m_userId = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    long long m_lastBeat = 0;
+    std::thread m_beat;
+};
