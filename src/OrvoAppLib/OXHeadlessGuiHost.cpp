@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoPlatform/core/String.h"
 
 HWND COXHeadlessGuiHost::GetMainWindow() {
@@ -17,6 +18,7 @@ int COXHeadlessGuiHost::IsWindow(HWND) {
 }
 
 int COXHeadlessGuiHost::MessageBox(HWND, const wchar_t* text, const wchar_t* caption, unsigned int style) {
+    OXCountBoxShown(style);
     CString shownCaption(caption ? caption : L"");
     CString shownText(text ? text : L"");
     std::fprintf(stderr, "[%s] %s\n", shownCaption.ToUtf8().GetString(), shownText.ToUtf8().GetString());

@@ -5,6 +5,7 @@
 #include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -66,12 +67,15 @@ int COXMainFrameHandler::HanlderActInstIDs(const wchar_t* ids, COXObject* args) 
         if (!actInst)
             continue;
         CString context = BuildCurrentContext(args, actInst);
+        const COXErrorBoxWatch boxes;
         CString answer = app->ActInvoke(id, context.GetString());
         if (answer.IsEmpty())
             continue;
         COXXMLReturnError error(answer.GetString());
         if (!error.IsSuccessed()) {
-            ShowChainError(CString(error.GetErrorString()));
+            // An act that said its failure in a box of its own is not said twice.
+            if (!boxes.Said())
+                ShowChainError(CString(error.GetErrorString()));
             return 0;
         }
         COXMarkup xml(answer);

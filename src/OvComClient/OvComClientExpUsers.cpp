@@ -271,8 +271,9 @@ CString COvComClientExp::CallAssignRoleToUser(const wchar_t* xml) {
     CString error;
     IResObject* link = Template(L"RES_SYSUSER2ROLE");
     const bool removes = !context->GetIntParam(L"PAM_AVAILABLE", 1);
+    // Without the link's template nothing can be added or removed: said, not answered as done.
     if (!link)
-        return removes ? ErrorDocument(kNoLinkTemplate) : CString();
+        return ErrorDocument(kNoLinkTemplate);
     if (removes) {
         // Each link goes as a record, so the service keeps the last administrator.
         CString sql;

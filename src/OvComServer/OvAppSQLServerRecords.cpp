@@ -59,60 +59,228 @@ bool DecidesAdministrators(IResObject* res) {
     return false;
 }
 
+// A statement's text with the values of its marks in their order.
+struct BoundSql {
+    CString text;
+    CStringArray values;
+
+    BoundSql& operator+=(const wchar_t* more) {
+        text += more;
+        return *this;
+    }
+    BoundSql& operator+=(const BoundSql& more) {
+        text += more.text;
+        values.Append(more.values);
+        return *this;
+    }
+};
+
+// A change the count is to see as made, where the store keeps no transaction to undo a write: the
+// row of the key in the table deleted (no record) or given the record's values.
+struct PendingChange {
+    CString table;
+    CString keyField;
+    int instId = 0;
+    COXObject* record = nullptr;
+    const CResWritePlan* plan = nullptr;
+};
+
+// The columns the count reads of each table that decides the administrators.
+const std::vector<const wchar_t*>& CountedColumns(const CString& table) {
+    static const struct {
+        const wchar_t* table;
+        std::vector<const wchar_t*> columns;
+    } kColumns[] = {
+        {L"SYSPOWER", {L"POWERID", L"POWERCODE"}},
+        {L"SYSUSER",
+         {L"USERID", L"ENABLEFLAG", L"LOGONPSWD", L"LOCKBYTIME", L"STVALIDDATE", L"ENDVALIDDATE"}},
+        {L"SYSUSER2POWER", {L"RECORDID", L"USERID", L"POWERID", L"AVAILABLE"}},
+        {L"SYSUSERGROUP2POWER", {L"RECORDID", L"GROUPID", L"POWERID", L"AVAILABLE"}},
+        {L"SYSROLE2POWER", {L"RECORDID", L"ROLEID", L"POWERID", L"AVAILABLE"}},
+        {L"SYSUSER2GROUP", {L"USERID", L"GROUPID"}},
+        {L"SYSUSER2ROLE", {L"USERID", L"ROLEID"}},
+        {L"SYSUSERGROUP2ROLE", {L"GROUPID", L"ROLEID"}},
+    };
+    static const std::vector<const wchar_t*> kNone;
+    for (const auto& each : kColumns)
+        if (table.CompareNoCase(each.table) == 0)
+            return each.columns;
+    return kNone;
+}
+
+// The value a changed column would hold, as the builder writes it: a whole number as its digits,
+// an empty one as NULL, any other value bound as text.
+BoundSql ChangedValue(const CResWritePlan::Field& field, const CString& given) {
+    BoundSql value;
+    CString text = given;
+    text.Trim();
+    if (field.type == 2) {
+        // The value passed the conversion check before the count.
+        value +=
+            text.IsEmpty() ? L"NULL" : COXStringHelper::toString(COXStringHelper::ParseINT(text)).GetString();
+        return value;
+    }
+    value += L"?";
+    value.values.Add(given);
+    return value;
+}
+
+// The table under the alias (none: its own name) as the count reads it: the table itself, or, for
+// the table of a pending change, its rows as they would be after the change.
+BoundSql Source(const wchar_t* table, const wchar_t* alias, const PendingChange* change) {
+    BoundSql source;
+    if (!change || change->table.CompareNoCase(table) != 0) {
+        source += table;
+        if (alias) {
+            source += L" ";
+            source += alias;
+        }
+        return source;
+    }
+    const CString key = COXStringHelper::toString(change->instId);
+    if (!change->record) {
+        source += L"(SELECT * FROM ";
+        source += table;
+        source += (L" WHERE " + change->keyField + L" <> ?)").GetString();
+        source.values.Add(key);
+    } else {
+        source += L"(SELECT ";
+        bool first = true;
+        for (const wchar_t* column : CountedColumns(table)) {
+            if (!first)
+                source += L", ";
+            first = false;
+            const CResWritePlan::Field* written = nullptr;
+            CString given;
+            // The builder writes neither the key, nor a read-only or logic field.
+            for (const CResWritePlan::Field& field : change->plan->fields)
+                if (field.field && !field.readonly && !field.logic && field.name.CompareNoCase(column) == 0 &&
+                    field.name.CompareNoCase(change->keyField) != 0)
+                    if (const CString* found = change->record->Find(field.key)) {
+                        written = &field;
+                        given = *found;
+                    }
+            if (!written) {
+                source += column;
+                continue;
+            }
+            source += (L"CASE WHEN " + change->keyField + L" = ? THEN ").GetString();
+            source.values.Add(key);
+            source += ChangedValue(*written, given);
+            source += (L" ELSE " + CString(column) + L" END AS " + column).GetString();
+        }
+        source += L" FROM ";
+        source += table;
+        source += L")";
+    }
+    source += L" ";
+    source += alias ? alias : table;
+    return source;
+}
+
 // The grant rows of the power bound to ?, by user: a user's own grants, their groups' grants, then
 // the grants of their roles and their groups' roles. K orders them as the permission check reads
 // them: by that level, then by RECORDID; the first row decides. On MariaDB every SELECT is a
 // locking read (a clause on the outer one leaves derived tables to the unit's snapshot), so that
 // the rows last committed are counted.
-CString GrantRows(int kind) {
-    auto part = [kind](const CString& select) {
-        return kind == 3 ? L"(" + select + L" LOCK IN SHARE MODE)" : select;
+BoundSql GrantRows(int kind, const CString& powerId, const PendingChange* change) {
+    auto part = [kind](BoundSql select) {
+        if (kind != 3)
+            return select;
+        BoundSql locked;
+        locked += L"(";
+        locked += select;
+        locked += L" LOCK IN SHARE MODE)";
+        return locked;
     };
-    return part(L"SELECT USERID, RECORDID AS K, AVAILABLE FROM SYSUSER2POWER WHERE POWERID = ?") +
-           L" UNION ALL " +
-           part(
-               L"SELECT M.USERID, 4294967296 + G.RECORDID, G.AVAILABLE FROM SYSUSERGROUP2POWER G JOIN "
-               L"SYSUSER2GROUP M ON M.GROUPID = G.GROUPID WHERE G.POWERID = ?") +
-           L" UNION ALL " +
-           part(
-               L"SELECT H.USERID, 8589934592 + R.RECORDID, R.AVAILABLE FROM SYSROLE2POWER R JOIN (" +
-               part(L"SELECT USERID, ROLEID FROM SYSUSER2ROLE") + L" UNION " +
-               part(L"SELECT M.USERID, L.ROLEID FROM SYSUSER2GROUP M JOIN SYSUSERGROUP2ROLE L ON L.GROUPID = "
-                    L"M.GROUPID") +
-               L") H ON H.ROLEID = R.ROLEID WHERE R.POWERID = ?");
+    auto from = [change](const wchar_t* table, const wchar_t* alias) { return Source(table, alias, change); };
+    auto power = [&powerId] {
+        BoundSql mark;
+        mark += L"?";
+        mark.values.Add(powerId);
+        return mark;
+    };
+    BoundSql own;
+    own += L"SELECT USERID, RECORDID AS K, AVAILABLE FROM ";
+    own += from(L"SYSUSER2POWER", nullptr);
+    own += L" WHERE POWERID = ";
+    own += power();
+    BoundSql groups;
+    groups += L"SELECT M.USERID, 4294967296 + G.RECORDID, G.AVAILABLE FROM ";
+    groups += from(L"SYSUSERGROUP2POWER", L"G");
+    groups += L" JOIN ";
+    groups += from(L"SYSUSER2GROUP", L"M");
+    groups += L" ON M.GROUPID = G.GROUPID WHERE G.POWERID = ";
+    groups += power();
+    BoundSql userRoles;
+    userRoles += L"SELECT USERID, ROLEID FROM ";
+    userRoles += from(L"SYSUSER2ROLE", nullptr);
+    BoundSql groupRoles;
+    groupRoles += L"SELECT M.USERID, L.ROLEID FROM ";
+    groupRoles += from(L"SYSUSER2GROUP", L"M");
+    groupRoles += L" JOIN ";
+    groupRoles += from(L"SYSUSERGROUP2ROLE", L"L");
+    groupRoles += L" ON L.GROUPID = M.GROUPID";
+    BoundSql roles;
+    roles += L"SELECT H.USERID, 8589934592 + R.RECORDID, R.AVAILABLE FROM ";
+    roles += from(L"SYSROLE2POWER", L"R");
+    roles += L" JOIN (";
+    roles += part(userRoles);
+    roles += L" UNION ";
+    roles += part(groupRoles);
+    roles += L") H ON H.ROLEID = R.ROLEID WHERE R.POWERID = ";
+    roles += power();
+    BoundSql rows = part(own);
+    rows += L" UNION ALL ";
+    rows += part(groups);
+    rows += L" UNION ALL ";
+    rows += part(roles);
+    return rows;
 }
 
 // The enabled users with a password whose first grant of the power holds (AVAILABLE 1 or 2).
-CString AdministratorsSql(int kind) {
-    const CString grants = GrantRows(kind);
-    return CString(L"SELECT U.USERID, U.LOCKBYTIME, U.STVALIDDATE, U.ENDVALIDDATE FROM SYSUSER U JOIN (") +
-           grants + L") G ON G.USERID = U.USERID JOIN (SELECT USERID, MIN(K) AS K FROM (" + grants +
-           L") A GROUP BY USERID) F ON F.USERID = G.USERID AND F.K = G.K WHERE U.ENABLEFLAG <> 0 AND "
-           L"U.LOGONPSWD <> '' AND G.AVAILABLE IN (1, 2)" +
-           (kind == 3 ? L" LOCK IN SHARE MODE" : L"");
+BoundSql AdministratorsSql(int kind, const CString& powerId, const PendingChange* change) {
+    const BoundSql grants = GrantRows(kind, powerId, change);
+    BoundSql sql;
+    sql += L"SELECT U.USERID, U.LOCKBYTIME, U.STVALIDDATE, U.ENDVALIDDATE FROM ";
+    sql += Source(L"SYSUSER", L"U", change);
+    sql += L" JOIN (";
+    sql += grants;
+    sql += L") G ON G.USERID = U.USERID JOIN (SELECT USERID, MIN(K) AS K FROM (";
+    sql += grants;
+    sql +=
+        L") A GROUP BY USERID) F ON F.USERID = G.USERID AND F.K = G.K WHERE U.ENABLEFLAG <> 0 AND "
+        L"U.LOGONPSWD <> '' AND G.AVAILABLE IN (1, 2)";
+    if (kind == 3)
+        sql += L" LOCK IN SHARE MODE";
+    return sql;
 }
 
-// The users who can log on and hold "POW_USERS" as the permission check reads it; -1 when the
-// tables cannot answer (a database without them guards nothing), with the reason in error. On
-// MariaDB the power's row is locked first, so that guarded writes of two processes take turns
-// (SQLite's write lock already serialises them).
-int LogonAdministrators(COvAppSQLServer& service, CString& error) {
+// The users who can log on and hold "POW_USERS" as the permission check reads it, with the pending
+// change seen as made when one is given; -1 when the tables cannot answer (a database without them
+// guards nothing), with the reason in error. On MariaDB the power's row is locked first, so that
+// guarded writes of two processes take turns (SQLite's write lock already serialises them).
+int LogonAdministrators(COvAppSQLServer& service, CString& error, const PendingChange* change = nullptr) {
     const int kind = EngineKind(&service);
-    CString sql = L"SELECT POWERID FROM SYSPOWER WHERE POWERCODE = 'POW_USERS'";
+    BoundSql sql;
+    sql += L"SELECT POWERID FROM ";
+    sql += Source(L"SYSPOWER", nullptr, change);
+    sql += L" WHERE POWERCODE = 'POW_USERS'";
     if (kind == 3)
         sql += L" FOR UPDATE";
     COXObject power;
     error.Empty();
-    if (!service.ReadQueryRecord(sql, &power, -1, &error))
+    const bool read = sql.values.IsEmpty()
+                          ? service.ReadQueryRecord(sql.text, &power, -1, &error)
+                          : service.ReadQueryRecord(sql.text, sql.values, &power, -1, &error);
+    if (!read)
         return error.IsEmpty() ? 0 : -1;
     const CString powerId = power.GetValue(L"POWERID");
     if (powerId.IsEmpty())
         return 0;
-    CStringArray values;
-    for (int i = 0; i < 6; ++i)
-        values.Add(powerId);
+    const BoundSql count = AdministratorsSql(kind, powerId, change);
     COXRecordSet rows;
-    if (!service.ReadQueryRecords(AdministratorsSql(kind), values, &rows, -1, &error)) {
+    if (!service.ReadQueryRecords(count.text, count.values, &rows, -1, &error)) {
         if (error.IsEmpty())
             error = L"the administrators of users cannot be read";
         return -1;
@@ -173,18 +341,27 @@ CString AdministratorsBefore(COvAppSQLServer& service, int& before) {
     return error.IsEmpty() ? CString(L"the administrators of users cannot be read") : error;
 }
 
-// After a guarded write: the refusal when there were administrators before and none is left, or
-// when they cannot be counted; empty text when the write may stay.
-CString AdministratorsLeft(COvAppSQLServer& service, int before) {
+// After a guarded write, or before it with the change seen as made: the refusal when there were
+// administrators before and none is left, or when they cannot be counted; empty text when the
+// write may stay.
+CString AdministratorsLeft(COvAppSQLServer& service, int before, const PendingChange* change = nullptr) {
     if (before <= 0)
         return CString();
     CString error;
-    const int after = LogonAdministrators(service, error);
+    const int after = LogonAdministrators(service, error, change);
     if (after > 0)
         return CString();
     return after == 0
                ? LoadModuleString(L"ID_SQLSERVER_LASTADMIN", L"此操作后将没有可以管理用户的启用用户，未保存")
                : error;
+}
+
+// A store that keeps no transaction (the remote web database, kind 6): a write refused after it
+// was made would stay, so the guard decides before the write, counting as if it were made.
+bool KeepsNoTransaction(COvAppSQLServer& service) {
+    DBCONNINFO info;
+    service.GetAppDBConnInfo(&info, 0);
+    return info.DatabaseType == 6;
 }
 
 bool OwnAccount(IResObject* res, int instId, int userId) {
@@ -741,12 +918,23 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
             return fail(text);
         }
         UpdateLinkedRecords(res, instId, resPosition, record, batch.get());
+        // Where no transaction undoes the write, the count decides before it, as if it were made.
+        const bool decidedFirst = admins >= 0 && KeepsNoTransaction(*this);
+        if (decidedFirst) {
+            const std::shared_ptr<const CResWritePlan> plan = res->GetWritePlan();
+            const PendingChange change{res->GetTableName(), KeyFieldOf(res), instId, record, plan.get()};
+            text = AdministratorsLeft(*this, admins, &change);
+            if (!text.IsEmpty())
+                return fail(text);
+        }
         text.Empty();
         if (!ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
             return fail(text);
-        text = AdministratorsLeft(*this, admins);
-        if (!text.IsEmpty())
-            return fail(text);
+        if (!decidedFirst) {
+            text = AdministratorsLeft(*this, admins);
+            if (!text.IsEmpty())
+                return fail(text);
+        }
         if (res->GetTableDict()->GetLogupdateFlag())
             if (IPowerServer* power = GetPowerServer())
                 power->WriteUpdateDataLog(res, instId, userId, record);
@@ -861,11 +1049,21 @@ int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition
             if (!text.IsEmpty())
                 return fail(text);
         }
+        // Where no transaction undoes the delete, the count decides before it, as if it were made.
+        const bool decidedFirst = admins >= 0 && KeepsNoTransaction(*this);
+        if (decidedFirst) {
+            const PendingChange change{res->GetTableName(), KeyFieldOf(res), instId, nullptr, nullptr};
+            text = AdministratorsLeft(*this, admins, &change);
+            if (!text.IsEmpty())
+                return fail(text);
+        }
         if (!ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
             return fail(text);
-        text = AdministratorsLeft(*this, admins);
-        if (!text.IsEmpty())
-            return fail(text);
+        if (!decidedFirst) {
+            text = AdministratorsLeft(*this, admins);
+            if (!text.IsEmpty())
+                return fail(text);
+        }
         if (guarded && !unit.Commit(&text))
             return fail(text);
         // The log follows the stored delete, outside its unit.

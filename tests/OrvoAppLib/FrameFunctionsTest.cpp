@@ -41,6 +41,7 @@ TEST_F(FrameFunctionsTest, ChainsStopAtAFalseResultOrAnError) {
         int result;
         std::vector<CString> ran;
         const wchar_t* errorBox;  // null: none
+        unsigned int actBox = 0;  // the style of a box act 12 shows itself; 0: none
     } rows[] = {
         {"every id runs, 0 skipped", L"12,0,13", L"", 1, {L"Act12", L"Act13"}, nullptr},
         {"false PAM_RESULT stops",
@@ -63,11 +64,32 @@ TEST_F(FrameFunctionsTest, ChainsStopAtAFalseResultOrAnError) {
          L"100% broken %s"},
         {"missing instance skipped", L"99,13", L"", 1, {L"Act13"}, nullptr},
         {"empty list", L"", L"", 0, {}, nullptr},
+        // The act's own error box said it already; the frame's would say it twice.
+        {"error the act said in its own box not said again",
+         L"12,13",
+         COXXMLReturnError(0, L"refused").GetDoc(),
+         0,
+         {L"Act12"},
+         nullptr,
+         MB_OK | MB_ICONERROR},
+        // A question or a note of the act does not say its failure.
+        {"error after the act's question shown",
+         L"12,13",
+         COXXMLReturnError(0, L"refused").GetDoc(),
+         0,
+         {L"Act12"},
+         L"refused",
+         MB_YESNO | MB_ICONQUESTION},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         AddActInst(12, row.answer12.GetString());
         AddActInst(13);
+        service.actions.clear();
+        if (row.actBox)
+            service.actions[L"Act12"] = [this, style = row.actBox] {
+                app->GetGuiHost()->MessageBox(nullptr, L"refused", L"act", style);
+            };
         service.Clear();
         view.boxes.clear();
         EXPECT_EQ(frame->HanlderActInstIDs(row.ids, nullptr), row.result);

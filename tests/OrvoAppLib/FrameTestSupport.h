@@ -103,11 +103,22 @@ public:
     };
 
     CString ActInvoke(const wchar_t* function, const wchar_t* params) override {
-        std::lock_guard<std::mutex> lock(m_lock);
-        Call call{CString(function), ContextBag(params)};
-        m_calls.push_back(call);
-        auto it = answers.find(CString(function));
-        return it == answers.end() ? CString() : it->second;
+        std::function<void()> before;
+        CString answer;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            Call call{CString(function), ContextBag(params)};
+            m_calls.push_back(call);
+            auto it = answers.find(CString(function));
+            answer = it == answers.end() ? CString() : it->second;
+            auto found = actions.find(CString(function));
+            if (found != actions.end())
+                before = found->second;
+        }
+        // What the act does before it answers (a box of its own), outside the lock.
+        if (before)
+            before();
+        return answer;
     }
     std::vector<Call> Calls() const {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -125,6 +136,7 @@ public:
     }
 
     std::map<CString, CString> answers;
+    std::map<CString, std::function<void()>> actions;
 
 private:
     mutable std::mutex m_lock;

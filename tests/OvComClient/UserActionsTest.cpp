@@ -371,11 +371,16 @@ TEST_F(UserActionsTest, RemovingTheLastAdministratorsRoleIsRefused) {
     EXPECT_EQ(Rows(links), (std::vector<std::vector<int>>{{5, 1}}));
 }
 
-// 移除角色 without the link's template answered success and removed nothing.
-TEST_F(UserActionsTest, RemovingARoleWithoutItsTemplateIsAnError) {
-    EXPECT_EQ(ErrorText(Invoke(L"CallAssignRoleToUser",
-                               {{L"PAM_ROLEID", L"1"}, {L"PAM_USERID", L"4"}, {L"PAM_AVAILABLE", L"0"}})),
-              CString(L"未配置权限关联资源模板"));
+// 移除角色 without the link's template answered success and removed nothing; so did 添加角色, which
+// added nothing. Both say why.
+TEST_F(UserActionsTest, RemovingOrAddingARoleWithoutItsTemplateIsAnError) {
+    for (const wchar_t* available : {L"0", L"1"}) {
+        SCOPED_TRACE(CString(available).ToUtf8().GetString());
+        EXPECT_EQ(
+            ErrorText(Invoke(L"CallAssignRoleToUser",
+                             {{L"PAM_ROLEID", L"1"}, {L"PAM_USERID", L"4"}, {L"PAM_AVAILABLE", available}})),
+            CString(L"未配置权限关联资源模板"));
+    }
 }
 
 TEST_F(UserActionsTest, AttachResourceInstanceToAPower) {

@@ -1,5 +1,7 @@
 // Changes of users and their links that would leave no enabled user holding the power over users,
-// and a user switching their own account off, are refused and leave the rows as they were.
+// and a user switching their own account off, are refused and leave the rows as they were. On the
+// remote web database, which keeps no transaction, a refused change stayed stored while the user
+// was told "未保存": the guard there decides before it writes, counting as if the change were made.
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -437,7 +439,7 @@ TEST_P(AdminGuardTest, AUnitThatReadBeforeAnotherServiceTookAnAdministratorAwayC
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, AdminGuardTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
-                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, AdminGuardTest,
+                         ::testing::Values(Engine::SQLite, Engine::MariaDB, Engine::Web), EngineName);
 
 }  // namespace

@@ -5,7 +5,8 @@
 //
 // The application database is a SQLite file of the scratch folder or, on the MariaDB rows, a
 // database of the test's own on the test server (named after the server's database, "_", the
-// process id and a counter), dropped at the end. The MariaDB rows skip only when the test script
+// process id and a counter), dropped at the end; on the Web rows the remote web database, served
+// on 127.0.0.1 from a SQLite file of the scratch folder. The MariaDB rows skip only when the test script
 // says why the server is missing.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,11 +37,13 @@
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
 #include "common/TestModules.h"
+#include "common/WebDatabaseServer.h"
 
-enum class Engine { SQLite, MariaDB };
+// Web: the remote web database (kind 6, no transactions), a loopback server over a SQLite file.
+enum class Engine { SQLite, MariaDB, Web };
 
 inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
-    return info.param == Engine::SQLite ? "SQLite" : "MariaDB";
+    return info.param == Engine::SQLite ? "SQLite" : info.param == Engine::MariaDB ? "MariaDB" : "Web";
 }
 
 inline std::string Utf8(const CString& text) {
@@ -211,6 +215,15 @@ protected:
     // The settings of a fresh application database on the engine: 1; 0 to skip (the reason in
     // reason), -1 a failure (recorded).
     int FreshDatabase(Engine engine, DBCONNINFO& info, std::string& reason) {
+        if (engine == Engine::Web) {
+            CString file;
+            file.Format(L"web%d.db", ++m_counter);
+            m_web = std::make_unique<WebDatabaseServer>(m_folder / file.GetString());
+            info = DBCONNINFO();
+            info.DatabaseType = 6;
+            info.DBConnectURL = m_web->Url();
+            return 1;
+        }
         if (engine == Engine::SQLite) {
             CString file;
             file.Format(L"app%d.db", ++m_counter);
@@ -284,6 +297,7 @@ protected:
 
 private:
     std::vector<void*> m_modules;
+    std::unique_ptr<WebDatabaseServer> m_web;
     TestServer m_server;
     std::vector<CString> m_ownDatabases;
     int m_counter = 0;

@@ -8,7 +8,8 @@
 // answers 0), panels answer a handle counted from 9000 and record their kind, host and rectangle;
 // the log-on dialogs record their texts and answer logonAnswer (the check code checkCode);
 // progress windows (also those of RunStoppableWithProgress) record every step and answer FALSE
-// (stop) from step cancelAtStep on (0: never), running onStep (outside the lock) first.
+// (stop) from step cancelAtStep on (0: never), running onStep (outside the lock) first. Error
+// boxes are counted as the program's hosts count them (OXErrorBoxes.h).
 // Thread-safe.
 #pragma once
 
@@ -20,6 +21,7 @@
 #include <set>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 
 #include "OrvoAppLib/IGuiHost.h"
@@ -79,6 +81,7 @@ public:
         return m_live.count(window) ? 1 : 0;
     }
     int MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int style) override {
+        OXCountBoxShown(style);
         std::function<void()> whileOpen;
         int answer = IDOK;
         {

@@ -37,6 +37,7 @@
 #include "OrvoAppLib/wx/OXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
@@ -160,6 +161,7 @@ int COXWxGuiHost::CancelledAnswer(unsigned int style) {
 }
 
 int COXWxGuiHost::MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int style) {
+    OXCountBoxShown(style);
     int answer = CancelledAnswer(style);
     CString shownText(text ? text : L"");
     CString shownCaption(caption ? caption : L"");

@@ -3,6 +3,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
@@ -476,6 +477,7 @@ BOOL COXCardModel::HandleActInstIDs(const CString& ids, COXObject* extra) {
         ISysAct* act = actInst->GetSysAct();
         CString function = act ? act->GetFunName() : CString();
         CString answer;
+        const COXErrorBoxWatch boxes;
         if (function.CompareNoCase(L"CallDialogOnOK") == 0) {
             answer = ActInvoke(L"CallDialogOnOK", context);
             if (m_dialogResult.IsEmpty())
@@ -501,7 +503,9 @@ BOOL COXCardModel::HandleActInstIDs(const CString& ids, COXObject* extra) {
         CString errorText;
         int verdict = JudgeAnswer(answer, errorText);
         if (verdict < 0) {
-            ShowMessage(errorText);
+            // An act that said its failure in a box of its own is not said twice.
+            if (!boxes.Said())
+                ShowMessage(errorText);
             return FALSE;
         }
         if (verdict == 0)

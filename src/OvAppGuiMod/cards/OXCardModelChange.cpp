@@ -3,6 +3,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXExtractValue.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
@@ -136,11 +137,14 @@ CString COXCardModel::CallChangeCardFieldValue(const wchar_t* paramsXml) {
             CString extraText = context->GetParam(L"PAM_ACTPARAMS", 1);
             if (!extraText.IsEmpty())
                 extra.FromXML(L"<ROOT>" + extraText + L"</ROOT>");
+            const COXErrorBoxWatch boxes;
             CString answer = app->ActInvoke(actInstId, BuildCurrentContext(&extra, actInst));
             if (!answer.IsEmpty()) {
                 COXXMLReturnError verdict(answer);
                 if (!verdict.IsSuccessed()) {
-                    ShowMessage(verdict.GetErrorString());
+                    // An act that said its failure in a box of its own is not said twice.
+                    if (!boxes.Said())
+                        ShowMessage(verdict.GetErrorString());
                     return CString();
                 }
                 COXXMLParam result;

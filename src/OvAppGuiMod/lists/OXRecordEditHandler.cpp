@@ -3,6 +3,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -305,6 +306,7 @@ LRESULT COXRecordEditHandler::HandleActContextMessage(ACTMSGCONTEXT* message, HW
         ISysActInst* inst = context->GetActInst();
         ISysAct* act = inst->GetSysAct();
         CString answer;
+        const COXErrorBoxWatch boxes;
         if (HasAction(act->GetFunName())) {
             if (IsActInstPermitted(inst))
                 answer = ActInvoke(act->GetFunName(), message->strContext);
@@ -318,7 +320,8 @@ LRESULT COXRecordEditHandler::HandleActContextMessage(ACTMSGCONTEXT* message, HW
         message->strAnswer = answer;
         CString errorText;
         int verdict = JudgeAnswer(answer, errorText);
-        if (verdict < 0)
+        // An act that said its failure in a box of its own is not said twice.
+        if (verdict < 0 && !boxes.Said())
             ShowErrorText(errorText);
         return verdict > 0 ? 1 : 0;
     } catch (...) {

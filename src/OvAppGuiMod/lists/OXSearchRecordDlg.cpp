@@ -14,6 +14,7 @@
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
@@ -558,12 +559,15 @@ int COXSearchRecordDlg::RunActInsIDs(const CString& ids, COXObject* values) {
         int id = COXStringHelper::ParseINT(texts[i]);
         if (id <= 0 || !metadata || !metadata->GetSysActInst(id) || !app)
             continue;
+        const COXErrorBoxWatch boxes;
         CString answer = app->ActInvoke(id, BuildCurrentContext(values, id));
         if (answer.IsEmpty())
             continue;
         COXXMLReturnError verdict(answer);
         if (!verdict.IsSuccessed()) {
-            ShowMessage(verdict.GetErrorString());
+            // An act that said its failure in a box of its own is not said twice.
+            if (!boxes.Said())
+                ShowMessage(verdict.GetErrorString());
             return 0;
         }
         COXMarkup doc(answer);

@@ -6,6 +6,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
@@ -240,6 +241,7 @@ BOOL COXHandlerBase::HandleActInstIDs(const CString& ids, COXObject* values) {
         if (values)
             copy = *values;
         CString answer;
+        const COXErrorBoxWatch boxes;
         try {
             CString context = BuildCurrentContext(&copy, actInst);
             ISysAct* act = actInst->GetSysAct();
@@ -254,7 +256,9 @@ BOOL COXHandlerBase::HandleActInstIDs(const CString& ids, COXObject* values) {
         CString errorText;
         int verdict = JudgeAnswer(answer, errorText);
         if (verdict < 0) {
-            ShowErrorText(errorText);
+            // An act that said its failure in a box of its own is not said twice.
+            if (!boxes.Said())
+                ShowErrorText(errorText);
             return FALSE;
         }
         if (verdict == 0)

@@ -286,4 +286,46 @@ TEST_F(LogonAgainWindowTest, AClerkCannotRunAScriptFile) {
     EXPECT_EQ(log.Opened(), "box:您没有权限使用 [运行脚本文件] 功能 | ");
 }
 
+// 备份数据库 needed no right: a clerk could copy the whole application database (every sheet, the
+// users and their password digests) into a file of their choice. It takes 系统参数, as the database
+// items beside it do: the clerk does not see it and is told the right is missing; an administrator
+// is asked where to save the copy.
+struct BackupRightCase {
+    const char* name;
+    const char* logon;
+    const char* password;
+    bool shown;          // the menu item is there
+    const char* opened;  // what running the act opens
+};
+
+class DatabaseBackupRightTest : public LogonAgainWindowTest,
+                                public ::testing::WithParamInterface<BackupRightCase> {};
+
+TEST_P(DatabaseBackupRightTest, OnlyAnAdministratorBacksUpTheDatabase) {
+    const BackupRightCase& c = GetParam();
+    SeedConfig(kAdminPassword, TwoUsers());
+    ASSERT_FALSE(HasFatalFailure());
+    COXMDIFrameWnd* main = nullptr;
+    {
+        LogonAnswers answers(c.logon, c.password);
+        main = Start();
+    }
+    ASSERT_NE(main, nullptr) << LogTail();
+    EXPECT_EQ(main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("工具(&T)"),
+                                               wxString::FromUTF8("备份数据库(&B)...")) != wxNOT_FOUND,
+              c.shown);
+    OpenedLog log(m_host);
+    log.Begin();
+    RunActInst(159);
+    EXPECT_EQ(log.Opened(), c.opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, DatabaseBackupRightTest,
+                         ::testing::Values(BackupRightCase{"admin", "admin", kAdminPassword, true, "save | "},
+                                           BackupRightCase{"clerk", "clerk", kClerkPassword, false,
+                                                           "box:您没有权限使用 [备份数据库] 功能 | "}),
+                         [](const ::testing::TestParamInfo<BackupRightCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace

@@ -312,6 +312,45 @@ TEST_F(SystemPagesWindowTest, TheOnlyAdministratorCannotSwitchTheirAccountOff) {
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT ENABLEFLAG FROM SYSUSER WHERE LOGONNAME = 'admin'"), "1");
 }
 
+// A role the database refused to give was said twice: 分配角色 showed its failed write in a box of
+// its own and answered the error, which the grid's menu said again. A failure is said once.
+TEST_F(SystemPagesWindowTest, ARoleTheDatabaseRefusesIsSaidInOneBox) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    GridListCtrl::COXGridListCtrl* users = OpenUsers();
+    ASSERT_NE(users, nullptr);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db,
+             "CREATE TRIGGER REFUSE_ROLES BEFORE INSERT ON SYSUSER2ROLE BEGIN SELECT RAISE(ABORT, 'roles "
+             "refused here'); END");
+        sqlite3_close(db);
+    }
+    DriveDialog roles([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("选择角色"); },
+                      [&](wxDialog* dialog) {
+                          wxGrid* list = nullptr;
+                          ASSERT_TRUE(PumpUntil([&] {
+                              list = FindWindow<GridListCtrl::COXGridListCtrl>(dialog);
+                              return list && RowShowing(list, wxString::FromUTF8("采集员")) >= 0;
+                          })) << DescribeWindows();
+                          Choose(list, RowShowing(list, wxString::FromUTF8("采集员")));
+                          Click(FindButton(dialog, wxString::FromUTF8("确定")));
+                      });
+    BoxAnswers boxes;
+    const int row = RowShowing(users, "admin");
+    Choose(users, row);
+    m_host.menuAnswer = L"分配角色...";
+    RightClickCell(users, row, 0);
+    ASSERT_TRUE(PumpUntil([&] { return roles.done; })) << DescribeWindows();
+    m_host.menuAnswer.Empty();
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); })) << DescribeWindows();
+    PumpSettled();
+    ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts[0] << " | " << boxes.texts.back();
+    EXPECT_NE(boxes.texts[0].find("roles refused here"), std::string::npos) << boxes.texts[0];
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSUSER2ROLE WHERE ROLEID = 2"), "0");
+}
+
 // The user grid opened as a window titled "Dialog" with no owner, so the main window covered it at
 // the next click; its menu came only on a row, so a grid without rows offered none; a new user
 // could be given a password of any length, though a first or changed one needs 8 characters.
