@@ -250,7 +250,7 @@ protected:
 };
 
 // The content of a script, style, select or textarea is passed up to its end tag in one pass when
-// the text's length is known (a CString), character by character otherwise: both end it at the
+// the text's length is known (a CString), by the older scans otherwise: both end it at the
 // same place and count its line breaks alike (LF, CR LF once, a lone CR), whether a break, a "<"
 // or the end falls inside a block of sixteen characters or at its edge.
 TEST(OXHtmlParserTest, RawContentIsPassedAlikeWithAndWithoutTheTextsLength) {
