@@ -117,6 +117,13 @@ CString COXListHandler::CallRefreshDBGridRecords(const wchar_t*) {
 }
 
 CString COXListHandler::CallRefreshDBGridRecordsAsked(const wchar_t* xml) {
+    // A card's save told every list of the sheet, which read again, and then asks this one in the
+    // same event: the rows are read after the change already. One ask is joined so.
+    const unsigned turn = CurrentChangeTurn();
+    if (turn && turn == m_changeReadTurn) {
+        m_changeReadTurn = 0;
+        return CString();
+    }
     const CString answer = CallRefreshDBGridRecords(xml);
     // The act reached this list alone (the page it was sent from): the other lists of the sheet
     // read their rows again too, as after a change told by id. A sheet's record list only (its
