@@ -134,6 +134,16 @@ CString RecordDoc(COXObject& record) {
     return document.GetDoc();
 }
 
+// The rows as "RECORD" and, after them, their columns in order as "FIELD" (a client finds there a
+// column read twice, which a row's bag keeps once; a client that reads "RECORD" alone skips it).
+void AddRowsAndColumns(COXXMLResult& document, COXRecordSet& rows) {
+    document.FillWithProps(rows, L"RECORD", 1);
+    CArray<COXObject*, COXObject*> columns;
+    for (COXField& field : *rows.GetFields())
+        columns.Add(&field);
+    document.FillWithProps(columns, L"FIELD", 1);
+}
+
 }  // namespace
 
 COvSQLICEServer::COvSQLICEServer() {
@@ -489,7 +499,7 @@ CString COvSQLICEServer::ReadQueryRecords(COXXMLParam& params, const RemoteCalle
                                           params.GetIntParam(L"PAM_SQLEXEPOS"))))
         return Error(error);
     COXXMLResult document;
-    document.FillWithProps(rows, L"RECORD", 1);
+    AddRowsAndColumns(document, rows);
     return document.GetDoc();
 }
 
@@ -517,7 +527,7 @@ CString COvSQLICEServer::ReadQueryPageRecords(COXXMLParam& params, const RemoteC
     document.AddRootParam(L"PAGENO", COXStringHelper::toString(pageNo));
     document.AddRootParam(L"PAGECOUNT", COXStringHelper::toString(pageCount));
     document.AddRootParam(L"RECORDCOUNT", COXStringHelper::toString(recordCount));
-    document.FillWithProps(rows, L"RECORD", 1);
+    AddRowsAndColumns(document, rows);
     return document.GetDoc();
 }
 

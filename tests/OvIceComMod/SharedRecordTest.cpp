@@ -6,7 +6,7 @@
 // success). Values as MariaDB stores them read
 // back equal, so a record nobody else changed saves. A checked field's index asked by a remote
 // client is made on the server's database (before, the client answered that the index operation
-// is not served).
+// is not served). Rows read through the server carry their columns.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLReader.h"
 #include "OvComClient/services/ISQLClient.h"
@@ -157,6 +158,45 @@ TEST_F(SharedRecordTest, ARecordNobodyChangedSavesWhateverItsValuesHold) {
 }
 
 // A remote client's index on a checked field is made on the server's database.
+// Rows read through the server carry their columns in order, also when none is found and when a join
+// reads a name twice (a row keeps it once): a grid of its own statement finds there its key read once
+// and keeps the condition of what it shows for the export. Before, no row through the server had a
+// column, so an export of 查询到的全部记录 from such a grid took every record of the sheet.
+TEST_F(SharedRecordTest, RowsReadThroughTheServerCarryTheirColumns) {
+    ASSERT_TRUE(db.Run("CREATE TABLE SHOWN (ID INT PRIMARY KEY, TITLE VARCHAR(20))"));
+    ASSERT_TRUE(db.Run("INSERT INTO SHOWN VALUES (1, 'a'), (2, 'b'), (3, 'c')"));
+    const struct {
+        const char* name;
+        const wchar_t* sql;
+        bool paged;
+        int rows;
+        const char* columns;
+    } cases[] = {
+        {"rows", L"SELECT ID, TITLE FROM SHOWN WHERE ID<3", false, 2, "ID,TITLE"},
+        {"no row", L"SELECT TITLE, ID FROM SHOWN WHERE ID>9", false, 0, "TITLE,ID"},
+        {"a page", L"SELECT ID, TITLE FROM SHOWN ORDER BY ID", true, 2, "ID,TITLE"},
+        {"an empty page", L"SELECT ID, TITLE FROM SHOWN WHERE ID>9", true, 0, "ID,TITLE"},
+        {"a name twice", L"SELECT a.ID, a.TITLE, b.ID FROM SHOWN a JOIN SHOWN b ON b.ID=a.ID", false, 3,
+         "ID,TITLE,ID"},
+    };
+    SetRemoteSessionToken(first);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        COXRecordSet rows;
+        CString error;
+        int pageNo = 1, pageCount = 0, recordCount = 0;
+        const int ok = c.paged ? sql.ReadQueryPageRecords(c.sql, &rows, 1, &pageNo, 2, &pageCount,
+                                                          &recordCount, &error, 0)
+                               : sql.ReadQueryRecords(c.sql, &rows, 1, &error, 0);
+        ASSERT_EQ(ok, 1) << error.ToUtf8().GetString();
+        EXPECT_EQ(rows.GetCount(), c.rows);
+        std::string columns;
+        for (int i = 0; i < rows.GetFieldsCount(); ++i)
+            columns += (i ? "," : "") + std::string(rows.GetFieldName(i).ToUtf8().GetString());
+        EXPECT_EQ(columns, c.columns);
+    }
+}
+
 TEST_F(SharedRecordTest, AnIndexAskedByARemoteClientIsMadeOnTheServersDatabase) {
     const std::string indexes = "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA='" +
                                 database + "' AND TABLE_NAME='NEWS' AND COLUMN_NAME='NEWSAUTHOR'";

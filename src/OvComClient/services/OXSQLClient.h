@@ -143,7 +143,8 @@ private:
     // log says and with its reason in error.
     int CallRemote(const wchar_t* action, const CString& params, COXXMLParam& reply, CString& answer,
                    CString* error, const RemoteLog& log);
-    // The remote reads of rows: the "RECORD" entry (single) or list of an answer.
+    // The remote reads of rows: the "RECORD" entry (single) or list of an answer; a list's columns
+    // from its "FIELD" list when the server sends one.
     static void ReadRecordEntry(const CString& answer, COXObject* record);
     static void ReadRecordList(const CString& answer, COXRecordSet* records);
     // The batch document of the transport.

@@ -3,6 +3,7 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXField.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
@@ -29,11 +30,23 @@ void COXSQLClient::ReadRecordEntry(const CString& answer, COXObject* record) {
 void COXSQLClient::ReadRecordList(const CString& answer, COXRecordSet* records) {
     COXMarkup document;
     document.SetDoc(answer);
-    COXXMLReader reader(&document, L"RECORD", 1);
-    for (; !reader.End(); reader.MoveNext()) {
-        auto* row = new COXObject;
-        records->Add(row);
-        reader.FillToPropertys(row);
+    {
+        COXXMLReader reader(&document, L"RECORD", 1);
+        for (; !reader.End(); reader.MoveNext()) {
+            auto* row = new COXObject;
+            records->Add(row);
+            reader.FillToPropertys(row);
+        }
+    }
+    // The columns in order, when the server sends them (an older one does not).
+    COXXMLReader columns(&document, L"FIELD", 1);
+    if (columns.End())
+        return;
+    records->RemoveAllFields();
+    for (; !columns.End(); columns.MoveNext()) {
+        COXField field;
+        columns.FillToPropertys(&field);
+        records->GetFields()->Add(field);
     }
 }
 
