@@ -18,7 +18,7 @@ int COXHeadlessGuiHost::IsWindow(HWND) {
 }
 
 int COXHeadlessGuiHost::MessageBox(HWND, const wchar_t* text, const wchar_t* caption, unsigned int style) {
-    OXCountBoxShown(style);
+    OXCountBoxShown(style, text);
     CString shownCaption(caption ? caption : L"");
     CString shownText(text ? text : L"");
     std::fprintf(stderr, "[%s] %s\n", shownCaption.ToUtf8().GetString(), shownText.ToUtf8().GetString());

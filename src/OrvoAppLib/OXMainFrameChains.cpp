@@ -74,8 +74,8 @@ int COXMainFrameHandler::HanlderActInstIDs(const wchar_t* ids, COXObject* args) 
         COXXMLReturnError error(answer.GetString());
         if (!error.IsSuccessed()) {
             // An act that said its failure in a box of its own is not said twice.
-            if (!boxes.Said())
-                ShowChainError(CString(error.GetErrorString()));
+            if (const CString text(error.GetErrorString()); !boxes.Said(text.GetString()))
+                ShowChainError(text);
             return 0;
         }
         COXMarkup xml(answer);

@@ -42,6 +42,7 @@ TEST_F(FrameFunctionsTest, ChainsStopAtAFalseResultOrAnError) {
         std::vector<CString> ran;
         const wchar_t* errorBox;  // null: none
         unsigned int actBox = 0;  // the style of a box act 12 shows itself; 0: none
+        const wchar_t* actBoxText = L"refused";
     } rows[] = {
         {"every id runs, 0 skipped", L"12,0,13", L"", 1, {L"Act12", L"Act13"}, nullptr},
         {"false PAM_RESULT stops",
@@ -80,6 +81,16 @@ TEST_F(FrameFunctionsTest, ChainsStopAtAFalseResultOrAnError) {
          {L"Act12"},
          L"refused",
          MB_YESNO | MB_ICONQUESTION},
+        // An error box about something else (an input check, a timer's chain under the act's
+        // dialog) does not say the act's failure.
+        {"error after the act's box about something else shown",
+         L"12,13",
+         COXXMLReturnError(0, L"refused").GetDoc(),
+         0,
+         {L"Act12"},
+         L"refused",
+         MB_OK | MB_ICONERROR,
+         L"请输入采集该站点的入口地址"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -87,8 +98,8 @@ TEST_F(FrameFunctionsTest, ChainsStopAtAFalseResultOrAnError) {
         AddActInst(13);
         service.actions.clear();
         if (row.actBox)
-            service.actions[L"Act12"] = [this, style = row.actBox] {
-                app->GetGuiHost()->MessageBox(nullptr, L"refused", L"act", style);
+            service.actions[L"Act12"] = [this, style = row.actBox, text = row.actBoxText] {
+                app->GetGuiHost()->MessageBox(nullptr, text, L"act", style);
             };
         service.Clear();
         view.boxes.clear();

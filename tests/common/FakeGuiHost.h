@@ -81,7 +81,7 @@ public:
         return m_live.count(window) ? 1 : 0;
     }
     int MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int style) override {
-        OXCountBoxShown(style);
+        OXCountBoxShown(style, text);
         std::function<void()> whileOpen;
         int answer = IDOK;
         {

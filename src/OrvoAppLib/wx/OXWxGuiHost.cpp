@@ -161,7 +161,7 @@ int COXWxGuiHost::CancelledAnswer(unsigned int style) {
 }
 
 int COXWxGuiHost::MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int style) {
-    OXCountBoxShown(style);
+    OXCountBoxShown(style, text);
     int answer = CancelledAnswer(style);
     CString shownText(text ? text : L"");
     CString shownCaption(caption ? caption : L"");

@@ -504,7 +504,7 @@ BOOL COXCardModel::HandleActInstIDs(const CString& ids, COXObject* extra) {
         int verdict = JudgeAnswer(answer, errorText);
         if (verdict < 0) {
             // An act that said its failure in a box of its own is not said twice.
-            if (!boxes.Said())
+            if (!boxes.Said(errorText.GetString()))
                 ShowMessage(errorText);
             return FALSE;
         }

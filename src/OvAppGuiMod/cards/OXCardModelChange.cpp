@@ -143,8 +143,8 @@ CString COXCardModel::CallChangeCardFieldValue(const wchar_t* paramsXml) {
                 COXXMLReturnError verdict(answer);
                 if (!verdict.IsSuccessed()) {
                     // An act that said its failure in a box of its own is not said twice.
-                    if (!boxes.Said())
-                        ShowMessage(verdict.GetErrorString());
+                    if (const CString text(verdict.GetErrorString()); !boxes.Said(text.GetString()))
+                        ShowMessage(text);
                     return CString();
                 }
                 COXXMLParam result;

@@ -321,7 +321,7 @@ LRESULT COXRecordEditHandler::HandleActContextMessage(ACTMSGCONTEXT* message, HW
         CString errorText;
         int verdict = JudgeAnswer(answer, errorText);
         // An act that said its failure in a box of its own is not said twice.
-        if (verdict < 0 && !boxes.Said())
+        if (verdict < 0 && !boxes.Said(errorText.GetString()))
             ShowErrorText(errorText);
         return verdict > 0 ? 1 : 0;
     } catch (...) {

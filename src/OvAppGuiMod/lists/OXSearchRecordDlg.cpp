@@ -566,8 +566,8 @@ int COXSearchRecordDlg::RunActInsIDs(const CString& ids, COXObject* values) {
         COXXMLReturnError verdict(answer);
         if (!verdict.IsSuccessed()) {
             // An act that said its failure in a box of its own is not said twice.
-            if (!boxes.Said())
-                ShowMessage(verdict.GetErrorString());
+            if (const CString text(verdict.GetErrorString()); !boxes.Said(text.GetString()))
+                ShowMessage(text);
             return 0;
         }
         COXMarkup doc(answer);

@@ -257,7 +257,7 @@ BOOL COXHandlerBase::HandleActInstIDs(const CString& ids, COXObject* values) {
         int verdict = JudgeAnswer(answer, errorText);
         if (verdict < 0) {
             // An act that said its failure in a box of its own is not said twice.
-            if (!boxes.Said())
+            if (!boxes.Said(errorText.GetString()))
                 ShowErrorText(errorText);
             return FALSE;
         }
