@@ -24,6 +24,7 @@
 #include "OrvoCmnDll/foundation/OXXmlName.h"
 #include "OrvoCmnDll/foundation/ZipFile.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoCmnDll/markup/UrlAccount.h"
 #include "OrvoNetLib/HttpClient.h"
@@ -553,22 +554,22 @@ constexpr std::pair<const wchar_t*, bool> kPackageFields[] = {
     {L"Abstract", true}, {L"Content", true},
 };
 
-// Every place of what (as literal text, any case) in text replaced by with.
-CString ReplaceNoCase(const CString& text, const CString& what, const CString& with) {
-    if (what.IsEmpty())
-        return text;
-    CString lowerText = text;
-    CString lowerWhat = what;
-    lowerText.MakeLower();
-    lowerWhat.MakeLower();
-    CString out;
-    int from = 0;
-    for (int at = lowerText.Find(lowerWhat.GetString()); at >= 0;
-         at = lowerText.Find(lowerWhat.GetString(), from)) {
-        out += text.Mid(from, at - from) + with;
-        from = at + what.GetLength();
-    }
-    return out + text.Mid(from);
+// The attribute values of content that name address (their references read, blanks around them
+// left, any case) replaced by with: whole values only, so "...?id=1" leaves "...?id=12" alone.
+CString ReplaceAddressValues(const CString& content, const CString& address, const CString& with) {
+    CString out = content;
+    if (address.IsEmpty())
+        return out;
+    COXParser::ReplaceAttributeValues(
+        out, [&](std::wstring_view, std::wstring_view, std::wstring_view value, CString& to) {
+            CString named = COXMarkup::UnescapeText(value.data(), static_cast<int>(value.size()));
+            named.Trim();
+            if (named.CompareNoCase(address) != 0)
+                return false;
+            to = with;
+            return true;
+        });
+    return out;
 }
 
 // The package name's extension: the file's own when it is 1-10 ASCII letters or digits, else "dat".
@@ -755,11 +756,7 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                     std::filesystem::remove(fetched, code);
                 const CString address = row->GetValue(L"FILEURL");
                 const CString packed = L"SYSIMAGEPATHFLAGCOLLECTION/resource/" + name;
-                content = ReplaceNoCase(content, address, packed);
-                // A page writes "&" in an attribute as "&amp;".
-                CString written = address;
-                if (written.Replace(L"&", L"&amp;") > 0)
-                    content = ReplaceNoCase(content, written, packed);
+                content = ReplaceAddressValues(content, address, packed);
             }
             record.SetAt(L"NEWSCONTENT", content);
             channels.Fill(record);

@@ -656,7 +656,8 @@ protected:
             "ALTER TABLE SYSATTACHMENT ADD COLUMN ATTBLOB BLOB;"
             "UPDATE NEWSPUB SET NEWSCONTENT='<img src=\"HTTP://X/A.JPG?V=1.2\"><img "
             "src=\"http://x/b.png?s=1+2&amp;t=3\">"
-            "<img src=\"http://x/a.jpg?v=1.2\"><a href=\"http://x/b.png?s=1+2&t=3\">b</a>' WHERE RECID=1;"
+            "<img src=\"http://x/a.jpg?v=1.2\"><a href=\"http://x/b.png?s=1+2&t=3\">b</a>"
+            "<a href=\"http://x/a.jpg?v=1.23\">c</a>' WHERE RECID=1;"
             "UPDATE NEWSPUB SET NEWSCONTENT='<p>2</p><img src=\"c.gif\">' WHERE RECID=2;"
             "UPDATE NEWSPUB SET NEWSCONTENT='a]]>b' || char(1) || 'c', NEWSAUTHOR='x<y' WHERE RECID=3;"
             "INSERT INTO SYSATTACHMENT (ATTID, SHEETID, RECORDID, FILEURL, FILENAME, SAVEMODE) VALUES"
@@ -780,9 +781,11 @@ TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
               L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg\">"
               L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_2.png\">"
               L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg\">"
-              L"<a href=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_2.png\">b</a>")
-        << "the address with \"?\", \"+\" and \".\" is replaced as text, in any case, also as the page "
-           "wrote it (\"&amp;\")";
+              L"<a href=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_2.png\">b</a>"
+              L"<a href=\"http://x/a.jpg?v=1.23\">c</a>")
+        << "an attribute value naming the address with \"?\", \"+\" and \".\" is replaced, in any case, also "
+           "as "
+           "the page wrote it (\"&amp;\"); a longer address it begins is not";
     EXPECT_EQ(contents[1], L"<p>2</p><img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/2_2.gif\">");
     EXPECT_EQ(contents[2], L"a]]>bc") << "a content holding \"]]>\" still parses";
 }

@@ -530,7 +530,8 @@ TEST_F(SpiderFieldsTest, ALinkedFileInKeptMarkupNamesItsAttachment) {
         const char* name;
         const wchar_t* value;
         const wchar_t* expected;
-        const wchar_t* address;  // the attachment's, none when empty
+        const wchar_t* address;       // the attachment's, none when empty
+        const wchar_t* listed = L"";  // already the record's (another field's, the recognised body's)
     };
     const Case cases[] = {
         {"from the site's root", L"<a href=\"/att/a.pdf\">A</a>",
@@ -547,6 +548,41 @@ TEST_F(SpiderFieldsTest, ALinkedFileInKeptMarkupNamesItsAttachment) {
          L"<a href=\"http://example.test/news/c.pdf\">C</a> <a "
          L"href=\"http://example.test/news/c.pdf\">again</a>",
          L"http://example.test/news/c.pdf"},
+        // An address holding the value's own quote was written with it raw: the stored link was
+        // cut at it ("http://example.test/news/it").
+        {"a single quote in single quotes", L"<a href='it&#39;s.pdf'>I</a>",
+         L"<a href='http://example.test/news/it&apos;s.pdf'>I</a>", L"http://example.test/news/it's.pdf"},
+        {"a double quote in double quotes", L"<a href=\"a&quot;b.pdf\">Q</a>",
+         L"<a href=\"http://example.test/news/a&quot;b.pdf\">Q</a>", L"http://example.test/news/a\"b.pdf"},
+        {"a picture's quote", L"<img src='O&#39;Neil.jpg'>",
+         L"<img src='http://example.test/news/O&apos;Neil.jpg'>", L"http://example.test/news/O'Neil.jpg"},
+        // A file the record listed already kept its link as the page wrote it.
+        {"the same file written two ways", L"<a href=\"c.pdf\">C</a> <a href=\"/news/c.pdf\">again</a>",
+         L"<a href=\"http://example.test/news/c.pdf\">C</a> <a "
+         L"href=\"http://example.test/news/c.pdf\">again</a>",
+         L"http://example.test/news/c.pdf"},
+        {"a file another field gathered", L"<a href=\"c.pdf\">C</a>",
+         L"<a href=\"http://example.test/news/c.pdf\">C</a>", L"http://example.test/news/c.pdf",
+         L"http://example.test/news/c.pdf"},
+        {"a picture the body gathered", L"<img src=\"p.jpg\">",
+         L"<img src=\"http://example.test/news/p.jpg\">", L"http://example.test/news/p.jpg",
+         L"http://example.test/news/p.jpg"},
+        // The value was looked for as text: missed beside white space, read past "/>", and found
+        // in the page's own words.
+        {"blanks around =", L"<a href = \"c.pdf\">C</a><a\nhref=\n\"c.pdf\">D</a>",
+         L"<a href = "
+         L"\"http://example.test/news/c.pdf\">C</a><a\nhref=\n\"http://example.test/news/c.pdf\">D</a>",
+         L"http://example.test/news/c.pdf"},
+        {"unquoted before />", L"<a href=c.pdf/>C", L"<a href=http://example.test/news/c.pdf/>C",
+         L"http://example.test/news/c.pdf"},
+        {"unquoted with a blank", L"<a href=my file.pdf>M</a>",
+         L"<a href=\"http://example.test/news/my file.pdf\">M</a>", L"http://example.test/news/my file.pdf"},
+        {"a quote in the text before", L"<p>Type href=' to start</p><a href=\"c.pdf\">C</a>",
+         L"<p>Type href=' to start</p><a href=\"http://example.test/news/c.pdf\">C</a>",
+         L"http://example.test/news/c.pdf"},
+        {"a code sample in the text", L"<p>&lt;a href=\"c.pdf\"&gt;</p><a href=\"c.pdf\">C</a>",
+         L"<p>&lt;a href=\"c.pdf\"&gt;</p><a href=\"http://example.test/news/c.pdf\">C</a>",
+         L"http://example.test/news/c.pdf"},
         {"a page is no attachment", L"<a href=\"/more.html\">M</a>", L"<a href=\"/more.html\">M</a>", L""},
         {"an anchor", L"<a href=\"#\">top</a>", L"<a href=\"#\">top</a>", L""},
     };
@@ -560,6 +596,8 @@ TEST_F(SpiderFieldsTest, ALinkedFileInKeptMarkupNamesItsAttachment) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         NewRecord();
+        if (*row.listed)
+            attachments.AddAttachment(row.listed);
         html = L"<div id=v>";
         html += row.value;
         html += L"</div>";

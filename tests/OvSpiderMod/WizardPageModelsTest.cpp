@@ -24,6 +24,7 @@
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteHtmlSpanPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteXScriptPageModel.h"
+#include "common/ScopedAppDir.h"
 #include "common/ScopedTimeZone.h"
 #include "common/SpiderAppWorld.h"
 
@@ -841,6 +842,39 @@ TEST_P(WizardPageModelsTest, AttachmentKeepingAndRecognition) {
     EXPECT_EQ(names.GetSize(), 5);
     for (INT_PTR i = 0; i < names.GetSize(); ++i)
         EXPECT_NE(names[i], L"USERID");
+}
+
+// Browsing from a folder of the application folder ("spider") opened the dialog at the process's
+// working folder, and a folder chosen inside the application folder was kept absolute.
+TEST_P(WizardPageModelsTest, AttachmentFolderIsBrowsedAndKeptAsTheGatheringReadsIt) {
+    const ScopedAppDir app("/srv/orvo");
+    struct Row {
+        const char* name;
+        const wchar_t* folder;
+        const wchar_t* expected;
+    };
+    const Row opened[] = {
+        {"a folder of the application folder", L"spider", L"/srv/orvo/spider"},
+        {"written with backslashes", L"spider\\files\\", L"/srv/orvo/spider/files/"},
+        {"an absolute folder", L"/data/att", L"/data/att"},
+        {"none", L"", L"/srv/orvo"},
+    };
+    CWebSiteAttExtrPageModel model;
+    for (const Row& row : opened) {
+        SCOPED_TRACE(row.name);
+        model.folder = row.folder;
+        EXPECT_EQ(model.BrowseFolder(), row.expected);
+    }
+    const Row chosen[] = {
+        {"inside the application folder", L"/srv/orvo/spider/news", L"spider/news"},
+        {"outside it", L"/data/att", L"/data/att"},
+        {"a folder only named like it", L"/srv/orvo2/att", L"/srv/orvo2/att"},
+    };
+    for (const Row& row : chosen) {
+        SCOPED_TRACE(row.name);
+        model.ChooseFolder(row.folder);
+        EXPECT_EQ(model.folder, row.expected);
+    }
 }
 
 TEST_P(WizardPageModelsTest, UrlFiltersListStoreAndReadiness) {

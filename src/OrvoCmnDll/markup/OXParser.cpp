@@ -1,11 +1,13 @@
 // COXParser of OXParser.h: tokens, tags, attributes, text, comments, declarations and the tree.
 #include "OrvoCmnDll/markup/OXParser.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cwchar>
+#include <cwctype>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXKnownNames.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXParserEntity.h"
 #include "OrvoPlatform/core/ScopeGuard.h"
 
@@ -429,6 +432,175 @@ bool COXParser::StartsAttribute(std::wstring_view run) {
         if (!IsLetter(run[i]))
             return false;
     }
+    return true;
+}
+
+namespace {
+
+// The end of the quoted value whose opening quote is at open, as GetStringToken reads it: the
+// quote ends it when the end, white space, ">" or "/" follows, or a run of the form name=;
+// npos when no quote closes it.
+size_t QuotedValueEnd(std::wstring_view s, size_t open) {
+    const wchar_t quote = s[open];
+    size_t p = open + 1;
+    for (;;) {
+        const size_t close = s.find(quote, p);
+        if (close == std::wstring_view::npos)
+            return close;
+        const size_t next = close + 1;
+        if (next >= s.size() || s[next] == L'>' || s[next] == L'/' || COXReader::IsWhiteSpace(s[next]))
+            return close;
+        size_t runEnd = next;
+        while (runEnd < s.size() && s[runEnd] != L'>' && s[runEnd] != L'/' &&
+               !COXReader::IsWhiteSpace(s[runEnd]))
+            ++runEnd;
+        if (COXParser::StartsAttribute(s.substr(next, runEnd - next)))
+            return close;
+        p = runEnd;
+    }
+}
+
+// The end of the unquoted value starting at start, as GetValueString reads it: at ">", "/>" or
+// white space before a run of the form name= (a blank before another run is the value's);
+// npos when the text ends first. Closing line breaks are not the value's.
+size_t UnquotedValueEnd(std::wstring_view s, size_t start) {
+    auto isStop = [](wchar_t c) { return c == L'>' || c == L'/' || COXReader::IsWhiteSpace(c); };
+    size_t p = start;
+    size_t end = std::wstring_view::npos;
+    while (p < s.size()) {
+        while (p < s.size() && !isStop(s[p]))
+            ++p;
+        if (p >= s.size())
+            return std::wstring_view::npos;
+        if (s[p] == L'>' || (s[p] == L'/' && p + 1 < s.size() && s[p + 1] == L'>')) {
+            end = p;
+            break;
+        }
+        if (s[p] == L'/') {
+            ++p;
+            continue;
+        }
+        size_t runEnd = p + 1;
+        while (runEnd < s.size() && !isStop(s[runEnd]))
+            ++runEnd;
+        if (COXParser::StartsAttribute(s.substr(p + 1, runEnd - p - 1))) {
+            end = p;
+            break;
+        }
+        p = runEnd;
+    }
+    if (end == std::wstring_view::npos)
+        return end;
+    auto isBreak = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
+    if (end - start >= 2 && isBreak(s[end - 2]) && isBreak(s[end - 1]))
+        end -= 2;
+    else if (end - start >= 1 && isBreak(s[end - 1]))
+        --end;
+    return end;
+}
+
+std::wstring Lower(std::wstring_view name) {
+    std::wstring lower(name);
+    for (wchar_t& c : lower)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return lower;
+}
+
+}  // namespace
+
+bool COXParser::ReplaceAttributeValues(CString& text, const AttributeReplacer& replace) {
+    const std::wstring_view s = text.view();
+    std::wstring out;
+    size_t copied = 0;
+    size_t p = 0;
+    while ((p = s.find(L'<', p)) != std::wstring_view::npos) {
+        if (s.compare(p, 4, L"<!--") == 0) {
+            const size_t close = s.find(L"-->", p + 4);
+            if (close == std::wstring_view::npos)
+                break;
+            p = close + 3;
+            continue;
+        }
+        ++p;
+        if (p >= s.size() || !IsLetter(s[p])) {
+            // An end tag, a declaration or a processing instruction holds no attributes to read.
+            if (p < s.size() && (s[p] == L'/' || s[p] == L'!' || s[p] == L'?')) {
+                const size_t close = s.find(L'>', p);
+                if (close == std::wstring_view::npos)
+                    break;
+                p = close + 1;
+            }
+            continue;
+        }
+        size_t nameEnd = p;
+        while (nameEnd < s.size() && IsNameChar(s[nameEnd]))
+            ++nameEnd;
+        const std::wstring tag = Lower(s.substr(p, nameEnd - p));
+        p = nameEnd;
+        // The attributes up to the tag's ">".
+        while (p < s.size()) {
+            while (p < s.size() && IsWhiteSpace(s[p]))
+                ++p;
+            if (p >= s.size() || s[p] == L'>' || s[p] == L'<')
+                break;
+            if (!IsNameChar(s[p])) {
+                ++p;
+                continue;
+            }
+            const size_t attributeStart = p;
+            while (p < s.size() && IsNameChar(s[p]))
+                ++p;
+            const std::wstring name = Lower(s.substr(attributeStart, p - attributeStart));
+            size_t q = p;
+            while (q < s.size() && IsWhiteSpace(s[q]))
+                ++q;
+            if (q >= s.size() || s[q] != L'=')
+                continue;
+            ++q;
+            while (q < s.size() && IsWhiteSpace(s[q]))
+                ++q;
+            if (q >= s.size())
+                break;
+            size_t start = q;
+            size_t end;
+            wchar_t quote = 0;
+            if (s[q] == L'"' || s[q] == L'\'') {
+                quote = s[q];
+                start = q + 1;
+                end = QuotedValueEnd(s, q);
+                p = end == std::wstring_view::npos ? end : end + 1;
+            } else if (s[q] == L'>') {
+                p = q;
+                continue;
+            } else {
+                end = UnquotedValueEnd(s, q);
+                p = end;
+            }
+            if (end == std::wstring_view::npos) {
+                p = s.size();
+                break;
+            }
+            CString to;
+            if (!replace(tag, name, s.substr(start, end - start), to))
+                continue;
+            const CString written = COXMarkup::EscapeText(to.GetString(), COXMarkup::AF_ESCAPE_QUOTES);
+            // Unquoted, white space or a closing "/" would end the value early.
+            const bool quoteIt = !quote && (written.IsEmpty() || written[written.GetLength() - 1] == L'/' ||
+                                            std::any_of(written.view().begin(), written.view().end(),
+                                                        [](wchar_t c) { return IsWhiteSpace(c); }));
+            out.append(s.substr(copied, start - copied));
+            if (quoteIt)
+                out += L'"';
+            out += written;
+            if (quoteIt)
+                out += L'"';
+            copied = end;
+        }
+    }
+    if (copied == 0)
+        return false;
+    out.append(s.substr(copied));
+    text = CString(std::move(out));
     return true;
 }
 

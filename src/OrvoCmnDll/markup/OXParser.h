@@ -238,6 +238,17 @@ public:
     static CString DecodeText(const CString& raw);
     static CString DecodeText(std::wstring_view raw);
     static CString DecodeText(const wchar_t* raw) { return DecodeText(std::wstring_view(raw ? raw : L"")); }
+    // ---- Attribute values in markup text, read as Parse reads a tag's (white space around "=",
+    // an unquoted value up to ">", "/>" or white space before the next name=), only inside start
+    // tags and never inside comments. replace is called with the tag's and the attribute's names
+    // (lower-case) and the value as written; when it answers true with a value, that value
+    // (unescaped) is written in its place, its markup characters and quotes escaped (an unquoted
+    // value holding white space is quoted). Answers whether text changed.
+    using AttributeReplacer = std::function<bool(std::wstring_view tag, std::wstring_view name,
+                                                 std::wstring_view value, CString& to)>;
+    static bool ReplaceAttributeValues(CString& text, const AttributeReplacer& replace);
+    // True when run starts with a name of letters and "=": the next attribute, not more value.
+    static bool StartsAttribute(std::wstring_view run);
     // Line 1, column 1, the root named "[Root]" and current; returns 1.
     virtual int Initialize();
     // Returns 1.
@@ -299,8 +310,6 @@ protected:
     // followed by the tag's end, white space or "/" (the position then after that quote), as
     // GetStringToken reads it; false, and nothing read, otherwise.
     bool TakeQuotedValue(wchar_t quote, std::wstring_view& value);
-    // True when run starts with a name of letters and "=": the next attribute, not more value.
-    static bool StartsAttribute(std::wstring_view run);
     int GetNumberToken(int& value);
     // Reads tokens to the end of the text, handing each to its step; 0 when the text passes the
     // element limit (up front, or by its attributes on the way), leaving the tree to be dropped.

@@ -350,11 +350,9 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
                 folder->ProcessWindowEvent(picked);
                 PumpPending();
                 EXPECT_FALSE(next->IsEnabled());
-                auto* path = Tagged<wxDirPickerCtrl>(attach, CWebSiteAttExtrPage::kFolderPath);
+                auto* path = Tagged<wxTextCtrl>(attach, CWebSiteAttExtrPage::kFolderPath);
                 ASSERT_NE(path, nullptr);
-                path->SetPath(L"attachments");
-                wxFileDirPickerEvent chosen(wxEVT_DIRPICKER_CHANGED, path, path->GetId(), L"attachments");
-                path->ProcessWindowEvent(chosen);
+                path->SetValue(L"attachments");
             }
             if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_FIELD && !tested) {
                 tested = true;
@@ -684,22 +682,27 @@ TEST_P(SiteWizardWindowTest, AFolderOfTheApplicationFolderIsShownAndKeptOnTheAtt
     SiteRulePtr site(Facade()->ReadSpiderSiteInfo(id, 1, &error));
     ASSERT_NE(site, nullptr) << Utf8(error);
     CString shown;
+    CString browseLabel;
     DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
         auto* ok = SheetButton(sheet, CWebSiteWizardSheet::kOK);
         ASSERT_TRUE(PumpUntil([&] { return ok->IsShown() && ok->IsEnabled(); }));
         sheet->ShowWizardPage(SpiderRuleCfg::WIZKEY_ATTACH);
         wxWindow* page = sheet->FindPage(SpiderRuleCfg::WIZKEY_ATTACH);
         ASSERT_NE(page, nullptr);
-        auto* picker = Tagged<wxDirPickerCtrl>(page, SpiderRuleCfg::CWebSiteAttExtrPage::kFolderPath);
-        ASSERT_NE(picker, nullptr);
-        if (wxTextCtrl* box = picker->GetTextCtrl())
-            shown = FromWx(box->GetValue());
+        auto* box = Tagged<wxTextCtrl>(page, SpiderRuleCfg::CWebSiteAttExtrPage::kFolderPath);
+        ASSERT_NE(box, nullptr);
+        shown = FromWx(box->GetValue());
+        // The browse button said wx's own English "Browse" whatever the language.
+        auto* browse = Tagged<wxButton>(page, SpiderRuleCfg::CWebSiteAttExtrPage::kBrowseFolder);
+        ASSERT_NE(browse, nullptr);
+        browseLabel = FromWx(browse->GetLabel());
         ASSERT_TRUE(PumpUntil([&] { return ok->IsEnabled(); }));
         Click(sheet, CWebSiteWizardSheet::kOK);
     });
     const int answer = wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
                                             L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME", L"", 0, 0);
     EXPECT_EQ(Utf8(shown), "spider");
+    EXPECT_EQ(browseLabel, SpiderUi::PageText(L"EXTRACTATTCFG", L"BROWSE", L"浏览..."));
     EXPECT_EQ(answer, 1);
     EXPECT_EQ(site->GetAttFileSaveMode(), 0);
     EXPECT_EQ(Utf8(site->GetAttFileSaveFolder()), "spider");

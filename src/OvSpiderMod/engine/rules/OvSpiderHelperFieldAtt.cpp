@@ -16,45 +16,22 @@ using SpiderObjects::CSysAttachmentArray;
 
 namespace {
 
-// Replaces the values of the attribute (its name and "=", lower-case) in html that equal from (the
-// whole value, quoted or not) by to.
-void ReplaceAttributeValues(CString& html, const wchar_t* attribute, const CString& from, const CString& to) {
-    if (from.IsEmpty())
-        return;
-    const CString lower = COXStringHelper::MakeLower(html);
-    const int length = html.GetLength();
-    const int nameLength = static_cast<int>(wcslen(attribute));
-    CString out;
-    int copied = 0;
-    int position = 0;
-    while ((position = lower.Find(attribute, position)) >= 0) {
-        int start = position + nameLength;
-        position = start;
-        wchar_t quote = 0;
-        if (start < length && (html[start] == L'"' || html[start] == L'\''))
-            quote = html[start++];
-        int end = start;
-        if (quote) {
-            while (end < length && html[end] != quote)
-                ++end;
-            if (end >= length)
-                break;
-        } else {
-            while (end < length && html[end] != L'>' && html[end] != L' ' && html[end] != L'\t' &&
-                   html[end] != L'\r' && html[end] != L'\n')
-                ++end;
-        }
-        if (end - start == from.GetLength() && html.Mid(start, end - start) == from) {
-            out.Append(html.GetString() + copied, start - copied);
-            out += to;
-            copied = end;
-        }
-        position = end;
+// Writes address, escaped, as the value of the attribute (its lower-case name) of the tag in the
+// tree and in the element's own text, there in every such value written as from.
+void WriteAddress(COXExtractContext* context, COXAttribute* attribute, const wchar_t* tag,
+                  const wchar_t* name, const CString& from, const CString& address) {
+    const CString written = COXMarkup::EscapeText(address.GetString(), COXMarkup::AF_ESCAPE_QUOTES);
+    if (written.CompareNoCase(from) != 0 && context->m_pHtml) {
+        COXParser::ReplaceAttributeValues(
+            *context->m_pHtml,
+            [&](std::wstring_view element, std::wstring_view which, std::wstring_view value, CString& to) {
+                if (element != tag || which != name || value != from.view())
+                    return false;
+                to = address;
+                return true;
+            });
     }
-    if (copied == 0)
-        return;
-    out.Append(html.GetString() + copied, length - copied);
-    html = out;
+    attribute->SetValue(written);
 }
 
 int IntAttribute(COXParserElement* element, const wchar_t* name) {
@@ -114,7 +91,11 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
         const CString link = href ? href->GetStringValue() : CString();
         if (!link.IsEmpty() && link != L"#") {
             const CString address = AttributeAddress(parser, link);
-            if (!list->HasAttachment(address) && COvSpiderHelper::IsRecordAttNeedGather(site, address)) {
+            // A file the record lists already (another link, field or the recognised body) is
+            // named by its attachment's address as well.
+            bool gathered = list->HasAttachment(address);
+            if (!gathered && COvSpiderHelper::IsRecordAttNeedGather(site, address)) {
+                gathered = true;
                 if (ISpiderAttachment* attachment = list->AddAttachment(address)) {
                     attachment->SetSavePath(address);
                     attachment->SetAttName(element->GetElementValue());
@@ -122,12 +103,9 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                     attachment->SetAttType(
                         COvSpiderHelper::IsPictureFile(COvSpiderHelper::GetPathFileExt(address)) ? 1 : 0);
                 }
-                // The value keeps the link as the stored attachment names it, as it keeps a picture.
-                const CString written = COXMarkup::EscapeText(address.GetString());
-                if (written.CompareNoCase(link) != 0 && context->m_pHtml)
-                    ReplaceAttributeValues(*context->m_pHtml, L"href=", link, written);
-                href->SetValue(written);
             }
+            if (gathered)
+                WriteAddress(context, href, L"a", L"href", link, address);
         }
     } else if (element->IsName(L"img", 0)) {
         bool taken = false;
@@ -141,11 +119,17 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
             skip = skip || src.IsEmpty() || src[0] == L'{' || src[0] == L'[' ||
                    (pictureLayout && COvSpiderHelper::GetPathFileExt(address).CompareNoCase(L"gif") == 0);
             if (!skip) {
-                if (ISpiderAttachment* attachment = AddIfGathered(site, list, address, true)) {
+                const CString asWritten = srcAttribute->GetStringValue();
+                bool gathered = list->HasAttachment(address);
+                if (ISpiderAttachment* attachment =
+                        gathered ? nullptr : AddIfGathered(site, list, address, true)) {
+                    gathered = true;
                     attachment->SetSavePath(address);
                     attachment->SetAttName(element->AttributeValue(L"alt"));
                     attachment->SetInnerField(innerField);
                     attachment->SetAttType(1);
+                }
+                if (gathered) {
                     if (pictureLayout) {
                         COXParserElement* parent = element->GetParent();
                         COXParserElement* container = parent;
@@ -157,10 +141,7 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                         if (container && !HoldsText(container))
                             SpiderKParser::CenterElement(container);
                     }
-                    const CString written = COXMarkup::EscapeText(address.GetString());
-                    if (written.CompareNoCase(src) != 0 && context->m_pHtml)
-                        ReplaceAttributeValues(*context->m_pHtml, L"src=", src, written);
-                    srcAttribute->SetValue(written);
+                    WriteAddress(context, srcAttribute, L"img", L"src", asWritten, address);
                     taken = true;
                 }
             }

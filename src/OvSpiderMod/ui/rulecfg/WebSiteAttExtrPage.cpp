@@ -2,7 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/filepicker.h>
+#include <wx/dirdlg.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -62,12 +62,12 @@ CWebSiteAttExtrPage::CWebSiteAttExtrPage(wxWindow* parent, int key, const CStrin
     keeping->Add(m_folder);
     // A folder box with a browse button: the native folder button shows only an existing absolute
     // folder and drops any other ("spider" of the application folder) as none.
-    m_folderPath =
-        Tagged(new wxDirPickerCtrl(this, wxID_ANY, wxEmptyString,
-                                   ToWx(SpiderUi::PageText(kWord, L"ATTFOLDER", L"选择附件存放路径...")),
-                                   wxDefaultPosition, wxDefaultSize, wxDIRP_USE_TEXTCTRL),
-               kFolderPath);
-    keeping->Add(m_folderPath, 1, wxEXPAND);
+    auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
+    folderRow->Add(m_folderPath = Tagged(new wxTextCtrl(this, wxID_ANY), kFolderPath), 1, wxRIGHT, 4);
+    m_browseFolder = Tagged(
+        new wxButton(this, wxID_ANY, ToWx(SpiderUi::PageText(kWord, L"BROWSE", L"浏览..."))), kBrowseFolder);
+    folderRow->Add(m_browseFolder);
+    keeping->Add(folderRow, 1, wxEXPAND);
     keeping->AddSpacer(0);
     keeping->Add(m_subFolder = Tagged(new wxCheckBox(this, wxID_ANY, L"按日期创建文件夹"), kSubFolder));
     m_link = Tagged(new wxRadioButton(this, wxID_ANY, L"保存附件的链接地址"), kLink);
@@ -114,6 +114,7 @@ CWebSiteAttExtrPage::CWebSiteAttExtrPage(wxWindow* parent, int key, const CStrin
         m_rule->ChangeValue(ToWx(m_model.renameRule));
     });
     m_insertField->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnInsertField(); });
+    m_browseFolder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowseFolder(); });
     ShowModel();
 }
 
@@ -135,7 +136,7 @@ void CWebSiteAttExtrPage::ShowModel() {
     m_folder->SetValue(m_model.keeping == ATTKEEP_FOLDER);
     m_link->SetValue(m_model.keeping == ATTKEEP_LINK);
     m_compact->SetValue(m_model.compact != 0);
-    m_folderPath->SetPath(ToWx(m_model.folder));
+    m_folderPath->ChangeValue(ToWx(m_model.folder));
     m_subFolder->SetValue(m_model.subFolder != 0);
     m_rename->SetValue(m_model.rename != 0);
     m_rule->ChangeValue(ToWx(m_model.renameRule));
@@ -148,13 +149,24 @@ void CWebSiteAttExtrPage::ReadControls() {
     m_model.markers = FromWx(m_markers->GetValue());
     m_model.extractRecdAtt = m_recordAtt->GetValue();
     m_model.compact = m_compact->GetValue();
-    m_model.folder = FromWx(m_folderPath->GetPath());
+    m_model.folder = FromWx(m_folderPath->GetValue());
     m_model.subFolder = m_subFolder->GetValue();
     m_model.rename = m_rename->GetValue();
     m_model.renameRule = FromWx(m_rule->GetValue());
     m_model.SetKeeping(m_link->GetValue()     ? ATTKEEP_LINK
                        : m_folder->GetValue() ? ATTKEEP_FOLDER
                                               : ATTKEEP_DATABASE);
+}
+
+// Opens at the folder as the gathering reads it, not at the process's working folder.
+void CWebSiteAttExtrPage::OnBrowseFolder() {
+    m_model.folder = FromWx(m_folderPath->GetValue());
+    wxDirDialog dialog(this, ToWx(SpiderUi::PageText(kWord, L"ATTFOLDER", L"选择附件存放路径...")),
+                       ToWx(m_model.BrowseFolder()), wxDD_DEFAULT_STYLE);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    m_model.ChooseFolder(FromWx(dialog.GetPath()));
+    m_folderPath->SetValue(ToWx(m_model.folder));  // its event rechecks the page
 }
 
 void CWebSiteAttExtrPage::ApplyRules() {
@@ -168,6 +180,7 @@ void CWebSiteAttExtrPage::ApplyRules() {
     }
     m_compact->Show(m_model.keeping == ATTKEEP_DATABASE && m_model.hasCompact);
     m_folderPath->Show(m_model.keeping == ATTKEEP_FOLDER);
+    m_browseFolder->Show(m_model.keeping == ATTKEEP_FOLDER);
     m_subFolder->Show(m_model.keeping == ATTKEEP_FOLDER);
     m_rename->Show(m_model.hasRename != 0);
     m_rename->SetValue(m_model.rename != 0);

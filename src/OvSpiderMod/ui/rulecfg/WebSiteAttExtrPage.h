@@ -7,7 +7,6 @@
 
 class wxButton;
 class wxCheckBox;
-class wxDirPickerCtrl;
 class wxRadioButton;
 class wxTextCtrl;
 
@@ -30,6 +29,7 @@ public:
         kCompact = 1461,
         kFolder = 1196,
         kFolderPath = 1463,
+        kBrowseFolder = 1465,
         kSubFolder = 1345,
         kLink = 1363,
     };
@@ -45,6 +45,7 @@ private:
     void ShowModel();
     void ApplyRules();
     void OnInsertField();
+    void OnBrowseFolder();
 
     CWebSiteAttExtrPageModel m_model;
     wxRadioButton* m_byExtension = nullptr;
@@ -60,7 +61,8 @@ private:
     wxRadioButton* m_database = nullptr;
     wxCheckBox* m_compact = nullptr;
     wxRadioButton* m_folder = nullptr;
-    wxDirPickerCtrl* m_folderPath = nullptr;
+    wxTextCtrl* m_folderPath = nullptr;
+    wxButton* m_browseFolder = nullptr;
     wxCheckBox* m_subFolder = nullptr;
     wxRadioButton* m_link = nullptr;
 };

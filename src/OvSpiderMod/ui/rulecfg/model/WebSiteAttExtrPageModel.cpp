@@ -1,5 +1,6 @@
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteAttExtrPageModel.h"
 
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
@@ -90,6 +91,17 @@ int CWebSiteAttExtrPageModel::Save() {
     m_site->SetCreateSubFolder(subFolder ? 1 : 0);
     m_site->SetRenameAttFileRule(renameRule);
     return 1;
+}
+
+CString CWebSiteAttExtrPageModel::BrowseFolder() const {
+    CString path = folder;
+    path.Trim();
+    path.Replace(L'\\', L'/');
+    return path.IsEmpty() ? COXAppUtility::GetAppFilePath() : COXAppUtility::GetAbsoluteFilePath(path);
+}
+
+void CWebSiteAttExtrPageModel::ChooseFolder(const CString& chosen) {
+    folder = COXAppUtility::GetRelativeFilePath(chosen);
 }
 
 BOOL CWebSiteAttExtrPageModel::IsComplete() const {

@@ -29,6 +29,12 @@ public:
     // The fields a rename rule may name: those whose "SYSFIELDFLAG" is not 1 (name, title).
     static CArray<CString> RuleFields(IResObject* sheet, CArray<CString>* titles);
     void AppendToRule(const CString& text) { renameRule += text; }
+    // The folder the browse dialog opens at: the folder as the gathering reads it ("\" a
+    // separator, relative to the application folder; none is the application folder).
+    CString BrowseFolder() const;
+    // Takes the folder chosen by browsing: one inside the application folder is kept relative
+    // to it, as the gathering reads it.
+    void ChooseFolder(const CString& chosen);
 
     int method = 0;  // 0 by extension, 1 by marker text
     int keeping = ATTKEEP_DATABASE;
