@@ -689,53 +689,6 @@ TEST_F(GridListActionsTest, ARefreshAskedOfOneListReadsTheOtherListsOfTheSheet) 
     }
 }
 
-// A card's save tells the lists of the sheet of its record and then asks the list it was opened from
-// to read again (3002, 3063), inside one event: every list read twice, the asked one telling the
-// others again. The others read once now (the asked one again, after what acts between wrote); a
-// refresh asked again, or in a later event (F5), reads them all.
-TEST_F(GridListActionsTest, ACardSaveReadsEachListOfTheSheetOnce) {
-    std::vector<std::function<void()>> turnEnd;
-    GridListCtrl::SetChangeTurnEnd([&](std::function<void()> call) {
-        turnEnd.push_back(std::move(call));
-        return true;
-    });
-    struct Unhook {
-        ~Unhook() { GridListCtrl::SetChangeTurnEnd(nullptr); }
-    } unhook;
-    struct ReadsAgain : GridListCtrl::IRecordChangeListener {
-        int heard = 0;
-        void OnRecordsChanged(const GridListCtrl::RecordChange& change) override {
-            heard += change.kind == GridListCtrl::RecordChange::Kind::ReadAgain && change.resId == 12;
-        }
-    } reads;
-    AnswerGridMadeLike(4);
-    TestListView first, second;
-    auto one = MakeHandler(first, 105);
-    auto two = MakeHandler(second, 104);
-    ASSERT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5");
-    GridListCtrl::ListenRecordChanges(&reads);
-    Sql(appDb, "INSERT INTO ARTICLE VALUES(6,'t6','3','s',1,0)");
-    ISysDBGrid* grid = one->GetSysDBGrid();
-    ASSERT_NE(grid, nullptr);
-    GridListCtrl::PublishRecordChange(
-        {GridListCtrl::RecordChange::Kind::Changed, grid->GetSysResID(), grid->GetResAtPos(), {6}}, nullptr);
-    ASSERT_EQ(reads.heard, 2) << "the change told read both lists";
-    Act(*one, L"CallRefreshDBGridRecords");
-    EXPECT_EQ(reads.heard, 3) << "and the refresh asked after it in the same event the asked one";
-    EXPECT_EQ(Column(first.model, 0), L"t1,t2,t3,t4,t5,t6");
-    EXPECT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5,t6");
-    // One ask is joined: a second one reads, as one in a later event does.
-    Act(*one, L"CallRefreshDBGridRecords");
-    EXPECT_EQ(reads.heard, 5);
-    for (auto& call : std::exchange(turnEnd, {}))
-        call();
-    Sql(appDb, "UPDATE ARTICLE SET TITLE='n6' WHERE ID=6");
-    Act(*one, L"CallRefreshDBGridRecords");
-    GridListCtrl::StopListeningRecordChanges(&reads);
-    EXPECT_EQ(reads.heard, 7) << "a later refresh reads every list";
-    EXPECT_EQ(Column(second.model, 0), L"t1,t2,t3,t4,t5,n6");
-}
-
 // Rows are found by their resource and record ids after rows went, moved or got their id from a
 // save; the lookup once scanned every row for each row an action placed.
 TEST_F(GridListActionsTest, RowsAreFoundByTheirIdsAfterDeletesMovesAndSaves) {

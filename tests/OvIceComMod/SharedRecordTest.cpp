@@ -157,7 +157,6 @@ TEST_F(SharedRecordTest, ARecordNobodyChangedSavesWhateverItsValuesHold) {
     }
 }
 
-// A remote client's index on a checked field is made on the server's database.
 // Rows read through the server carry their columns in order, also when none is found and when a join
 // reads a name twice (a row keeps it once): a grid of its own statement finds there its key read once
 // and keeps the condition of what it shows for the export. Before, no row through the server had a
@@ -197,6 +196,7 @@ TEST_F(SharedRecordTest, RowsReadThroughTheServerCarryTheirColumns) {
     }
 }
 
+// A remote client's index on a checked field is made on the server's database.
 TEST_F(SharedRecordTest, AnIndexAskedByARemoteClientIsMadeOnTheServersDatabase) {
     const std::string indexes = "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA='" +
                                 database + "' AND TABLE_NAME='NEWS' AND COLUMN_NAME='NEWSAUTHOR'";

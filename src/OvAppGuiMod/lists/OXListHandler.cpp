@@ -93,7 +93,6 @@ void COXListHandler::OnRecordsChanged(const RecordChange& change) {
     }
     if (m_grid->GetSysResID() != change.resId || m_grid->GetResAtPos() != change.resPosition)
         return;
-    m_changeReadTurn = CurrentChangeTurn();
     CallRefreshDBGridRecords(L"");
 }
 

@@ -408,7 +408,6 @@ private:
     bool m_refreshRead = false;      // the read being started reads the shown rows again
     bool m_readAgainToTell = false;  // rows read again, not yet told to the other windows
     bool m_refreshHeld = false;      // a read again waits for the user's edits
-    unsigned m_changeReadTurn = 0;   // the event in which a told change made the rows read again
     bool m_rowsHeld = false;         // the delete question is open, or a delete or a save runs, over the rows
     std::shared_ptr<ReadResult> m_heldResult;  // a worker's result that came meanwhile
     // The act that made the grid and its values, to make it again when the sheet's fields change;

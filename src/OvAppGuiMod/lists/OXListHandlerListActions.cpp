@@ -117,17 +117,7 @@ CString COXListHandler::CallRefreshDBGridRecords(const wchar_t*) {
 }
 
 CString COXListHandler::CallRefreshDBGridRecordsAsked(const wchar_t* xml) {
-    // A card's save told every list of the sheet, which read again, and then asks this one in the
-    // same event: the others read after the change already. This one reads again, as acts run
-    // between the save and the ask may have written more (a parameter card stores its mask). One
-    // ask is joined so.
-    const unsigned turn = CurrentChangeTurn();
-    const bool othersRead = turn && turn == m_changeReadTurn;
-    if (othersRead)
-        m_changeReadTurn = 0;
     const CString answer = CallRefreshDBGridRecords(xml);
-    if (othersRead)
-        return answer;
     // The act reached this list alone (the page it was sent from): the other lists of the sheet
     // read their rows again too, as after a change told by id. A sheet's record list only (its
     // grid made by an act): attachment and site lists, asked on a timer, tell no one.

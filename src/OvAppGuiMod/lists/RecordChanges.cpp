@@ -1,7 +1,6 @@
 #include "OvAppGuiMod/lists/RecordChanges.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace GridListCtrl {
 
@@ -47,32 +46,6 @@ void PublishRecordChange(const RecordChange& change, const IRecordChangeListener
 
 namespace {
 int g_userRowChoices = 0;
-std::function<bool(std::function<void()>)> g_turnEnd;
-unsigned g_turn = 1;
-bool g_turnEndAsked = false;
-}  // namespace
-
-void SetChangeTurnEnd(std::function<bool(std::function<void()>)> runAfter) {
-    g_turnEnd = std::move(runAfter);
-    g_turnEndAsked = false;
-    ++g_turn;
-}
-
-unsigned CurrentChangeTurn() {
-    if (!g_turnEnd)
-        return 0;
-    if (!g_turnEndAsked) {
-        const unsigned turn = g_turn;
-        g_turnEndAsked = g_turnEnd([turn] {
-            if (g_turn == turn) {
-                ++g_turn;
-                g_turnEndAsked = false;
-            }
-        });
-        if (!g_turnEndAsked)
-            return 0;
-    }
-    return g_turn;
 }
 
 UserRowChoice::UserRowChoice() {

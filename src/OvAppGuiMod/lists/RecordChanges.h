@@ -8,7 +8,6 @@
 // Thread safety: GUI thread only; windows publish and listen there.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 namespace GridListCtrl {
@@ -44,14 +43,6 @@ void ListenRecordChanges(IRecordChangeListener* listener);
 void StopListeningRecordChanges(IRecordChangeListener* listener);
 // Tells every listener but source (null: all), in the order they started listening.
 void PublishRecordChange(const RecordChange& change, const IRecordChangeListener* source);
-
-// The GUI thread's event being handled now, counted: a card's save tells the sheet's lists of its
-// record and then asks the list it came from to read again, both inside one click; a list that read
-// for a change told in this same event reads no second time. The window layer gives the way to run
-// a call once the event is over (wx's CallAfter; false when it cannot); without one, or when it
-// cannot, the event counts 0 (joined with none).
-void SetChangeTurnEnd(std::function<bool(std::function<void()>)> runAfter);
-unsigned CurrentChangeTurn();
 
 // Held while the acts of a row the user chose (a click, keys, a delete) run, not those of a list
 // that read its rows again: a window following the list asks before it drops what was typed.

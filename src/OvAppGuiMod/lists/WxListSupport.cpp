@@ -6,7 +6,6 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoPlatform/gui/LegendImages.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
-#include "OvAppGuiMod/lists/RecordChanges.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/OXLegendImage.h"
 
@@ -59,21 +58,6 @@ int CWxImageSink::AddResourceIcon(int resourceId) {
         return m_list.Add(blank);
     }
     return m_list.Add(picture);
-}
-
-CWxListDispatcher::CWxListDispatcher(wxWindow* window)
-    : m_window(std::make_shared<wxWeakRef<wxWindow>>(window)) {
-    // An event of the GUI thread ends when the calls it queued run.
-    static const bool joined = [] {
-        SetChangeTurnEnd([](std::function<void()> call) {
-            if (!wxTheApp)
-                return false;
-            wxTheApp->CallAfter(std::move(call));
-            return true;
-        });
-        return true;
-    }();
-    (void)joined;
 }
 
 void CWxListDispatcher::Post(std::function<void()> call) {

@@ -36,7 +36,7 @@ private:
 class CWxListDispatcher : public IListDispatcher {
 public:
     // Made on the GUI thread; Post may be called from any thread.
-    explicit CWxListDispatcher(wxWindow* window);
+    explicit CWxListDispatcher(wxWindow* window) : m_window(std::make_shared<wxWeakRef<wxWindow>>(window)) {}
     void Post(std::function<void()> call) override;
 
 private:
