@@ -1020,7 +1020,7 @@ void COXTextParser::CollectHeaderZone(COXParserElement* element, _tagTextBlock& 
         }
         // A picture ends the zone. Where the scored blocks that hold the first paragraph leave it
         // out (an author's portrait, a side box's story tiles), the texts up to the first
-        // paragraph are read on for lines the scored blocks leave out too in the picture's own
+        // paragraph are read on for lines the scored blocks leave out too in such a picture's
         // branch, not for the fields.
         if (Named(node, L"img") && IsValidImageElement(static_cast<COXParserElement*>(node), 150, 150)) {
             const COXContentScorer* scorer = block.bTitleSeen ? LeadScorer() : nullptr;
@@ -1028,8 +1028,7 @@ void COXTextParser::CollectHeaderZone(COXParserElement* element, _tagTextBlock& 
                 done = 1;
                 return;
             }
-            if (!m_bPastPicture)
-                m_pPictureBranch = BranchApart(static_cast<COXParserElement*>(node));
+            m_PictureBranches.push_back(BranchApart(static_cast<COXParserElement*>(node)));
             m_bPastPicture = true;
         }
         if (block.bTitleSeen)
@@ -1121,7 +1120,8 @@ void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
             LeadScorer()->InBody(node))
             continue;
         const COXParserElement* at = node->GetParent();
-        while (at && at != m_pPictureBranch)
+        while (at &&
+               std::find(m_PictureBranches.begin(), m_PictureBranches.end(), at) == m_PictureBranches.end())
             at = at->GetParent();
         if (at)
             node->SetData(node->GetData() | kExcluded | kPastPicture);
@@ -1180,7 +1180,7 @@ void COXTextParser::ResetState() {
     m_pLastBlock = nullptr;
     m_bPastPicture = false;
     m_PastPicture.clear();
-    m_pPictureBranch = nullptr;
+    m_PictureBranches.clear();
     m_bLeadAsked = false;
     m_pLeadScorer = nullptr;
     m_strTitleHint.Empty();

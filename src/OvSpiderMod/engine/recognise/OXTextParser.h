@@ -234,8 +234,8 @@ private:
     // The header zone went on past a picture the scored blocks leave out, and the nodes after it.
     bool m_bPastPicture = false;
     std::vector<COXParserObject*> m_PastPicture;
-    // BranchApart of the first such picture: only lines in it leave the body.
-    const COXParserElement* m_pPictureBranch = nullptr;
+    // BranchApart of each such picture: only lines in them leave the body.
+    std::vector<const COXParserElement*> m_PictureBranches;
     // LeadScorer's answer once asked, and the scorer of a page read with a title hint (which is
     // not scored otherwise), kept for the next page.
     bool m_bLeadAsked = false;
