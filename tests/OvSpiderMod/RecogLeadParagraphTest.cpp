@@ -208,6 +208,13 @@ CString HeroIntroPage() {
                     L"<div class=\"intro\">Updated: the vote was twelve to three</div>");
 }
 
+// A picture in a block of its own, then a lead figure with its caption.
+CString PortraitFigurePage() {
+    return HeroPage(L"<img src=\"/authors/jane.jpg\">",
+                    L"<figure><img src=\"/img/lanes.jpg\" width=\"800\" height=\"450\"><figcaption>The "
+                    L"new lane on Main Street in the spring</figcaption></figure>");
+}
+
 struct Row {
     const char* name;
     CString (*page)();
@@ -237,6 +244,9 @@ const Row kRows[] = {
     {"a standfirst after a lead picture", HeroDekPage,
      L"The network grows by forty kilometres over three years", L"Council approves new bicycle lanes"},
     {"key points after a lead picture", HeroKeyPointsPage, L"Forty kilometres of lanes by 2027",
+     L"Council approves new bicycle lanes"},
+    // Only the first picture's branch was taken out: the figure's caption stayed.
+    {"a lead figure's caption past a portrait", PortraitFigurePage, L"The city council approved on Tuesday",
      L"Council approves new bicycle lanes"},
     {"an intro after a picture without sizes", HeroIntroPage, L"Updated: the vote was twelve to three",
      L"Council approves new bicycle lanes"},
