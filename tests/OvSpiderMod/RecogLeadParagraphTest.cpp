@@ -2,7 +2,8 @@
 // name in its first sentence, a sentence naming the site the page's title names, or a list item
 // further down that shares the title's words while the lead's sentences are split by links. The
 // fixtures are cut from pages of the shared corpora (an encyclopedia entry, a site's colophon,
-// a blog post and a car site's story of readability-pages and articles-en).
+// a blog post and a car site's story of readability-pages and articles-en; news stories with a
+// lead picture made after them).
 #include <gtest/gtest.h>
 
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
@@ -175,11 +176,51 @@ CString TilesPage() {
            Tail() + L"</div></div></body></html>";
 }
 
+// A news story: its heading, a lead picture in a wrapper of its own, then a line the scored
+// blocks leave out (a standfirst, key points) before the body's paragraphs.
+CString HeroPage(const wchar_t* picture, const wchar_t* standfirst) {
+    return CString(
+               L"<html><head><title>Council approves new bicycle lanes</title></head><body>"
+               L"<div class=\"story\"><h1>Council approves new bicycle lanes</h1><div class=\"hero\">") +
+           picture + L"</div>" + standfirst +
+           L"<div class=\"body\"><p>The city council approved on Tuesday a plan that adds forty kilometres "
+           L"of "
+           L"protected bicycle lanes, paid for by the regional transport fund, over the next three "
+           L"years.</p>" +
+           Tail() + L"</div></div></body></html>";
+}
+
+CString HeroDekPage() {
+    return HeroPage(L"<img src=\"/img/lanes.jpg\" width=\"800\" height=\"450\">",
+                    L"<h2>The network grows by forty kilometres over three years</h2>");
+}
+
+CString HeroKeyPointsPage() {
+    return HeroPage(
+        L"<img src=\"/img/lanes.jpg\" width=\"800\" height=\"450\">",
+        L"<ul class=\"key-points\"><li>Forty kilometres of lanes by 2027</li><li>The regional fund "
+        L"pays for most of the work</li><li>Shops on Main Street fear losing parking</li></ul>");
+}
+
+// A picture without sizes counts as a big one.
+CString HeroIntroPage() {
+    return HeroPage(L"<img src=\"/img/lanes.jpg\">",
+                    L"<div class=\"intro\">Updated: the vote was twelve to three</div>");
+}
+
+// A picture in a block of its own, then a lead figure with its caption.
+CString PortraitFigurePage() {
+    return HeroPage(L"<img src=\"/authors/jane.jpg\">",
+                    L"<figure><img src=\"/img/lanes.jpg\" width=\"800\" height=\"450\"><figcaption>The "
+                    L"new lane on Main Street in the spring</figcaption></figure>");
+}
+
 struct Row {
     const char* name;
     CString (*page)();
-    const wchar_t* lead;   // what the body starts with
-    const wchar_t* title;  // the title taken, or null where another test covers it
+    const wchar_t* lead;            // what the body starts with
+    const wchar_t* title;           // the title taken, or null where another test covers it
+    const wchar_t* date = nullptr;  // the date taken, or null where another test covers it
 };
 
 const Row kRows[] = {
@@ -195,9 +236,20 @@ const Row kRows[] = {
     // The list item shared the title's words; the lead's pieces were no paragraph of their own.
     {"a later list item like the title", PostPage,
      L"Business focus is why some people are able to build the online business they dream of", nullptr},
-    // The portrait ended the lines read before the lead: the side box's labels and tiles stayed.
+    // The portrait ended the lines read before the lead: the side box's labels and tiles stayed,
+    // and a tile's date was taken for the article's.
     {"a portrait and tiles before the lead", TilesPage, L"The new sedan was shown at the show on Wednesday",
-     L"Next-generation sedan makes global debut"},
+     L"Next-generation sedan makes global debut", L""},
+    // Past a lead picture in its own wrapper the line beside it left the body with the tiles' rule.
+    {"a standfirst after a lead picture", HeroDekPage,
+     L"The network grows by forty kilometres over three years", L"Council approves new bicycle lanes"},
+    {"key points after a lead picture", HeroKeyPointsPage, L"Forty kilometres of lanes by 2027",
+     L"Council approves new bicycle lanes"},
+    // Only the first picture's branch was taken out: the figure's caption stayed.
+    {"a lead figure's caption past a portrait", PortraitFigurePage, L"The city council approved on Tuesday",
+     L"Council approves new bicycle lanes"},
+    {"an intro after a picture without sizes", HeroIntroPage, L"Updated: the vote was twelve to three",
+     L"Council approves new bicycle lanes"},
 };
 
 }  // namespace
@@ -222,6 +274,9 @@ TEST(RecogLeadParagraph, TheBodyStartsWithTheLead) {
             EXPECT_EQ(body.Find(row.lead), 0) << body.ToUtf8();
             if (row.title && hint.IsEmpty()) {
                 EXPECT_EQ(parser.GetTextBlock().strTitle, row.title);
+            }
+            if (row.date) {
+                EXPECT_EQ(parser.GetTextBlock().strPubDate, row.date);
             }
             for (const wchar_t* furniture : {L"Archive", L"About\n", L"From Wikipedia", L"Jump to",
                                              L"View More", L"STORIES", L"Elite"}) {

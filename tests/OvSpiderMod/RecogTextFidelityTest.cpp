@@ -279,6 +279,30 @@ const Row kRows[] = {
      L"href=\"https://twitter.com/govkristinoem/status/1196553520201248768\">November 18, 2019</a>"
      L"</blockquote>\n<script async=\"\" src=\"https://platform.twitter.com/widgets.js\"></script>\n</div>",
      L"Hey, the point is awareness... #thanks #MethWeAreOnIt"},
+    // The same post in a wrapper of no furniture's class was still read as furniture by its links.
+    {"an embedded post in a plain wrapper",
+     L"<p>And if you have not yet noticed what might be wrong, a whole lot of people on the site pointed "
+     L"it out within hours.</p><div class=\"embed\"><blockquote class=\"twitter-tweet\"><p lang=\"en\" "
+     L"dir=\"ltr\">Hey, the point is awareness... <a href=\"https://twitter.com/hashtag/thanks\">#thanks</a> "
+     L"<a href=\"https://twitter.com/hashtag/MethWeAreOnIt\">#MethWeAreOnIt</a><br><a "
+     L"href=\"https://t.co/hopPjqa95w\">https://t.co/hopPjqa95w</a></p>\x2014 Kristi Noem (@govkristinoem) "
+     L"<a href=\"https://twitter.com/govkristinoem/status/1196553520201248768\">November 18, 2019</a>"
+     L"</blockquote>\n<script async=\"\" src=\"https://platform.twitter.com/widgets.js\"></script>\n</div>",
+     L"Hey, the point is awareness... #thanks #MethWeAreOnIt"},
+    // A related-links or newsletter box written as a blockquote beside its own script shows no
+    // post: it stays out by its links.
+    {"related links in a blockquote",
+     L"<p>And if you have not yet noticed what might be wrong, a whole lot of people on the site pointed "
+     L"it out within hours.</p><div class=\"related-links\"><blockquote><a href=\"/news/a.html\">The "
+     L"council's plan for the river bank</a><br><a href=\"/news/b.html\">Mayor opens the new ferry "
+     L"pier</a></blockquote><script>trackRelated()</script></div>",
+     L"pointed it out within hours.", L"ferry pier"},
+    {"a newsletter box in a blockquote",
+     L"<p>And if you have not yet noticed what might be wrong, a whole lot of people on the site pointed "
+     L"it out within hours.</p><div class=\"newsletter-promo\"><blockquote>Get the morning briefing: <a "
+     L"href=\"/subscribe\">sign up for our free newsletter</a></blockquote><script "
+     L"src=\"/js/newsletter.js\"></script></div>",
+     L"pointed it out within hours.", L"morning briefing"},
 };
 
 // Recognises the page at the gift guide's address, with or without the title as hint; true when

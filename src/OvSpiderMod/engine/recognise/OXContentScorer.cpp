@@ -336,6 +336,34 @@ bool IsQuoteWrapper(const COXParserElement* element) {
     return quote;
 }
 
+// A quote wrapper that shows a post of another site: its blockquote's class names one
+// ("twitter-tweet", "instagram-media"), or its script is loaded from another host. A related-links
+// or newsletter box written as a blockquote shows neither.
+bool IsEmbeddedPost(const COXParserElement* element) {
+    static const wchar_t* const kPostClasses[] = {
+        L"twitter-tweet", L"twitter-video", L"instagram-media", L"tiktok-embed",   L"reddit-card",
+        L"reddit-embed",  L"imgur-embed",   L"bluesky-embed",   L"mastodon-embed", L"text-post-media"};
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (NameIs(child, {L"blockquote"})) {
+            CString classes = child->AttributeValue(L"class");
+            classes.MakeLower();
+            for (const wchar_t* name : kPostClasses)
+                if (classes.Find(name) >= 0)
+                    return true;
+        } else if (NameIs(child, {L"script"})) {
+            const CString source = child->AttributeValue(L"src");
+            if (source.Left(2) == L"//" || source.Left(7).CompareNoCase(L"http://") == 0 ||
+                source.Left(8).CompareNoCase(L"https://") == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth) {
@@ -386,12 +414,12 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
     // Furniture by its class or id, unless it wraps a content block of some size (a page
     // wrapper named after its advertisement slots, say).
     if (depth > 0 && own.hint < 0 && own.goodText < kWrappedContent && !NameIs(element, {L"body", L"html"}) &&
-        !IsInlineInText(element)) {
-        if (IsQuoteWrapper(element))
-            own.quote = true;
-        else
-            own.skipped = true;
-    }
+        !IsInlineInText(element) && !IsQuoteWrapper(element))
+        own.skipped = true;
+    // A post embedded between the article's paragraphs is no furniture by its links either, in
+    // whatever wrapper.
+    if (depth > 0 && !own.skipped && IsQuoteWrapper(element) && IsEmbeddedPost(element))
+        own.quote = true;
     return own;
 }
 

@@ -58,8 +58,8 @@ private:
         int goodText = 0;  // text of the largest block below with a content hint
         bool candidate = false;
         bool skipped = false;
-        // A post embedded between the article's paragraphs (IsQuoteWrapper) in a wrapper whose
-        // class names furniture: no furniture by its class or by its links.
+        // A post of another site embedded between the article's paragraphs (IsQuoteWrapper,
+        // IsEmbeddedPost), whatever its wrapper's class: no furniture by its class or its links.
         bool quote = false;
         // HasFurnitureHint of the element once asked (-1 before): the paragraphs below a block
         // ask for it again and again.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,9 @@ constexpr DWORD kExcluded = 0x10;
 constexpr DWORD kLinkText = 0x20;
 // The element mark of an element the page hides (or one inside it); its texts are excluded.
 constexpr DWORD kHidden = 0x40;
+// A line past a picture that the walk before the first paragraph dropped with it (a side column's
+// story tiles): read for no field.
+constexpr DWORD kPastPicture = 0x80;
 
 // Counts over a sentence: CJK characters, words and commas.
 struct SentenceCounts {
@@ -1016,13 +1020,15 @@ void COXTextParser::CollectHeaderZone(COXParserElement* element, _tagTextBlock& 
         }
         // A picture ends the zone. Where the scored blocks that hold the first paragraph leave it
         // out (an author's portrait, a side box's story tiles), the texts up to the first
-        // paragraph are read on for lines the scored blocks leave out too, not for the fields.
+        // paragraph are read on for lines the scored blocks leave out too in such a picture's
+        // branch, not for the fields.
         if (Named(node, L"img") && IsValidImageElement(static_cast<COXParserElement*>(node), 150, 150)) {
             const COXContentScorer* scorer = block.bTitleSeen ? LeadScorer() : nullptr;
             if (!scorer || scorer->InBody(node)) {
                 done = 1;
                 return;
             }
+            m_PictureBranches.push_back(BranchApart(static_cast<COXParserElement*>(node)));
             m_bPastPicture = true;
         }
         if (block.bTitleSeen)
@@ -1076,6 +1082,17 @@ int CountWords(const CString& text) {
 
 }  // namespace
 
+COXParserElement* COXTextParser::BranchApart(COXParserElement* picture) const {
+    std::unordered_set<const COXParserElement*> lead;
+    for (COXParserElement* at = m_pFirstParagraph ? m_pFirstParagraph->GetParent() : nullptr; at;
+         at = at->GetParent())
+        lead.insert(at);
+    COXParserElement* branch = picture;
+    for (COXParserElement* at = picture->GetParent(); at && !lead.count(at); at = at->GetParent())
+        branch = at;
+    return branch;
+}
+
 const COXContentScorer* COXTextParser::LeadScorer() {
     if (m_bLeadAsked)
         return m_pLeadScorer;
@@ -1096,11 +1113,18 @@ void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
     const COXDateReader reader;
     // Where the scored blocks hold the first paragraph, a short line before it that they leave
     // out is the page's furniture ("From Wikipedia, the free encyclopedia", "Jump to navigation").
-    // Past a picture they leave out, every such line is.
+    // Past a picture they leave out, every such line in the picture's branch is (a dek or key
+    // points beside a lead picture in its own wrapper stay).
     for (COXParserObject* node : m_PastPicture) {
-        if (IsText(node) && !(node->GetData() & kExcluded) && node->GetTextView().size() <= 160 &&
-            !LeadScorer()->InBody(node))
-            node->SetData(node->GetData() | kExcluded);
+        if (!IsText(node) || (node->GetData() & kExcluded) || node->GetTextView().size() > 160 ||
+            LeadScorer()->InBody(node))
+            continue;
+        const COXParserElement* at = node->GetParent();
+        while (at &&
+               std::find(m_PictureBranches.begin(), m_PictureBranches.end(), at) == m_PictureBranches.end())
+            at = at->GetParent();
+        if (at)
+            node->SetData(node->GetData() | kExcluded | kPastPicture);
     }
     for (COXParserObject* node : zone.HeaderObjects) {
         if (!IsText(node) || (node->GetData() & kExcluded))
@@ -1156,6 +1180,7 @@ void COXTextParser::ResetState() {
     m_pLastBlock = nullptr;
     m_bPastPicture = false;
     m_PastPicture.clear();
+    m_PictureBranches.clear();
     m_bLeadAsked = false;
     m_pLeadScorer = nullptr;
     m_strTitleHint.Empty();

@@ -183,6 +183,9 @@ private:
     // The scorer whose blocks hold the first paragraph: the page's own, else, where the page was
     // not scored (a title hint given), one that scores it now; null when their blocks do not.
     const COXContentScorer* LeadScorer();
+    // The child of the picture's and the first paragraph's common ancestor that holds the picture
+    // (a side column, a portrait's block).
+    COXParserElement* BranchApart(COXParserElement* picture) const;
     // Ends the body at the last paragraph inside the scored blocks when the own steps' last
     // paragraph lies after them (related items, comments, teasers that hold paragraphs too).
     void EndWithScoredBlocks();
@@ -231,6 +234,8 @@ private:
     // The header zone went on past a picture the scored blocks leave out, and the nodes after it.
     bool m_bPastPicture = false;
     std::vector<COXParserObject*> m_PastPicture;
+    // BranchApart of each such picture: only lines in them leave the body.
+    std::vector<const COXParserElement*> m_PictureBranches;
     // LeadScorer's answer once asked, and the scorer of a page read with a title hint (which is
     // not scored otherwise), kept for the next page.
     bool m_bLeadAsked = false;

@@ -601,7 +601,39 @@ void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth
     }
 }
 
-// The text that follows element in document order, up to maxChars.
+// A line the walk before the first paragraph dropped past a picture (a side column's story
+// tiles): no field is read from it.
+constexpr DWORD kPastPictureMark = 0x80;
+
+bool PastPicture(const COXParserObject* node) {
+    return node->GetType() == COXParserObject::OX_TEXT && (node->GetData() & kPastPictureMark);
+}
+
+bool HoldsPastPicture(const COXParserElement* element, int depth) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (PastPicture(node) ||
+            (IsElement(node) && HoldsPastPicture(static_cast<const COXParserElement*>(node), depth + 1)))
+            return true;
+    }
+    return false;
+}
+
+// The texts below element but those PastPicture, up to maxChars.
+void TextsLeft(const COXParserElement* element, CString& out, int maxChars, int depth) {
+    for (int i = 0;
+         i < element->NumObjects() && out.GetLength() < maxChars && depth <= COXParser::kMaxElementLevel;
+         ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsElement(node))
+            TextsLeft(static_cast<const COXParserElement*>(node), out, maxChars, depth + 1);
+        else if (node->GetType() == COXParserObject::OX_TEXT && !PastPicture(node))
+            out += node->GetText() + L" ";
+    }
+}
+
+// The text that follows element in document order, up to maxChars, but the lines dropped past a
+// picture.
 void TextAfter(const COXParserElement* element, CString& out, int maxChars) {
     for (const COXParserElement* at = element; at && out.GetLength() < maxChars; at = at->GetParent()) {
         const COXParserElement* parent = at->GetParent();
@@ -612,11 +644,14 @@ void TextAfter(const COXParserElement* element, CString& out, int maxChars) {
         for (int i = index + 1; i >= 1 && i < parent->NumObjects() && out.GetLength() < maxChars; ++i) {
             const COXParserObject* node = parent->Object(i);
             if (IsElement(node)) {
-                if (!IsCommentBlock(static_cast<const COXParserElement*>(node)))
-                    out +=
-                        ElementText(static_cast<const COXParserElement*>(node), maxChars - out.GetLength()) +
-                        L" ";
-            } else if (node && node->GetType() == COXParserObject::OX_TEXT) {
+                const auto* child = static_cast<const COXParserElement*>(node);
+                if (IsCommentBlock(child))
+                    continue;
+                if (HoldsPastPicture(child, 0))
+                    TextsLeft(child, out, maxChars, 0);
+                else
+                    out += ElementText(child, maxChars - out.GetLength()) + L" ";
+            } else if (node && node->GetType() == COXParserObject::OX_TEXT && !PastPicture(node)) {
                 out += node->GetText() + L" ";
             }
         }
@@ -964,8 +999,9 @@ CString DateLineNear(const COXDateReader& reader, const COXParserElement* headin
     auto dateOf = [&](int i) {
         CString line = texts[i]->GetText();
         line.Trim();
-        return IsDateLine(reader, line) && !IsCommentBlock(texts[i]->GetParent()) ? DateOfText(reader, line)
-                                                                                  : CString();
+        return IsDateLine(reader, line) && !IsCommentBlock(texts[i]->GetParent()) && !PastPicture(texts[i])
+                   ? DateOfText(reader, line)
+                   : CString();
     };
     for (int i = last + 1; i < static_cast<int>(texts.size()) && i <= last + kLinesAfterHeading; ++i) {
         const CString date = dateOf(i);
