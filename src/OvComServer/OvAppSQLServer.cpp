@@ -266,6 +266,31 @@ BOOL COvAppSQLServer::ConnectAppDatabase(CString* error) {
     }
 }
 
+BOOL COvAppSQLServer::TryServerSettings(const DBCONNINFO& info, CString* error) {
+    try {
+        if (!info.UseConnectionStr && (info.DatabaseType == 0 || info.DatabaseType == 4))
+            return TRUE;
+        // What LoadAppDBConnInfo refuses, ConnectAppDatabase refuses without a text.
+        if (info.DatabaseType < 0 ||
+            (info.UseConnectionStr ? info.DBConnectionStr.IsEmpty()
+                                   : info.DBUserName.IsEmpty() || info.DBHost.IsEmpty()))
+            return FALSE;
+        IOXWinApp* app = GetAppInterface();
+        auto* connection =
+            app ? dynamic_cast<IDbConnection*>(app->CreateRuntimeObj(kConnectionClass)) : nullptr;
+        if (!connection)
+            return FALSE;
+        connection->SetConnInfo(info);
+        const BOOL connected = connection->Connect(error) ? TRUE : FALSE;
+        connection->Close();
+        connection->Release();
+        return connected;
+    } catch (...) {
+        g_AppLogger.LogError(L"TryServerSettings take place unknown error.");
+        return FALSE;
+    }
+}
+
 // ---- The pool
 
 IDbConnection* COvAppSQLServer::GetNewConnection(int, int key) {

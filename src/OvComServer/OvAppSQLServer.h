@@ -155,6 +155,11 @@ public:
     // time are released when they are given back.
     void ReleaseAllConnections();
 
+    // Whether a database server's settings connect, on a connection of their own outside the pool
+    // (closed at once); the engine's text in error when not. Settings naming a file answer TRUE:
+    // the file is opened, or made, where the switch puts it.
+    BOOL TryServerSettings(const DBCONNINFO& info, CString* error);
+
     // The write unit: one pooled connection in one transaction, used by every operation of the
     // thread until the outermost end. Only one thread of the process is inside a unit at a time;
     // a unit of its own first commits the open record group.

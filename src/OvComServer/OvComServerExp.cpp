@@ -171,8 +171,13 @@ void LeaveDatabase() {
 
 // Keeps the settings and connects them; when that fails the settings in use before are kept again
 // and connected again, so neither this run nor the next start is left on settings that do not
-// connect. True when the new settings connected.
-bool ConnectOrKeep(ISQLServer& service, const DBCONNINFO& info, const DBCONNINFO& before, CString& error) {
+// connect. True when the new settings connected. While the database in use is still connected
+// (connected), a server that does not connect changes nothing: the user is not taken out of it.
+bool ConnectOrKeep(ISQLServer& service, const DBCONNINFO& info, const DBCONNINFO& before, CString& error,
+                   bool connected = true) {
+    auto* own = dynamic_cast<COvAppSQLServer*>(&service);
+    if (connected && own && !own->TryServerSettings(info, &error))
+        return false;
     LeaveDatabase();
     WriteUserParams(info);
     if (service.ConnectAppDatabase(&error))
@@ -427,6 +432,7 @@ CString COvComServerExp::CallCreateAppDatabase(const wchar_t* paramsXml) {
             return CString();
         const DBCONNINFO before = SettingsFromUserParams();
         DBCONNINFO info;
+        bool connected = true;
         if (context.GetIntParam(L"PAM_OPENDBCONNDLG", 1) == 1) {
             IGuiHost* host = Host();
             CString path;
@@ -457,6 +463,7 @@ CString COvComServerExp::CallCreateAppDatabase(const wchar_t* paramsXml) {
                 }
                 LeaveDatabase();
                 Disconnect(*service);
+                connected = false;
                 std::error_code code;
                 std::filesystem::rename(ToFsPath(fresh), ToFsPath(path), code);
                 if (code) {
@@ -466,6 +473,7 @@ CString COvComServerExp::CallCreateAppDatabase(const wchar_t* paramsXml) {
             } else {
                 LeaveDatabase();
                 Disconnect(*service);
+                connected = false;
                 std::error_code code;
                 std::filesystem::remove(ToFsPath(path), code);
             }
@@ -473,7 +481,7 @@ CString COvComServerExp::CallCreateAppDatabase(const wchar_t* paramsXml) {
             return ResultDoc(L"0");
         }
         CString error;
-        if (ConnectOrKeep(*service, info, before, error))
+        if (ConnectOrKeep(*service, info, before, error, connected))
             return FollowDatabase(context);
         if (!context.GetIntParam(L"PAM_SILENCE", 1))
             ErrorBox(context.GetCurWnd(), error);

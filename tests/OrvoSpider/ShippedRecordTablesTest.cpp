@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The application database's version the shipped scripts give.
-const char kAppVersion[] = "1.11";
+const char kAppVersion[] = "1.12";
 
 // The upper-cased column names of a table or view; empty when it is missing.
 std::set<std::string> Columns(sqlite3* db, const std::string& table) {
@@ -468,7 +468,8 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationData
     StartOnShippedScripts(folder);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    EXPECT_EQ(Columns(db, "SYSUSERDESK"), (std::set<std::string>{"DESKKEY", "USERID", "BEATTIME"}));
+    EXPECT_EQ(Columns(db, "SYSUSERDESK"),
+              (std::set<std::string>{"DESKKEY", "USERID", "BEATTIME", "SESSIONID"}));
     EXPECT_EQ(Texts(db,
                     "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
                     "tbl_name = 'SYSUSERDESK'"),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoCmnDll/foundation/OXProgramBeat.h"
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OvComClient/metadata/SysAct.h"
 #include "OvComClient/metadata/SysActInst.h"
@@ -487,7 +488,9 @@ protected:
         PowerClientTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Exec(L"CREATE TABLE SYSUSERDESK (DESKKEY VARCHAR(50) PRIMARY KEY, USERID INT, BEATTIME VARCHAR(30))");
+        Exec(
+            L"CREATE TABLE SYSUSERDESK (DESKKEY VARCHAR(50) PRIMARY KEY, USERID INT, BEATTIME VARCHAR(30), "
+            L"SESSIONID INT)");
         app.SetAppUserParam(L"AppDBConnMthd", L"0");
     }
     // A program's permission client at the desk of the key.
@@ -601,6 +604,74 @@ TEST_P(UserDeskTest, TheBeatTellsTheDeskAndEndsTheDesksOfProgramsGone) {
     waitFor(L"1;0", L"desk-b|1");
     LogOut(*working);
     EXPECT_EQ(Marks(), L"0;0");
+}
+
+// Ending the desk of a program gone cleared its user's mark although the user was logged on
+// through the service elsewhere (a remote session): now the desk's own session is closed with it,
+// and the mark stays while the user has another open session.
+TEST_P(UserDeskTest, TheDeskOfAProgramGoneLeavesAUserInAnotherSessionOnLine) {
+    power.EnableDataLog(1);
+    struct Case {
+        const char* name;
+        bool remote;              // bob logged on remotely too
+        const wchar_t* nextDesk;  // where alice logs on after bob's program was killed
+        int minutes;              // after the kill
+        const wchar_t* marks;     // alice's and bob's after
+    } cases[] = {
+        {"no other session, at another desk", false, L"desk-b", 11, L"1;0"},
+        {"no other session, at the killed desk", false, L"desk-a", 0, L"1;0"},
+        {"a remote session, at another desk", true, L"desk-b", 11, L"1;1"},
+        {"a remote session, at the killed desk", true, L"desk-a", 0, L"1;1"},
+    };
+    const CString bobsSessions =
+        L"SELECT CLIENTIP, CASE WHEN LOGOUTTIME IS NULL OR LOGOUTTIME='' THEN 'open' ELSE 'closed' END AS "
+        L"STATE "
+        L"FROM SYSSESSION WHERE USERID=2 ORDER BY SESSIONID";
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Exec(L"DELETE FROM SYSUSERDESK");
+        Exec(L"DELETE FROM SYSSESSION");
+        Exec(L"UPDATE SYSUSER SET ONLINEFLAG=0");
+        std::unique_ptr<COvPowerClient> killed = Desk(L"desk-a");
+        LogOn(*killed, L"bob", L"pw2");
+        killed.reset();
+        if (row.remote) {
+            ASSERT_FALSE(Token(L"bob", L"pw2").IsEmpty());
+        }
+        const CString machine = Scalar(L"SELECT CLIENTIP FROM SYSSESSION WHERE USERID=2 ORDER BY SESSIONID");
+        clock.Advance(std::chrono::minutes(row.minutes));
+        std::unique_ptr<COvPowerClient> next = Desk(row.nextDesk);
+        LogOn(*next, L"alice", L"pw1");
+        EXPECT_EQ(Marks(), CString(row.marks));
+        EXPECT_EQ(Desks(), CString(row.nextDesk) + L"|1");
+        EXPECT_EQ(Rows(bobsSessions, {L"CLIENTIP", L"STATE"}),
+                  machine + L"|closed" + (row.remote ? L";10.0.0.1|open" : L""))
+            << "the killed desk's session is closed, the remote one stays";
+        LogOut(*next);
+        GetRemoteSessionTable().CloseAllSessions();
+    }
+}
+
+// A desk whose row went stale (its machine slept) while the user logged out at another desk, or
+// while another program ended the desks of programs gone, lost the mark for good: its next beat
+// told the row but left the mark cleared.
+TEST_P(UserDeskTest, TheBeatOfADeskThatSleptSetsTheMarkAgain) {
+    std::unique_ptr<COvPowerClient> slept = Desk(L"desk-a");
+    std::unique_ptr<COvPowerClient> other = Desk(L"desk-b");
+    LogOn(*slept, L"alice", L"pw1");
+    LogOn(*other, L"alice", L"pw1");
+    const CString stale = OXProgramBeat::TimeText(OXProgramBeat::NowSeconds() - 11 * 60);
+    Exec(L"UPDATE SYSUSERDESK SET BEATTIME='" + stale + L"' WHERE DESKKEY='desk-a'");
+    LogOut(*other);
+    ASSERT_EQ(Marks(), L"0;") << "no fresh desk named alice at the logout";
+    clock.Advance(std::chrono::minutes(1));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (Marks() != L"1;" && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Marks(), L"1;");
+    EXPECT_EQ(Desks(), L"desk-a|1");
+    LogOut(*slept);
+    EXPECT_EQ(Marks(), L"0;");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UserDeskTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),

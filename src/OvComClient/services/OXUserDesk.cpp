@@ -7,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXProgramBeat.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/services/ISQLClient.h"
 
 namespace {
@@ -26,9 +27,10 @@ COXUserDesk::~COXUserDesk() {
     StopBeat();
 }
 
-bool COXUserDesk::Enter(int userId) {
+bool COXUserDesk::Enter(int userId, int sessionId) {
     StopBeat();
     m_userId = 0;
+    m_sessionId = sessionId > 0 ? sessionId : 0;
     ISQLClient* sql = GetSQLClient();
     if (userId <= 0 || !sql || !sql->IsHasTable(L"SYSUSERDESK", kAppDatabase, nullptr))
         return false;
@@ -116,6 +118,9 @@ void COXUserDesk::Beat() {
             SetMark(m_userId);
         else
             g_AppLogger.LogError(L"the desk of user %d was not written again: %s", m_userId, error);
+    } else {
+        // A told row another program cleared the mark beside (it was stale then): the mark comes back.
+        SetMark(m_userId, true);
     }
     EndLostDesks();
 }
@@ -130,24 +135,27 @@ bool COXUserDesk::WriteRow(CString* error) {
     row.Add(m_code);
     row.Add(IdText(m_userId));
     row.Add(OXProgramBeat::TimeText(OXProgramBeat::NowSeconds()));
+    row.Add(IdText(m_sessionId));
     return sql->ExecuteSQL(L"DELETE FROM SYSUSERDESK WHERE DESKKEY=?", key, kAppDatabase, error, nullptr) &&
-           sql->ExecuteSQL(L"INSERT INTO SYSUSERDESK (DESKKEY,USERID,BEATTIME) VALUES (?,?,?)", row,
-                           kAppDatabase, error, nullptr);
+           sql->ExecuteSQL(L"INSERT INTO SYSUSERDESK (DESKKEY,USERID,BEATTIME,SESSIONID) VALUES (?,?,?,?)",
+                           row, kAppDatabase, error, nullptr);
 }
 
-void COXUserDesk::SetMark(int userId) {
+void COXUserDesk::SetMark(int userId, bool onlyUnset) {
     ISQLClient* sql = GetSQLClient();
     if (!sql)
         return;
     CStringArray values;
     values.Add(IdText(userId));
     CString error;
-    if (!sql->ExecuteSQL(L"UPDATE SYSUSER SET ONLINEFLAG=1 WHERE USERID=?", values, kAppDatabase, &error,
-                         nullptr))
+    CString update = L"UPDATE SYSUSER SET ONLINEFLAG=1 WHERE USERID=?";
+    if (onlyUnset)
+        update += L" AND (ONLINEFLAG IS NULL OR ONLINEFLAG<>1)";
+    if (!sql->ExecuteSQL(update, values, kAppDatabase, &error, nullptr))
         g_AppLogger.LogWarn(L"The online mark of user %d not written: %s", userId, error);
 }
 
-bool COXUserDesk::ClearMarkUnlessAtDesk(int userId, CString* error) {
+bool COXUserDesk::ClearMarkUnlessAtDesk(int userId, CString* error, bool orInSession) {
     ISQLClient* sql = GetSQLClient();
     if (!sql)
         return false;
@@ -155,7 +163,38 @@ bool COXUserDesk::ClearMarkUnlessAtDesk(int userId, CString* error) {
     values.Add(IdText(userId));
     values.Add(IdText(userId));
     values.Add(OXProgramBeat::FreshSinceText());
-    return sql->ExecuteSQL(CString(L"UPDATE SYSUSER SET ONLINEFLAG=0 WHERE USERID=? AND ") + kNoFreshUserDesk,
+    CString update = CString(L"UPDATE SYSUSER SET ONLINEFLAG=0 WHERE USERID=? AND ") + kNoFreshUserDesk;
+    if (orInSession && sql->IsHasTable(L"SYSSESSION", kAppDatabase, nullptr)) {
+        update +=
+            L" AND NOT EXISTS (SELECT 1 FROM SYSSESSION WHERE USERID=? AND "
+            L"(LOGOUTTIME IS NULL OR LOGOUTTIME=''))";
+        values.Add(IdText(userId));
+    }
+    return sql->ExecuteSQL(update, values, kAppDatabase, error, nullptr) != 0;
+}
+
+bool COXUserDesk::EndGoneDesk(const CString& desk, int userId, int sessionId, CString* error) {
+    ISQLClient* sql = GetSQLClient();
+    if (!sql)
+        return false;
+    // Its own session first: it is not another logon of the user's.
+    if (sessionId > 0 && sql->IsHasTable(L"SYSSESSION", kAppDatabase, nullptr)) {
+        CStringArray session;
+        session.Add(COleDateTime::GetCurrentTime().Format(L"%Y-%m-%d %H:%M:%S"));
+        session.Add(IdText(sessionId));
+        session.Add(IdText(userId));
+        if (!sql->ExecuteSQL(L"UPDATE SYSSESSION SET LOGOUTTIME=? WHERE SESSIONID=? AND USERID=? AND "
+                             L"(LOGOUTTIME IS NULL OR LOGOUTTIME='')",
+                             session, kAppDatabase, error, nullptr))
+            return false;
+    }
+    // The mark goes before the row: killed between the two, the next one ends the row.
+    if (!ClearMarkUnlessAtDesk(userId, error, true))
+        return false;
+    CStringArray values;
+    values.Add(desk);
+    values.Add(OXProgramBeat::FreshSinceText());
+    return sql->ExecuteSQL(L"DELETE FROM SYSUSERDESK WHERE DESKKEY=? AND (BEATTIME IS NULL OR BEATTIME<?)",
                            values, kAppDatabase, error, nullptr) != 0;
 }
 
@@ -168,28 +207,20 @@ bool COXUserDesk::EndLostDesks() {
     COXRecordSet rows;
     CString error;
     if (!sql->ReadQueryRecords(
-            L"SELECT DISTINCT USERID FROM SYSUSERDESK WHERE BEATTIME IS NULL OR BEATTIME<?", lost, &rows,
-            kAppDatabase, &error)) {
+            L"SELECT DESKKEY, USERID, SESSIONID FROM SYSUSERDESK WHERE BEATTIME IS NULL OR BEATTIME<?", lost,
+            &rows, kAppDatabase, &error)) {
         g_AppLogger.LogError(L"the desks of programs gone were not read: %s", error);
         return false;
     }
     bool ok = true;
     for (int i = 0; i < rows.GetRecordCount(); ++i) {
         const COXObject* row = rows.GetAt(i);
-        const int userId = row ? COXStringHelper::ParseINT(row->GetValue(L"USERID")) : 0;
-        // The mark goes first: killed before the rows are ended, the next one ends them.
-        if (!ClearMarkUnlessAtDesk(userId, &error)) {
-            g_AppLogger.LogError(L"the online mark of user %d left by a program gone was not cleared: %s",
-                                 userId, error);
-            ok = false;
+        if (!row)
             continue;
-        }
-        CStringArray values;
-        values.Add(IdText(userId));
-        values.Add(lost[0]);
-        if (!sql->ExecuteSQL(L"DELETE FROM SYSUSERDESK WHERE USERID=? AND (BEATTIME IS NULL OR BEATTIME<?)",
-                             values, kAppDatabase, &error, nullptr)) {
-            g_AppLogger.LogError(L"the desks of user %d left by a program gone were not ended: %s", userId,
+        const int userId = COXStringHelper::ParseINT(row->GetValue(L"USERID"));
+        if (!EndGoneDesk(row->GetValue(L"DESKKEY"), userId,
+                         COXStringHelper::ParseINT(row->GetValue(L"SESSIONID")), &error)) {
+            g_AppLogger.LogError(L"the desk of user %d left by a program gone was not ended: %s", userId,
                                  error);
             ok = false;
         }
@@ -203,16 +234,20 @@ void COXUserDesk::EndLeftRow() {
         return;
     CStringArray key;
     key.Add(m_code);
+    COXObject row;
     CString error;
-    const int left = sql->ReadIntegerField(L"SELECT USERID FROM SYSUSERDESK WHERE DESKKEY=?", key, L"USERID",
-                                           kAppDatabase, &error);
+    if (!sql->ReadQueryRecord(L"SELECT USERID, SESSIONID FROM SYSUSERDESK WHERE DESKKEY=?", key, &row,
+                              kAppDatabase, &error))
+        return;
+    const int left = COXStringHelper::ParseINT(row.GetValue(L"USERID"));
     if (left <= 0)
         return;
-    if (!sql->ExecuteSQL(L"DELETE FROM SYSUSERDESK WHERE DESKKEY=?", key, kAppDatabase, &error, nullptr)) {
+    // Told by this program's last run: ended as gone at once.
+    CStringArray stale;
+    stale.Add(OXProgramBeat::TimeText(0));
+    stale.Add(m_code);
+    if (!sql->ExecuteSQL(L"UPDATE SYSUSERDESK SET BEATTIME=? WHERE DESKKEY=?", stale, kAppDatabase, &error,
+                         nullptr) ||
+        !EndGoneDesk(m_code, left, COXStringHelper::ParseINT(row.GetValue(L"SESSIONID")), &error))
         g_AppLogger.LogError(L"the desk left by the last run was not ended: %s", error);
-        return;
-    }
-    if (!ClearMarkUnlessAtDesk(left, &error))
-        g_AppLogger.LogError(L"the online mark of user %d left by the last run was not cleared: %s", left,
-                             error);
 }

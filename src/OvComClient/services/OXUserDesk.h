@@ -4,7 +4,10 @@
 // minutes is of a program gone (OXProgramBeat). The user's on-line mark (SYSUSER.ONLINEFLAG, what the
 // user grid and older programs read) is cleared only while no fresh row names the user, so two desks
 // of one user keep it until the last leaves, and the rows of programs gone are ended (their users'
-// marks with them) by every desk's entry and beat.
+// marks with them) by every desk's entry and beat. A row keeps the session its logon opened
+// (SYSSESSION, SESSIONID; 0 for a local logon): a row of a program gone closes it, and the user's
+// mark stays while another session of the user is open (a remote logon, an older program); with
+// the data log off the service writes no sessions, and such a logon is not seen.
 //
 // Enter and Leave are called on one thread at a time (the logon's); the beat runs on its own thread,
 // which Leave and the destructor end before they return. Statements go through the SQL client at
@@ -34,7 +37,8 @@ public:
     // is ended first (its user's mark cleared unless at another desk), then the rows of programs
     // gone; then this desk's row is written, the user's mark set, and the beat started. false, with
     // nothing written, when the database has no SYSUSERDESK (one not upgraded) or no SQL client.
-    bool Enter(int userId);
+    // sessionId: the session the logon opened, 0 for none.
+    bool Enter(int userId, int sessionId = 0);
     // Ends the beat and the desk's row; with clearMark the user's mark is cleared unless another
     // fresh desk names the user. Nothing is written when the desk is not held. A failed statement is
     // logged; the desk is let go all the same.
@@ -46,12 +50,18 @@ public:
 private:
     void StopBeat();
     void BeatLoop();
-    // Tells the row (written again, with the mark, when another program ended it as gone) and ends
-    // the rows of programs gone.
+    // Tells the row (written again, with the mark, when another program ended it as gone; the mark
+    // set again when another program cleared it while the row was stale) and ends the rows of
+    // programs gone.
     void Beat();
     bool WriteRow(CString* error);
-    void SetMark(int userId);
-    bool ClearMarkUnlessAtDesk(int userId, CString* error);
+    // onlyUnset: writes only a mark that is not set (each beat).
+    void SetMark(int userId, bool onlyUnset = false);
+    // orInSession: the mark stays also while the user has an open session.
+    bool ClearMarkUnlessAtDesk(int userId, CString* error, bool orInSession = false);
+    // Ends a row untold for the lost time: its session closed, its user's mark cleared unless at a
+    // fresh desk or in an open session, then the row deleted unless told since.
+    bool EndGoneDesk(const CString& desk, int userId, int sessionId, CString* error);
     // The rows untold for the lost time: their users' marks cleared unless at a fresh desk, then the
     // rows deleted (killed between the two, the next one ends them). false when a statement failed.
     bool EndLostDesks();
@@ -60,6 +70,7 @@ private:
 
     CString m_code;
     int m_userId = 0;
+    int m_sessionId = 0;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;

@@ -259,7 +259,8 @@ int COvPowerClient::LogonAppServer(const wchar_t* logonName, const wchar_t* pass
         TakeUser(user);
         m_localLogon = false;
         if (method == 0)
-            m_desk.Enter(GetCurUserID());
+            m_desk.Enter(GetCurUserID(),
+                         m_user ? COXStringHelper::ParseINT(m_user->GetProp(L"SESSIONID")) : 0);
         if (method == 1 && admin) {
             CString upgradeError;
             if (!UpgradeAppDBPower(&upgradeError)) {

@@ -489,11 +489,14 @@ TEST_F(DatabaseSwitchWindowTest, NoSwitchWhileARunGathers) {
 
 // A switch to settings that do not connect (a server that is not there), from 数据库连接 or
 // 新建数据库, said so, but left the running program on those settings, so every list failed from
-// then on, and kept them in "<name>.ini", so the next start had no database either.
+// then on, and kept them in "<name>.ini", so the next start had no database either. The user stays
+// at the desk, on line, in the database in use.
 TEST_F(DatabaseSwitchWindowTest, ASwitchThatCannotConnectKeepsTheDatabaseInUse) {
     SeedConfig(kAdminPassword);
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
+    const std::string online = "SELECT ONLINEFLAG FROM SYSUSER WHERE LOGONNAME='admin'";
+    const std::string desks = "SELECT COUNT(*) FROM SYSUSERDESK";
 
     for (const char* item : {"数据库连接(&C)...", "新建数据库(&N)..."}) {
         SCOPED_TRACE(item);
@@ -521,6 +524,8 @@ TEST_F(DatabaseSwitchWindowTest, ASwitchThatCannotConnectKeepsTheDatabaseInUse) 
         const std::string opened = log.Opened();
         EXPECT_EQ(opened.find(kRefusal), std::string::npos) << opened;
         EXPECT_EQ(opened.find("box:"), std::string::npos) << opened;
+        EXPECT_EQ(Scalar(AppDbPath(), online), "1");
+        EXPECT_EQ(Scalar(AppDbPath(), desks), "1");
     }
 
     Quit();
