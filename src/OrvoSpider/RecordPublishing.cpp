@@ -11,6 +11,9 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
@@ -24,7 +27,6 @@
 #include "OrvoCmnDll/foundation/OXXmlName.h"
 #include "OrvoCmnDll/foundation/ZipFile.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
-#include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoCmnDll/markup/UrlAccount.h"
 #include "OrvoNetLib/HttpClient.h"
@@ -554,22 +556,61 @@ constexpr std::pair<const wchar_t*, bool> kPackageFields[] = {
     {L"Abstract", true}, {L"Content", true},
 };
 
-// The attribute values of content that name address (their references read, blanks around them
-// left, any case) replaced by with: whole values only, so "...?id=1" leaves "...?id=12" alone.
-CString ReplaceAddressValues(const CString& content, const CString& address, const CString& with) {
-    CString out = content;
-    if (address.IsEmpty())
-        return out;
-    COXParser::ReplaceAttributeValues(
-        out, [&](std::wstring_view, std::wstring_view, std::wstring_view value, CString& to) {
-            CString named = COXMarkup::UnescapeText(value.data(), static_cast<int>(value.size()));
-            named.Trim();
-            if (named.CompareNoCase(address) != 0)
-                return false;
-            to = with;
-            return true;
-        });
-    return out;
+// Whether c can go on an address, so that an address followed by it names another one.
+bool ContinuesAddress(wchar_t c) {
+    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9'))
+        return true;
+    if (c < 0x80)
+        return std::wcschr(L"-._~/?#%=&+@$!*:;[]", c) != nullptr && c != 0;
+    // Letters of any script go on an address; white space and the wide punctuation of page text
+    // do not.
+    return !(c == 0xA0 || (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F) ||
+             (c >= 0xFF00 && c <= 0xFF65));
+}
+
+// Every place of what in text (in any case when caseless) that no address character follows, so
+// "...?id=1" leaves "...?id=12" alone, replaced by with.
+CString ReplaceAddress(const CString& text, const CString& what, const CString& with, bool caseless) {
+    if (what.IsEmpty())
+        return text;
+    const std::wstring_view s = text.view();
+    CString lowerText = text;
+    CString lowerWhat = what;
+    if (caseless) {
+        lowerText.MakeLower();
+        lowerWhat.MakeLower();
+    }
+    const std::wstring_view look = lowerText.view();
+    const size_t length = what.GetLength();
+    std::wstring out;
+    size_t from = 0;
+    for (size_t at = look.find(lowerWhat.view()); at != std::wstring_view::npos;
+         at = look.find(lowerWhat.view(), at + 1)) {
+        if (at < from || (at + length < s.size() && ContinuesAddress(s[at + length])))
+            continue;
+        out.append(s.substr(from, at - from));
+        out += with.view();
+        from = at + length;
+    }
+    if (from == 0)
+        return text;
+    out.append(s.substr(from));
+    return CString(std::move(out));
+}
+
+// Every place of each address in content, as written in text and in attribute values ("&" as
+// "&amp;"), replaced by its file: in exact case first, so that of two addresses differing only in
+// case each keeps its own places, then in any case.
+CString ReplaceAddresses(CString content, const std::vector<std::pair<CString, CString>>& packed) {
+    for (const bool caseless : {false, true}) {
+        for (const auto& [address, with] : packed) {
+            content = ReplaceAddress(content, address, with, caseless);
+            CString written = address;
+            if (written.Replace(L"&", L"&amp;") > 0)
+                content = ReplaceAddress(content, written, with, caseless);
+        }
+    }
+    return content;
 }
 
 // The package name's extension: the file's own when it is 1-10 ASCII letters or digits, else "dat".
@@ -716,7 +757,8 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                                        L"SYSATTACHMENT WHERE SHEETID=? AND RECORDID=?",
                                        values, &rows, 1, &error))
                 return ErrorDoc(error);
-            CString content = record.GetValue(L"NEWSCONTENT");
+            const CString content = record.GetValue(L"NEWSCONTENT");
+            std::vector<std::pair<CString, CString>> packed;
             int kept = 0;
             for (int r = 0; r < rows.GetCount(); ++r) {
                 COXObject* row = rows.GetAt(r);
@@ -755,10 +797,9 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                 if (IsInside(fetched, work.Root()))
                     std::filesystem::remove(fetched, code);
                 const CString address = row->GetValue(L"FILEURL");
-                const CString packed = L"SYSIMAGEPATHFLAGCOLLECTION/resource/" + name;
-                content = ReplaceAddressValues(content, address, packed);
+                packed.emplace_back(address, L"SYSIMAGEPATHFLAGCOLLECTION/resource/" + name);
             }
-            record.SetAt(L"NEWSCONTENT", content);
+            record.SetAt(L"NEWSCONTENT", ReplaceAddresses(content, packed));
             channels.Fill(record);
             xml.AddElem(L"Information");
             xml.SetAttrib(L"id", number);

@@ -657,13 +657,16 @@ protected:
             "UPDATE NEWSPUB SET NEWSCONTENT='<img src=\"HTTP://X/A.JPG?V=1.2\"><img "
             "src=\"http://x/b.png?s=1+2&amp;t=3\">"
             "<img src=\"http://x/a.jpg?v=1.2\"><a href=\"http://x/b.png?s=1+2&t=3\">b</a>"
-            "<a href=\"http://x/a.jpg?v=1.23\">c</a>' WHERE RECID=1;"
-            "UPDATE NEWSPUB SET NEWSCONTENT='<p>2</p><img src=\"c.gif\">' WHERE RECID=2;"
+            "<a href=\"http://x/a.jpg?v=1.23\">c</a>"
+            "<img srcset=\"http://x/a.jpg?v=1.2 2x,http://x/b.png?s=1+2&amp;t=3 3x\" "
+            "style=\"background:url(http://x/a.jpg?v=1.2)\">see http://x/a.jpg?v=1.2。"
+            "http://x/a.jpg?v=1.2/b' WHERE RECID=1;"
+            "UPDATE NEWSPUB SET NEWSCONTENT='<p>2</p><img src=\"c.gif\"><img src=\"C.gif\">' WHERE RECID=2;"
             "UPDATE NEWSPUB SET NEWSCONTENT='a]]>b' || char(1) || 'c', NEWSAUTHOR='x<y' WHERE RECID=3;"
             "INSERT INTO SYSATTACHMENT (ATTID, SHEETID, RECORDID, FILEURL, FILENAME, SAVEMODE) VALUES"
             "(11,60,1,'http://x/a.jpg?v=1.2','a.jpg',1),(12,60,1,'http://x/b.png?s=1+2&t=3','b.png',1),"
             "(0,60,1,'http://x/none.png','none.png',1),"
-            "(21,60,2,'','d.jpg',1),(22,60,2,'','gone.jpg',1),(23,60,2,'c.gif','c.gif',1),"
+            "(21,60,2,'C.gif','d.jpg',1),(22,60,2,'','gone.jpg',1),(23,60,2,'c.gif','c.gif',1),"
             "(24,60,2,'','never.jpg',1),"
             "(30,60,3,'','lost.jpg',0),(31,60,3,'','kept.jpg',0),(41,60,4,'','e.jpg',1)");
         const std::filesystem::path disk = m_folder.path() / "disk";
@@ -782,11 +785,18 @@ TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
               L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_2.png\">"
               L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg\">"
               L"<a href=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_2.png\">b</a>"
-              L"<a href=\"http://x/a.jpg?v=1.23\">c</a>")
-        << "an attribute value naming the address with \"?\", \"+\" and \".\" is replaced, in any case, also "
-           "as "
-           "the page wrote it (\"&amp;\"); a longer address it begins is not";
-    EXPECT_EQ(contents[1], L"<p>2</p><img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/2_2.gif\">");
+              L"<a href=\"http://x/a.jpg?v=1.23\">c</a>"
+              L"<img srcset=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg "
+              L"2x,SYSIMAGEPATHFLAGCOLLECTION/resource/1_2.png "
+              L"3x\" style=\"background:url(SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg)\">see "
+              L"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg。http://x/a.jpg?v=1.2/b")
+        << "every place of the address with \"?\", \"+\" and \".\" is replaced (values, srcset, style, "
+           "text), in "
+           "any case, also as the page wrote it (\"&amp;\"); a longer address it begins is not";
+    EXPECT_EQ(contents[1],
+              L"<p>2</p><img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/2_2.gif\">"
+              L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/2_1.jpg\">")
+        << "of two addresses differing only in case each names its own file";
     EXPECT_EQ(contents[2], L"a]]>bc") << "a content holding \"]]>\" still parses";
 }
 

@@ -536,8 +536,8 @@ TEST_F(SpiderFieldsTest, ALinkedFileInKeptMarkupNamesItsAttachment) {
     const Case cases[] = {
         {"from the site's root", L"<a href=\"/att/a.pdf\">A</a>",
          L"<a href=\"http://example.test/att/a.pdf\">A</a>", L"http://example.test/att/a.pdf"},
-        {"beside the page, unquoted", L"<a href=b.pdf>B</a>", L"<a href=http://example.test/news/b.pdf>B</a>",
-         L"http://example.test/news/b.pdf"},
+        {"beside the page, unquoted", L"<a href=b.pdf>B</a>",
+         L"<a href=\"http://example.test/news/b.pdf\">B</a>", L"http://example.test/news/b.pdf"},
         {"a name in percent codes", L"<a href='/att/%E6%8A%A5%E5%91%8A%201.pdf'>报告</a>",
          L"<a href='http://example.test/att/%E6%8A%A5%E5%91%8A%201.pdf'>报告</a>",
          L"http://example.test/att/%E6%8A%A5%E5%91%8A%201.pdf"},
@@ -573,7 +573,8 @@ TEST_F(SpiderFieldsTest, ALinkedFileInKeptMarkupNamesItsAttachment) {
          L"<a href = "
          L"\"http://example.test/news/c.pdf\">C</a><a\nhref=\n\"http://example.test/news/c.pdf\">D</a>",
          L"http://example.test/news/c.pdf"},
-        {"unquoted before />", L"<a href=c.pdf/>C", L"<a href=http://example.test/news/c.pdf/>C",
+        // Written back unquoted, a browser read the "/" of "/>" as the address's.
+        {"unquoted before />", L"<a href=c.pdf/>C", L"<a href=\"http://example.test/news/c.pdf\"/>C",
          L"http://example.test/news/c.pdf"},
         {"unquoted with a blank", L"<a href=my file.pdf>M</a>",
          L"<a href=\"http://example.test/news/my file.pdf\">M</a>", L"http://example.test/news/my file.pdf"},
@@ -583,6 +584,20 @@ TEST_F(SpiderFieldsTest, ALinkedFileInKeptMarkupNamesItsAttachment) {
         {"a code sample in the text", L"<p>&lt;a href=\"c.pdf\"&gt;</p><a href=\"c.pdf\">C</a>",
          L"<p>&lt;a href=\"c.pdf\"&gt;</p><a href=\"http://example.test/news/c.pdf\">C</a>",
          L"http://example.test/news/c.pdf"},
+        // Raw content and CDATA, which the parser skips, were read for tags: a "<" in a script
+        // hid the link after it, and a sample's link was rewritten. The value keeps neither the
+        // script nor the textarea's tags.
+        {"a script comparing", L"<script>if(a<b)c='d';</script><a href='c.pdf'>C</a>",
+         L"<a href='http://example.test/news/c.pdf'>C</a>", L"http://example.test/news/c.pdf"},
+        {"a link in a textarea", L"<textarea><a href=\"c.pdf\">sample</a></TEXTAREA><a href=\"c.pdf\">C</a>",
+         L"<a href=\"c.pdf\">sample</a><a href=\"http://example.test/news/c.pdf\">C</a>",
+         L"http://example.test/news/c.pdf"},
+        {"a link in CDATA", L"<![CDATA[ x > y <a href=\"c.pdf\"> ]]><a href=\"c.pdf\">C</a>",
+         L"y <a href=\"c.pdf\"> ]]><a href=\"http://example.test/news/c.pdf\">C</a>",
+         L"http://example.test/news/c.pdf"},
+        // The tree's src of a lazy picture is the shown one, which the text holds in data-src.
+        {"a lazy picture", L"<img src=\"data:image/gif;base64,R0lGOD\" data-src=\"p.jpg\">",
+         L"<img src=\"http://example.test/news/p.jpg\">", L"http://example.test/news/p.jpg"},
         {"a page is no attachment", L"<a href=\"/more.html\">M</a>", L"<a href=\"/more.html\">M</a>", L""},
         {"an anchor", L"<a href=\"#\">top</a>", L"<a href=\"#\">top</a>", L""},
     };

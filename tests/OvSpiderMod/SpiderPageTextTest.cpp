@@ -393,7 +393,8 @@ TEST_F(FieldAttTest, SrcReplacedOnlyAsAWholeValue) {
     Walk(page, 0, &page);
     EXPECT_EQ(page,
               L"<img src=\"http://www.a.com/d/1.jpg\"><p>1.jpg and 11.jpg</p><IMG "
-              L"SRC=http://www.a.com/d/1.jpg><img src='http://www.a.com/d/11.jpg'>");
+              L"SRC=\"http://www.a.com/d/1.jpg\"><img src='http://www.a.com/d/11.jpg'>")
+        << "an unquoted value is written back quoted";
 }
 
 TEST(SpiderPageTextTest, CenterElement) {

@@ -521,6 +521,13 @@ bool COXParser::ReplaceAttributeValues(CString& text, const AttributeReplacer& r
             p = close + 3;
             continue;
         }
+        if (s.compare(p, 9, L"<![CDATA[") == 0) {
+            const size_t close = s.find(L"]]>", p + 9);
+            if (close == std::wstring_view::npos)
+                break;
+            p = close + 3;
+            continue;
+        }
         ++p;
         if (p >= s.size() || !IsLetter(s[p])) {
             // An end tag, a declaration or a processing instruction holds no attributes to read.
@@ -584,10 +591,8 @@ bool COXParser::ReplaceAttributeValues(CString& text, const AttributeReplacer& r
             if (!replace(tag, name, s.substr(start, end - start), to))
                 continue;
             const CString written = COXMarkup::EscapeText(to.GetString(), COXMarkup::AF_ESCAPE_QUOTES);
-            // Unquoted, white space or a closing "/" would end the value early.
-            const bool quoteIt = !quote && (written.IsEmpty() || written[written.GetLength() - 1] == L'/' ||
-                                            std::any_of(written.view().begin(), written.view().end(),
-                                                        [](wchar_t c) { return IsWhiteSpace(c); }));
+            // Unquoted, white space or a "/" before ">" would end the value early.
+            const bool quoteIt = !quote;
             out.append(s.substr(copied, start - copied));
             if (quoteIt)
                 out += L'"';
@@ -595,6 +600,17 @@ bool COXParser::ReplaceAttributeValues(CString& text, const AttributeReplacer& r
             if (quoteIt)
                 out += L'"';
             copied = end;
+        }
+        // Raw content, which the parser drops, holds no tags up to "</name" (any case); without
+        // one the rest of the text goes.
+        if (tag == L"script" || tag == L"style" || tag == L"textarea" || tag == L"select") {
+            size_t close = p;
+            while ((close = s.find(L"</", close)) != std::wstring_view::npos &&
+                   Lower(s.substr(close + 2, tag.size())) != tag)
+                close += 2;
+            if (close == std::wstring_view::npos)
+                break;
+            p = close;
         }
     }
     if (copied == 0)

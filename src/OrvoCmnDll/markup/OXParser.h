@@ -240,10 +240,11 @@ public:
     static CString DecodeText(const wchar_t* raw) { return DecodeText(std::wstring_view(raw ? raw : L"")); }
     // ---- Attribute values in markup text, read as Parse reads a tag's (white space around "=",
     // an unquoted value up to ">", "/>" or white space before the next name=), only inside start
-    // tags and never inside comments. replace is called with the tag's and the attribute's names
-    // (lower-case) and the value as written; when it answers true with a value, that value
-    // (unescaped) is written in its place, its markup characters and quotes escaped (an unquoted
-    // value holding white space is quoted). Answers whether text changed.
+    // tags, never inside comments, CDATA or the raw content of script, style, textarea and select.
+    // replace is called with the tag's and the attribute's names (lower-case) and the value as
+    // written; when it answers true with a value, that value (unescaped) is written in its place,
+    // its markup characters and quotes escaped (an unquoted value quoted). Answers whether text
+    // changed.
     using AttributeReplacer = std::function<bool(std::wstring_view tag, std::wstring_view name,
                                                  std::wstring_view value, CString& to)>;
     static bool ReplaceAttributeValues(CString& text, const AttributeReplacer& replace);

@@ -17,7 +17,8 @@ using SpiderObjects::CSysAttachmentArray;
 namespace {
 
 // Writes address, escaped, as the value of the attribute (its lower-case name) of the tag in the
-// tree and in the element's own text, there in every such value written as from.
+// tree and in the element's own text, there in every such value written as from; in a picture in
+// any of its values so written (the tree's src is the shown source: a lazy one's data-src).
 void WriteAddress(COXExtractContext* context, COXAttribute* attribute, const wchar_t* tag,
                   const wchar_t* name, const CString& from, const CString& address) {
     const CString written = COXMarkup::EscapeText(address.GetString(), COXMarkup::AF_ESCAPE_QUOTES);
@@ -25,7 +26,7 @@ void WriteAddress(COXExtractContext* context, COXAttribute* attribute, const wch
         COXParser::ReplaceAttributeValues(
             *context->m_pHtml,
             [&](std::wstring_view element, std::wstring_view which, std::wstring_view value, CString& to) {
-                if (element != tag || which != name || value != from.view())
+                if (element != tag || (which != name && element != L"img") || value != from.view())
                     return false;
                 to = address;
                 return true;
