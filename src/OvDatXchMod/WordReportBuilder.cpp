@@ -514,6 +514,8 @@ CString CWordReportBuilder::Escape(const CString& name, const CString& rawValue,
             return parser.GetHtmlBody(L"", 0, L"");
     }
     CString text = EscapePlain(value);
+    // Line breaks that end the value show nothing (no empty line, no empty paragraph).
+    text.TrimRight(L"\r\n");
     if (text.IsEmpty())
         return text;
     text.Replace(L"\r\n", L"<p>");

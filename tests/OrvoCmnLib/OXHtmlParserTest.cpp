@@ -760,10 +760,31 @@ TEST(OXHtmlParserTest, TextAsABrowserShowsIt) {
         {"a BR that ends a line shows no empty line", L"<div>a<br></div><div>b<br><p>c</p></div>",
          L"a\r\nb\r\nc"},
         {"no empty line ends the text", L"<p>a<br><br></p><br>", L"a\r\n"},
+        // A BR that ends a table cell showed an empty line before the next cell.
+        {"a BR that ends a cell", L"<table><tr><td>a</td><td>x<br></td><td>b</td></tr></table>",
+         L"a x\r\nb "},
+        // A line of no-break spaces shows nothing: the BR after it gives an empty line, as in the
+        // text of field values.
+        {"a line of no-break spaces", L"a<br>&nbsp;<br>b<br>&nbsp;&#160;<br>&nbsp;<br>c",
+         L"a\r\n\r\nb\r\n\r\n\r\nc"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ExpectPlainText(row.body, row.text);
+    }
+}
+
+// The text of field values (written as the page wrote it, references read last) and the
+// decoded text disagreed on a line of no-break spaces: the first kept its empty line, the second
+// lost it.
+TEST(OXHtmlParserTest, ShownTextAndPlainTextAgreeOnEmptyLines) {
+    for (const wchar_t* body : {L"a<br>&nbsp;<br>b", L"<p>a</p>&#160;&nbsp;<br>b", L"a<br><br>b<br>&nbsp;"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(body)));
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(CString(L"<body>") + body + L"</body>", L"", L""), 1);
+        COXShownTextParser shown;
+        ASSERT_EQ(shown.Parse(CString(L"<body>") + body + L"</body>", L"", L""), 1);
+        EXPECT_EQ(parser.GetTextBody(L"").str(), shown.GetShownText().str());
     }
 }
 
@@ -792,6 +813,11 @@ TEST(OXHtmlParserTest, PreformattedTextKeepsItsWhiteSpace) {
         {"a paragraph's end between two lines", L"<pre><p>a</p>b</pre>", L"a\r\n\r\nb"},
         {"a BR after a line's end", L"<pre>a\n<br>b</pre>", L"a\n\r\nb"},
         {"no empty line past the PRE", L"<pre>a<p>b</p></pre><p>c</p>", L"a\r\n\r\nb\r\nc"},
+        // A PRE's start and end did not end the line: the texts around it ran on, and a BR after
+        // it gave no empty line, as one after a block does.
+        {"the text after a PRE", L"<pre>x</pre>z <pre>y\n</pre>w", L"x\r\nz\r\ny\nw"},
+        {"a BR after a PRE", L"<pre>a</pre><br>b", L"a\r\n\r\nb"},
+        {"a BR inside a PRE", L"<pre>a<br>b</pre>c", L"a\r\nb\r\nc"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

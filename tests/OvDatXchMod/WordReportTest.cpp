@@ -193,6 +193,9 @@ TEST_P(WordReportTest, EscapingByKind) {
         // An empty line was an empty paragraph, which the converters leave out.
         {"plain keeps empty lines", L"", L"", L"a\r\n\r\n\r\nb", "a<p>&nbsp;<p>&nbsp;<p>b"},
         {"html without markup keeps empty lines", L"NAME", L"", L"a\n\nb", "a<p>&nbsp;<p>b"},
+        // Line breaks that end a value showed an empty line and an empty paragraph.
+        {"plain ends without its line breaks", L"", L"", L"a\r\n\r\n", "a"},
+        {"html without markup ends without its line breaks", L"NAME", L"", L"a\n\r\n\r", "a"},
         // A run of blanks and a line's indent were folded into one blank and none by the
         // converter, as HTML's white space.
         {"plain keeps runs of blanks", L"", L"", L"a   b\r\n  c", "a &nbsp;&nbsp;b<p>&nbsp;&nbsp;c"},

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/Format.h"
 #include "OvSpiderMod/ForumWorld.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 
@@ -441,6 +443,40 @@ TEST_P(MicroBlogTest, EachEntryKeepsItsOwnAddressAndKey) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(DISTINCT URLHASH) FROM BLOG"), L"3");
     HandleBlogPage(site.get(), pageUrl, page);
     EXPECT_EQ(Rows(), 3);
+}
+
+// The page's text came to keep an empty line of two BRs and the page's blank before a comma
+// after a tag: the key of an entry gathered before changed, and it was stored again.
+TEST_P(MicroBlogTest, EntriesGatheredBeforeTheTextKeptEmptyLinesAreKnown) {
+    spider->GetSpiderURLLog().ClearSpiderURLBuffer();
+    SiteRulePtr site = BlogSite(L"blogkeys", 80);
+    ASSERT_NE(site, nullptr);
+    struct Row {
+        const char* name;
+        const wchar_t* keyedBefore;  // the text the key was made of then
+        const wchar_t* entry;
+    } rows[] = {
+        {"an empty line of two BRs", L"one\r\nmore", L"one<br><br>more"},
+        {"a blank before a comma after a tag", L"two x, y", L"two <b>x</b> , y"},
+        {"both at once", L"three\r\nx.", L"three<br><br><br><b>x</b> ."},
+        {"a blank before a comma inside one text", L"four , y", L"four , y"},
+    };
+    int page = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        spider->GetSpiderURLLog().SetURLItemSpiderFlag(
+            DataEncrypt::COXDataEncrypt::MakeStringHash(row.keyedBefore), L"http://127.0.0.1:9/blog/old",
+            L"old", 1, 2);
+        const int before = Rows();
+        HandleBlogPage(site.get(), FormatText(L"http://127.0.0.1:9/blog/k%d", ++page).c_str(),
+                       Entry(L"ann", row.entry));
+        EXPECT_EQ(Rows(), before);
+    }
+    // A new entry is stored with the text as the page shows it, and known on the next page.
+    HandleBlogPage(site.get(), L"http://127.0.0.1:9/blog/new", Entry(L"bob", L"new<br><br>line , end"));
+    EXPECT_EQ(Scalar(L"SELECT TEXT FROM BLOG WHERE AUTHOR='bob'"), L"new\r\n\r\nline , end");
+    HandleBlogPage(site.get(), L"http://127.0.0.1:9/blog/new2", Entry(L"bob", L"new<br><br>line , end"));
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM BLOG WHERE AUTHOR='bob'"), L"1");
 }
 
 }  // namespace

@@ -325,6 +325,9 @@ private:
     bool m_bLineStart = true;
     bool m_bLastTextPre = false;
     int OwedEmptyLines(bool pre) const { return m_nEmptyLines + (m_bPreParagraph && pre ? 1 : 0); }
+    // Whether a PRE ended before the BR element: the last text was a PRE's, the text after the BR
+    // is not (a PRE leaves no element in the tree).
+    bool FollowsPreEnd(const COXParserElement* element) const;
     // Ends the plain text's line where it does not stand at a line's start.
     void EndTextLine(CString& out);
     // Writes the empty lines owed before a text (pre: a PRE's).

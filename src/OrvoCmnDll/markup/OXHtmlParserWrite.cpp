@@ -376,11 +376,23 @@ void COXHtmlParser::WriteLineBreak(CString& out, bool wholeText) {
     const int length = out.GetLength();
     if (length > (wholeText ? 0 : m_nWriteBase) && out[length - 1] != L'\r' && out[length - 1] != L'\n') {
         // A line of plain text ends without the blank its last text left (a browser shows none).
-        if (m_bPlainText && out[length - 1] == L' ' && length - 1 > (wholeText ? 0 : m_nWriteBase))
+        if (m_bPlainText && out[length - 1] == L' ' && length - 1 > (wholeText ? 0 : m_nWriteBase)) {
             out.Truncate(length - 1);
+            // A cell's blank after a line break ended the line already.
+            if (out[length - 2] == L'\r' || out[length - 2] == L'\n')
+                return;
+        }
         RoomInPage(out, 2);
         out += L"\r\n";
     }
+}
+
+bool COXHtmlParser::FollowsPreEnd(const COXParserElement* element) const {
+    // The text after a BR (its children) is not a PRE's while the last text was.
+    if (!m_bLastTextPre || element->NumObjects() == 0)
+        return false;
+    const COXParserObject* next = element->Object(0);
+    return next->GetType() == COXParserObject::OX_TEXT && (next->GetFlags() & kPreformattedStyle) == 0;
 }
 
 void COXHtmlParser::EndTextLine(CString& out) {
@@ -469,6 +481,9 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     // The blank the page has between this text and the one before it, or the line a block
     // before it ended.
     bool blank = node->HasBlankBefore();
+    // A PRE's start and end end the line, as a block's do.
+    if (!html && m_bLastTextPre != pre)
+        m_textSeparator = TextSeparator::Line;
     if (m_textSeparator == TextSeparator::Line)
         EndTextLine(out);
     else if (m_textSeparator == TextSeparator::Blank)
@@ -593,10 +608,13 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
         if (html) {
             WriteLineBreak(out);
         } else {
-            // A BR on a line that shows nothing yet (after a BR, a block or a PRE's line end) shows
-            // an empty line; owed to the next text, so that none ends the text.
-            if (element->IsName(L"br", 0) && !out.IsEmpty() &&
-                (m_textSeparator == TextSeparator::Line || m_bLineStart))
+            // A BR on a line that shows nothing yet (after a BR, a block, a PRE's line end or
+            // end, a text that wrote nothing: a no-break space) shows an empty line; owed to the
+            // next text, so that none ends the text.
+            const wchar_t last = out.IsEmpty() ? 0 : out[out.GetLength() - 1];
+            if (element->IsName(L"br", 0) && last != 0 &&
+                (m_textSeparator == TextSeparator::Line || m_bLineStart || last == L'\n' || last == L'\r' ||
+                 FollowsPreEnd(element)))
                 ++m_nEmptyLines;
             EndTextLine(out);
         }

@@ -325,8 +325,13 @@ int COvWebSiteSpider::DoStructMicroBlogRecord(IOXSpiderSite* site, COXExtractCon
             entryItem.m_strURL = entryAddress;
         CString key;
         if (!hashText.IsEmpty()) {
-            key = DataEncrypt::COXDataEncrypt::MakeStringHash(hashText);
-            if (m_URLLog.HasSpiderURLItem(key)) {
+            // The key of the text as written before is known too: a value the writing did not
+            // change (a blank before a comma inside one text) was keyed as it stands.
+            const CString keyText = COvSpiderHelper::RecordKeyText(hashText);
+            key = DataEncrypt::COXDataEncrypt::MakeStringHash(keyText);
+            if (m_URLLog.HasSpiderURLItem(key) ||
+                (keyText != hashText &&
+                 m_URLLog.HasSpiderURLItem(DataEncrypt::COXDataEncrypt::MakeStringHash(hashText)))) {
                 // Known already: nothing to store, nothing to report.
                 Count(&PageTally::refused);
                 return 0;

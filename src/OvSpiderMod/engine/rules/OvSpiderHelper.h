@@ -116,6 +116,11 @@ public:
     // (GB18030) bytes of the address, lower-cased by ASCII, without "http://" and "https://",
     // trailing '/' and surrounding blanks, followed by the lower-cased post data.
     static CString MakeURLHash(const CURLItem& item);
+    // The text a record's key is the hash of: a run of line breaks read as its first one, and no
+    // blank before closing punctuation, as the page's text was written before it kept both
+    // ("a\r\n\r\nb" and "a , b" give "a\r\nb" and "a, b"), so that entries gathered before are
+    // known again.
+    static CString RecordKeyText(const CString& text);
     // The address the page states as its own (its <link rel="canonical">), made absolute; empty
     // when it states none, or one of another host or the site's front page, which every page of
     // a template may state.
