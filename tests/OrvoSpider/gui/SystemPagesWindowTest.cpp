@@ -54,6 +54,23 @@ protected:
         return grid;
     }
 
+    // The 选择角色 dialog driven: 采集员 chosen (a screenshot taken when named), then 确定.
+    DriveDialog ChooseCollectorRole(const wchar_t* screenshot) {
+        return DriveDialog(
+            [](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("选择角色"); },
+            [this, screenshot](wxDialog* dialog) {
+                wxGrid* list = nullptr;
+                ASSERT_TRUE(PumpUntil([&] {
+                    list = FindWindow<GridListCtrl::COXGridListCtrl>(dialog);
+                    return list && RowShowing(list, wxString::FromUTF8("采集员")) >= 0;
+                })) << DescribeWindows();
+                Choose(list, RowShowing(list, wxString::FromUTF8("采集员")));
+                if (screenshot)
+                    Screenshot(dialog, screenshot);
+                Click(FindButton(dialog, wxString::FromUTF8("确定")));
+            });
+    }
+
     // The user grid that 系统 → 用户 opens, once it shows admin.
     GridListCtrl::COXGridListCtrl* OpenUsers() {
         NaveTreeCtrl::COXNaveTreeCtrl* tree = m_tree = OpenTree();
@@ -210,17 +227,7 @@ TEST_F(SystemPagesWindowTest, ANewUserIsRegisteredShownAndGivenARole) {
     ASSERT_GE(row, 0);
     const std::string userId = Scalar(AppDbPath(), "SELECT USERID FROM SYSUSER WHERE LOGONNAME = 'editor1'");
 
-    DriveDialog roles([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("选择角色"); },
-                      [&](wxDialog* dialog) {
-                          wxGrid* list = nullptr;
-                          ASSERT_TRUE(PumpUntil([&] {
-                              list = FindWindow<GridListCtrl::COXGridListCtrl>(dialog);
-                              return list && RowShowing(list, wxString::FromUTF8("采集员")) >= 0;
-                          })) << DescribeWindows();
-                          Choose(list, RowShowing(list, wxString::FromUTF8("采集员")));
-                          Screenshot(dialog, L"choose-role.png");
-                          Click(FindButton(dialog, wxString::FromUTF8("确定")));
-                      });
+    DriveDialog roles = ChooseCollectorRole(L"choose-role.png");
     Choose(users, row);
     m_host.menuAnswer = L"分配角色...";
     RightClickCell(users, row, 0);
@@ -327,16 +334,7 @@ TEST_F(SystemPagesWindowTest, ARoleTheDatabaseRefusesIsSaidInOneBox) {
              "refused here'); END");
         sqlite3_close(db);
     }
-    DriveDialog roles([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("选择角色"); },
-                      [&](wxDialog* dialog) {
-                          wxGrid* list = nullptr;
-                          ASSERT_TRUE(PumpUntil([&] {
-                              list = FindWindow<GridListCtrl::COXGridListCtrl>(dialog);
-                              return list && RowShowing(list, wxString::FromUTF8("采集员")) >= 0;
-                          })) << DescribeWindows();
-                          Choose(list, RowShowing(list, wxString::FromUTF8("采集员")));
-                          Click(FindButton(dialog, wxString::FromUTF8("确定")));
-                      });
+    DriveDialog roles = ChooseCollectorRole(nullptr);
     BoxAnswers boxes;
     const int row = RowShowing(users, "admin");
     Choose(users, row);
