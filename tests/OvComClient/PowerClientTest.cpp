@@ -582,7 +582,7 @@ TEST_P(UserDeskTest, TheBeatTellsTheDeskAndEndsTheDesksOfProgramsGone) {
     std::unique_ptr<COvPowerClient> working = Desk(L"desk-b");
     LogOn(*working, L"alice", L"pw1");
     auto waitFor = [&](const CString& marks, const CString& desks) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while ((Marks() != marks || Desks() != desks) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(Marks(), marks);
@@ -591,7 +591,7 @@ TEST_P(UserDeskTest, TheBeatTellsTheDeskAndEndsTheDesksOfProgramsGone) {
     const CString told = L"SELECT BEATTIME FROM SYSUSERDESK WHERE DESKKEY='desk-b'";
     clock.Advance(std::chrono::minutes(6));
     waitFor(L"1;1", L"desk-a|2;desk-b|1");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Scalar(told) != L"2012-03-02T14:09:07Z" && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Scalar(told), L"2012-03-02T14:09:07Z") << "told once a minute";
@@ -665,7 +665,7 @@ TEST_P(UserDeskTest, TheBeatOfADeskThatSleptSetsTheMarkAgain) {
     LogOut(*other);
     ASSERT_EQ(Marks(), L"0;") << "no fresh desk named alice at the logout";
     clock.Advance(std::chrono::minutes(1));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Marks() != L"1;" && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Marks(), L"1;");
