@@ -58,7 +58,7 @@ protected:
     DriveDialog ChooseCollectorRole(const wchar_t* screenshot) {
         return DriveDialog(
             [](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("选择角色"); },
-            [this, screenshot](wxDialog* dialog) {
+            [screenshot](wxDialog* dialog) {
                 wxGrid* list = nullptr;
                 ASSERT_TRUE(PumpUntil([&] {
                     list = FindWindow<GridListCtrl::COXGridListCtrl>(dialog);
