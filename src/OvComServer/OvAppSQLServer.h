@@ -255,10 +255,11 @@ private:
     void TakeWriteLock() ACQUIRE(m_writeLock);
 
     // One allocation attempt under the id lock: 1 an id in *id, 0 the mark moved under us (try
-    // again), -1 a failure with its text in error.
+    // again), -1 a failure with its text in error. known: the key's entry (or the end) as the
+    // caller found it under the same hold of the lock.
     int AllocateOnce(const CString& table, const CString& field, const CString& upperTable,
-                     const CString& upperField, const CString& key, int blockSize, int* id, CString* error)
-        REQUIRES(m_idLock);
+                     const CString& upperField, const CString& key, int blockSize, int* id, CString* error,
+                     const std::map<CString, TableFlowID>::iterator* known = nullptr) REQUIRES(m_idLock);
     // The id mark's statements kept for a connection: the read of a usable mark (a whole number
     // of at least 1; values table and field, upper-cased) and the conditional move (values new
     // mark, table, field, mark read).

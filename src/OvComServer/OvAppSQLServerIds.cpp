@@ -37,6 +37,10 @@ const wchar_t kUpdateMark[] =
 const wchar_t kUpdateNullMark[] =
     L"UPDATE SYSDBFLOWID SET MAXRECDID=? WHERE TABLENAME=? AND FIELDNAME=? AND MAXRECDID IS NULL";
 
+// The mark's table and column, as the kept move's declared type is asked by them.
+constexpr std::wstring_view kMarkTable = L"SYSDBFLOWID";
+constexpr std::wstring_view kMarkColumn = L"MAXRECDID";
+
 // The decimal digits of value, with its sign, written at the end of room.
 template <class Char>
 std::basic_string_view<Char> DigitsOf(int value, Char (&room)[12]) {
@@ -119,30 +123,41 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
         const CString& upperField = names.upperField;
         const CString& key = names.key;
 
+        // The mark moves inside a write unit (the caller's, or one of its own), so that a thread
+        // holding the id lock never waits for the database's write lock held by a unit.
+        const bool own = !InWriteUnit();
+        const int blockSize = block ? 20 : 1;
+        int id = -1;
+        int outcome = 0;
+        // Inside the caller's unit the block held is looked for and the mark moved under one hold
+        // of the id lock; a unit of its own is begun without it.
+        CString failure;
+        bool allocated = false;
         {
             _OX_MUTX_GUARD guard(m_idLock);
             auto found = m_idBlocks.find(key);
             if (found != m_idBlocks.end() && found->second.nNextID > 0 &&
                 found->second.nNextID < found->second.nTempMaxID)
                 return found->second.nNextID++;
+            if (!own) {
+                for (int attempt = 0; attempt < kMaxTries && outcome == 0; ++attempt)
+                    outcome = AllocateOnce(tableName, fieldName, upperTable, upperField, key, blockSize, &id,
+                                           &failure, &found);
+                allocated = true;
+            }
         }
-        // The mark moves inside a write unit (the caller's, or one of its own), so that a thread
-        // holding the id lock never waits for the database's write lock held by a unit.
-        const bool own = !InWriteUnit();
-        int id = -1;
-        int outcome = 0;
         for (int round = 0;; ++round) {
-            if (own && !BeginWriteUnit(error))
-                return -1;
-            CString failure;
-            outcome = 0;
-            {
+            if (!allocated) {
+                if (own && !BeginWriteUnit(error))
+                    return -1;
+                failure.Empty();
+                outcome = 0;
                 _OX_MUTX_GUARD guard(m_idLock);
-                int blockSize = block ? 20 : 1;
                 for (int attempt = 0; attempt < kMaxTries && outcome == 0; ++attempt)
                     outcome = AllocateOnce(tableName, fieldName, upperTable, upperField, key, blockSize, &id,
                                            &failure);
             }
+            allocated = false;
             if (outcome < 0)
                 SetError(error, failure);
             // Two writers making the same new mark can meet in a deadlock, and MariaDB then rolls
@@ -175,14 +190,15 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
 
 int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, const CString& upperTable,
                                   const CString& upperField, const CString& key, int blockSize, int* id,
-                                  CString* error) {
+                                  CString* error,
+                                  const std::map<CString, TableFlowID>::iterator* known) {
     int engine = -1;
     {
         _OX_MUTX_GUARD pool(m_poolLock);
         engine = m_info.DatabaseType;
     }
     // A block handed out here never goes backwards, whatever another writer stored.
-    auto found = m_idBlocks.find(key);
+    auto found = known ? *known : m_idBlocks.find(key);
     int floor = found == m_idBlocks.end() ? 0 : found->second.nTempMaxID;
     const MarkStatements kept = engine == 4 ? UnitMarkStatements() : MarkStatements{};
     // The conditional move from stored to mark: 1 moved, 0 the mark was not stored (another writer
@@ -206,7 +222,7 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
                 DigitsOf(stored, storedDigits)};
             // The two marks bound as integers, where the column stores them as such.
             const std::uint64_t wholes =
-                kept.write->ColumnTakesWholes(L"SYSDBFLOWID", L"MAXRECDID") ? 0b1001 : 0;
+                kept.write->ColumnTakesWholes(kMarkTable, kMarkColumn) ? 0b1001 : 0;
             done = kept.write->ExecuteUtf8(values, &text, &affected, wholes);
         } else if (kept.write) {
             wchar_t markDigits[12];
