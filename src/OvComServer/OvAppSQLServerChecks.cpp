@@ -159,7 +159,7 @@ public:
             if (end == std::wstring::npos)
                 break;
             m_macros.emplace_back(chars.substr(at + 1, end - at - 1));
-            m_macroKeys.push_back(COXObject::MakeKey(m_macros.back()));
+            m_macroKeys.emplace_back(m_macros.back().GetString());
             // A run-time parameter may fill it whatever the record holds.
             if (COXObject::MakeKey(m_macros.back()).Find(L"RUNTIME.") >= 0)
                 m_general = true;
@@ -174,8 +174,8 @@ public:
     bool Make(COXObject* record, CString& out) {
         if (m_general)
             return false;
-        for (const CString& key : m_macroKeys) {
-            if (record && std::as_const(*record).PLookup(key))
+        for (const COXObject::MadeKey& key : m_macroKeys) {
+            if (record && std::as_const(*record).Find(key))
                 return false;
         }
         // Each macro left as it is, as ReplaceParam tells.
@@ -239,7 +239,7 @@ private:
 
     CString m_text;
     std::vector<CString> m_macros;
-    std::vector<CString> m_macroKeys;  // the macros as a record's bag keys them (upper case)
+    std::vector<COXObject::MadeKey> m_macroKeys;  // the macros as a record's bag keys them, with their hashes
     bool m_general = false;
     bool m_read = false;
     std::time_t m_second = 0;
