@@ -190,8 +190,7 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
 
 int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, const CString& upperTable,
                                   const CString& upperField, const CString& key, int blockSize, int* id,
-                                  CString* error,
-                                  const std::map<CString, TableFlowID>::iterator* known) {
+                                  CString* error, const std::map<CString, TableFlowID>::iterator* known) {
     int engine = -1;
     {
         _OX_MUTX_GUARD pool(m_poolLock);
@@ -221,8 +220,7 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
                 std::string_view(tableEnd, static_cast<size_t>(fieldEnd - tableEnd)),
                 DigitsOf(stored, storedDigits)};
             // The two marks bound as integers, where the column stores them as such.
-            const std::uint64_t wholes =
-                kept.write->ColumnTakesWholes(kMarkTable, kMarkColumn) ? 0b1001 : 0;
+            const std::uint64_t wholes = kept.write->ColumnTakesWholes(kMarkTable, kMarkColumn) ? 0b1001 : 0;
             done = kept.write->ExecuteUtf8(values, &text, &affected, wholes);
         } else if (kept.write) {
             wchar_t markDigits[12];
