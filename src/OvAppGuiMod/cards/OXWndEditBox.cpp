@@ -2,6 +2,8 @@
 // changed text) then EN_KILLFOCUS, EN_ENTER_KEY, EN_UPDATE.
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXCardWx.h"
 #include "OvAppGuiMod/cards/OXMaskValidator.h"
@@ -69,7 +71,8 @@ BOOL COXWndEditBox::CreateControlWnd(CWnd* parent, int controlId, CONTEXTBUILDER
         mask.lettersOnly = true;
     }
     edit->SetValidator(COXMaskValidator(mask));
-    if (int limit = IntProperty(L"LimitLength"); limit > 0)
+    // GTK limits a single-line box only (wx asserts on a multi-line one).
+    if (int limit = IntProperty(L"LimitLength"); limit > 0 && !edit->IsMultiLine())
         edit->SetMaxLength(static_cast<unsigned long>(limit));
 
     COLORREF colour = 0;
@@ -106,8 +109,16 @@ CString COXWndEditBox::GetControlValue() {
 }
 
 void COXWndEditBox::SetControlValue(const wchar_t* value) {
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(AttachedWx()))
-        edit->ChangeValue(ToWx(value ? value : L""));
+    auto* edit = dynamic_cast<wxTextCtrl*>(AttachedWx());
+    if (!edit)
+        return;
+    const wxString text = ToWx(value ? value : L"");
+    // A value stored longer than the limit (SQLite keeps a string whole) is shown whole: GTK would
+    // cut it, and the card's save would write the cut text. Typing still stops at the limit.
+    if (int limit = IntProperty(L"LimitLength"); limit > 0 && !edit->IsMultiLine())
+        edit->SetMaxLength(
+            std::max(static_cast<unsigned long>(limit), static_cast<unsigned long>(text.length())));
+    edit->ChangeValue(text);
 }
 
 BOOL COXWndEditBox::OnControlNotify(UINT commandId, int code, void*, void*) {

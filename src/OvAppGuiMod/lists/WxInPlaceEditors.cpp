@@ -6,6 +6,8 @@
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -245,7 +247,13 @@ void COXBCGPInPlaceEdit::BeginEdit(int row, int col, wxGrid* grid) {
     m_info.row = row, m_info.column = col;
     m_info.text = FromWx(grid->GetTable()->GetValue(row, col));
     CString shown = m_inputType == INPUT_STATICREF && !m_customBrowse ? m_refs.Text() : m_info.text;
-    Text()->ChangeValue(ToWx(m_mask.IsMasked() ? m_mask.Display(shown) : shown));
+    const wxString text = ToWx(m_mask.IsMasked() ? m_mask.Display(shown) : shown);
+    // A cell stored longer than the limit is edited whole: GTK would cut it, and leaving the cell
+    // would write the cut text. Typing still stops at the limit.
+    if (m_limit > 0 && !m_mask.IsMasked())
+        Text()->SetMaxLength(
+            std::max(static_cast<unsigned long>(m_limit), static_cast<unsigned long>(text.length())));
+    Text()->ChangeValue(text);
     // Focus first: a GTK entry selects everything when it takes the focus.
     m_control->SetFocus();
     if (m_initSelAll)

@@ -46,6 +46,42 @@ TEST_F(CardControlsWindowTest, TypingInAnEditBoxRaisesChangeThenKillFocusOnLeavi
     EXPECT_EQ(seen[1], L"EN_KILLFOCUS");
 }
 
+// A column's size limits typing only: a value stored longer (SQLite keeps a string whole) is shown
+// and read back whole, where GTK cut it to the limit and the card's save wrote the cut text.
+TEST_F(CardControlsWindowTest, AValueLongerThanTheLimitIsKeptWholeWhileTypingStopsAtTheLimit) {
+    for (const wchar_t* multiline : {L"0", L"1"}) {
+        SCOPED_TRACE(CString(multiline).ToUtf8().GetString());
+        IOXWndControl* edit = PutControl(112, {{L"RESOURCEID", L"8205"},
+                                               {L"LimitLength", L"5"},
+                                               {L"Multiline", multiline},
+                                               {L"Width", L"200"},
+                                               {L"Height", L"30"}});
+        ASSERT_NE(edit, nullptr);
+        for (const wchar_t* value :
+             {L"abc", L"Worldwide news", L"\u4e2d\u6587\U00020BB7\U00020BB7\U0001F600\u05e9", L""}) {
+            edit->SetControlValue(value);
+            EXPECT_EQ(edit->GetControlValue(), value) << CString(value).ToUtf8().GetString();
+        }
+    }
+    IOXWndControl* edit = PutControl(
+        112, {{L"RESOURCEID", L"8206"}, {L"LimitLength", L"5"}, {L"Width", L"200"}, {L"Height", L"30"}});
+    ASSERT_NE(edit, nullptr);
+    edit->SetControlValue(L"Worldwide news");
+    edit->SetControlValue(L"abcd");
+    auto* text = dynamic_cast<wxTextCtrl*>(edit->GetAttachWnd()->GetWxWindow());
+    ASSERT_NE(text, nullptr);
+    frame->Raise();
+    text->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == text; }));
+    text->SetInsertionPointEnd();
+    wxUIActionSimulator typing;
+    typing.Text("xyz");
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetControlValue() == L"abcdx"; }))
+        << edit->GetControlValue().ToUtf8().GetString();
+    PumpSettled();
+    EXPECT_EQ(edit->GetControlValue(), L"abcdx") << "the limit of the shorter value holds again";
+}
+
 TEST_F(CardControlsWindowTest, AComboSelectionRaisesSelChangeWithTheOptionsValue) {
     IOXWndControl* combo = PutControl(113, {{L"RESOURCEID", L"8210"},
                                             {L"Type", L"2"},

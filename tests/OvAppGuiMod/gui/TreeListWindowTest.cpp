@@ -163,6 +163,57 @@ TEST_F(TreeListWindowTest, ExpandEditTabCheckAndSeries) {
     EXPECT_TRUE(SaveWindowPng(frame, CString::FromUtf8(shot.c_str())));
 }
 
+// A cell stored longer than its column's limit keeps its text through an edit that changes nothing,
+// where GTK cut the editor's text to the limit and leaving the cell wrote the cut text; typing still
+// stops at the limit.
+TEST_F(TreeListWindowTest, ACellLongerThanItsLimitKeepsItsTextThroughAnEdit) {
+    Sql(appDb, "INSERT INTO ARTICLE VALUES(1,'Worldwide news','3','s1',1,0),(2,'Cup','5','s2',1,0)");
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle><AutoTreeMethod>0</"
+            "AutoTreeMethod>"
+            "<ShowAsPage>0</ShowAsPage><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>"
+            "<OrderByFields>ID</OrderByFields>",
+            {{"TITLE",
+              "<FieldTitle>Title</FieldTitle><ColumnWidth>180</ColumnWidth><AllowEdit>1</AllowEdit>"
+              "<InputType>112</InputType><LimitLength>5</LimitLength>"},
+             {"ID", "<FieldTitle>Record</FieldTitle><ColumnWidth>60</ColumnWidth>"}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXBCGPListCtrl* grid = container->GetTreeListView();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }));
+    wxUIActionSimulator mouse;
+    wxUIActionSimulator keys;
+    const struct {
+        int row;
+        const char* typed;
+        const wchar_t* shown;
+    } cases[] = {{0, "", L"Worldwide news"}, {0, "!", L"Worldwide news"}, {1, "123", L"Cup12"}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.row);
+        mouse.MouseMove(CellPoint(grid, item.row, 0, 60));
+        mouse.MouseClick();
+        PumpSettled();
+        mouse.MouseDblClick();
+        ASSERT_TRUE(PumpUntil([&] { return grid->IsCellEditControlEnabled(); }));
+        auto* text = EditorText(grid, item.row, 0);
+        ASSERT_NE(text, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == text; }));
+        text->SetInsertionPointEnd();
+        if (*item.typed)
+            keys.Text(item.typed);
+        PumpSettled();
+        keys.Char(WXK_RETURN);
+        ASSERT_TRUE(PumpUntil([&] { return !grid->IsCellEditControlEnabled(); }));
+        EXPECT_EQ(FromWx(grid->GetCellValue(item.row, 0)), item.shown);
+    }
+    EXPECT_EQ(grid->GetHandler()->ActInvoke(L"CallSaveDBGridListItem", ContextOf(101)), L"");
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=1"), "Worldwide news");
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=2"), "Cup12");
+}
+
 TEST_F(TreeListWindowTest, DraggedIconKeepsItsPlace) {
     AddArticles(3);
     AddGrid(
