@@ -290,7 +290,8 @@ CString RemoveChosenRoles(ISysActInstContext& context, ISQLClient& client, IResO
         held[role].push_back(COXStringHelper::ParseINT(rows.GetAt(i)->GetValue(L"RECORDID")));
     }
     if (held.empty())
-        return ErrorDocument(LanguageText(L"ID_COMCLIENT_NOROLETOREMOVE", L"该用户没有分配角色，没有可以移除的角色"));
+        return ErrorDocument(
+            LanguageText(L"ID_COMCLIENT_NOROLETOREMOVE", L"该用户没有分配角色，没有可以移除的角色"));
     IResObject* roles = Template(L"RES_SYSROLE");
     if (!roles)
         return ErrorDocument(kNoLinkTemplate);

@@ -459,7 +459,8 @@ bool LinksReachAdministrators(IResObject* res, int resPosition, COXObject* recor
         IResObject* linked = metadata->GetResObject(link->GetLinkResID(), resPosition, nullptr);
         if (DecidesAdministrators(linked))
             return true;
-        if (!record && link->GetResLinkType() == 0 && LinksReachAdministrators(linked, resPosition, nullptr, seen))
+        if (!record && link->GetResLinkType() == 0 &&
+            LinksReachAdministrators(linked, resPosition, nullptr, seen))
             return true;
     }
     return false;
@@ -1110,8 +1111,8 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
         const bool decidedFirst = admins >= 0 && KeepsNoTransaction(*this);
         if (decidedFirst) {
             const std::shared_ptr<const CResWritePlan> plan = res->GetWritePlan();
-            const PendingChange change{res->GetTableName(), KeyFieldOf(res), instId, record, plan.get(), false,
-                                       &linked};
+            const PendingChange change{res->GetTableName(), KeyFieldOf(res), instId, record,
+                                       plan.get(),          false,           &linked};
             text = AdministratorsLeft(*this, admins, &change);
             if (!text.IsEmpty())
                 return fail(text);
@@ -1230,7 +1231,8 @@ int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition
         text.Empty();
         // A delete from the tables that decide who administers, or of rows linked there, runs in one
         // unit, undone when it leaves no enabled user holding the power over users.
-        const bool guarded = DecidesAdministrators(res) || LinksReachAdministrators(res, resPosition, nullptr);
+        const bool guarded =
+            DecidesAdministrators(res) || LinksReachAdministrators(res, resPosition, nullptr);
         WriteUnitScope unit(*this);
         if (guarded && !unit.Open(&text))
             return fail(text);
@@ -1243,8 +1245,8 @@ int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition
         // Where no transaction undoes the delete, the count decides before it, as if it were made.
         const bool decidedFirst = admins >= 0 && KeepsNoTransaction(*this);
         if (decidedFirst) {
-            const PendingChange change{res->GetTableName(), KeyFieldOf(res), instId, nullptr, nullptr, false,
-                                       &linked};
+            const PendingChange change{
+                res->GetTableName(), KeyFieldOf(res), instId, nullptr, nullptr, false, &linked};
             text = AdministratorsLeft(*this, admins, &change);
             if (!text.IsEmpty())
                 return fail(text);

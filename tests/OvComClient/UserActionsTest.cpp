@@ -378,11 +378,12 @@ TEST_F(UserActionsTest, RemovingTheLastAdministratorsRoleIsRefused) {
 TEST_F(UserActionsTest, RemovingARoleChosenAmongTheUsersOwn) {
     AddPermissionTemplates();
     Exec(appData,
-         L"INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID) VALUES(1, 4, 1), (2, 4, 3), (3, 5, 3), (4, 4, 3)");
+         L"INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID) VALUES(1, 4, 1), (2, 4, 3), (3, 5, 3), (4, 4, "
+         L"3)");
     auto remove = [this](const wchar_t* userId) {
-        return Invoke(L"CallAssignRoleToUser", {{L"PAM_USERID", userId},
-                                                {L"PAM_AVAILABLE", L"0"},
-                                                {L"PAM_AUTHORIZEACTINSTID", L"60"}});
+        return Invoke(
+            L"CallAssignRoleToUser",
+            {{L"PAM_USERID", userId}, {L"PAM_AVAILABLE", L"0"}, {L"PAM_AUTHORIZEACTINSTID", L"60"}});
     };
     const wchar_t* links = L"SELECT RECORDID,USERID,ROLEID FROM SYSUSER2ROLE ORDER BY RECORDID";
     struct Case {

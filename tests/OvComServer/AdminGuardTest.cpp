@@ -44,19 +44,21 @@ protected:
                              DictRow(L"SYSPOWER", L"POWERID"),
                              {Field(1, L"POWERID", 2, 0, {{L"PrimaryFlag", L"1"}}),
                               Field(2, L"POWERCODE", 0, 50), Field(3, L"POWERTYPE", 2, 0)});
-        metadata.AddTemplate(TemplateRow(8, L"RES_SYSUSER2POWER", L"用户权限", L"SYSUSER2POWER"),
-                             DictRow(L"SYSUSER2POWER", L"RECORDID"),
-                             {Field(1, L"RECORDID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"POWERID", 2, 0),
-                              Field(3, L"USERID", 2, 0), Field(4, L"AVAILABLE", 2, 0)});
-        metadata.AddTemplate(TemplateRow(10, L"RES_SYSROLE2POWER", L"角色权限", L"SYSROLE2POWER"),
-                             DictRow(L"SYSROLE2POWER", L"RECORDID"),
-                             {Field(1, L"RECORDID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"POWERID", 2, 0),
-                              Field(3, L"ROLEID", 2, 0), Field(4, L"AVAILABLE", 2, 0)});
+        metadata.AddTemplate(
+            TemplateRow(8, L"RES_SYSUSER2POWER", L"用户权限", L"SYSUSER2POWER"),
+            DictRow(L"SYSUSER2POWER", L"RECORDID"),
+            {Field(1, L"RECORDID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"POWERID", 2, 0),
+             Field(3, L"USERID", 2, 0), Field(4, L"AVAILABLE", 2, 0)});
+        metadata.AddTemplate(
+            TemplateRow(10, L"RES_SYSROLE2POWER", L"角色权限", L"SYSROLE2POWER"),
+            DictRow(L"SYSROLE2POWER", L"RECORDID"),
+            {Field(1, L"RECORDID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"POWERID", 2, 0),
+             Field(3, L"ROLEID", 2, 0), Field(4, L"AVAILABLE", 2, 0)});
         // A role takes its links with it.
         Exec(L"CREATE TABLE SYSROLE (ROLEID INT PRIMARY KEY, ROLENAME VARCHAR(50))");
-        metadata.AddTemplate(TemplateRow(9, L"RES_SYSROLE", L"角色", L"SYSROLE"),
-                             DictRow(L"SYSROLE", L"ROLEID", L"ROLENAME"),
-                             {Field(1, L"ROLEID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"ROLENAME", 0, 50)});
+        metadata.AddTemplate(
+            TemplateRow(9, L"RES_SYSROLE", L"角色", L"SYSROLE"), DictRow(L"SYSROLE", L"ROLEID", L"ROLENAME"),
+            {Field(1, L"ROLEID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"ROLENAME", 0, 50)});
         metadata.AddResLinks(9, {Row({{L"LinkResID", L"5"},
                                       {L"SysResField", L"ROLEID"},
                                       {L"LinkResField", L"ROLEID"},
@@ -70,9 +72,9 @@ protected:
     // Power 8 is over users, 2 only reads; role 1 holds both, role 2 only reading. admin (1) has
     // role 1; clerk (3) role 2.
     void Seed() {
-        for (const wchar_t* table : {L"SYSUSER", L"SYSUSER2POWER", L"SYSUSERGROUP2POWER", L"SYSROLE2POWER",
-                                     L"SYSUSER2GROUP", L"SYSUSER2ROLE", L"SYSUSERGROUP2ROLE", L"SYSPOWER",
-                                     L"SYSROLE"})
+        for (const wchar_t* table :
+             {L"SYSUSER", L"SYSUSER2POWER", L"SYSUSERGROUP2POWER", L"SYSROLE2POWER", L"SYSUSER2GROUP",
+              L"SYSUSER2ROLE", L"SYSUSERGROUP2ROLE", L"SYSPOWER", L"SYSROLE"})
             Exec(CString(L"DELETE FROM ") + table);
         Exec(L"INSERT INTO SYSROLE (ROLEID, ROLENAME) VALUES (1, 'admins'), (2, 'clerks')");
         Exec(L"INSERT INTO SYSPOWER (POWERID, POWERCODE, POWERTYPE) VALUES (8, 'POW_USERS', 3)");
@@ -97,8 +99,8 @@ protected:
     CString State() {
         return Rows(L"SELECT RECORDID, USERID, POWERID, AVAILABLE FROM SYSUSER2POWER ORDER BY RECORDID",
                     {L"RECORDID", L"USERID", L"POWERID", L"AVAILABLE"}) +
-               L" / " + Rows(L"SELECT RECORDID FROM SYSROLE2POWER ORDER BY RECORDID", {L"RECORDID"}) + L" / " +
-               Rows(L"SELECT ROLEID FROM SYSROLE ORDER BY ROLEID", {L"ROLEID"}) + L" / " +
+               L" / " + Rows(L"SELECT RECORDID FROM SYSROLE2POWER ORDER BY RECORDID", {L"RECORDID"}) +
+               L" / " + Rows(L"SELECT ROLEID FROM SYSROLE ORDER BY ROLEID", {L"ROLEID"}) + L" / " +
                Rows(
                    L"SELECT USERID, USERNAME, ENABLEFLAG, LOGONPSWD, ENDVALIDDATE FROM SYSUSER ORDER BY "
                    L"USERID",
@@ -256,8 +258,8 @@ TEST_P(AdminGuardTest, ADeleteWhoseLinkedRowsLeaveNoEnabledAdministratorIsRefuse
         const CString before = State();
         CString error;
         const BOOL ok = service.DeleteResTableRecord(9, c.roleId, 0, 1, &error);
-        const CString links = L"SELECT COUNT(*) AS N FROM SYSUSER2ROLE WHERE ROLEID = " +
-                              COXStringHelper::toString(c.roleId);
+        const CString links =
+            L"SELECT COUNT(*) AS N FROM SYSUSER2ROLE WHERE ROLEID = " + COXStringHelper::toString(c.roleId);
         if (c.error) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(Utf8(error), Utf8(c.error));

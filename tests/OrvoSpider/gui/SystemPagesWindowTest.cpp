@@ -358,9 +358,10 @@ TEST_F(SystemPagesWindowTest, ARoleIsRemovedAmongTheUsersOwn) {
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
-        Exec(db,
-             "INSERT INTO SYSUSER (USERID, LOGONNAME, USERNAME, LOGONPSWD, ENABLEFLAG) VALUES (900, 'clerk9', "
-             "'clerk9', 'x', 1)");
+        Exec(
+            db,
+            "INSERT INTO SYSUSER (USERID, LOGONNAME, USERNAME, LOGONPSWD, ENABLEFLAG) VALUES (900, 'clerk9', "
+            "'clerk9', 'x', 1)");
         Exec(db, "INSERT INTO SYSUSER2ROLE (RECORDID, USERID, ROLEID) VALUES (900, 900, 2)");
         sqlite3_close(db);
     }
@@ -369,19 +370,18 @@ TEST_F(SystemPagesWindowTest, ARoleIsRemovedAmongTheUsersOwn) {
     int row = -1;
     ASSERT_TRUE(PumpUntil([&] { return (row = RowShowing(users, "clerk9")) >= 0; })) << DescribeWindows();
     bool adminRoleListed = true;
-    DriveDialog roles(
-        [](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("选择角色"); },
-        [&](wxDialog* dialog) {
-            wxGrid* list = nullptr;
-            ASSERT_TRUE(PumpUntil([&] {
-                list = FindWindow<GridListCtrl::COXGridListCtrl>(dialog);
-                return list && RowShowing(list, wxString::FromUTF8("采集员")) >= 0;
-            })) << DescribeWindows();
-            adminRoleListed = RowShowing(list, wxString::FromUTF8("管理员")) >= 0;
-            Choose(list, RowShowing(list, wxString::FromUTF8("采集员")));
-            Screenshot(dialog, L"remove-role.png");
-            Click(FindButton(dialog, wxString::FromUTF8("确定")));
-        });
+    DriveDialog roles([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("选择角色"); },
+                      [&](wxDialog* dialog) {
+                          wxGrid* list = nullptr;
+                          ASSERT_TRUE(PumpUntil([&] {
+                              list = FindWindow<GridListCtrl::COXGridListCtrl>(dialog);
+                              return list && RowShowing(list, wxString::FromUTF8("采集员")) >= 0;
+                          })) << DescribeWindows();
+                          adminRoleListed = RowShowing(list, wxString::FromUTF8("管理员")) >= 0;
+                          Choose(list, RowShowing(list, wxString::FromUTF8("采集员")));
+                          Screenshot(dialog, L"remove-role.png");
+                          Click(FindButton(dialog, wxString::FromUTF8("确定")));
+                      });
     Choose(users, row);
     m_host.menuAnswer = L"移除角色...";
     RightClickCell(users, row, 0);
