@@ -2,9 +2,11 @@
 // password change through the permission client; links between users, groups, roles, powers and
 // resource instances chosen through a selection act and written as records of their templates.
 // Passwords never reach a log: no request of these actions is logged.
+#include <map>
 #include <vector>
 
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OvComClient/OvComClientExp.h"
 #include "OvComClient/OvComClientExpSupport.h"
@@ -101,6 +103,31 @@ std::vector<CString> ChosenItems(COXMarkup& selected) {
     return items;
 }
 
+// The items chosen in the selection act instance run with the arguments: false when it did not run,
+// was cancelled or answered no document (a failure it answered is said in a box).
+bool ChooseItems(ISysActInstContext& context, int selectionId, COXObject& args, std::vector<CString>& items) {
+    IComClientObject* metadata = GetClientObject();
+    ISysActInst* selection = metadata ? metadata->GetSysActInst(selectionId) : nullptr;
+    if (!selection)
+        return false;
+    CString answer = RunSelection(context, selection, selectionId, args);
+    if (answer.IsEmpty())
+        return false;
+    COXXMLReturnError judged(answer.GetString());
+    if (!judged.IsSuccessed()) {
+        ShowError(context.GetCurWnd(), judged.GetErrorString());
+        return false;
+    }
+    COXObject answerBag;
+    COXStringHelper::ParseProperty(answer, &answerBag, 0);
+    COXMarkup selected;
+    if (!selected.SetDoc(answerBag.GetValue(L"SELECTEDPROPERTIES")) || !selected.FindElem())
+        return false;
+    selected.IntoElem();
+    items = ChosenItems(selected);
+    return true;
+}
+
 CString Authorize(const wchar_t* xml, const AuthorizeKind& kind) {
     ContextPtr context = ReadContext(xml);
     if (!context)
@@ -117,29 +144,14 @@ CString Authorize(const wchar_t* xml, const AuthorizeKind& kind) {
     IResObject* linkTemplate = Template(link.templateCode);
     if (!linkTemplate)
         return ErrorDocument(kNoLinkTemplate);
-    IComClientObject* metadata = GetClientObject();
-    ISysActInst* selection = metadata ? metadata->GetSysActInst(selectionId) : nullptr;
     IResObject* itemTemplate = Template(kind.itemTemplate);
-    if (!selection || !itemTemplate)
-        return CString();
-    CString answer = RunSelection(*context, selection, selectionId, args);
-    if (answer.IsEmpty())
-        return CString();
-    COXXMLReturnError judged(answer.GetString());
-    if (!judged.IsSuccessed()) {
-        ShowError(context->GetCurWnd(), judged.GetErrorString());
-        return CString();
-    }
-    COXObject answerBag;
-    COXStringHelper::ParseProperty(answer, &answerBag, 0);
-    COXMarkup selected;
-    if (!selected.SetDoc(answerBag.GetValue(L"SELECTEDPROPERTIES")) || !selected.FindElem())
+    std::vector<CString> items;
+    if (!itemTemplate || !ChooseItems(*context, selectionId, args, items))
         return CString();
     ISQLClient* client = GetSQLClient();
     if (!client)
         return CString();
-    selected.IntoElem();
-    for (const CString& item : ChosenItems(selected)) {
+    for (const CString& item : items) {
         COXObject record;
         COXStringHelper::ParseProperty(item, &record, 0);
         if (kind.availableTest && !COXStringHelper::ParseINT(record.GetValue(L"AVAILABLE")))
@@ -259,6 +271,59 @@ CString COvComClientExp::CallAuthorizeUserGroupTo(const wchar_t* xml) {
     return Authorize(xml, kGroupTo);
 }
 
+namespace {
+
+// 移除角色 from the user grid, whose rows name no role: the user's own roles are offered in the
+// selection ("PAM_AUTHORIZEACTINSTID") and the links of those chosen deleted as records. A user
+// without a role of their own is told so before anything opens.
+CString RemoveChosenRoles(ISysActInstContext& context, ISQLClient& client, IResObject& link, int userId,
+                          int selectionId) {
+    CString error;
+    CString sql;
+    sql.Format(L"SELECT RECORDID,ROLEID FROM SYSUSER2ROLE WHERE USERID=%d", userId);
+    COXRecordSet rows;
+    if (!client.ReadQueryRecords(sql, &rows, 1, &error))
+        return ErrorDocument(error);
+    std::map<int, std::vector<int>> held;  // role -> its link rows
+    for (int i = 0; i < rows.GetCount(); ++i) {
+        const int role = COXStringHelper::ParseINT(rows.GetAt(i)->GetValue(L"ROLEID"));
+        held[role].push_back(COXStringHelper::ParseINT(rows.GetAt(i)->GetValue(L"RECORDID")));
+    }
+    if (held.empty())
+        return ErrorDocument(
+            LanguageText(L"ID_COMCLIENT_NOROLETOREMOVE", L"该用户没有分配角色，没有可以移除的角色"));
+    IResObject* roles = Template(L"RES_SYSROLE");
+    if (!roles)
+        return ErrorDocument(kNoLinkTemplate);
+    // The selection's list shows only these roles: its filter is made of the ids read above.
+    CString filter = L"ROLEID IN (";
+    for (auto it = held.begin(); it != held.end(); ++it)
+        filter += (it == held.begin() ? L"" : L",") + COXStringHelper::toString(it->first);
+    filter += L")";
+    COXObject args;
+    args.SetAt(L"PAM_INITFILTERSQL", filter);
+    args.SetAt(L"PAM_PRESETVALUES", L"<PAM_INITFILTERSQL>" + filter + L"</PAM_INITFILTERSQL>");
+    std::vector<CString> items;
+    if (!ChooseItems(context, selectionId, args, items))
+        return CString();
+    for (const CString& item : items) {
+        COXObject record;
+        COXStringHelper::ParseProperty(item, &record, 0);
+        if (COXStringHelper::ParseINT(record.GetValue(L"PAM_RESID")) != roles->GetSYSRESID())
+            continue;
+        auto found = held.find(COXStringHelper::ParseINT(record.GetValue(L"PAM_RESINSTID")));
+        if (found == held.end())
+            continue;
+        for (int row : found->second)
+            if (!client.DeleteResTableRecord(link.GetSYSRESID(), row, 1, 0, &error))
+                return WriteFailed(context, error);
+        held.erase(found);
+    }
+    return CString();
+}
+
+}  // namespace
+
 CString COvComClientExp::CallAssignRoleToUser(const wchar_t* xml) {
     ContextPtr context = ReadContext(xml);
     if (!context)
@@ -274,6 +339,9 @@ CString COvComClientExp::CallAssignRoleToUser(const wchar_t* xml) {
     // Without the link's template nothing can be added or removed: said, not answered as done.
     if (!link)
         return ErrorDocument(kNoLinkTemplate);
+    const int selectionId = context->GetIntParam(L"PAM_AUTHORIZEACTINSTID", 1);
+    if (removes && roleId <= 0 && selectionId > 0)
+        return RemoveChosenRoles(*context, *client, *link, userId, selectionId);
     if (removes) {
         // Each link goes as a record, so the service keeps the last administrator.
         CString sql;

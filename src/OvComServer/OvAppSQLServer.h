@@ -110,13 +110,25 @@ public:
     int UpdateResTableRecord(int resId, int instId, COXObject* record, int resPosition, int userId,
                              CString* error, int* failCode) override;
     int DeleteResTableRecord(int resId, int instId, int resPosition, int userId, CString* error) override;
-    // Appends to the batch the updates of linked tables whose linking value the record changes.
+    // A change of linked rows a statement of the batch makes: the rows of table whose field holds
+    // match deleted (kind 0), given NULL (1) or given value (2).
+    struct LinkedEdit {
+        CString table;
+        CString field;
+        CString match;
+        CString value;
+        int kind = 0;
+    };
+    // Appends to the batch the updates of linked tables whose linking value the record changes;
+    // each also told in edits when given.
     BOOL UpdateLinkedRecords(IResObject* res, int instId, int resPosition, COXObject* record,
-                             CArray<EXESQLITEM*>* batch);
+                             CArray<EXESQLITEM*>* batch, std::vector<LinkedEdit>* edits = nullptr);
     // Puts in front of the batch the deletes (or set-NULL updates) of the record's dependants,
-    // deepest first; visited holds the (template id, key) pairs seen, so a cycle stops.
+    // deepest first; visited holds the (template id, key) pairs seen, so a cycle stops. Each is
+    // also told in edits when given.
     BOOL DeleteLinkedRecords(IResObject* res, int instId, int resPosition, CArray<EXESQLITEM*>* batch,
-                             std::set<std::pair<int, int>>& visited, CString* error);
+                             std::set<std::pair<int, int>>& visited, CString* error,
+                             std::vector<LinkedEdit>* edits = nullptr);
 
     // Field values and record checks (OvAppSQLServerChecks.cpp).
     int CheckIsHasRecord(int resId, int resPosition, COXObject* record, BOOL addNew, int* foundId,

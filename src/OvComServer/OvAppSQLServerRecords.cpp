@@ -48,15 +48,21 @@ CString KeyFieldOf(IResObject* res) {
 
 // The tables whose rows decide who holds the power over users and roles ("POW_USERS"), the
 // power's own row among them.
-bool DecidesAdministrators(IResObject* res) {
+bool DecidesAdministrators(const CString& table) {
     static const wchar_t* const kTables[] = {
         L"SYSUSER",           L"SYSUSER2ROLE",  L"SYSUSER2GROUP",      L"SYSUSER2POWER",
         L"SYSUSERGROUP2ROLE", L"SYSROLE2POWER", L"SYSUSERGROUP2POWER", L"SYSPOWER"};
-    const CString table = res ? res->GetTableName() : CString();
+    // All of them begin so; most tables are told at the first letters.
+    if (table.GetLength() < 7 || (table[0] != L'S' && table[0] != L's'))
+        return false;
     for (const wchar_t* name : kTables)
         if (table.CompareNoCase(name) == 0)
             return true;
     return false;
+}
+
+bool DecidesAdministrators(IResObject* res) {
+    return res && DecidesAdministrators(res->GetTableName());
 }
 
 // A statement's text with the values of its marks in their order.
@@ -76,13 +82,16 @@ struct BoundSql {
 };
 
 // A change the count is to see as made, where the store keeps no transaction to undo a write: the
-// row of the key in the table deleted (no record) or given the record's values.
+// row of the key in the table deleted (no record), given the record's values, or added with them
+// (inserts), and the linked rows its statements change with it.
 struct PendingChange {
     CString table;
     CString keyField;
     int instId = 0;
     COXObject* record = nullptr;
     const CResWritePlan* plan = nullptr;
+    bool inserts = false;
+    const std::vector<COvAppSQLServer::LinkedEdit>* linked = nullptr;
 };
 
 // The columns the count reads of each table that decides the administrators.
@@ -125,11 +134,57 @@ BoundSql ChangedValue(const CResWritePlan::Field& field, const CString& given) {
     return value;
 }
 
+// A stored value a linked row is matched by or given: a whole number as its digits, so that it
+// equals the number a derived column holds, any other text bound; empty text as NULL.
+BoundSql StoredValue(const CString& given) {
+    BoundSql value;
+    CString text = given;
+    text.Trim();
+    bool whole = !text.IsEmpty() && text.GetLength() <= 18;
+    for (int i = 0; whole && i < text.GetLength(); ++i)
+        whole = (text[i] >= L'0' && text[i] <= L'9') || (i == 0 && text[i] == L'-' && text.GetLength() > 1);
+    if (text.IsEmpty())
+        value += L"NULL";
+    else if (whole)
+        value += text.GetString();
+    else {
+        value += L"?";
+        value.values.Add(given);
+    }
+    return value;
+}
+
+// The plan's field a change writes into the column, with the value given; null when it writes none
+// (neither the key, nor a read-only or logic field; on an add a missing value takes the default).
+const CResWritePlan::Field* WrittenField(const PendingChange& change, const wchar_t* column, CString& given) {
+    const CResWritePlan::Field* written = nullptr;
+    for (const CResWritePlan::Field& field : change.plan->fields) {
+        if (!field.field || field.readonly || field.logic || field.name.CompareNoCase(column) != 0 ||
+            field.name.CompareNoCase(change.keyField) == 0)
+            continue;
+        if (const CString* found = change.record->Find(field.key)) {
+            written = &field;
+            given = *found;
+        } else if (change.inserts && !field.defaultValue.IsEmpty()) {
+            written = &field;
+            given = field.defaultValue;
+        }
+    }
+    return written;
+}
+
 // The table under the alias (none: its own name) as the count reads it: the table itself, or, for
-// the table of a pending change, its rows as they would be after the change.
+// a table the pending change touches, its rows as they would be after the change: the change's
+// own row first, then the linked rows its statements delete, then those they give a value.
 BoundSql Source(const wchar_t* table, const wchar_t* alias, const PendingChange* change) {
+    const bool own = change && change->table.CompareNoCase(table) == 0;
+    std::vector<const COvAppSQLServer::LinkedEdit*> edits;
+    if (change && change->linked)
+        for (const COvAppSQLServer::LinkedEdit& edit : *change->linked)
+            if (edit.table.CompareNoCase(table) == 0)
+                edits.push_back(&edit);
     BoundSql source;
-    if (!change || change->table.CompareNoCase(table) != 0) {
+    if (!own && edits.empty()) {
         source += table;
         if (alias) {
             source += L" ";
@@ -137,48 +192,125 @@ BoundSql Source(const wchar_t* table, const wchar_t* alias, const PendingChange*
         }
         return source;
     }
-    const CString key = COXStringHelper::toString(change->instId);
-    if (!change->record) {
-        source += L"(SELECT * FROM ";
-        source += table;
-        source += (L" WHERE " + change->keyField + L" <> ?)").GetString();
-        source.values.Add(key);
-    } else {
-        source += L"(SELECT ";
-        bool first = true;
-        for (const wchar_t* column : CountedColumns(table)) {
-            if (!first)
-                source += L", ";
-            first = false;
-            const CResWritePlan::Field* written = nullptr;
-            CString given;
-            // The builder writes neither the key, nor a read-only or logic field.
-            for (const CResWritePlan::Field& field : change->plan->fields)
-                if (field.field && !field.readonly && !field.logic && field.name.CompareNoCase(column) == 0 &&
-                    field.name.CompareNoCase(change->keyField) != 0)
-                    if (const CString* found = change->record->Find(field.key)) {
-                        written = &field;
-                        given = *found;
-                    }
-            if (!written) {
-                source += column;
-                continue;
-            }
-            source += (L"CASE WHEN " + change->keyField + L" = ? THEN ").GetString();
-            source.values.Add(key);
-            source += ChangedValue(*written, given);
-            source += (L" ELSE " + CString(column) + L" END AS " + column).GetString();
+    // Every step keeps the counted columns and those a later step reads.
+    std::vector<CString> columns;
+    auto keep = [&columns](const CString& column) {
+        for (const CString& kept : columns)
+            if (kept.CompareNoCase(column) == 0)
+                return;
+        columns.push_back(column);
+    };
+    for (const wchar_t* column : CountedColumns(table))
+        keep(column);
+    if (own)
+        keep(change->keyField);
+    for (const COvAppSQLServer::LinkedEdit* edit : edits)
+        keep(edit->field);
+    BoundSql rows;
+    rows += table;
+    int steps = 0;  // the derived tables made so far
+    // The rows so far as a FROM item: a derived one takes an alias of its own.
+    auto from = [&rows, &steps] {
+        BoundSql item;
+        item += rows;
+        if (steps > 0) {
+            item += L" P";
+            item += COXStringHelper::toString(steps).GetString();
         }
-        source += L" FROM ";
-        source += table;
-        source += L")";
+        return item;
+    };
+    if (own) {
+        const BoundSql key = StoredValue(COXStringHelper::toString(change->instId));
+        BoundSql next;
+        if (!change->record) {
+            next += L"(SELECT * FROM ";
+            next += from();
+            next += (L" WHERE " + change->keyField + L" <> ").GetString();
+            next += key;
+        } else if (change->inserts) {
+            next += L"(SELECT ";
+            for (size_t i = 0; i < columns.size(); ++i)
+                next += ((i ? L", " : L"") + columns[i]).GetString();
+            next += L" FROM ";
+            next += from();
+            next += L" UNION ALL SELECT ";
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (i)
+                    next += L", ";
+                CString given;
+                if (columns[i].CompareNoCase(change->keyField) == 0)
+                    next += key;
+                else if (const CResWritePlan::Field* written = WrittenField(*change, columns[i], given))
+                    next += ChangedValue(*written, given);
+                else
+                    next += L"NULL";
+            }
+        } else {
+            // The row of the key given the written values.
+            next += L"(SELECT ";
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (i)
+                    next += L", ";
+                CString given;
+                const CResWritePlan::Field* written = WrittenField(*change, columns[i], given);
+                if (!written) {
+                    next += columns[i].GetString();
+                    continue;
+                }
+                next += (L"CASE WHEN " + change->keyField + L" = ").GetString();
+                next += key;
+                next += L" THEN ";
+                next += ChangedValue(*written, given);
+                next += (L" ELSE " + columns[i] + L" END AS " + columns[i]).GetString();
+            }
+            next += L" FROM ";
+            next += from();
+        }
+        next += L")";
+        rows = next;
+        ++steps;
     }
+    for (int pass = 0; pass < 2; ++pass)
+        for (const COvAppSQLServer::LinkedEdit* edit : edits) {
+            if ((edit->kind == 0) != (pass == 0))
+                continue;
+            BoundSql next;
+            if (edit->kind == 0) {
+                next += L"(SELECT * FROM ";
+                next += from();
+                next += (L" WHERE " + edit->field + L" IS NULL OR " + edit->field + L" <> ").GetString();
+                next += StoredValue(edit->match);
+                next += L")";
+            } else {
+                next += L"(SELECT ";
+                const BoundSql from_ = from();
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    if (i)
+                        next += L", ";
+                    if (columns[i].CompareNoCase(edit->field) != 0) {
+                        next += columns[i].GetString();
+                        continue;
+                    }
+                    next += (L"CASE WHEN " + edit->field + L" = ").GetString();
+                    next += StoredValue(edit->match);
+                    next += L" THEN ";
+                    next += edit->kind == 1 ? StoredValue(CString()) : StoredValue(edit->value);
+                    next += (L" ELSE " + edit->field + L" END AS " + edit->field).GetString();
+                }
+                next += L" FROM ";
+                next += from_;
+                next += L")";
+            }
+            rows = next;
+            ++steps;
+        }
+    source += rows;
     source += L" ";
     source += alias ? alias : table;
     return source;
 }
 
-// The grant rows of the power bound to ?, by user: a user's own grants, their groups' grants, then
+// The grant rows of the power of the id, by user: a user's own grants, their groups' grants, then
 // the grants of their roles and their groups' roles. K orders them as the permission check reads
 // them: by that level, then by RECORDID; the first row decides. On MariaDB every SELECT is a
 // locking read (a clause on the outer one leaves derived tables to the unit's snapshot), so that
@@ -194,12 +326,8 @@ BoundSql GrantRows(int kind, const CString& powerId, const PendingChange* change
         return locked;
     };
     auto from = [change](const wchar_t* table, const wchar_t* alias) { return Source(table, alias, change); };
-    auto power = [&powerId] {
-        BoundSql mark;
-        mark += L"?";
-        mark.values.Add(powerId);
-        return mark;
-    };
+    // As digits: a column of a derived table holding an added row equals no text.
+    auto power = [&powerId] { return StoredValue(powerId); };
     BoundSql own;
     own += L"SELECT USERID, RECORDID AS K, AVAILABLE FROM ";
     own += from(L"SYSUSER2POWER", nullptr);
@@ -312,6 +440,38 @@ bool TouchesAdministrators(IResObject* res, COXObject* record) {
         if (record->Lookup(column, value))
             return true;
     return false;
+}
+
+// Whether the linked rows a change of the template's record writes with it (an update: the links
+// whose own field the record holds; a delete: every link, and the links of the rows it deletes) lie
+// in the tables that decide the administrators.
+bool LinksReachAdministrators(IResObject* res, int resPosition, COXObject* record, std::set<int>& seen) {
+    IComClientObject* metadata = GetClientObject();
+    if (!res || !metadata || !seen.insert(res->GetSYSRESID()).second)
+        return false;
+    CArray<ISysResLink*>* links = res->GetResLinks();
+    for (INT_PTR i = 0; links && i < links->GetSize(); ++i) {
+        ISysResLink* link = links->GetAt(i);
+        CString value;
+        if (link->GetSysResField().IsEmpty() || link->GetLinkResField().IsEmpty() ||
+            (record && !record->Lookup(link->GetSysResField(), value)))
+            continue;
+        IResObject* linked = metadata->GetResObject(link->GetLinkResID(), resPosition, nullptr);
+        if (DecidesAdministrators(linked))
+            return true;
+        if (!record && link->GetResLinkType() == 0 &&
+            LinksReachAdministrators(linked, resPosition, nullptr, seen))
+            return true;
+    }
+    return false;
+}
+
+bool LinksReachAdministrators(IResObject* res, int resPosition, COXObject* record) {
+    CArray<ISysResLink*>* links = res ? res->GetResLinks() : nullptr;
+    if (!links || links->IsEmpty())
+        return false;
+    std::set<int> seen;
+    return LinksReachAdministrators(res, resPosition, record, seen);
 }
 
 // The columns the count reads; a database without one of them guards nothing.
@@ -712,6 +872,16 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         WriteUnitScope unit(*this);
         if (!unit.Open(&text))
             return fail(text, 0);
+        // An add to the tables that decide who administers (a user's own grant withholding the
+        // power over users, say) is counted as a change is: before it, and after it inside the
+        // unit, or, where no transaction undoes it, before it as if it were made.
+        int admins = -1;
+        if (DecidesAdministrators(plan->tableName)) {
+            text = AdministratorsBefore(*this, admins);
+            if (!text.IsEmpty())
+                return fail(text, 0);
+        }
+        const bool decidedFirst = admins >= 0 && KeepsNoTransaction(*this);
         if (!check.Sql().IsEmpty()) {
             int found = 0;
             if (RunDuplicateCheck(check, &found, &text)) {
@@ -750,6 +920,15 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 }
             }
             keyText = COXStringHelper::toString(key);
+            if (decidedFirst) {
+                const PendingChange change{table, keyField, key, record, plan.get(), true, nullptr};
+                text = AdministratorsLeft(*this, admins, &change);
+                if (!text.IsEmpty()) {
+                    if (instId)
+                        *instId = 0;
+                    return fail(text, 0);
+                }
+            }
             // A keyed INSERT reads none of them: they are written after the unit.
             if (!early)
                 markRecord();
@@ -816,6 +995,14 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                 *error = text;
             g_AppLogger.LogError(L"Add New Res Table Record:%s", text);
             return FALSE;
+        }
+        if (admins >= 0 && !decidedFirst) {
+            text = AdministratorsLeft(*this, admins);
+            if (!text.IsEmpty()) {
+                if (instId)
+                    *instId = 0;
+                return fail(text, 0);
+            }
         }
         if (early && plan->logInsert)
             markRecord();
@@ -885,7 +1072,7 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
         // The last administrator is kept: counted before the change and after it, the unit rolls
         // back a change that leaves none. A logon's own writes are not counted.
         int admins = -1;
-        if (TouchesAdministrators(res, record)) {
+        if (TouchesAdministrators(res, record) || LinksReachAdministrators(res, resPosition, record)) {
             text = AdministratorsBefore(*this, admins);
             if (!text.IsEmpty())
                 return fail(text);
@@ -917,12 +1104,15 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
                         res->GetSysResName().GetString());
             return fail(text);
         }
-        UpdateLinkedRecords(res, instId, resPosition, record, batch.get());
-        // Where no transaction undoes the write, the count decides before it, as if it were made.
+        std::vector<LinkedEdit> linked;
+        UpdateLinkedRecords(res, instId, resPosition, record, batch.get(), &linked);
+        // Where no transaction undoes the write, the count decides before it, as if it and the
+        // linked rows' changes were made.
         const bool decidedFirst = admins >= 0 && KeepsNoTransaction(*this);
         if (decidedFirst) {
             const std::shared_ptr<const CResWritePlan> plan = res->GetWritePlan();
-            const PendingChange change{res->GetTableName(), KeyFieldOf(res), instId, record, plan.get()};
+            const PendingChange change{res->GetTableName(), KeyFieldOf(res), instId, record,
+                                       plan.get(),          false,           &linked};
             text = AdministratorsLeft(*this, admins, &change);
             if (!text.IsEmpty())
                 return fail(text);
@@ -1034,12 +1224,15 @@ int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition
         // Named before anything is deleted.
         const CString name = GetResInstName(res, instId);
         std::set<std::pair<int, int>> visited;
-        if (!DeleteLinkedRecords(res, instId, resPosition, batch.get(), visited, &text) && !text.IsEmpty())
+        std::vector<LinkedEdit> linked;
+        if (!DeleteLinkedRecords(res, instId, resPosition, batch.get(), visited, &text, &linked) &&
+            !text.IsEmpty())
             return fail(text);
         text.Empty();
-        // A delete from the tables that decide who administers runs in one unit, undone when it
-        // leaves no enabled user holding the power over users.
-        const bool guarded = DecidesAdministrators(res);
+        // A delete from the tables that decide who administers, or of rows linked there, runs in one
+        // unit, undone when it leaves no enabled user holding the power over users.
+        const bool guarded =
+            DecidesAdministrators(res) || LinksReachAdministrators(res, resPosition, nullptr);
         WriteUnitScope unit(*this);
         if (guarded && !unit.Open(&text))
             return fail(text);
@@ -1052,7 +1245,8 @@ int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition
         // Where no transaction undoes the delete, the count decides before it, as if it were made.
         const bool decidedFirst = admins >= 0 && KeepsNoTransaction(*this);
         if (decidedFirst) {
-            const PendingChange change{res->GetTableName(), KeyFieldOf(res), instId, nullptr, nullptr};
+            const PendingChange change{
+                res->GetTableName(), KeyFieldOf(res), instId, nullptr, nullptr, false, &linked};
             text = AdministratorsLeft(*this, admins, &change);
             if (!text.IsEmpty())
                 return fail(text);
@@ -1081,7 +1275,7 @@ int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition
 }
 
 BOOL COvAppSQLServer::UpdateLinkedRecords(IResObject* res, int instId, int resPosition, COXObject* record,
-                                          CArray<EXESQLITEM*>* batch) {
+                                          CArray<EXESQLITEM*>* batch, std::vector<LinkedEdit>* edits) {
     const CString key = KeyFieldOf(res);
     IComClientObject* metadata = GetClientObject();
     ISQLBuilder* builder = GetSQLBuilder();
@@ -1115,14 +1309,15 @@ BOOL COvAppSQLServer::UpdateLinkedRecords(IResObject* res, int instId, int resPo
             continue;
         COXObject change;
         change.SetAt(linkField, newValue);
-        builder->BuildUpdateSQL(linked, kind, &change, batch, where);
+        if (builder->BuildUpdateSQL(linked, kind, &change, batch, where) && edits)
+            edits->push_back({linked->GetTableName(), linkField, stored, newValue, 2});
     }
     return TRUE;
 }
 
 BOOL COvAppSQLServer::DeleteLinkedRecords(IResObject* res, int instId, int resPosition,
                                           CArray<EXESQLITEM*>* batch, std::set<std::pair<int, int>>& visited,
-                                          CString* error) {
+                                          CString* error, std::vector<LinkedEdit>* edits) {
     if (!res || !batch || !visited.insert({res->GetSYSRESID(), instId}).second)
         return FALSE;
     const CString key = KeyFieldOf(res);
@@ -1176,6 +1371,8 @@ BOOL COvAppSQLServer::DeleteLinkedRecords(IResObject* res, int instId, int resPo
             item->SQL = statement;
             return item;
         }());
+        if (edits)
+            edits->push_back({linked->GetTableName(), linkField, value, CString(), type});
         // Detached rows stay, and so do their own dependants.
         if (type != 0)
             continue;
@@ -1186,7 +1383,7 @@ BOOL COvAppSQLServer::DeleteLinkedRecords(IResObject* res, int instId, int resPo
             continue;
         for (int r = 0; r < rows.GetCount(); ++r) {
             int childKey = COXStringHelper::ParseINT(rows.GetAt(r)->GetValue(linkedKey));
-            if (!DeleteLinkedRecords(linked, childKey, resPosition, batch, visited, error) && error &&
+            if (!DeleteLinkedRecords(linked, childKey, resPosition, batch, visited, error, edits) && error &&
                 !error->IsEmpty())
                 return FALSE;
         }

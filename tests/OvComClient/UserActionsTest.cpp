@@ -45,11 +45,13 @@ public:
 // The selection act's object: answers the set text.
 class SelectionActs : public CObject, public IActInvokeBase {
 public:
-    CString ActInvoke(const wchar_t*, const wchar_t*) override {
+    CString ActInvoke(const wchar_t*, const wchar_t* request) override {
         ++calls;
+        this->request = request;
         return answer;
     }
     CString answer;
+    CString request;
     int calls = 0;
 };
 
@@ -369,6 +371,51 @@ TEST_F(UserActionsTest, RemovingTheLastAdministratorsRoleIsRefused) {
     Exec(appData, L"INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID) VALUES(2, 5, 1)");
     EXPECT_EQ(remove(L"4"), CString());
     EXPECT_EQ(Rows(links), (std::vector<std::vector<int>>{{5, 1}}));
+}
+
+// 移除角色 on the user grid, whose rows name no role, removed nothing and said nothing. The selection
+// offers the user's own roles, the chosen links go, and a user without a role is told so.
+TEST_F(UserActionsTest, RemovingARoleChosenAmongTheUsersOwn) {
+    AddPermissionTemplates();
+    Exec(appData,
+         L"INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID) VALUES(1, 4, 1), (2, 4, 3), (3, 5, 3), (4, 4, "
+         L"3)");
+    auto remove = [this](const wchar_t* userId) {
+        return Invoke(
+            L"CallAssignRoleToUser",
+            {{L"PAM_USERID", userId}, {L"PAM_AVAILABLE", L"0"}, {L"PAM_AUTHORIZEACTINSTID", L"60"}});
+    };
+    const wchar_t* links = L"SELECT RECORDID,USERID,ROLEID FROM SYSUSER2ROLE ORDER BY RECORDID";
+    struct Case {
+        const char* name;
+        const wchar_t* userId;
+        std::vector<Item> chosen;
+        const wchar_t* error;  // null for none
+        int selections;        // times the selection ran
+        std::vector<std::vector<int>> left;
+    };
+    const std::vector<std::vector<int>> all = {{1, 4, 1}, {2, 4, 3}, {3, 5, 3}, {4, 4, 3}};
+    const Case cases[] = {
+        {"nothing chosen", L"4", {}, nullptr, 1, all},
+        {"a role of another template", L"4", {{30, 3, 1}}, nullptr, 1, all},
+        {"a role the user does not hold", L"5", {{31, 1, 1}}, nullptr, 1, all},
+        {"no role to remove", L"6", {{31, 1, 1}}, L"该用户没有分配角色，没有可以移除的角色", 0, all},
+        {"no user", L"", {{31, 1, 1}}, L"该用户没有分配角色，没有可以移除的角色", 0, all},
+        {"one role, linked twice", L"4", {{31, 3, 1}}, nullptr, 1, {{1, 4, 1}, {3, 5, 3}}},
+    };
+    // The selection is told to list only the user's roles.
+    selection.answer = Selected({});
+    remove(L"4");
+    EXPECT_NE(selection.request.Find(L"ROLEID IN (1,3)"), -1) << Utf8(selection.request);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selection.calls = 0;
+        selection.answer = Selected(c.chosen);
+        const CString answer = remove(c.userId);
+        EXPECT_EQ(ErrorText(answer), CString(c.error ? c.error : L"<success>"));
+        EXPECT_EQ(selection.calls, c.selections);
+        EXPECT_EQ(Rows(links), c.left);
+    }
 }
 
 // 移除角色 without the link's template answered success and removed nothing; so did 添加角色, which

@@ -44,14 +44,39 @@ protected:
                              DictRow(L"SYSPOWER", L"POWERID"),
                              {Field(1, L"POWERID", 2, 0, {{L"PrimaryFlag", L"1"}}),
                               Field(2, L"POWERCODE", 0, 50), Field(3, L"POWERTYPE", 2, 0)});
+        metadata.AddTemplate(
+            TemplateRow(8, L"RES_SYSUSER2POWER", L"用户权限", L"SYSUSER2POWER"),
+            DictRow(L"SYSUSER2POWER", L"RECORDID"),
+            {Field(1, L"RECORDID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"POWERID", 2, 0),
+             Field(3, L"USERID", 2, 0), Field(4, L"AVAILABLE", 2, 0)});
+        metadata.AddTemplate(
+            TemplateRow(10, L"RES_SYSROLE2POWER", L"角色权限", L"SYSROLE2POWER"),
+            DictRow(L"SYSROLE2POWER", L"RECORDID"),
+            {Field(1, L"RECORDID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"POWERID", 2, 0),
+             Field(3, L"ROLEID", 2, 0), Field(4, L"AVAILABLE", 2, 0)});
+        // A role takes its links with it.
+        Exec(L"CREATE TABLE SYSROLE (ROLEID INT PRIMARY KEY, ROLENAME VARCHAR(50))");
+        metadata.AddTemplate(
+            TemplateRow(9, L"RES_SYSROLE", L"角色", L"SYSROLE"), DictRow(L"SYSROLE", L"ROLEID", L"ROLENAME"),
+            {Field(1, L"ROLEID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"ROLENAME", 0, 50)});
+        metadata.AddResLinks(9, {Row({{L"LinkResID", L"5"},
+                                      {L"SysResField", L"ROLEID"},
+                                      {L"LinkResField", L"ROLEID"},
+                                      {L"ResLinkType", L"0"}}),
+                                 Row({{L"LinkResID", L"10"},
+                                      {L"SysResField", L"ROLEID"},
+                                      {L"LinkResField", L"ROLEID"},
+                                      {L"ResLinkType", L"0"}})});
     }
 
     // Power 8 is over users, 2 only reads; role 1 holds both, role 2 only reading. admin (1) has
     // role 1; clerk (3) role 2.
     void Seed() {
-        for (const wchar_t* table : {L"SYSUSER", L"SYSUSER2POWER", L"SYSUSERGROUP2POWER", L"SYSROLE2POWER",
-                                     L"SYSUSER2GROUP", L"SYSUSER2ROLE", L"SYSUSERGROUP2ROLE", L"SYSPOWER"})
+        for (const wchar_t* table :
+             {L"SYSUSER", L"SYSUSER2POWER", L"SYSUSERGROUP2POWER", L"SYSROLE2POWER", L"SYSUSER2GROUP",
+              L"SYSUSER2ROLE", L"SYSUSERGROUP2ROLE", L"SYSPOWER", L"SYSROLE"})
             Exec(CString(L"DELETE FROM ") + table);
+        Exec(L"INSERT INTO SYSROLE (ROLEID, ROLENAME) VALUES (1, 'admins'), (2, 'clerks')");
         Exec(L"INSERT INTO SYSPOWER (POWERID, POWERCODE, POWERTYPE) VALUES (8, 'POW_USERS', 3)");
         Exec(L"INSERT INTO SYSPOWER (POWERID, POWERCODE, POWERTYPE) VALUES (2, 'POW_READ', 1)");
         Exec(L"INSERT INTO SYSROLE2POWER (RECORDID, POWERID, ROLEID, AVAILABLE) VALUES (1, 8, 1, 1)");
@@ -72,7 +97,11 @@ protected:
     }
 
     CString State() {
-        return Rows(
+        return Rows(L"SELECT RECORDID, USERID, POWERID, AVAILABLE FROM SYSUSER2POWER ORDER BY RECORDID",
+                    {L"RECORDID", L"USERID", L"POWERID", L"AVAILABLE"}) +
+               L" / " + Rows(L"SELECT RECORDID FROM SYSROLE2POWER ORDER BY RECORDID", {L"RECORDID"}) +
+               L" / " + Rows(L"SELECT ROLEID FROM SYSROLE ORDER BY ROLEID", {L"ROLEID"}) + L" / " +
+               Rows(
                    L"SELECT USERID, USERNAME, ENABLEFLAG, LOGONPSWD, ENDVALIDDATE FROM SYSUSER ORDER BY "
                    L"USERID",
                    {L"USERID", L"USERNAME", L"ENABLEFLAG", L"LOGONPSWD", L"ENDVALIDDATE"}) +
@@ -155,6 +184,89 @@ TEST_P(AdminGuardTest, AChangeThatLeavesNoEnabledAdministratorIsRefused) {
         } else {
             EXPECT_TRUE(ok) << Utf8(error);
             EXPECT_NE(Utf8(State()), Utf8(before));
+        }
+    }
+}
+
+// Adding a row was not guarded: a user's own grant withholding the power over users (AVAILABLE 0)
+// took it from the last administrator, whose role still granted it, and was stored.
+TEST_P(AdminGuardTest, AnAddThatLeavesNoEnabledAdministratorIsRefused) {
+    const wchar_t* secondAdmin =
+        L"INSERT INTO SYSUSER (USERID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG) VALUES (2, 'boss', 'x', "
+        L"'boss', 1);"
+        L"INSERT INTO SYSUSER2ROLE (RECORDID, USERID, ROLEID) VALUES (2, 2, 1)";
+    struct AddCase {
+        const char* name;
+        const wchar_t* setup;  // more rows, or null
+        const wchar_t* user;
+        const wchar_t* available;
+        int actor;
+        const wchar_t* error;  // null when allowed
+    };
+    const AddCase cases[] = {
+        {"the last admin's power withheld", nullptr, L"1", L"0", 1, kLastAdmin},
+        {"the last admin's power withheld by nobody logged on", nullptr, L"1", L"0", 0, kLastAdmin},
+        {"withheld beside a second admin", secondAdmin, L"1", L"0", 1, nullptr},
+        {"the clerk's power withheld", nullptr, L"3", L"0", 1, nullptr},
+        {"the clerk given the power", nullptr, L"3", L"1", 1, nullptr},
+        {"the last admin's power granted again", nullptr, L"1", L"1", 1, nullptr},
+    };
+    for (const AddCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed();
+        if (c.setup)
+            ExecAll(c.setup);
+        const CString before = State();
+        COXObject record = Row({{L"POWERID", L"8"}, {L"USERID", c.user}, {L"AVAILABLE", c.available}});
+        CString error;
+        int added = 0;
+        const BOOL ok = service.AddNewResTableRecord(8, &added, &record, 0, c.actor, &error, nullptr);
+        if (c.error) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(Utf8(error), Utf8(c.error));
+            EXPECT_EQ(added, 0);
+            EXPECT_EQ(Utf8(State()), Utf8(before));
+        } else {
+            EXPECT_TRUE(ok) << Utf8(error);
+            EXPECT_EQ(Utf8(Scalar(L"SELECT AVAILABLE FROM SYSUSER2POWER WHERE RECORDID = " +
+                                  COXStringHelper::toString(added))),
+                      Utf8(c.available));
+        }
+    }
+}
+
+// A role deleted with the rows linked to it (its users' links, its grants) was not guarded on any
+// engine, though it took the power over users from everyone who held it through the role.
+TEST_P(AdminGuardTest, ADeleteWhoseLinkedRowsLeaveNoEnabledAdministratorIsRefused) {
+    struct RoleCase {
+        const char* name;
+        const wchar_t* setup;  // more rows, or null
+        int roleId;
+        const wchar_t* error;  // null when allowed
+    };
+    const RoleCase cases[] = {
+        {"the administrators' role", nullptr, 1, kLastAdmin},
+        {"the administrators' role beside an own grant",
+         L"INSERT INTO SYSUSER2POWER (RECORDID, POWERID, USERID, AVAILABLE) VALUES (1, 8, 3, 1)", 1, nullptr},
+        {"the clerks' role", nullptr, 2, nullptr},
+    };
+    for (const RoleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed();
+        if (c.setup)
+            ExecAll(c.setup);
+        const CString before = State();
+        CString error;
+        const BOOL ok = service.DeleteResTableRecord(9, c.roleId, 0, 1, &error);
+        const CString links =
+            L"SELECT COUNT(*) AS N FROM SYSUSER2ROLE WHERE ROLEID = " + COXStringHelper::toString(c.roleId);
+        if (c.error) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(Utf8(error), Utf8(c.error));
+            EXPECT_EQ(Utf8(State()), Utf8(before));
+        } else {
+            EXPECT_TRUE(ok) << Utf8(error);
+            EXPECT_EQ(Utf8(Scalar(links)), "0") << "the role's links went with it";
         }
     }
 }

@@ -349,6 +349,60 @@ TEST_F(SystemPagesWindowTest, ARoleTheDatabaseRefusesIsSaidInOneBox) {
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSUSER2ROLE WHERE ROLEID = 2"), "0");
 }
 
+// 移除角色 named a role that no row of the user grid holds: it removed nothing and said nothing. The
+// selection lists the user's own roles, the one chosen goes, and a user left without a role is
+// told so instead of being offered any.
+TEST_F(SystemPagesWindowTest, ARoleIsRemovedAmongTheUsersOwn) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(
+            db,
+            "INSERT INTO SYSUSER (USERID, LOGONNAME, USERNAME, LOGONPSWD, ENABLEFLAG) VALUES (900, 'clerk9', "
+            "'clerk9', 'x', 1)");
+        Exec(db, "INSERT INTO SYSUSER2ROLE (RECORDID, USERID, ROLEID) VALUES (900, 900, 2)");
+        sqlite3_close(db);
+    }
+    GridListCtrl::COXGridListCtrl* users = OpenUsers();
+    ASSERT_NE(users, nullptr);
+    int row = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (row = RowShowing(users, "clerk9")) >= 0; })) << DescribeWindows();
+    bool adminRoleListed = true;
+    DriveDialog roles([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("选择角色"); },
+                      [&](wxDialog* dialog) {
+                          wxGrid* list = nullptr;
+                          ASSERT_TRUE(PumpUntil([&] {
+                              list = FindWindow<GridListCtrl::COXGridListCtrl>(dialog);
+                              return list && RowShowing(list, wxString::FromUTF8("采集员")) >= 0;
+                          })) << DescribeWindows();
+                          adminRoleListed = RowShowing(list, wxString::FromUTF8("管理员")) >= 0;
+                          Choose(list, RowShowing(list, wxString::FromUTF8("采集员")));
+                          Screenshot(dialog, L"remove-role.png");
+                          Click(FindButton(dialog, wxString::FromUTF8("确定")));
+                      });
+    Choose(users, row);
+    m_host.menuAnswer = L"移除角色...";
+    RightClickCell(users, row, 0);
+    ASSERT_TRUE(PumpUntil([&] { return roles.done; })) << DescribeWindows();
+    PumpSettled();
+    EXPECT_FALSE(adminRoleListed) << "only the user's own roles are offered";
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSUSER2ROLE WHERE USERID = 900"), "0");
+
+    BoxAnswers boxes;
+    bool offeredAgain = false;
+    DriveDialog again([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("选择角色"); },
+                      [&](wxDialog*) { offeredAgain = true; });
+    RightClickCell(users, row, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() || again.done; })) << DescribeWindows();
+    m_host.menuAnswer.Empty();
+    PumpSettled();
+    EXPECT_FALSE(offeredAgain);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "该用户没有分配角色，没有可以移除的角色");
+}
+
 // The user grid opened as a window titled "Dialog" with no owner, so the main window covered it at
 // the next click; its menu came only on a row, so a grid without rows offered none; a new user
 // could be given a password of any length, though a first or changed one needs 8 characters.
