@@ -427,7 +427,10 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
         CString article;
         const wchar_t* expected;
         const wchar_t* absent;
+        const wchar_t* html = nullptr;  // what the body HTML holds
     } rows[] = {
+        // The lines parted by br were paragraphs of their own: they stay in their paragraph, and
+        // "<br><br>" keeps its empty line.
         {"lines parted by br",
          L"<div class=\"story\">The city council voted on Tuesday to expand the bicycle network, adding "
          L"forty "
@@ -437,8 +440,15 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
          L"routes.<br><br>The council said the plan was the largest of its kind in the country and would be "
          L"reviewed after the first year.</div>",
          L"Supporters said the plan would make streets safer for children, while shop owners worried about "
-         L"the loss of parking spaces.\r\nThe first lanes",
-         nullptr},
+         L"the loss of parking spaces.\r\n\r\nThe first lanes",
+         nullptr, L"parking spaces.<br><br>\r\nThe first lanes"},
+        {"a line break inside a paragraph",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>The council said the plan was the largest of its kind in the country.<br>It will be "
+             L"reviewed after the first year, the mayor added on Wednesday.</p></div>",
+         L"in the country.\r\nIt will be reviewed", nullptr,
+         L"<p>The council said the plan was the largest of its kind in the country.<br>\r\nIt will be "
+         L"reviewed after the first year, the mayor added on Wednesday.</p>"},
         {"a hover card in a sentence",
          L"<div class=\"story\">" + CString(kBody) +
              L"<p>The plan was praised by Rep. <span class=\"rollover-people\"><a href=\"/people/jane-doe\">"
@@ -478,6 +488,9 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
         EXPECT_NE(body.Find(row.expected), -1) << body.ToUtf8();
         if (row.absent) {
             EXPECT_EQ(body.Find(row.absent), -1) << body.ToUtf8();
+        }
+        if (row.html) {
+            EXPECT_NE(scorer.GetBodyHtml().Find(row.html), -1) << scorer.GetBodyHtml().ToUtf8();
         }
     }
 }
@@ -1191,6 +1204,12 @@ TEST_F(PageFactsTest, TitleForms) {
                    L"<div><h1><span>List of films\n                featuring time loops</span></h1>" +
                        article + L"</div>"),
          L"List of films featuring time loops"},
+        // The page's blank before punctuation after a tag was dropped ("Acme, the ...").
+        {"a heading keeps the page's blank before punctuation",
+         PlainPage(L"<title>Acme , the keyboard maker, sells its business - Example Times</title>",
+                   L"<div><h1><a href=\"/acme\">Acme</a> , the keyboard maker, sells its business</h1>" +
+                       article + L"</div>"),
+         L"Acme , the keyboard maker, sells its business"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

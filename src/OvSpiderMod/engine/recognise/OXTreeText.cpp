@@ -55,8 +55,8 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
         } else if (node->GetType() == COXParserObject::OX_TEXT) {
             // Read where the tree keeps it.
             const std::wstring_view text = node->GetTextView();
-            // The blank the page has before the text, none added.
-            if (node->HasBlankBefore() && !EndsBlank(out) && !text.empty() && !IsClosingPunctuation(text[0]))
+            // The blank the page has before the text, none added; before closing punctuation too.
+            if (!out.IsEmpty() && !EndsBlank(out) && JoinsWithBlank(out, text, node->HasBlankBefore()))
                 out += L' ';
             for (size_t k = 0; k < text.size() && out.GetLength() < maxChars; ++k) {
                 const wchar_t c = TextChars::IsUSpace(text[k]) ? L' ' : text[k];
