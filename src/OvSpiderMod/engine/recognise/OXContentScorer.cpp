@@ -601,6 +601,10 @@ bool COXContentScorer::IsFurniture(const COXParserElement* element) const {
     const Stats& stats = found->second;
     if (stats.quote || IsInlineInText(element))
         return false;
+    if (stats.relatedHint < 0)
+        stats.relatedHint = element->NumAttributes() && HasRelatedListHint(element) ? 1 : 0;
+    if (stats.relatedHint == 1)
+        return true;
     const double density = stats.text == 0 ? 0 : static_cast<double>(stats.links) / stats.text;
     if (NameIs(element, {L"ul", L"ol", L"div", L"section", L"table", L"dl"}) && density > 0.5 &&
         stats.text < 600 && !IsListOfLines(element))

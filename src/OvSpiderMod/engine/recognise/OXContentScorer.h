@@ -64,6 +64,8 @@ private:
         // HasFurnitureHint of the element once asked (-1 before): the paragraphs below a block
         // ask for it again and again.
         mutable signed char furnitureHint = -1;
+        // HasRelatedListHint of the element once asked (-1 before).
+        mutable signed char relatedHint = -1;
     };
     Stats& Measure(COXParserElement* element, bool inLink, int depth);
     // enclosing: the nearest P at or above element (null for none); the elements below it are
