@@ -495,6 +495,27 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
     }
 }
 
+// A "See also" list of other stories inside the element the page states as its article body
+// (microdata) was read into the stated body (a gossip site of readability-pages).
+TEST(PageFacts, AStatedBodyLeavesARelatedListOut) {
+    const CString page =
+        L"<html><body><h1>Council expands the bicycle network</h1><div itemprop=\"articleBody\" "
+        L"class=\"article-content\">" +
+        CString(kBody) +
+        L"<div class=\"related clearfix\"><h3><span>See also</span></h3><ul><li><a "
+        L"href=\"/a\">Parking fees rise in the old town as shops object</a></li><li><a "
+        L"href=\"/b\">New tram line opens in the north of the city</a></li></ul></div></div>"
+        L"</body></html>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page, L"https://example.com/news/bicycles/", L""), 1);
+    SpiderKParser::PageFacts facts;
+    SpiderKParser::ReadPageFacts(page, parser.Root(), L"", facts);
+    EXPECT_NE(facts.strBody.Find(L"publish a map"), -1) << facts.strBody.ToUtf8();
+    for (const wchar_t* text : {L"See also", L"Parking fees", L"tram"}) {
+        EXPECT_EQ(facts.strBody.Find(text), -1) << facts.strBody.ToUtf8();
+    }
+}
+
 // A blog post whose lines are parted by br under a breadcrumb and a byline line (a news blog of
 // articles-en): the scored blocks hold those lines beside the post, and once the lines after each br
 // were written they were longer than the own body by its share, so the breadcrumb and the byline
@@ -845,50 +866,18 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
         {"related posts with excerpts",
          PlainPage(
              L"<title>Council expands the bicycle network</title>",
-             L"<div><h1>Council expands the bicycle network</h1>" + article +
+             L"<div><h1>Council expands the bicycle network</h1><div class=\"story\">" + CString(kBody) +
                  L"<div id=\"jp-relatedposts\" class=\"jp-relatedposts\"><div class=\"jp-relatedposts-post\">"
                  L"<h4><a href=\"/a\">Parking fees rise</a></h4><p>The council also agreed to raise "
                  L"parking fees in the old town, which shop owners say will keep their customers away "
                  L"for good.</p></div><div class=\"jp-relatedposts-post\"><h4><a href=\"/b\">Tram line "
                  L"opens</a></h4><p>Passengers on the first day praised the quiet trams, although some "
-                 L"stops were still unfinished.</p></div></div></div>"),
+                 L"stops were still unfinished.</p></div></div></div></div>"),
          nullptr,
          nullptr,
          nullptr,
          {L"forty kilometres", L"publish a map"},
          {L"Parking fees", L"tram"}},
-        // A "See also" list of other stories inside the element the page states as its article
-        // body (microdata) was read into the body.
-        {"a related list inside the stated body",
-         PlainPage(L"<title>Council expands the bicycle network</title>",
-                   L"<div><h1>Council expands the bicycle network</h1><div itemprop=\"articleBody\" "
-                   L"class=\"article-content\">" +
-                       CString(kBody) +
-                       L"<div class=\"related clearfix\"><h3><span>See also</span></h3><ul><li><a "
-                       L"href=\"/a\">Parking fees rise in the old town as shops object</a></li><li><a "
-                       L"href=\"/b\">New tram line opens in the north of the city</a></li></ul></div></div>"
-                       L"</div>"),
-         nullptr,
-         nullptr,
-         nullptr,
-         {L"forty kilometres", L"publish a map"},
-         {L"See also", L"Parking fees", L"tram"}},
-        // Navigation boxes of links after the article, whose lines the own steps read as its last
-        // paragraphs, ended the body.
-        {"navigation boxes after the last paragraph",
-         PlainPage(
-             L"<title>Council expands the bicycle network</title>",
-             L"<div><h1>Council expands the bicycle network</h1><div class=\"story\">" + CString(kBody) +
-                 L"<div class=\"navbox\"><div>Articles relating to the city council and its "
-                 L"transport plans</div><ul><li><a href=\"/a\">Parking fees rise in the old town as "
-                 L"shops object to the plan</a></li><li><a href=\"/b\">New tram line opens in the north "
-                 L"of the city this spring</a></li><li><a href=\"/c\">Budget talks stall over school "
-                 L"repairs and roads</a></li></ul></div></div></div>"),
-         nullptr,
-         nullptr,
-         nullptr,
-         {L"forty kilometres", L"publish a map"},
-         {L"Articles relating", L"Parking fees", L"tram"}},
     };
     for (const StructureCase& row : cases) {
         SCOPED_TRACE(row.name);

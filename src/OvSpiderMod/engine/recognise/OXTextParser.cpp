@@ -1170,25 +1170,6 @@ void COXTextParser::EndWithScoredBlocks() {
         m_pLastParagraph = last;
 }
 
-void COXTextParser::EndBeforeFurniture() {
-    const COXParserElement* furniture = FurnitureAround(m_pLastParagraph, false);
-    if (!furniture)
-        return;
-    bool afterLast = true;
-    for (auto it = m_Paragraphs.rbegin(); it != m_Paragraphs.rend(); ++it) {
-        if (*it == m_pLastParagraph)
-            afterLast = false;
-        if (afterLast || Inside(*it, const_cast<COXParserElement*>(furniture)))
-            continue;
-        if (!FurnitureAround(*it, false)) {
-            m_pLastParagraph = *it;
-            return;
-        }
-        if (*it == m_pFirstParagraph)
-            return;
-    }
-}
-
 void COXTextParser::ResetState() {
     m_TextBlock.Reset();
     m_TitleCompare.SetBaseString(CString());
@@ -1297,7 +1278,6 @@ int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHin
         return 0;
     if (m_bScored)
         EndWithScoredBlocks();
-    EndBeforeFurniture();
     for (COXParserElement* at = m_pLastParagraph ? m_pLastParagraph->GetParent() : nullptr;
          at && at != m_pContainer; at = at->GetParent())
         if (at->IsName(L"p", 0)) {

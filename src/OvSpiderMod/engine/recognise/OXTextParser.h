@@ -189,9 +189,6 @@ private:
     // Ends the body at the last paragraph inside the scored blocks when the own steps' last
     // paragraph lies after them (related items, comments, teasers that hold paragraphs too).
     void EndWithScoredBlocks();
-    // Ends the body before a furniture block that holds the last paragraph (a related list's
-    // items after the article): at the last paragraph before it.
-    void EndBeforeFurniture();
 
     std::vector<std::pair<CString, int>> m_Learned;
     COXStringCompare m_TitleCompare;
