@@ -203,7 +203,8 @@ int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) 
             return 1;
         }
         if (!block.bTextSeen) {
-            if ((mark & 1) || (mark & 0x20) || text->GetTextView().empty())
+            // A short line before the first text is none of the article's, but a standfirst.
+            if (((mark & 1) && !InStandfirst(text)) || (mark & 0x20) || text->GetTextView().empty())
                 return 0;
             block.bTextSeen = 1;
         }
