@@ -660,9 +660,11 @@ private:
             (IsVoid(name) || IsBlock(name) || name == L"table" || name == L"li"))
             FlushParagraph();
         if (IsVoid(name)) {
-            if (name == L"br")
+            if (name == L"br") {
                 AppendRun(L"<w:r><w:br/></w:r>");
-            else if (name == L"img")
+                // White space after it starts its line: a browser shows none.
+                m_lineStart = true;
+            } else if (name == L"img")
                 Picture(element);
             else if (name == L"hr")
                 FlushParagraph();
@@ -743,7 +745,7 @@ private:
         std::wstring collapsed;
         for (wchar_t c : text) {
             if (IsSpace(c)) {
-                m_pendingSpace = m_hasContent || !collapsed.empty();
+                m_pendingSpace = (m_hasContent && !m_lineStart) || !collapsed.empty();
                 continue;
             }
             if (m_pendingSpace && (m_hasContent || !collapsed.empty()))
@@ -812,6 +814,7 @@ private:
     void AppendRun(const std::wstring& run) {
         m_paragraph += run;
         m_hasContent = true;
+        m_lineStart = false;
     }
 
     void FlushParagraph() {
@@ -995,6 +998,8 @@ private:
     std::wstring m_properties;
     bool m_hasContent = false;
     bool m_pendingSpace = false;
+    // Nothing written yet after a br in the paragraph.
+    bool m_lineStart = false;
     std::vector<ListLevel> m_lists;
     // PRE elements open, and whether the paragraph is a run of PRE pieces still open; the
     // properties around it.

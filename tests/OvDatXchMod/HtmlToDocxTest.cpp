@@ -131,6 +131,11 @@ TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
          {">a &amp; b&lt;c&gt; &quot;q&quot;</w:t>"},
          {"&amp;amp;", "> a", "  "}},
         {"line break", "<p>one<br>two</p>", {"one", "<w:br/>", "two"}, {}},
+        // A recognised body writes its br on a line of its own: the next line began with a blank.
+        {"line break on a line of its own",
+         "<p>\r\none\r\n<br>\r\ntwo\r\n<br>\r\n<br>\r\nthree\r\n</p>",
+         {">one</w:t>", "<w:br/>", ">two</w:t>", "<w:br/>", "<w:br/>", ">three</w:t>"},
+         {"> two", "> three"}},
         // The report writes a plain text's tab as a reference; it was folded into a blank.
         {"tab reference",
          "<p>fourth&#9;line &#x9; end\tblank</p>",

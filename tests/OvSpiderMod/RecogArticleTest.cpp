@@ -424,6 +424,48 @@ TEST(ArticleGlue, APageWithoutATitleIsStoredUnderItsFirstWords) {
     EXPECT_NE(value.Find(L"much speculation"), -1) << value.ToUtf8();
 }
 
+// A paragraph's lines parted by br were stored as paragraphs of their own ("a<br>b" as two, and
+// "<br><br>" lost its empty line): the stored body keeps one paragraph with its line breaks.
+TEST(ArticleGlue, AParagraphKeepsItsLineBreaks) {
+    const CString title = L"Council approves new bicycle lanes";
+    CString html =
+        L"<html><head><title>" + title + L"</title></head><body><div class=\"post\"><h1>" + title +
+        L"</h1><div class=\"post-body\"><p>The city council voted on Tuesday to expand the bicycle "
+        L"network.<br>Supporters said the plan would make streets safer for children.</p><p>The "
+        L"first lanes are expected to open in the spring, the council said.<br><br>A second line "
+        L"after an empty one, long enough to be a sentence of its own.</p><p>Another paragraph of "
+        L"the article that tells more of the story and of the plans for next year.</p></div></div>"
+        L"</body></html>";
+    for (const wchar_t* linkTitle : {L"Council approves new bicycle lanes", L""}) {
+        SCOPED_TRACE(CString(linkTitle).ToUtf8());
+        SiteRule site{new SpiderObjects::CWebSpiderSiteInfo};
+        CURLItem item;
+        item.m_strURL = L"http://news.example.com/a/3.html";
+        item.m_strTitle = linkTitle;
+        COXObject values;
+        CSysAttachmentArray attachments;
+        COXParserMemory memory;
+        COXExtractContext context;
+        context.m_pURLItem = &item;
+        context.m_pHtml = &html;
+        context.m_pRegValues = &values;
+        context.m_pRegAttachments = &attachments;
+        context.m_pParserMemory = &memory;
+        ASSERT_EQ(COvSpiderHelper::DoAutoRegWebPageHtml(site.get(), &context, 0), 1);
+        CString value;
+        values.Lookup(L"TEXTCONTENT", value);
+        CString oneLine = value;
+        oneLine.Remove(L'\r');
+        oneLine.Remove(L'\n');
+        EXPECT_NE(
+            oneLine.Find(L"<p>The city council voted on Tuesday to expand the bicycle network.<br>Supporters "
+                         L"said the plan would make streets safer for children.</p>"),
+            -1)
+            << value.ToUtf8();
+        EXPECT_NE(oneLine.Find(L"the council said.<br><br>A second line"), -1) << value.ToUtf8();
+    }
+}
+
 TEST_F(ArticleTest, LateTitleTakesOverOrGivesBack) {
     CString links;
     for (int i = 0; i < 11; ++i)

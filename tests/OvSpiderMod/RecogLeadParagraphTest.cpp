@@ -215,6 +215,17 @@ CString PortraitFigurePage() {
                     L"new lane on Main Street in the spring</figcaption></figure>");
 }
 
+// The same story without a lead picture: the standfirst under the heading (a news site's div of
+// class "intro", a magazine's h2 of itemprop "description").
+CString IntroPage() {
+    return HeroPage(L"", L"<div class=\"intro\"><p>Shops fear the loss of parking on Main Street</p></div>");
+}
+
+CString DescriptionPage() {
+    return HeroPage(
+        L"", L"<h2 itemprop=\"description\">The network grows by forty kilometres over three years</h2>");
+}
+
 struct Row {
     const char* name;
     CString (*page)();
@@ -250,6 +261,11 @@ const Row kRows[] = {
      L"Council approves new bicycle lanes"},
     {"an intro after a picture without sizes", HeroIntroPage, L"Updated: the vote was twelve to three",
      L"Council approves new bicycle lanes"},
+    // Without a picture the standfirst was a short line before the first paragraph, left out.
+    {"a standfirst without a picture", IntroPage, L"Shops fear the loss of parking on Main Street",
+     L"Council approves new bicycle lanes"},
+    {"a stated description under the heading", DescriptionPage,
+     L"The network grows by forty kilometres over three years", L"Council approves new bicycle lanes"},
 };
 
 }  // namespace

@@ -427,7 +427,10 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
         CString article;
         const wchar_t* expected;
         const wchar_t* absent;
+        const wchar_t* html = nullptr;  // what the body HTML holds
     } rows[] = {
+        // The lines parted by br were paragraphs of their own: they stay in their paragraph, and
+        // "<br><br>" keeps its empty line.
         {"lines parted by br",
          L"<div class=\"story\">The city council voted on Tuesday to expand the bicycle network, adding "
          L"forty "
@@ -437,8 +440,15 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
          L"routes.<br><br>The council said the plan was the largest of its kind in the country and would be "
          L"reviewed after the first year.</div>",
          L"Supporters said the plan would make streets safer for children, while shop owners worried about "
-         L"the loss of parking spaces.\r\nThe first lanes",
-         nullptr},
+         L"the loss of parking spaces.\r\n\r\nThe first lanes",
+         nullptr, L"parking spaces.<br><br>\r\nThe first lanes"},
+        {"a line break inside a paragraph",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>The council said the plan was the largest of its kind in the country.<br>It will be "
+             L"reviewed after the first year, the mayor added on Wednesday.</p></div>",
+         L"in the country.\r\nIt will be reviewed", nullptr,
+         L"<p>The council said the plan was the largest of its kind in the country.<br>\r\nIt will be "
+         L"reviewed after the first year, the mayor added on Wednesday.</p>"},
         {"a hover card in a sentence",
          L"<div class=\"story\">" + CString(kBody) +
              L"<p>The plan was praised by Rep. <span class=\"rollover-people\"><a href=\"/people/jane-doe\">"
@@ -479,6 +489,30 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
         if (row.absent) {
             EXPECT_EQ(body.Find(row.absent), -1) << body.ToUtf8();
         }
+        if (row.html) {
+            EXPECT_NE(scorer.GetBodyHtml().Find(row.html), -1) << scorer.GetBodyHtml().ToUtf8();
+        }
+    }
+}
+
+// A "See also" list of other stories inside the element the page states as its article body
+// (microdata) was read into the stated body (a gossip site of readability-pages).
+TEST(PageFacts, AStatedBodyLeavesARelatedListOut) {
+    const CString page =
+        L"<html><body><h1>Council expands the bicycle network</h1><div itemprop=\"articleBody\" "
+        L"class=\"article-content\">" +
+        CString(kBody) +
+        L"<div class=\"related clearfix\"><h3><span>See also</span></h3><ul><li><a "
+        L"href=\"/a\">Parking fees rise in the old town as shops object</a></li><li><a "
+        L"href=\"/b\">New tram line opens in the north of the city</a></li></ul></div></div>"
+        L"</body></html>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page, L"https://example.com/news/bicycles/", L""), 1);
+    SpiderKParser::PageFacts facts;
+    SpiderKParser::ReadPageFacts(page, parser.Root(), L"", facts);
+    EXPECT_NE(facts.strBody.Find(L"publish a map"), -1) << facts.strBody.ToUtf8();
+    for (const wchar_t* text : {L"See also", L"Parking fees", L"tram"}) {
+        EXPECT_EQ(facts.strBody.Find(text), -1) << facts.strBody.ToUtf8();
     }
 }
 
@@ -827,6 +861,23 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
          nullptr,
          {L"forty kilometres"},
          {}},
+        // A box of related posts whose excerpts outweigh their links (a blog's "jp-relatedposts")
+        // stayed in the body after the article.
+        {"related posts with excerpts",
+         PlainPage(
+             L"<title>Council expands the bicycle network</title>",
+             L"<div><h1>Council expands the bicycle network</h1><div class=\"story\">" + CString(kBody) +
+                 L"<div id=\"jp-relatedposts\" class=\"jp-relatedposts\"><div class=\"jp-relatedposts-post\">"
+                 L"<h4><a href=\"/a\">Parking fees rise</a></h4><p>The council also agreed to raise "
+                 L"parking fees in the old town, which shop owners say will keep their customers away "
+                 L"for good.</p></div><div class=\"jp-relatedposts-post\"><h4><a href=\"/b\">Tram line "
+                 L"opens</a></h4><p>Passengers on the first day praised the quiet trams, although some "
+                 L"stops were still unfinished.</p></div></div></div></div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"forty kilometres", L"publish a map"},
+         {L"Parking fees", L"tram"}},
     };
     for (const StructureCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -1191,6 +1242,12 @@ TEST_F(PageFactsTest, TitleForms) {
                    L"<div><h1><span>List of films\n                featuring time loops</span></h1>" +
                        article + L"</div>"),
          L"List of films featuring time loops"},
+        // The page's blank before punctuation after a tag was dropped ("Acme, the ...").
+        {"a heading keeps the page's blank before punctuation",
+         PlainPage(L"<title>Acme , the keyboard maker, sells its business - Example Times</title>",
+                   L"<div><h1><a href=\"/acme\">Acme</a> , the keyboard maker, sells its business</h1>" +
+                       article + L"</div>"),
+         L"Acme , the keyboard maker, sells its business"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -412,6 +412,6 @@ size_t NoBreakReferenceBefore(std::wstring_view text);
 // Whether AppendJoinedText puts a blank between out and text.
 bool JoinsWithBlank(const CString& out, std::wstring_view text, bool blankBefore, bool markup = false,
                     bool noBreakSeam = false);
-// True for closing punctuation (",", ".", ")", "…", "。", "，" ...): the recogniser's element texts
-// join no blank before it.
+// True for closing punctuation (",", ".", ")", "…", "。", "，" ...): a record's key
+// joins no blank before it.
 bool IsClosingPunctuation(wchar_t c);

@@ -601,6 +601,10 @@ bool COXContentScorer::IsFurniture(const COXParserElement* element) const {
     const Stats& stats = found->second;
     if (stats.quote || IsInlineInText(element))
         return false;
+    if (stats.relatedHint < 0)
+        stats.relatedHint = element->NumAttributes() && HasRelatedListHint(element) ? 1 : 0;
+    if (stats.relatedHint == 1)
+        return true;
     const double density = stats.text == 0 ? 0 : static_cast<double>(stats.links) / stats.text;
     if (NameIs(element, {L"ul", L"ol", L"div", L"section", L"table", L"dl"}) && density > 0.5 &&
         stats.text < 600 && !IsListOfLines(element))
@@ -648,6 +652,20 @@ void COXContentScorer::WriteImages(const COXParserElement* element, int depth) {
 }
 
 void COXContentScorer::WriteLine() {
+    FlushLine();
+    if (m_bParagraphOpen)
+        m_strHtml += L"</p>\r\n";
+    m_bParagraphOpen = false;
+    m_nBreaks = 0;
+}
+
+void COXContentScorer::BreakLine() {
+    FlushLine();
+    if (m_bParagraphOpen)
+        ++m_nBreaks;
+}
+
+void COXContentScorer::FlushLine() {
     if (m_bLinePre) {
         // A listing keeps its first line's indent; the line breaks around it go.
         m_strLine.TrimRight();
@@ -658,10 +676,27 @@ void COXContentScorer::WriteLine() {
     if (!m_strLine.IsEmpty() && !IsFurnitureLine(m_strLine)) {
         if (!m_strText.IsEmpty())
             m_strText += L"\r\n";
+        if (m_bLinePre) {
+            if (m_bParagraphOpen)
+                m_strHtml += L"</p>\r\n";
+            m_bParagraphOpen = false;
+            m_strHtml += L"<pre>";
+        } else if (m_bParagraphOpen) {
+            // The lines a br parts stay in their paragraph; a run of them keeps its empty lines.
+            for (int i = 0; i < std::max(1, m_nBreaks); ++i)
+                m_strHtml += L"<br>";
+            for (int i = 1; i < m_nBreaks; ++i)
+                m_strText += L"\r\n";
+            m_strHtml += L"\r\n";
+        } else {
+            m_strHtml += L"<p>";
+            m_bParagraphOpen = true;
+        }
         m_strText += m_strLine;
-        m_strHtml += m_bLinePre ? L"<pre>" : L"<p>";
         AppendEscapedCounting(m_strHtml, m_strLine.view(), m_nLength);
-        m_strHtml += m_bLinePre ? L"</pre>\r\n" : L"</p>\r\n";
+        if (m_bLinePre)
+            m_strHtml += L"</pre>\r\n";
+        m_nBreaks = 0;
     }
     m_strLine.Empty();
     m_bLinePre = false;
@@ -716,8 +751,9 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
             continue;
         auto* child = static_cast<COXParserElement*>(node);
         if (NameIs(child, {L"br"})) {
-            // A br holds the text that follows it up to the next tag; its line goes on after it.
-            WriteLine();
+            // A br holds the text that follows it up to the next tag; its line goes on after it,
+            // in the same paragraph.
+            BreakLine();
             Write(child, depth + 1);
             continue;
         }
@@ -768,6 +804,8 @@ void COXContentScorer::MeasureBlock(COXParserElement* block) {
     m_Chosen.clear();
     m_strText.Empty();
     m_strHtml.Empty();
+    m_bParagraphOpen = false;
+    m_nBreaks = 0;
     m_nLength = 0;
     m_strHeading.Empty();
     m_pHeading = nullptr;
@@ -784,6 +822,8 @@ bool COXContentScorer::Score(COXParserElement* root) {
     m_strText.Empty();
     m_strHtml.Empty();
     m_strLine.Empty();
+    m_bParagraphOpen = false;
+    m_nBreaks = 0;
     m_nLength = 0;
     m_strHeading.Empty();
     m_pHeading = nullptr;

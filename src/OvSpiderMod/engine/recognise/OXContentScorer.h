@@ -64,6 +64,8 @@ private:
         // HasFurnitureHint of the element once asked (-1 before): the paragraphs below a block
         // ask for it again and again.
         mutable signed char furnitureHint = -1;
+        // HasRelatedListHint of the element once asked (-1 before).
+        mutable signed char relatedHint = -1;
     };
     Stats& Measure(COXParserElement* element, bool inLink, int depth);
     // enclosing: the nearest P at or above element (null for none); the elements below it are
@@ -71,7 +73,11 @@ private:
     void ScoreParagraphs(COXParserElement* element, int depth, const COXParserElement* enclosing);
     void AddScore(COXParserElement* element, double score);
     void Write(COXParserElement* element, int depth);
+    // Ends the paragraph with the line written.
     void WriteLine();
+    // Writes the line at a br: the paragraph goes on after it.
+    void BreakLine();
+    void FlushLine();
     void WriteImage(const COXParserElement* image);
     // A photo gallery (class or id) whose text is a small share of the chosen blocks' text.
     bool IsGallery(const COXParserElement* element) const;
@@ -112,6 +118,9 @@ private:
     CString m_strLine;
     // The line is text of a PRE block: its white space and line breaks stand as written.
     bool m_bLinePre = false;
+    // A paragraph is written without its end tag yet, and the brs since its last line.
+    bool m_bParagraphOpen = false;
+    int m_nBreaks = 0;
     int m_nLength = 0;
     CString m_strHeading;
     COXParserElement* m_pHeading = nullptr;

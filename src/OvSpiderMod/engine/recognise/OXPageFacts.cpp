@@ -605,7 +605,7 @@ void Walk(const COXParserElement* element, TreeFacts& facts, int depth) {
             if (prop == L"headline")
                 SetIfEmpty(facts.itemHeadline, ItemValue(child));
             else if (prop == L"articlebody")
-                SetIfEmpty(facts.itemBody, ElementLines(child, 1 << 20));
+                SetIfEmpty(facts.itemBody, ArticleLines(child, 1 << 20));
             else if (prop == L"datepublished")
                 SetIfEmpty(facts.itemPublished, ItemValue(child));
             else if ((prop == L"author" || prop.Left(7) == L"author ") && facts.itemAuthor.IsEmpty()) {

@@ -11,7 +11,7 @@ COXTextFormaler::~COXTextFormaler() = default;
 
 int COXTextFormaler::WriteElement(CString& out, COXParserElement* element, int html) {
     if (element && element->GetType() == COXParserObject::OX_ELEMENT && element->NumObjects() == 0 &&
-        !element->IsName(L"img", 0))
+        !element->IsName(L"img", 0) && !element->IsName(L"br", 0))
         return 1;
     return COXHtmlParser::WriteElement(out, element, html);
 }
@@ -29,7 +29,8 @@ CString COXTextFormaler::GetFormatedText(CString keptTags) {
             COXParserObject* child = element->Object(i);
             if (child->GetType() == COXParserObject::OX_ELEMENT) {
                 auto* childElement = static_cast<COXParserElement*>(child);
-                if (childElement->NumObjects() == 0 && !childElement->IsName(L"img", 0))
+                if (childElement->NumObjects() == 0 && !childElement->IsName(L"img", 0) &&
+                    !childElement->IsName(L"br", 0))
                     continue;
             } else if (child->GetType() == COXParserObject::OX_TEXT && out.IsEmpty()) {
                 out += L"<p>\r\n";

@@ -1109,6 +1109,33 @@ const COXContentScorer* COXTextParser::LeadScorer() {
     return m_pLeadScorer;
 }
 
+namespace {
+
+// The class, id or itemprop of an element names an article's standfirst ("standfirst", "dek",
+// "subtitle", "summary", "intro", itemprop "description").
+bool HasStandfirstHint(const COXParserElement* element) {
+    CString hints = element->AttributeValue(L"class") + L" " + element->AttributeValue(L"id") + L" " +
+                    element->AttributeValue(L"itemprop");
+    if (hints.GetLength() < 5)
+        return false;
+    TextChars::MakeLower(hints);
+    for (const wchar_t* word : {L"standfirst", L"dek", L"subtitle", L"subhead", L"summary", L"intro", L"lede",
+                                L"description", L"excerpt", L"perex"})
+        if (hints.Find(word) >= 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool COXTextParser::InStandfirst(const COXParserObject* node) const {
+    for (const COXParserElement* at = node ? node->GetParent() : nullptr; at && at != m_pContainer;
+         at = at->GetParent())
+        if (at->NumAttributes() && HasStandfirstHint(at))
+            return true;
+    return false;
+}
+
 void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
     const COXDateReader reader;
     // Where the scored blocks hold the first paragraph, a short line before it that they leave
@@ -1140,6 +1167,9 @@ void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
              at = at->GetParent())
             info = at->NumAttributes() && HasInfoHint(at);
         if (!info) {
+            // The article's standfirst stays, also where the scored blocks leave it out.
+            if (InStandfirst(node))
+                continue;
             if (const COXContentScorer* scorer = LeadScorer(); scorer && !scorer->InBody(node))
                 node->SetData(node->GetData() | kExcluded);
             continue;

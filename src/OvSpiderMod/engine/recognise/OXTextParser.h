@@ -180,6 +180,9 @@ private:
     // Marks the byline, date and meta lines between the title and the first paragraph excluded
     // and keeps their texts for the author and date fields.
     void MarkInfoLines(const _tagTextBlock& zone);
+    // The node stands in an element whose class, id or itemprop names a standfirst (inside the
+    // content container): a short line before the first paragraph that stays in the body.
+    bool InStandfirst(const COXParserObject* node) const;
     // The scorer whose blocks hold the first paragraph: the page's own, else, where the page was
     // not scored (a title hint given), one that scores it now; null when their blocks do not.
     const COXContentScorer* LeadScorer();

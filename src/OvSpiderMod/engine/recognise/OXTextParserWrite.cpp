@@ -98,6 +98,22 @@ bool HoldsText(const COXParserElement* element) {
     return false;
 }
 
+// A br right after a br that shows nothing (its text only white space): "a<br><br>b" shows an
+// empty line.
+bool FollowsEmptyBreak(const COXParserElement* element) {
+    const COXParserElement* parent = element->GetParent();
+    if (!parent || !element->IsName(L"br", 0))
+        return false;
+    for (int i = 1; i < parent->NumObjects(); ++i) {
+        if (parent->Object(i) != element)
+            continue;
+        const COXParserObject* before = parent->Object(i - 1);
+        return IsElement(before) && static_cast<const COXParserElement*>(before)->IsName(L"br", 0) &&
+               !HoldsText(static_cast<const COXParserElement*>(before));
+    }
+    return false;
+}
+
 }  // namespace
 
 int COXTextParser::WriteBodyObject(COXParserObject* node, _tagTextBlock& block) {
@@ -187,7 +203,8 @@ int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) 
             return 1;
         }
         if (!block.bTextSeen) {
-            if ((mark & 1) || (mark & 0x20) || text->GetTextView().empty())
+            // A short line before the first text is none of the article's, but a standfirst.
+            if (((mark & 1) && !InStandfirst(text)) || (mark & 0x20) || text->GetTextView().empty())
                 return 0;
             block.bTextSeen = 1;
         }
@@ -430,6 +447,11 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
         block.strBodyText = L"\r\n";
     else if (textLine)
         LineBreak(block.strBodyText);
+    // A br after an empty one keeps the empty line the page shows.
+    const bool isBreak = element->IsName(L"br", 0);
+    const bool written = block.bBodyStarted || block.bTextSeen;
+    if (isBreak && written && FollowsEmptyBreak(element))
+        block.strBodyText += L"\r\n";
     // A block written without a line break (li, dd ...) still stands apart from its neighbours.
     const bool apart = !textLine && PartsText(name) && !copy.strBodyText.IsEmpty();
     if (apart && !block.strBodyText.IsEmpty() &&
@@ -466,17 +488,27 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
                 if (!inP)
                     block.strBodyHtml += L"</p>\r\n";
             }
-        } else if (element->IsName(L"br", 0) || element->IsName(L"p", 0)) {
-            // A break first in an inline element's piece (a br first in a span) breaks there too.
+        } else if (isBreak) {
+            // A line break of the paragraph, also first in an inline element's piece (a br first
+            // in a span); none before the body's first text.
+            if (!block.strBodyHtml.IsEmpty() || written)
+                block.strBodyHtml += L"<br>\r\n";
+        } else if (element->IsName(L"p", 0)) {
+            // An empty paragraph first in an inline element's piece breaks there too.
             if (block.strBodyHtml.IsEmpty() ? (block.bBodyStarted || block.bTextSeen) != 0
                                             : block.strBodyHtml.Right(5) != L"<p>\r\n")
                 block.strBodyHtml += L"<p>\r\n";
         } else if (line) {
             LineBreak(block.strBodyHtml);
         }
+    } else if (isBreak) {
+        // The br stays a line break of its paragraph, the text it holds after it; none before the
+        // body's first text.
+        if (!block.strBodyHtml.IsEmpty() || written)
+            block.strBodyHtml += L"<br>\r\n";
+        AppendPiece(block.strBodyHtml, std::move(copy.strBodyHtml));
     } else if (writeTag) {
-        const CString tag = element->IsName(L"br", 0) ? CString(L"p") : name;
-        block.strBodyHtml += L"<" + tag;
+        block.strBodyHtml += L"<" + name;
         WriteAttributes(block.strBodyHtml, element);
         block.strBodyHtml += L">";
         if (line)
@@ -485,7 +517,7 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
         if (!glbHtmlTagTable.IsEmptyTag(name)) {
             if (line)
                 LineBreak(block.strBodyHtml);
-            block.strBodyHtml += L"</" + tag + L">";
+            block.strBodyHtml += L"</" + name + L">";
             if (line)
                 block.strBodyHtml += L"\r\n";
         }

@@ -26,8 +26,12 @@ bool EndsBlank(const CString& out) {
     return out.IsEmpty() || out[out.GetLength() - 1] == L' ' || out[out.GetLength() - 1] == L'\n';
 }
 
-// With lines, each block element's text stands on lines of its own; else blanks part them.
-void AppendText(const COXParserElement* element, CString& out, int maxChars, int depth, bool lines) {
+bool IsLinkList(const COXParserElement* element);
+
+// With lines, each block element's text stands on lines of its own; else blanks part them. With
+// skipLists, a block that is a list of links named as furniture is left out.
+void AppendText(const COXParserElement* element, CString& out, int maxChars, int depth, bool lines,
+                bool skipLists = false) {
     if (depth > COXParser::kMaxElementLevel)
         return;
     for (int i = 0; i < element->NumObjects() && out.GetLength() < maxChars; ++i) {
@@ -36,6 +40,8 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
             continue;
         if (node->GetType() == COXParserObject::OX_ELEMENT) {
             auto* child = static_cast<const COXParserElement*>(node);
+            if (skipLists && IsLinkList(child))
+                continue;
             // A block's text stands apart from the text around it.
             const bool breaks = lines && IsBlockName(child->GetName());
             const bool parts = breaks || COXHtmlParser::PartsText(child->GetName());
@@ -50,13 +56,13 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
                 }
             };
             part();
-            AppendText(child, out, maxChars, depth + 1, lines);
+            AppendText(child, out, maxChars, depth + 1, lines, skipLists);
             part();
         } else if (node->GetType() == COXParserObject::OX_TEXT) {
             // Read where the tree keeps it.
             const std::wstring_view text = node->GetTextView();
-            // The blank the page has before the text, none added.
-            if (node->HasBlankBefore() && !EndsBlank(out) && !text.empty() && !IsClosingPunctuation(text[0]))
+            // The blank the page has before the text, none added; before closing punctuation too.
+            if (!out.IsEmpty() && !EndsBlank(out) && JoinsWithBlank(out, text, node->HasBlankBefore()))
                 out += L' ';
             for (size_t k = 0; k < text.size() && out.GetLength() < maxChars; ++k) {
                 const wchar_t c = TextChars::IsUSpace(text[k]) ? L' ' : text[k];
@@ -186,6 +192,44 @@ CString ElementLines(const COXParserElement* element, int maxChars) {
     return out;
 }
 
+CString ArticleLines(const COXParserElement* element, int maxChars) {
+    CString out;
+    if (element)
+        AppendText(element, out, maxChars, 0, true, true);
+    out.Trim();
+    return out;
+}
+
+namespace {
+
+// The characters of the texts below element, and those inside links.
+void CountTextChars(const COXParserElement* element, bool inLink, int depth, int& all, int& linked) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_ELEMENT) {
+            const auto* child = static_cast<const COXParserElement*>(node);
+            CountTextChars(child, inLink || IsLinkElement(child), depth + 1, all, linked);
+        } else if (node->GetType() == COXParserObject::OX_TEXT) {
+            const int length = static_cast<int>(node->GetTextView().size());
+            all += length;
+            if (inLink)
+                linked += length;
+        }
+    }
+}
+
+// A block whose class or id names furniture (a "related" box, a share bar) and whose text is
+// mostly its links' (a "See also" list of other stories).
+bool IsLinkList(const COXParserElement* element) {
+    if (!element->NumAttributes() || !IsBlockName(element->GetName()) || !HasFurnitureHint(element))
+        return false;
+    int all = 0, linked = 0;
+    CountTextChars(element, false, 0, all, linked);
+    return all > 0 && 2 * linked > all;
+}
+
+}  // namespace
+
 namespace {
 
 const wchar_t* const kBad[] = {
@@ -198,8 +242,16 @@ const wchar_t* const kGood[] = {L"article", L"content", L"post", L"entry", L"sto
 
 const wchar_t* const kGallery[] = {L"gallery", L"slideshow", L"carousel", nullptr};
 
+const wchar_t* const kRelatedList[] = {
+    L"relatedpost",     L"related-post", L"related_post", L"relatedarticle", L"related-article",
+    L"related_article", L"relatedstor",  L"related-stor", L"related_stor",   nullptr};
+
 const WordsByLetter& GalleryWords() {
     static const WordsByLetter words(kGallery);
+    return words;
+}
+const WordsByLetter& RelatedListWords() {
+    static const WordsByLetter words(kRelatedList);
     return words;
 }
 const WordsByLetter& BadWords() {
@@ -223,6 +275,12 @@ bool HasFurnitureHint(const COXParserElement* element) {
     bool bad = false, again = false;
     FindHintWords(element, BadWords(), bad, BadWords(), again);
     return bad;
+}
+
+bool HasRelatedListHint(const COXParserElement* element) {
+    bool related = false, again = false;
+    FindHintWords(element, RelatedListWords(), related, RelatedListWords(), again);
+    return related;
 }
 
 bool HasGalleryHint(const COXParserElement* element) {

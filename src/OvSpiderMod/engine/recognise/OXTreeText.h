@@ -14,12 +14,18 @@ namespace SpiderKParser {
 CString ElementText(const COXParserElement* element, int maxChars);
 // The same with each block element's text on lines of its own (no blank lines).
 CString ElementLines(const COXParserElement* element, int maxChars);
+// ElementLines without the blocks that are lists of links named as furniture (a "related" box of
+// other stories' links, a share bar): an article body's text.
+CString ArticleLines(const COXParserElement* element, int maxChars);
 // +1 when the element's class or id names article content ("article", "content", "post",
 // "entry", "story", "body", "text") and no page furniture, -1 when it names page furniture
 // ("comment", "footer", "nav", "sidebar", "related", "share", "promo", ...) and no content, else 0.
 int ClassHint(const COXParserElement* element);
 // True when the element's class or id names page furniture, whatever else it names.
 bool HasFurnitureHint(const COXParserElement* element);
+// The class or id of element names a list of other posts ("jp-relatedposts", "related-articles",
+// "related_stories"): furniture whatever its text, excerpts beside its links.
+bool HasRelatedListHint(const COXParserElement* element);
 // The class or id of element names a photo gallery ("gallery", "slideshow", "carousel").
 bool HasGalleryHint(const COXParserElement* element);
 // A div, ul, section or figure whose class or id names a photo gallery and that holds ten list
