@@ -568,8 +568,18 @@ bool ContinuesAddress(wchar_t c) {
              (c >= 0xFF00 && c <= 0xFF65));
 }
 
-// Every place of what in text (in any case when caseless) that no address character follows, so
-// "...?id=1" leaves "...?id=12" alone, replaced by with.
+// Whether an address ending at end of s goes on: a character that continues it follows, also after
+// marks that end a sentence ("...?v=1.2" goes on, "...?v=1." at the end of a sentence does not).
+bool AddressGoesOn(std::wstring_view s, size_t end) {
+    size_t i = end;
+    while (i < s.size() && std::wcschr(L".,;:!?", s[i]) != nullptr)
+        ++i;
+    return i < s.size() && ContinuesAddress(s[i]);
+}
+
+// Every place of what in text (in any case when caseless) that is no part of a longer address, so
+// "...?id=1" leaves "...?id=12" alone and "c.gif" leaves "abc.gif" and "?u=http://x/c.gif" alone,
+// replaced by with.
 CString ReplaceAddress(const CString& text, const CString& what, const CString& with, bool caseless) {
     if (what.IsEmpty())
         return text;
@@ -586,7 +596,7 @@ CString ReplaceAddress(const CString& text, const CString& what, const CString& 
     size_t from = 0;
     for (size_t at = look.find(lowerWhat.view()); at != std::wstring_view::npos;
          at = look.find(lowerWhat.view(), at + 1)) {
-        if (at < from || (at + length < s.size() && ContinuesAddress(s[at + length])))
+        if (at < from || (at > 0 && ContinuesAddress(s[at - 1])) || AddressGoesOn(s, at + length))
             continue;
         out.append(s.substr(from, at - from));
         out += with.view();
