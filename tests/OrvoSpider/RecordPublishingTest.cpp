@@ -661,7 +661,8 @@ protected:
             "<img srcset=\"http://x/a.jpg?v=1.2 2x,http://x/b.png?s=1+2&amp;t=3 3x\" "
             "style=\"background:url(http://x/a.jpg?v=1.2)\">see http://x/a.jpg?v=1.2。"
             "http://x/a.jpg?v=1.2/b"
-            "<a href=\"http://p/?u=http://x/a.jpg?v=1.2\">p</a>, at http://x/a.jpg?v=1.2. End' WHERE RECID=1;"
+            "<a href=\"http://p/?u=http://x/a.jpg?v=1.2\">p</a>, at http://x/a.jpg?v=1.2. End"
+            "<img alt=q src=http://x/a.jpg?v=1.2>' WHERE RECID=1;"
             "UPDATE NEWSPUB SET NEWSCONTENT='<p>2</p><img src=\"c.gif\"><img src=\"C.gif\"><img "
             "src=\"abc.gif\">' "
             "WHERE RECID=2;"
@@ -794,9 +795,11 @@ TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
               L"3x\" style=\"background:url(SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg)\">see "
               L"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg。http://x/a.jpg?v=1.2/b"
               L"<a href=\"http://p/?u=http://x/a.jpg?v=1.2\">p</a>, at "
-              L"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg. End")
+              L"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg. End"
+              L"<img alt=q src=SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg>")
         << "every place of the address with \"?\", \"+\" and \".\" is replaced (values, srcset, style, "
-           "text, before a sentence's full stop), in any case, also as the page wrote it (\"&amp;\"); a "
+           "text, before a sentence's full stop, an unquoted value), in any case, also as the page wrote it "
+           "(\"&amp;\"); a "
            "longer address it begins or ends is not";
     EXPECT_EQ(contents[1],
               L"<p>2</p><img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/2_2.gif\">"
