@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -568,8 +570,32 @@ bool ContinuesAddress(wchar_t c) {
              (c >= 0xFF00 && c <= 0xFF65));
 }
 
-// Every place of what in text (in any case when caseless) that no address character follows, so
-// "...?id=1" leaves "...?id=12" alone, replaced by with.
+// Whether an address ending at end of s goes on: a character that continues it follows, also after
+// marks that end a sentence ("...?v=1.2" goes on, "...?v=1." at the end of a sentence does not).
+bool AddressGoesOn(std::wstring_view s, size_t end) {
+    size_t i = end;
+    while (i < s.size() && std::wcschr(L".,;:!?", s[i]) != nullptr)
+        ++i;
+    return i < s.size() && ContinuesAddress(s[i]);
+}
+
+// Whether an address starting at start of s is the end of a longer one: an address character comes
+// before it, other than the "=" of an unquoted attribute value ("<img src=http://...>"), which
+// follows a name after white space where a query's pair ("?u=http://...") follows "?" or "&".
+bool AddressGoesBefore(std::wstring_view s, size_t start) {
+    if (start == 0 || !ContinuesAddress(s[start - 1]))
+        return false;
+    if (s[start - 1] != L'=')
+        return true;
+    size_t name = start - 1;
+    while (name > 0 && (std::iswalnum(s[name - 1]) || s[name - 1] == L'-' || s[name - 1] == L'_'))
+        --name;
+    return name == start - 1 || name == 0 || !std::iswspace(s[name - 1]);
+}
+
+// Every place of what in text (in any case when caseless) that is no part of a longer address, so
+// "...?id=1" leaves "...?id=12" alone and "c.gif" leaves "abc.gif" and "?u=http://x/c.gif" alone,
+// replaced by with.
 CString ReplaceAddress(const CString& text, const CString& what, const CString& with, bool caseless) {
     if (what.IsEmpty())
         return text;
@@ -586,7 +612,7 @@ CString ReplaceAddress(const CString& text, const CString& what, const CString& 
     size_t from = 0;
     for (size_t at = look.find(lowerWhat.view()); at != std::wstring_view::npos;
          at = look.find(lowerWhat.view(), at + 1)) {
-        if (at < from || (at + length < s.size() && ContinuesAddress(s[at + length])))
+        if (at < from || AddressGoesBefore(s, at) || AddressGoesOn(s, at + length))
             continue;
         out.append(s.substr(from, at - from));
         out += with.view();

@@ -660,8 +660,12 @@ protected:
             "<a href=\"http://x/a.jpg?v=1.23\">c</a>"
             "<img srcset=\"http://x/a.jpg?v=1.2 2x,http://x/b.png?s=1+2&amp;t=3 3x\" "
             "style=\"background:url(http://x/a.jpg?v=1.2)\">see http://x/a.jpg?v=1.2。"
-            "http://x/a.jpg?v=1.2/b' WHERE RECID=1;"
-            "UPDATE NEWSPUB SET NEWSCONTENT='<p>2</p><img src=\"c.gif\"><img src=\"C.gif\">' WHERE RECID=2;"
+            "http://x/a.jpg?v=1.2/b"
+            "<a href=\"http://p/?u=http://x/a.jpg?v=1.2\">p</a>, at http://x/a.jpg?v=1.2. End"
+            "<img alt=q src=http://x/a.jpg?v=1.2>' WHERE RECID=1;"
+            "UPDATE NEWSPUB SET NEWSCONTENT='<p>2</p><img src=\"c.gif\"><img src=\"C.gif\"><img "
+            "src=\"abc.gif\">' "
+            "WHERE RECID=2;"
             "UPDATE NEWSPUB SET NEWSCONTENT='a]]>b' || char(1) || 'c', NEWSAUTHOR='x<y' WHERE RECID=3;"
             "INSERT INTO SYSATTACHMENT (ATTID, SHEETID, RECORDID, FILEURL, FILENAME, SAVEMODE) VALUES"
             "(11,60,1,'http://x/a.jpg?v=1.2','a.jpg',1),(12,60,1,'http://x/b.png?s=1+2&t=3','b.png',1),"
@@ -789,14 +793,19 @@ TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
               L"<img srcset=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg "
               L"2x,SYSIMAGEPATHFLAGCOLLECTION/resource/1_2.png "
               L"3x\" style=\"background:url(SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg)\">see "
-              L"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg。http://x/a.jpg?v=1.2/b")
+              L"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg。http://x/a.jpg?v=1.2/b"
+              L"<a href=\"http://p/?u=http://x/a.jpg?v=1.2\">p</a>, at "
+              L"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg. End"
+              L"<img alt=q src=SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg>")
         << "every place of the address with \"?\", \"+\" and \".\" is replaced (values, srcset, style, "
-           "text), in "
-           "any case, also as the page wrote it (\"&amp;\"); a longer address it begins is not";
+           "text, before a sentence's full stop, an unquoted value), in any case, also as the page wrote it "
+           "(\"&amp;\"); a "
+           "longer address it begins or ends is not";
     EXPECT_EQ(contents[1],
               L"<p>2</p><img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/2_2.gif\">"
-              L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/2_1.jpg\">")
-        << "of two addresses differing only in case each names its own file";
+              L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/2_1.jpg\"><img src=\"abc.gif\">")
+        << "of two addresses differing only in case each names its own file; a longer name ending in one "
+           "is another file";
     EXPECT_EQ(contents[2], L"a]]>bc") << "a content holding \"]]>\" still parses";
 }
 

@@ -171,6 +171,49 @@ TEST_P(RecordAttachTest, SavedAttachmentsGoToTheirRowsAndTheDownloader) {
     }
 }
 
+// A file kept in the application folder is stored by its path inside it whatever became of its
+// download: a failed one kept the absolute path it was named by, where a file stored in the
+// database keeps "apptmp/..." and a renamed one its folder's relative path.
+TEST_P(RecordAttachTest, AFileOfTheApplicationFolderKeepsItsRelativePathAlsoWhenItsDownloadFails) {
+    pages.Handle("files", [](const httplib::Request& request, httplib::Response& response) {
+        if (request.path.find("/gone") != std::string::npos) {
+            response.status = 404;
+            response.set_content("no such file", "text/plain");
+            return;
+        }
+        response.set_content("picture bytes", "image/png");
+    });
+    struct Row {
+        const char* name;
+        int mode;
+        const char* file;
+        const wchar_t* done;  // the column that says how it ended
+        const char* folder;   // where the row keeps it, relative to the application folder
+    };
+    const Row rows[] = {
+        {"kept in the site's folder", 0, "kept1.png", L"DLFLAG", "spider/"},
+        {"failed in the site's folder", 0, "gone1.png", L"FAILS", "spider/"},
+        {"kept in the database", 1, "kept2.png", L"DLFLAG", "apptmp/"},
+        {"failed for the database", 1, "gone2.png", L"FAILS", "apptmp/"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SiteRulePtr site = MakeSite(
+            L"rel1", L"http://h/", 50,
+            {{L"AttFileSaveMode", COXStringHelper::toString(row.mode)}, {L"AttFileSaveFolder", L""}});
+        attachments.RemoveAllAttachments();
+        ISpiderAttachment* attachment =
+            attachments.AddAttachment(pages.WUrl(std::string("/files/") + row.file));
+        ASSERT_EQ(spider->DoSetAttachmentSavePath(site.get(), &context, &values), 1);
+        spider->DoSaveSpiderAttachment(site.get(), &context, &values);
+        ASSERT_GT(attachment->GetAttID(), 0);
+        const CString where =
+            CString(FormatText(L" FROM NEWSATT WHERE ATTID=%d", attachment->GetAttID()).c_str());
+        ASSERT_TRUE(WaitScalar(CString(L"SELECT ") + row.done + where, L"1"));
+        EXPECT_EQ(Utf8(Scalar(L"SELECT SPATH" + where)), std::string(row.folder) + row.file);
+    }
+}
+
 // A record's files named like files already in the folder (another record's, or one of its own
 // of the same name) get names of their own before their rows are stored: a row left pending by a
 // kill before its download took, at the next start, the other record's file as its own download.

@@ -207,6 +207,11 @@ TEST_F(SpiderDatesTest, DateFormsOfPages) {
         {L"Updated 5 minutes ago", {L"2024-06-15 11:55:00"}},
         {L"昨天 10:30", {L"2024-06-14  10:30"}},
         {L"Arsenal won 2-1 in 3-4 days, v1.2.3, 555-01-13", {}},
+        // A day of three digits was read by its first two: "2019-2-123" as 2019-2-12.
+        {L"Posted 2019-2-123 by", {}},
+        {L"Posted 2019/02/123", {}},
+        {L"Posted 19-02-123", {}},
+        {L"Posted 2019年2月123日", {}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(CString(row.text).ToUtf8());

@@ -300,6 +300,53 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAMembersPageKeepsItsAddress) {
     }
 }
 
+// A members' list answering in place (200, no redirect) with its log-on form was taken for a page to
+// gather: the form's title became the site's name and no log-on was asked for. A list showing a
+// log-on box beside its links is still a page to gather.
+TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAnAddressAnsweringWithALogonFormAsksForALogon) {
+    CrawlTestServer server;
+    std::string links;
+    for (int i = 1; i <= 20; ++i)
+        links += "<li><a href='/a/" + std::to_string(i) + ".html'>Story " + std::to_string(i) + "</a></li>";
+    const std::string box =
+        "<form action='/do-login' method='post'><input name='user'>"
+        "<input type=\"password\" name='pass'></form>";
+    const struct {
+        const char* name;
+        std::string body;
+        const wchar_t* logon;  // the form's posting address; empty: a page to gather
+    } rows[] = {
+        {"a form posting elsewhere", "<title>Sign in</title><a href='/'>Home</a>" + box, L"/do-login"},
+        {"a form posting to itself",
+         "<title>Sign in</title><form method=post><input name=u><INPUT TYPE=PASSWORD name=p></form>",
+         L"/members"},
+        {"a list with a log-on box", "<title>News list</title>" + box + "<ul>" + links + "</ul>", L""},
+        {"a search form", "<title>Search</title><form action='/s'><input name='q'></form>", L""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.Handle("members", [&row](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body>" + row.body + "</body></html>", "text/html; charset=utf-8");
+        });
+        CWebSiteInfoWizPageModel model;
+        model.siteName = L"typed";
+        const CString asked = server.WUrl("/members");
+        EXPECT_EQ(model.ApplyFetch(CWebSiteInfoWizPageModel::FetchSite(asked)), 200);
+        EXPECT_TRUE(model.errorText.IsEmpty());
+        EXPECT_EQ(model.siteURL, asked);
+        if (*row.logon) {
+            EXPECT_EQ(model.needLogin, 1);
+            EXPECT_EQ(model.logonURL, server.WUrl(CString(row.logon).ToUtf8().GetString()));
+            EXPECT_GE(model.logonNotice.Find(model.logonURL), 0);
+            EXPECT_EQ(model.siteName, L"typed");
+        } else {
+            EXPECT_EQ(model.needLogin, 0);
+            EXPECT_TRUE(model.logonURL.IsEmpty());
+            EXPECT_TRUE(model.logonNotice.IsEmpty());
+        }
+    }
+}
+
 // A duplicate new site was refused only by the store, after the wizard had closed and its
 // settings were lost: the wizard asks before it closes.
 TEST_P(WizardPageModelsTest, ASiteLikeAStoredOneIsRefusedBeforeTheWizardCloses) {

@@ -9,8 +9,22 @@
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXCardWx.h"
 #include "OvAppGuiMod/cards/OXWndKinds.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 namespace CommonControl {
+
+namespace {
+
+// The browse dialogs' titles in the user's language, as the grids' in-place editors have them.
+CString FolderPrompt() {
+    return GetLanguageText(L"IDD_TEXT_BROWSEFLOLDER", L"选择目录:", L"APPGUIDBLIST");
+}
+
+CString FilePrompt() {
+    return GetLanguageText(L"IDD_TEXT_BROWSEFILE", L"选择文件:", L"APPGUIDBLIST");
+}
+
+}  // namespace
 
 IMPLEMENT_DYNCREATE(COXWndFontPicker, CObject)
 IMPLEMENT_DYNCREATE(COXWndColorPicker, CObject)
@@ -93,7 +107,7 @@ BOOL COXWndFolderPicker::CreateControlWnd(CWnd* parent, int controlId, CONTEXTBU
         return FALSE;
     CRect rect;
     GetControlRect(rect);
-    auto* picker = new wxDirPickerCtrl(owner, controlId, wxString(), wxDirSelectorPromptStr, RectPos(rect),
+    auto* picker = new wxDirPickerCtrl(owner, controlId, wxString(), ToWx(FolderPrompt()), RectPos(rect),
                                        RectSize(rect), wxDIRP_USE_TEXTCTRL);
     TakeWindow(picker);
     if (m_pDefaultFont)
@@ -126,7 +140,7 @@ BOOL COXWndFilePicker::CreateControlWnd(CWnd* parent, int controlId, CONTEXTBUIL
         wxFLP_USE_TEXTCTRL | (IntProperty(L"SaveOrOpen") ? wxFLP_SAVE | wxFLP_OVERWRITE_PROMPT : wxFLP_OPEN);
     CString filter = GetPropertyValue(L"DefaultFileFilter");
     auto* picker =
-        new wxFilePickerCtrl(owner, controlId, wxString(), wxFileSelectorPromptStr,
+        new wxFilePickerCtrl(owner, controlId, wxString(), ToWx(FilePrompt()),
                              filter.IsEmpty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWx(filter),
                              RectPos(rect), RectSize(rect), style);
     TakeWindow(picker);

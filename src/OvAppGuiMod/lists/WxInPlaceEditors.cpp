@@ -366,7 +366,8 @@ void COXBCGPInPlaceEdit::OnBrowse() {
             long style = m_save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT
                                 : wxFD_OPEN | (m_multipleFiles ? wxFD_MULTIPLE : 0);
             wxFileDialog dialog(
-                parent, wxFileSelectorPromptStr, wxString(), wxString(),
+                parent, ToWx(GetLanguageText(L"IDD_TEXT_BROWSEFILE", L"选择文件:", L"APPGUIDBLIST")),
+                wxString(), wxString(),
                 m_fileFilter.IsEmpty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWx(m_fileFilter),
                 style);
             if (!m_defaultExt.IsEmpty())

@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filepicker.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
 
 #include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/gui/GuiOwner.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 namespace {
 
@@ -246,6 +251,37 @@ TEST_F(CardControlsWindowTest, TheCalendarAndTheDateTimePickersShowWhole) {
             EXPECT_GE(part->GetSize().x, part->GetBestSize().x) << "a picker keeps its width";
             EXPECT_LE(part->GetRect().GetRight(), shown.x) << "inside its box";
         }
+    }
+}
+
+// The folder and file pickers' browse dialogs were titled with wx's English "Select a directory"
+// and "Select a file" whatever the user's language.
+TEST_F(CardControlsWindowTest, ThePickersBrowseDialogsSpeakTheUsersLanguage) {
+    const struct {
+        int classId;
+        const wchar_t* id;
+        const wchar_t* text;
+    } rows[] = {{130, L"IDD_TEXT_BROWSEFLOLDER", L"选择目录:"}, {131, L"IDD_TEXT_BROWSEFILE", L"选择文件:"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.classId);
+        IOXWndControl* control =
+            PutControl(row.classId, {{L"RESOURCEID", COXStringHelper::toString(8500 + row.classId)},
+                                     {L"Width", L"200"},
+                                     {L"Height", L"30"}});
+        ASSERT_NE(control, nullptr);
+        auto* picker = dynamic_cast<wxPickerBase*>(control->GetAttachWnd()->GetWxWindow());
+        ASSERT_NE(picker, nullptr);
+        auto* button = dynamic_cast<wxGenericFileDirButton*>(picker->GetPickerCtrl());
+        ASSERT_NE(button, nullptr);
+        wxDialog* dialog = button->CreateDialog();
+        ASSERT_NE(dialog, nullptr);
+        CString title;
+        if (auto* folders = dynamic_cast<wxDirDialog*>(dialog))
+            title = FromWx(folders->GetMessage());
+        else if (auto* files = dynamic_cast<wxFileDialog*>(dialog))
+            title = FromWx(files->GetMessage());
+        dialog->Destroy();
+        EXPECT_EQ(title, GetLanguageText(row.id, row.text, L"APPGUIDBLIST"));
     }
 }
 

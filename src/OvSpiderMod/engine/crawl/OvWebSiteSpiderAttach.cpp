@@ -283,8 +283,15 @@ int COvWebSiteSpider::DoStoreAttachmentRows(IOXSpiderSite* site, COXExtractConte
             }
             // The stored row keeps no proxy password; only the downloader's copy has it.
             attachment->SetProxyUserPswd(CString());
+            // The row keeps a file of the application folder by its path inside it, as a stored or
+            // renamed download has it, also when the download fails; the download takes it whole.
+            const CString named = attachment->GetSavePath();
+            if (attachment->GetSaveMethod() != 2)
+                attachment->SetSavePath(COXAppUtility::GetRelativeFilePath(named));
             CString error;
-            if (!store || !store->AddSpiderAttachment(attachment, &error)) {
+            const bool added = store && store->AddSpiderAttachment(attachment, &error);
+            attachment->SetSavePath(named);
+            if (!added) {
                 g_AppLogger.LogError(L"Add spider attachment error:%s", error);
                 ++failed;
                 continue;

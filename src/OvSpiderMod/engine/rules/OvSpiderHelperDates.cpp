@@ -71,8 +71,10 @@ bool IsBlank(wchar_t c) {
 // The three date patterns after labels, and the prefix of their forms without labels.
 const wchar_t* const kTimePart = LR"re(([\s]+\d{1,2}[\:]{1}\d{1,2}[\:]{0,1}\d{0,2}){0,1})re";
 CString DatePattern(int index) {
-    static const wchar_t* const kDates[] = {LR"re([1|2]{1}\d{3}-\d{1,2}-\d{1,2})re",
-                                            LR"re(\d{2}-\d{1,2}-\d{1,2})re", LR"re(\d{1,2}-\d{1,2})re"};
+    // The day is no start of a longer number ("2019-2-123" is no 2019-2-12).
+    static const wchar_t* const kDates[] = {LR"re([1|2]{1}\d{3}-\d{1,2}-\d{1,2}(?!\d))re",
+                                            LR"re(\d{2}-\d{1,2}-\d{1,2}(?!\d))re",
+                                            LR"re(\d{1,2}-\d{1,2}(?!\d))re"};
     CString pattern(L"(");
     pattern += kDates[index];
     pattern += kTimePart;
@@ -614,7 +616,8 @@ int COvSpiderHelper::PrepareDateTimeParse(CString& text) {
             text, LR"re((\d{4})[\s]*年[\s]*(\d{1,2})[\s]*月[\s]*(\d{1,2})[\s]*日)re", L"$1-$2-$3 ");
         RewriteMonthDay(text);
         static const wchar_t* const kRewrites[][2] = {
-            {LR"re((\d{4})[\s]*[/|\\|\.]{1}[\s]*(\d{1,2})[\s]*[/|\\||\.]{1}[\s]*(\d{1,2}))re", L"$1-$2-$3 "},
+            {LR"re((\d{4})[\s]*[/|\\|\.]{1}[\s]*(\d{1,2})[\s]*[/|\\||\.]{1}[\s]*(\d{1,2})(?!\d))re",
+             L"$1-$2-$3 "},
             {LR"re((\d{1,2})[\s]*时[\s]*(\d{1,2})[\s]*分[\s]*(\d{1,2})[\s]*秒)re", L"$1:$2:$3 "},
             {LR"re(今天是[\W\s]*\d{4}-\d{1,2}-\d{1,2})re", L""},
             {LR"re([\W]*GMT.*?\d{4}-\d{1,2}-\d{1,2})re", L""},

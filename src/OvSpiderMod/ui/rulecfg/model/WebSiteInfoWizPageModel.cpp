@@ -1,5 +1,7 @@
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
 
+#include <vector>
+
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
@@ -7,6 +9,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoCmnDll/markup/OXURLParser.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
@@ -265,6 +268,61 @@ int CWebSiteInfoWizPageModel::Save() {
     return 1;
 }
 
+namespace {
+
+// The elements of text named name (any case), in their order.
+std::vector<COXParserElement*> Elements(COXWhatParser& parser, const CString& text, const wchar_t* name) {
+    std::vector<COXParserElement*> found;
+    if (!parser.Parse(text.GetString(), name, L"", L""))
+        return found;
+    COXParserElement* root = parser.Root();
+    for (int i = 0; i < root->NumObjects(); ++i)
+        if (root->Object(i)->GetType() == COXParserObject::OX_ELEMENT)
+            found.push_back(static_cast<COXParserElement*>(root->Object(i)));
+    return found;
+}
+
+// The address the log-on form that page (read from pageURL) is posts to: its first form with a
+// password box (pageURL itself when the form names no action), on a page of at most 15 links
+// outside its forms; empty for any other page, such as a list showing a log-on box beside its links.
+CString LogonFormOfPage(const CString& pageURL, const CString& page) {
+    constexpr size_t kMostLinks = 15;
+    if (page.Find(L'<') < 0)
+        return CString();
+    CString lower = page;
+    lower.MakeLower();
+    CString outside;
+    std::vector<CString> forms;
+    int pos = 0;
+    for (int open; (open = lower.Find(L"<form", pos)) >= 0;) {
+        outside += page.Mid(pos, open - pos);
+        const int close = lower.Find(L"</form", open);
+        forms.push_back(close < 0 ? page.Mid(open) : page.Mid(open, close - open));
+        const int end = close < 0 ? -1 : lower.Find(L'>', close);
+        pos = end < 0 ? page.GetLength() : end + 1;
+    }
+    outside += page.Mid(pos);
+    COXWhatParser linkParser;
+    if (Elements(linkParser, outside, L"a").size() > kMostLinks)
+        return CString();
+    for (const CString& form : forms) {
+        COXWhatParser inputParser;
+        bool password = false;
+        for (COXParserElement* input : Elements(inputParser, form, L"input"))
+            password = password || input->AttributeValue(L"type").Trim().CompareNoCase(L"password") == 0;
+        if (!password)
+            continue;
+        COXWhatParser formParser;
+        const std::vector<COXParserElement*> tags = Elements(formParser, form, L"form");
+        CString action = tags.empty() ? CString() : tags[0]->AttributeValue(L"action");
+        action.Trim();
+        return action.IsEmpty() ? pageURL : COvSpiderHelper::GetAbsoluteURL(action, pageURL);
+    }
+    return CString();
+}
+
+}  // namespace
+
 CString CWebSiteInfoWizPageModel::LogonFormAddress(const CString& requested, const CString& landed) {
     const int query = landed.Find(L'?');
     if (query < 0)
@@ -356,6 +414,19 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
         logonNotice =
             SiteBaseText(L"ACCESSURLLOGON",
                          L"该地址转到了登录页面:\r\n%s\r\n已勾选\"该网站需要登录\",请在登录页设置登录数据");
+        logonNotice.Replace(L"%s", logonURL);
+        return status;
+    }
+    // A members' page answering in place with its log-on form.
+    const CString formAddress =
+        status >= 200 && status <= 300 && result.ok ? LogonFormOfPage(result.url, result.html) : CString();
+    if (!formAddress.IsEmpty()) {
+        siteURL = result.url;
+        needLogin = 1;
+        logonURL = formAddress;
+        logonNotice = SiteBaseText(
+            L"ACCESSURLLOGONFORM",
+            L"该地址显示的是登录表单(提交到 %s)\r\n已勾选\"该网站需要登录\",请在登录页设置登录数据");
         logonNotice.Replace(L"%s", logonURL);
         return status;
     }

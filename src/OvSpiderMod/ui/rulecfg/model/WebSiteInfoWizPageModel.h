@@ -63,7 +63,8 @@ public:
     // title becomes the name, unless the name is one the user typed (not the last title proposed). An address
     // sent on to a log-on form keeps the address asked for, ticks needLogin and keeps the form's address
     // (without the return address it carries) in logonURL, with logonNotice saying so; the address and name
-    // are left as they were.
+    // are left as they were. An address answering in place with a log-on form (a password box on a
+    // page of few links) ticks needLogin too, with the form's posting address in logonURL.
     int ApplyFetch(const SiteFetchResult& result);
     // The log-on form's address of a redirect to a log-on form: landed without the query pairs
     // whose value is the address asked for (or its ending, as "next=/list?page=1").
