@@ -40,6 +40,10 @@ Table MakeTable(int rows) {
                                      L"market", L"数据", L"上海", L"weather"};
     Table table;
     table.rows = rows;
+    // Made at their size: a vector grown by doubling leaves the heap holes that whichever side
+    // runs first would carve its blocks from.
+    table.texts.reserve(static_cast<size_t>(rows) * kTexts);
+    table.numbers.reserve(static_cast<size_t>(rows) * kNumbers);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < kTexts; ++c)
             table.texts.push_back(std::wstring(words[(r + c) % 8]) + L" " + std::to_wstring(r) + L" " +

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -136,20 +135,25 @@ bool CloseWorkbook(lxw_workbook* workbook, const CString& path,
     return ok;
 }
 
-// Whether the library's "%.16G" gives the number back: its shortest form has 16 digits at most.
-bool SixteenDigits(double value) {
-    // n / 4 has the digits of n * 25: quarters (whole numbers among them) below 10^16 / 25.
-    const double quarters = value * 4;
-    if (std::fabs(quarters) < 4e14 && static_cast<double>(static_cast<std::int64_t>(quarters)) == quarters)
-        return true;
-    if (std::fabs(value) < 1e16 && static_cast<double>(static_cast<std::int64_t>(value)) == value)
-        return true;
+// SixteenDigits by the number's shortest form.
+[[gnu::noinline]] bool SixteenDigitsWritten(double value) {
     char text[32];
     const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
     int digits = 0;
     for (const char* p = text; p < end && *p != 'e'; ++p)
         digits += *p >= '0' && *p <= '9';
     return digits <= 16;
+}
+
+// Whether the library's "%.16G" gives the number back: its shortest form has 16 digits at most.
+inline bool SixteenDigits(double value) {
+    // n / 4 has the digits of n * 25: quarters (whole numbers among them) below 10^16 / 25.
+    const double quarters = value * 4;
+    if (std::fabs(quarters) < 4e14 && static_cast<double>(static_cast<std::int64_t>(quarters)) == quarters)
+        return true;
+    if (std::fabs(value) < 1e16 && static_cast<double>(static_cast<std::int64_t>(value)) == value)
+        return true;
+    return SixteenDigitsWritten(value);
 }
 
 // Whether ToCell leaves a text alone by a look at its UTF-8 (bytes, readable 15 past them): no
@@ -258,7 +262,7 @@ void COXXlsxStream::Drop() {
 bool COXXlsxStream::SetText(int row, int column, std::wstring_view text) {
     if (!m_sheet || !After(row, column))
         return false;
-    if (m_text.size() < text.size() * 4 + 16)
+    if (m_text.size() < text.size() * 4 + 16) [[unlikely]]
         m_text.resize(text.size() * 4 + 16);
     char* const end = WriteWideAsUtf8(m_text.data(), text);
     *end = '\0';
@@ -266,32 +270,41 @@ bool COXXlsxStream::SetText(int row, int column, std::wstring_view text) {
     const std::string_view utf8(m_text.data(), static_cast<size_t>(end - m_text.data()));
     if (!PlainUtf8(utf8.data(), utf8.size()) && (COXSheetText::ToCell(text, m_cell) || m_cell != utf8))
         return false;
-    std::optional<CNumbersAsC::Scope> numbersInScope;
-    if (row != m_row)  // the row before is written now
-        numbersInScope.emplace(m_numbers);
-    const lxw_error code = worksheet_write_string(m_sheet, static_cast<lxw_row_t>(row - 1),
-                                                  static_cast<lxw_col_t>(column - 1), m_text.data(), nullptr);
-    return Handed(row, column, code);
-}
-
-bool COXXlsxStream::Handed(int row, int column, int code) {
-    if (code != LXW_NO_ERROR && m_error.IsEmpty())
-        m_error = L"sheet \"" + m_name + L"\", cell " + CellName(row - 1, column - 1) + L": " +
-                  LibraryError(static_cast<lxw_error>(code));
-    m_row = row;
+    if (row != m_row) [[unlikely]]
+        return InNewRow(row, column, m_text.data(), 0);
     m_column = column;
+    Handed(worksheet_write_string(m_sheet, static_cast<lxw_row_t>(row - 1),
+                                  static_cast<lxw_col_t>(column - 1), m_text.data(), nullptr));
     return true;
 }
 
 bool COXXlsxStream::SetNumber(int row, int column, double value) {
     if (!m_sheet || !After(row, column) || !std::isfinite(value) || !SixteenDigits(value))
         return false;
-    std::optional<CNumbersAsC::Scope> numbersInScope;
-    if (row != m_row)
-        numbersInScope.emplace(m_numbers);
-    const lxw_error code = worksheet_write_number(m_sheet, static_cast<lxw_row_t>(row - 1),
-                                                  static_cast<lxw_col_t>(column - 1), value, nullptr);
-    return Handed(row, column, code);
+    if (row != m_row) [[unlikely]]
+        return InNewRow(row, column, nullptr, value);
+    m_column = column;
+    Handed(worksheet_write_number(m_sheet, static_cast<lxw_row_t>(row - 1),
+                                  static_cast<lxw_col_t>(column - 1), value, nullptr));
+    return true;
+}
+
+bool COXXlsxStream::InNewRow(int row, int column, const char* text, double value) {
+    m_row = row;
+    m_column = column;
+    // The library writes the row before now.
+    const CNumbersAsC::Scope numbersInScope(m_numbers);
+    const auto at = static_cast<lxw_row_t>(row - 1);
+    const auto to = static_cast<lxw_col_t>(column - 1);
+    Handed(text ? worksheet_write_string(m_sheet, at, to, text, nullptr)
+                : worksheet_write_number(m_sheet, at, to, value, nullptr));
+    return true;
+}
+
+void COXXlsxStream::Failed(int code) {
+    if (m_error.IsEmpty())
+        m_error = L"sheet \"" + m_name + L"\", cell " + CellName(m_row - 1, m_column - 1) + L": " +
+                  LibraryError(static_cast<lxw_error>(code));
 }
 
 bool COXXlsxStream::TakeBack(COXSheetCells& cells, CString& error) {

@@ -54,8 +54,15 @@ public:
     bool Finish(CString& error);
 
 private:
-    // A cell set (the library's answer code): its failure kept, the place of the last cell moved.
-    bool Handed(int row, int column, int code);
+    // A cell handed as the first of its row, the library writing the row before with "C" numbers:
+    // text (UTF-8) when not null, else the number.
+    bool InNewRow(int row, int column, const char* text, double value);
+    // The library's answer code for the cell handed last: its failure kept.
+    void Handed(int code) {
+        if (code != 0) [[unlikely]]  // LXW_NO_ERROR
+            Failed(code);
+    }
+    void Failed(int code);
     void Drop();
 
     lxw_workbook* m_workbook = nullptr;
@@ -66,6 +73,6 @@ private:
     CNumbersAsC m_numbers;
     std::string m_text;  // a text's UTF-8, room reused
     std::string m_cell;
-    int m_row = 0, m_column = 0;
-    CString m_error;  // the first failed hand-over
+    int m_row = 0, m_column = 0;  // the cell handed last
+    CString m_error;              // the first failed hand-over
 };
