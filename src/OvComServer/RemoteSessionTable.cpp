@@ -18,6 +18,9 @@ namespace {
 
 // A stored last use is rewritten at most this often.
 constexpr int64_t kTouchSeconds = 60;
+// A session's desk is told while the session was used this recently: a client tells its session
+// once a minute, so a killed client's desk goes untold within two minutes and stale ten after.
+constexpr int64_t kToldWithinSeconds = 2 * OXProgramBeat::kBeatSeconds;
 
 bool RandomBytes(unsigned char* out, size_t length) {
     size_t done = 0;
@@ -237,7 +240,7 @@ void CRemoteSessionTable::BeatDesks() {
     std::vector<Live> live;
     {
         ScopedLock<CCriticalSection> lock(m_lock);
-        const int64_t since = m_clock() - OXProgramBeat::kLostSeconds;
+        const int64_t since = m_clock() - kToldWithinSeconds;
         for (const auto& [hash, session] : m_sessions)
             if (session.lastUsed >= since)
                 live.push_back({hash, session.userId, session.sessionId});

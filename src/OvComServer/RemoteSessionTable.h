@@ -10,10 +10,10 @@
 // SYSUSERDESK (COXUserDesk; DESKKEY this program's code and the start of the token's digest) naming
 // its user, as a desktop program keeps its own: written at the logon (TakeDesk), ended at the
 // logoff or idle close (EndDesk), and told once a minute by the table's beat thread while the
-// session was used within the lost time (a client tells its session once a minute); the row of a
-// session unused that long (a killed client) goes stale, and the beat, like every desk's, ends such
-// rows and their users' marks. The first beat runs in OpenStore, so the desks of sessions kept
-// across a restart are told before the server listens.
+// session was used within the last two minutes (a client tells its session once a minute); the row
+// of a session unused since (a killed client) goes stale ten minutes later, and the beat, like every
+// desk's, ends such rows and their users' marks. The first beat runs in OpenStore, so the desks of sessions
+// kept across a restart are told before the server listens.
 #pragma once
 
 #include <atomic>
