@@ -77,8 +77,9 @@ extern "C" int OnAfterAppLoadAllModule(IOXWinApp*, int) {
 }
 
 extern "C" int ApplicationExiting() {
-    g_sqlServer.ReleaseAllConnections();
+    // The desks' beat ends before the connections go.
     GetRemoteSessionTable().CloseAllSessions();
+    g_sqlServer.ReleaseAllConnections();
     return 1;
 }
 

@@ -37,8 +37,9 @@ CString IntParamDoc(int value) {
 }  // namespace
 
 CPowerICEServer::CPowerICEServer() {
-    GetRemoteSessionTable().SetIdleHook(
-        [this](int userId, int sessionId) { return EndIdleSession(userId, sessionId); });
+    GetRemoteSessionTable().SetIdleHook([this](int userId, int sessionId, const CString& tokenHash) {
+        return EndIdleSession(userId, sessionId, tokenHash);
+    });
     m_actions.Add(L"GetPower", 0, &CPowerICEServer::GetPower, Gate::Session);
     m_actions.Add(L"LogoutAppServer", 1, &CPowerICEServer::LogoutAppServer, Gate::Session);
     m_actions.Add(L"LogonAppServer", 2, &CPowerICEServer::LogonAppServer, Gate::Open);
@@ -47,6 +48,7 @@ CPowerICEServer::CPowerICEServer() {
     m_actions.Add(L"EndUpgradeAppDBPower", 5, &CPowerICEServer::EndUpgradeAppDBPower, Gate::Admin);
     m_actions.Add(L"BeginUpgradeAppDBPower", 6, &CPowerICEServer::BeginUpgradeAppDBPower, Gate::Admin);
     m_actions.Add(L"UpgradeAppDBPowerConfig", 7, &CPowerICEServer::UpgradeAppDBPowerConfig, Gate::Admin);
+    m_actions.Add(L"BeatAppSession", 8, &CPowerICEServer::BeatAppSession, Gate::Session);
 }
 
 CPowerICEServer::~CPowerICEServer() {
@@ -106,19 +108,30 @@ CString CPowerICEServer::LogoutAppServer(COXXMLParam&, const RemoteCaller& calle
     // Closed meanwhile by a logoff of the same session: nothing left to end.
     if (!sessions.CloseSession(caller.token, &sessionId))
         return OvServer::ResultDoc(1);
+    // The row goes first: the service's logout clears the mark only while no fresh desk names the user.
+    sessions.EndDesk(HashSessionToken(caller.token), caller.userId);
     if (!service)
         return NoService();
-    // The user logged on at another desk too stays logged on there.
-    return service->LogoutAppSession(caller.userId, sessionId, !sessions.HasUserSession(caller.userId));
+    // The user logged on at another desk too stays logged on there, and on line while that desk is
+    // told (its client may be gone).
+    const BOOL last = !sessions.HasUserSession(caller.userId);
+    const CString answer = service->LogoutAppSession(caller.userId, sessionId, last);
+    if (!last)
+        sessions.LeaveUnlessAtDesk(caller.userId);
+    return answer;
 }
 
-bool CPowerICEServer::EndIdleSession(int userId, int sessionId) {
+bool CPowerICEServer::EndIdleSession(int userId, int sessionId, const CString& tokenHash) {
     IPowerServer* service = GetPowerServer();
     if (!service)
         return false;
     ScopedLock<CCriticalSection> lock(m_logonLock);
-    const BOOL last = !GetRemoteSessionTable().HasUserSession(userId);
+    CRemoteSessionTable& sessions = GetRemoteSessionTable();
+    sessions.EndDesk(tokenHash, userId);
+    const BOOL last = !sessions.HasUserSession(userId);
     const CString answer = service->LogoutAppSession(userId, sessionId, last);
+    if (!last)
+        sessions.LeaveUnlessAtDesk(userId);
     COXXMLReturnError status(answer.GetString());
     if (!answer.IsEmpty() && status.IsSuccessed())
         return true;
@@ -153,10 +166,16 @@ CString CPowerICEServer::LogonAppServer(COXXMLParam& params, const RemoteCaller&
         service->LogoutAppSession(userId, sessionId, !GetRemoteSessionTable().HasUserSession(userId));
         return Error(OvServer::NoSessionText());
     }
+    GetRemoteSessionTable().TakeDesk(token, userId, sessionId);
     user.RemoveKey(L"LOGONPSWD");
     user.SetAt(L"PAM_SESSIONTOKEN", token);
     user.SetAt(L"PAM_SESSIONADMIN", admin ? L"1" : L"0");
     return COXStringHelper::toString(&user);
+}
+
+CString CPowerICEServer::BeatAppSession(COXXMLParam&, const RemoteCaller&) {
+    // The gate's lookup marked the session used: the server's beat tells its desk.
+    return OvServer::ResultDoc(1);
 }
 
 CString CPowerICEServer::RegisterAppUser(COXXMLParam& params, const RemoteCaller&) {

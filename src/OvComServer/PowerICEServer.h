@@ -9,7 +9,9 @@
 // power's code ("PAM_POWERCODE"), looked up in the application database's SYSPOWER.
 // "LogoutAppServer" closes the session, and logs the user out when it was the user's last one; a
 // session closed as idle ends the same way (the table's idle hook). A logon with its session, and
-// a logoff with its check for other sessions, run one at a time. Any thread.
+// a logoff with its check for other sessions, run one at a time. Each session keeps a desk while the
+// transport's server runs (CRemoteSessionTable::TakeDesk); "BeatAppSession" is a client's beat, which
+// only marks its session used. Any thread.
 #pragma once
 
 #include "OrvoAppLib/IActInvokeBase.h"
@@ -40,10 +42,11 @@ private:
     CString EndUpgradeAppDBPower(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString BeginUpgradeAppDBPower(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString UpgradeAppDBPowerConfig(COXXMLParam& params, const OvServer::RemoteCaller& caller);
+    CString BeatAppSession(COXXMLParam& params, const OvServer::RemoteCaller& caller);
 
     // The end of a session closed as idle: the user is logged out unless logged on elsewhere.
     // TRUE when the session is ended (or its user logged out already).
-    bool EndIdleSession(int userId, int sessionId);
+    bool EndIdleSession(int userId, int sessionId, const CString& tokenHash);
 
     OvServer::GatedActions<CPowerICEServer, 10> m_actions;
     CCriticalSection m_logonLock;

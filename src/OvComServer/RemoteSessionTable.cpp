@@ -5,16 +5,22 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXProgramBeat.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/foundation/OXUserDesk.h"
 
 namespace {
 
 // A stored last use is rewritten at most this often.
 constexpr int64_t kTouchSeconds = 60;
+// A session's desk is told while the session was used this recently: a client tells its session
+// once a minute, so a killed client's desk goes untold within two minutes and stale ten after.
+constexpr int64_t kToldWithinSeconds = 2 * OXProgramBeat::kBeatSeconds;
 
 bool RandomBytes(unsigned char* out, size_t length) {
     size_t done = 0;
@@ -51,6 +57,10 @@ CString HashSessionToken(const wchar_t* token) {
 
 CRemoteSessionTable::CRemoteSessionTable() {
     m_clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
+}
+
+CRemoteSessionTable::~CRemoteSessionTable() {
+    StopBeat();
 }
 
 void CRemoteSessionTable::SetClock(Clock clock) {
@@ -97,7 +107,7 @@ BOOL CRemoteSessionTable::FindSession(const wchar_t* token, int* userId, BOOL* a
         }
         auto at = m_sessions.find(hash);
         if (at != m_sessions.end() && now - at->second.lastUsed > idle) {
-            dropped.push_back({at->second.userId, at->second.sessionId});
+            dropped.push_back({at->first, at->second.userId, at->second.sessionId});
             m_sessions.erase(at);
             if (m_store.IsOpen())
                 m_store.Remove(hash);
@@ -142,7 +152,7 @@ void CRemoteSessionTable::DropUnusedSince(int64_t since, std::vector<Dropped>& d
             ++at;
             continue;
         }
-        dropped.push_back({at->second.userId, at->second.sessionId});
+        dropped.push_back({at->first, at->second.userId, at->second.sessionId});
         if (m_store.IsOpen())
             m_store.Remove(at->first);
         at = m_sessions.erase(at);
@@ -166,7 +176,7 @@ void CRemoteSessionTable::TellIdle(const std::vector<Dropped>& dropped) {
     for (Dropped& each : told) {
         bool ended = false;
         try {
-            ended = m_idleHook(each.userId, each.sessionId);
+            ended = m_idleHook(each.userId, each.sessionId, CString(each.hash.c_str()));
         } catch (...) {
         }
         if (ended)
@@ -190,9 +200,93 @@ BOOL CRemoteSessionTable::HasUserSession(int userId) {
 }
 
 void CRemoteSessionTable::CloseAllSessions() {
+    StopBeat();
     ScopedLock<CCriticalSection> lock(m_lock);
     m_sessions.clear();
     m_store.Close();
+}
+
+CString CRemoteSessionTable::DeskKeyOf(const CString& tokenHash) {
+    return OXProgramBeat::ProgramCode() + L"-" + tokenHash.Left(16);
+}
+
+void CRemoteSessionTable::TakeDesk(const wchar_t* token, int userId, int sessionId) {
+    if (!m_desks)
+        return;
+    std::lock_guard<std::mutex> desks(m_deskLock);
+    COXUserDesk desk(DeskKeyOf(HashSessionToken(token)));
+    desk.EndLostDesks();
+    desk.Tell(userId, sessionId);
+}
+
+void CRemoteSessionTable::EndDesk(const CString& tokenHash, int userId) {
+    if (!m_desks)
+        return;
+    std::lock_guard<std::mutex> desks(m_deskLock);
+    COXUserDesk(DeskKeyOf(tokenHash)).End(userId, false);
+}
+
+void CRemoteSessionTable::LeaveUnlessAtDesk(int userId) {
+    if (!m_desks)
+        return;
+    std::lock_guard<std::mutex> desks(m_deskLock);
+    CString error;
+    if (!COXUserDesk::ClearMarkUnlessAtDesk(userId, &error))
+        g_AppLogger.LogWarn(L"The online mark of user %d not written: %s", userId, error.GetString());
+}
+
+void CRemoteSessionTable::BeatDesks() {
+    std::lock_guard<std::mutex> desks(m_deskLock);
+    std::vector<Live> live;
+    {
+        ScopedLock<CCriticalSection> lock(m_lock);
+        const int64_t since = m_clock() - kToldWithinSeconds;
+        for (const auto& [hash, session] : m_sessions)
+            if (session.lastUsed >= since)
+                live.push_back({hash, session.userId, session.sessionId});
+    }
+    for (const Live& each : live) {
+        {
+            // A session closed meanwhile keeps no desk: its close ends the row after this lock.
+            ScopedLock<CCriticalSection> lock(m_lock);
+            if (m_sessions.find(each.hash) == m_sessions.end())
+                continue;
+        }
+        COXUserDesk(DeskKeyOf(CString(each.hash.c_str()))).Tell(each.userId, each.sessionId);
+    }
+    COXUserDesk().EndLostDesks();
+}
+
+void CRemoteSessionTable::BeatLoop() {
+    long long last = OXProgramBeat::NowSeconds();
+    std::unique_lock<std::mutex> guard(m_beatLock);
+    while (!m_beatStop) {
+        const long long now = OXProgramBeat::NowSeconds();
+        // A clock put back tells the desks at once.
+        if (now < last || now - last >= OXProgramBeat::kBeatSeconds) {
+            last = now;
+            guard.unlock();
+            try {
+                BeatDesks();
+            } catch (...) {
+                g_AppLogger.LogError(L"remote sessions: the desks were not told");
+            }
+            guard.lock();
+            continue;
+        }
+        m_beatWake.wait_for(guard, std::chrono::seconds(1));
+    }
+}
+
+void CRemoteSessionTable::StopBeat() {
+    m_desks = false;
+    {
+        std::lock_guard<std::mutex> guard(m_beatLock);
+        m_beatStop = true;
+    }
+    m_beatWake.notify_all();
+    if (m_beat.joinable())
+        m_beat.join();
 }
 
 int CRemoteSessionTable::OpenStore(const wchar_t* path, CString* error) {
@@ -226,7 +320,19 @@ int CRemoteSessionTable::OpenStore(const wchar_t* path, CString* error) {
         loaded = rows.size() - dropped.size();
     }
     g_AppLogger.LogInfo(L"remote sessions: %d loaded", static_cast<int>(loaded));
+    StopBeat();
+    m_desks = true;
     TellIdle(dropped);
+    BeatDesks();
+    {
+        std::lock_guard<std::mutex> guard(m_beatLock);
+        m_beatStop = false;
+    }
+    try {
+        m_beat = std::thread([this] { BeatLoop(); });
+    } catch (...) {
+        g_AppLogger.LogError(L"remote sessions: no beat thread for the desks");
+    }
     return 1;
 }
 

@@ -5,11 +5,24 @@
 // session unused for "RMTSESSIONIDLEHOURS" (default 24) is closed at its next lookup, by the sweep
 // a lookup of any session makes at most once a minute, and when the store is opened; the idle hook
 // hears of each such close. Thread-safe.
+//
+// Desks: while the store is open (the transport's server runs), each session keeps a row of
+// SYSUSERDESK (COXUserDesk; DESKKEY this program's code and the start of the token's digest) naming
+// its user, as a desktop program keeps its own: written at the logon (TakeDesk), ended at the
+// logoff or idle close (EndDesk), and told once a minute by the table's beat thread while the
+// session was used within the last two minutes (a client tells its session once a minute); the row
+// of a session unused since (a killed client) goes stale ten minutes later, and the beat, like every
+// desk's, ends such rows and their users' marks. The first beat runs in OpenStore, so the desks of sessions
+// kept across a restart are told before the server listens.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "OrvoPlatform/core/Object.h"
@@ -24,10 +37,12 @@ class CRemoteSessionTable : public IRemoteSessionTable, public CObject {
 public:
     // Seconds since 1970.
     using Clock = std::function<int64_t()>;
-    // Told of a session closed as idle (user id, session id); called without the table's lock.
-    using IdleHook = std::function<bool(int, int)>;
+    // Told of a session closed as idle (user id, session id, the token's digest); called without
+    // the table's lock.
+    using IdleHook = std::function<bool(int, int, const CString&)>;
 
     CRemoteSessionTable();
+    ~CRemoteSessionTable() override;
 
     // A new session of the user; its token, or empty text when no random bytes could be had.
     CString OpenSession(int userId, int sessionId, BOOL admin);
@@ -38,8 +53,21 @@ public:
     BOOL CloseSession(const wchar_t* token, int* sessionId = nullptr);
     // TRUE while the user has a session open that is not idle (logged on at another desk).
     BOOL HasUserSession(int userId);
-    // Empties the memory table and closes the store; the stored rows stay for the next start.
+    // Empties the memory table, ends the beat and closes the store; the stored rows and the desks
+    // stay for the next start.
     void CloseAllSessions();
+
+    // The desk of the token's session (see above); nothing without the store open.
+    void TakeDesk(const wchar_t* token, int userId, int sessionId);
+    // Ends the desk of a session closed (by its token's digest): its row deleted, the mark left to
+    // the logout; nothing without the store open.
+    void EndDesk(const CString& tokenHash, int userId);
+    // After a logoff that was not the user's last session (another one open, maybe of a client
+    // gone): the user's mark cleared unless a fresh desk names the user; nothing without the store
+    // open.
+    void LeaveUnlessAtDesk(int userId);
+    // The key of a session's desk: this program's code, "-" and the digest's first 16 digits.
+    static CString DeskKeyOf(const CString& tokenHash);
     // Loads the stored sessions (dropping idle ones) and keeps the store open.
     int OpenStore(const wchar_t* path, CString* error) override;
 
@@ -58,15 +86,25 @@ private:
         int64_t lastStored = 0;
     };
     struct Dropped {
+        std::wstring hash;
         int userId;
         int sessionId;
         int tries = 0;
+    };
+    struct Live {
+        std::wstring hash;
+        int userId;
+        int sessionId;
     };
     int64_t IdleSeconds() const;
     // Removes the sessions unused since the time; the removed ones appended to dropped.
     void DropUnusedSince(int64_t since, std::vector<Dropped>& dropped) REQUIRES(m_lock);
     // Tells the hook of the dropped sessions; called without the lock.
     void TellIdle(const std::vector<Dropped>& dropped);
+    // Tells the desks of the sessions used within the lost time, then ends the lost desks.
+    void BeatDesks();
+    void BeatLoop();
+    void StopBeat();
 
     CCriticalSection m_lock;
     std::map<std::wstring, Session> m_sessions GUARDED_BY(m_lock);  // by token hash
@@ -76,6 +114,12 @@ private:
     CCriticalSection m_hookLock;
     IdleHook m_idleHook GUARDED_BY(m_hookLock);
     std::vector<Dropped> m_unended GUARDED_BY(m_hookLock);  // drops the hook could not end yet
+    std::atomic<bool> m_desks{false};                       // while the beat runs
+    std::mutex m_deskLock;                                  // one desk's statements at a time; before m_lock
+    std::mutex m_beatLock;
+    std::condition_variable m_beatWake;
+    bool m_beatStop = false;
+    std::thread m_beat;
 };
 
 // The module's table.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoCmnDll/foundation/OXProgramBeat.h"
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvComClient/metadata/SysAct.h"
 #include "OvComClient/metadata/SysActInst.h"
 #include "OvComClient/services/ISysUser.h"
@@ -35,23 +37,30 @@ class CountingTransport : public COXLoopbackIceClient {
 public:
     int Invoke(CString& answer, const wchar_t* service, const wchar_t* action, const wchar_t* params,
                int reserved) override {
-        actions.push_back(action);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            actions.push_back(action);
+        }
         if (away) {
             answer.Empty();
             return 0;
         }
         int result = COXLoopbackIceClient::Invoke(answer, service, action, params, reserved);
+        std::lock_guard<std::mutex> guard(lock);
         answers.push_back(answer);
         return result;
     }
     // The reason the transport gives for its last failed call.
     CString GetLastErrorText() override { return away ? CString(L"connection refused") : CString(); }
-    int CountOf(const wchar_t* action) const {
+    // Thread-safe: a desk's beat calls on its own thread.
+    int CountOf(const wchar_t* action) {
+        std::lock_guard<std::mutex> guard(lock);
         int count = 0;
         for (const CString& each : actions)
             count += each == action;
         return count;
     }
+    std::mutex lock;
     std::vector<CString> actions;
     std::vector<CString> answers;
     bool away = false;
@@ -342,6 +351,26 @@ TEST_P(PowerClientTest, ARemoteGathererWithoutCopyKeysIsCheckedByThePowersCode) 
     EXPECT_EQ(powerClient->CheckPower(11, nullptr), 1) << "the gatherer's own grant";
     EXPECT_EQ(powerClient->CheckPower(12, nullptr), 0) << "a power the gatherer is not granted";
     ASSERT_EQ(powerClient->LogoutAppServer(&error), 1) << Utf8(error);
+}
+
+// The server keeps a remote logon's desk while its session is used: the client tells the session
+// once a minute until its logoff. Before, a client that sat still told nothing.
+TEST_P(PowerClientTest, ARemoteLogonTellsItsSessionOnceAMinute) {
+    MakeClients(1);
+    CString error;
+    ASSERT_EQ(powerClient->LogonAppServer(L"bob", L"pw2", &error), 1) << Utf8(error);
+    EXPECT_EQ(transport.CountOf(L"BeatAppSession"), 0) << "not before a minute";
+    clock.Advance(std::chrono::minutes(1));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (transport.CountOf(L"BeatAppSession") == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(powerClient->LogoutAppServer(&error), 1) << Utf8(error);
+    ASSERT_EQ(transport.CountOf(L"BeatAppSession"), 1);
+    std::lock_guard<std::mutex> guard(transport.lock);
+    const auto beat =
+        std::find(transport.actions.begin(), transport.actions.end(), CString(L"BeatAppSession"));
+    const CString answer = transport.answers[static_cast<size_t>(beat - transport.actions.begin())];
+    EXPECT_TRUE(COXXMLReturnError(answer.GetString()).IsSuccessed()) << Utf8(answer);
 }
 
 // A right asked while the server was away was kept as refused until the program restarted.

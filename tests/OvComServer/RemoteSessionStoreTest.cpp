@@ -135,7 +135,7 @@ TEST_F(SessionStore, AUserHasASessionUntilItsLastOneIsClosedOrIdle) {
 TEST_F(SessionStore, SessionsDroppedAsIdleAreTold) {
     app.sys.SetAt(L"RMTSESSIONIDLEHOURS", L"1");
     std::vector<std::string> told;  // "user:session", "+" when the user has another session then
-    auto hook = [&](int userId, int sessionId) {
+    auto hook = [&](int userId, int sessionId, const CString&) {
         told.push_back(std::to_string(userId) + ":" + std::to_string(sessionId) +
                        (latest->HasUserSession(userId) ? "+" : ""));
         return true;
@@ -184,7 +184,7 @@ TEST_F(SessionStore, ADropNotEndedIsToldAgainAtTheNextSweep) {
     app.sys.SetAt(L"RMTSESSIONIDLEHOURS", L"1");
     bool databaseAway = true;
     std::vector<std::string> told;
-    auto table = Start([&](int userId, int sessionId) {
+    auto table = Start([&](int userId, int sessionId, const CString&) {
         told.push_back(std::to_string(userId) + ":" + std::to_string(sessionId));
         return !databaseAway;
     });

@@ -261,6 +261,8 @@ int COvPowerClient::LogonAppServer(const wchar_t* logonName, const wchar_t* pass
         if (method == 0)
             m_desk.Enter(GetCurUserID(),
                          m_user ? COXStringHelper::ParseINT(m_user->GetProp(L"SESSIONID")) : 0);
+        else if (method == 1)
+            m_desk.EnterRemote(GetCurUserID());
         if (method == 1 && admin) {
             CString upgradeError;
             if (!UpgradeAppDBPower(&upgradeError)) {

@@ -18,11 +18,11 @@
 
 #include <map>
 
+#include "OrvoCmnDll/foundation/OXUserDesk.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 #include "OvComClient/services/IPowerClient.h"
-#include "OvComClient/services/OXUserDesk.h"
 
 class CSysUser;
 class COXXMLParam;

@@ -1,4 +1,4 @@
-#include "OvComClient/services/OXUserDesk.h"
+#include "OrvoCmnDll/foundation/OXUserDesk.h"
 
 #include <chrono>
 
@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXProgramBeat.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/services/ISQLClient.h"
@@ -30,6 +31,7 @@ COXUserDesk::~COXUserDesk() {
 bool COXUserDesk::Enter(int userId, int sessionId) {
     StopBeat();
     m_userId = 0;
+    m_remote = false;
     m_sessionId = sessionId > 0 ? sessionId : 0;
     ISQLClient* sql = GetSQLClient();
     if (userId <= 0 || !sql || !sql->IsHasTable(L"SYSUSERDESK", kAppDatabase, nullptr))
@@ -43,21 +45,46 @@ bool COXUserDesk::Enter(int userId, int sessionId) {
     if (!WriteRow(&error))
         g_AppLogger.LogError(L"the desk of user %d was not written: %s", userId, error);
     SetMark(userId);
+    StartBeat();
+    return true;
+}
+
+void COXUserDesk::EnterRemote(int userId) {
+    StopBeat();
+    m_userId = userId > 0 ? userId : 0;
+    m_sessionId = 0;
+    m_remote = true;
+    if (m_userId == 0)
+        return;
+    m_lastBeat = OXProgramBeat::NowSeconds();
+    StartBeat();
+}
+
+void COXUserDesk::StartBeat() {
     m_stop = false;
     try {
         m_beat = std::thread([this] { BeatLoop(); });
     } catch (...) {
-        g_AppLogger.LogError(L"the desk of user %d has no beat thread", userId);
+        g_AppLogger.LogError(L"the desk of user %d has no beat thread", m_userId);
     }
-    return true;
 }
 
 void COXUserDesk::Leave(bool clearMark) {
     StopBeat();
     const int userId = m_userId;
     m_userId = 0;
+    if (m_remote) {
+        // The server ends the session's row.
+        m_remote = false;
+        return;
+    }
+    if (userId > 0)
+        EndRow(userId, clearMark);
+}
+
+void COXUserDesk::EndRow(int userId, bool clearMark) {
     ISQLClient* sql = GetSQLClient();
-    if (userId <= 0 || !sql)
+    if (!sql)
         return;
     CStringArray key;
     key.Add(m_code);
@@ -66,6 +93,21 @@ void COXUserDesk::Leave(bool clearMark) {
         g_AppLogger.LogError(L"the desk of user %d was not ended: %s", userId, error);
     if (clearMark && !ClearMarkUnlessAtDesk(userId, &error))
         g_AppLogger.LogWarn(L"The online mark of user %d not written: %s", userId, error);
+}
+
+bool COXUserDesk::Tell(int userId, int sessionId) {
+    if (userId <= 0 || m_beat.joinable())
+        return false;
+    m_userId = userId;
+    m_sessionId = sessionId > 0 ? sessionId : 0;
+    const bool told = TellRow();
+    m_userId = 0;
+    return told;
+}
+
+void COXUserDesk::End(int userId, bool clearMark) {
+    if (userId > 0 && !m_beat.joinable())
+        EndRow(userId, clearMark);
 }
 
 void COXUserDesk::StopBeat() {
@@ -100,9 +142,19 @@ void COXUserDesk::BeatLoop() {
 }
 
 void COXUserDesk::Beat() {
+    if (m_remote) {
+        // The server tells the session's row while the session is used.
+        OXRemoteInvoke(L"GUID_POWERICESERVER", L"BeatAppSession", L"<ROOT/>");
+        return;
+    }
+    TellRow();
+    EndLostDesks();
+}
+
+bool COXUserDesk::TellRow() {
     ISQLClient* sql = GetSQLClient();
     if (!sql)
-        return;
+        return false;
     CStringArray values;
     values.Add(OXProgramBeat::TimeText(OXProgramBeat::NowSeconds()));
     values.Add(m_code);
@@ -111,18 +163,21 @@ void COXUserDesk::Beat() {
     if (!sql->ExecuteSQL(L"UPDATE SYSUSERDESK SET BEATTIME=? WHERE DESKKEY=?", values, kAppDatabase, &error,
                          &affected)) {
         g_AppLogger.LogError(L"the desk of user %d was not told: %s", m_userId, error);
-    } else if (affected == 0) {
+        return false;
+    }
+    if (affected == 0) {
         // Another program took this desk for gone (it was slow, or its machine slept), or the row
         // could not be written at the entry: the row and the mark come back.
-        if (WriteRow(&error))
-            SetMark(m_userId);
-        else
+        if (!WriteRow(&error)) {
             g_AppLogger.LogError(L"the desk of user %d was not written again: %s", m_userId, error);
+            return false;
+        }
+        SetMark(m_userId);
     } else {
         // A told row another program cleared the mark beside (it was stale then): the mark comes back.
         SetMark(m_userId, true);
     }
-    EndLostDesks();
+    return true;
 }
 
 bool COXUserDesk::WriteRow(CString* error) {

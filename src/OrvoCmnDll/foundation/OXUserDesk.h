@@ -9,6 +9,10 @@
 // mark stays while another session of the user is open (a remote logon, an older program); with
 // the data log off the service writes no sessions, and such a logon is not seen.
 //
+// A remote logon holds its desk on the communication server: there each open session keeps a row
+// (Tell, End) that the server's beat tells while the session is used, and the client's desk
+// (EnterRemote) only tells the server once a minute that the session lives ("BeatAppSession").
+//
 // Enter and Leave are called on one thread at a time (the logon's); the beat runs on its own thread,
 // which Leave and the destructor end before they return. Statements go through the SQL client at
 // the application database's position 1.
@@ -44,33 +48,52 @@ public:
     // logged; the desk is let go all the same.
     void Leave(bool clearMark);
     bool Held() const { return m_userId > 0; }
+    // A remote logon's desk: the beat thread calls the server's "BeatAppSession" once a minute and
+    // writes nothing here; Leave stops it (the server ends the session's row at the logoff).
+    void EnterRemote(int userId);
+
+    // A desk told by another's beat (the server's desk of a session): its row is told, written
+    // with the user's mark when it is missing (the first time, or taken for gone). false when a
+    // statement failed.
+    bool Tell(int userId, int sessionId);
+    // Ends such a desk: its row deleted; with clearMark the user's mark cleared unless another
+    // fresh desk names the user.
+    void End(int userId, bool clearMark);
+    // Clears the user's mark unless a fresh desk names the user (orInSession: or an open session);
+    // false with the statement's error.
+    static bool ClearMarkUnlessAtDesk(int userId, CString* error, bool orInSession = false);
+    // Ends the rows untold for the lost time: their sessions closed, their users' marks cleared
+    // unless at a fresh desk or in an open session, then the rows deleted (killed between the two,
+    // the next one ends them). false when a statement failed.
+    bool EndLostDesks();
     // Another key for the desk (tests: two desks in one process); only while the desk is not held.
     void SetCode(const CString& code) { m_code = code; }
 
 private:
+    void StartBeat();
     void StopBeat();
+    // Deletes this desk's row; with clearMark the user's mark is cleared unless at another fresh desk.
+    void EndRow(int userId, bool clearMark);
     void BeatLoop();
     // Tells the row (written again, with the mark, when another program ended it as gone; the mark
     // set again when another program cleared it while the row was stale) and ends the rows of
-    // programs gone.
+    // programs gone; a remote desk tells the server.
     void Beat();
+    // Tells the row alone; false when a statement failed.
+    bool TellRow();
     bool WriteRow(CString* error);
     // onlyUnset: writes only a mark that is not set (each beat).
     void SetMark(int userId, bool onlyUnset = false);
-    // orInSession: the mark stays also while the user has an open session.
-    bool ClearMarkUnlessAtDesk(int userId, CString* error, bool orInSession = false);
     // Ends a row untold for the lost time: its session closed, its user's mark cleared unless at a
     // fresh desk or in an open session, then the row deleted unless told since.
     bool EndGoneDesk(const CString& desk, int userId, int sessionId, CString* error);
-    // The rows untold for the lost time: their users' marks cleared unless at a fresh desk, then the
-    // rows deleted (killed between the two, the next one ends them). false when a statement failed.
-    bool EndLostDesks();
     // The row this desk left in the database before (a killed program), ended with its user's mark.
     void EndLeftRow();
 
     CString m_code;
     int m_userId = 0;
     int m_sessionId = 0;
+    bool m_remote = false;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;

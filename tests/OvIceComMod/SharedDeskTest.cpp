@@ -1,0 +1,135 @@
+// The desks of remote sessions: OrvoComSvr keeps a row of SYSUSERDESK for each session it holds, so
+// the user's on-line mark follows the sessions as it follows the desks of programs in process.
+// Before, a remote session held no desk: a dead desk of the user ended elsewhere took the user off
+// line while the session worked, and a killed client kept its user on line until its session was
+// closed as idle (a day), also after the user's other desk logged off.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include "OrvoCmnDll/foundation/OXProgramBeat.h"
+#include "OvComServer/RemoteSessionTable.h"
+#include "SharedServerWorld.h"
+
+namespace {
+
+class SharedDeskTest : public SharedServerWorld {
+protected:
+    static std::string Narrow(const CString& text) { return text.ToUtf8().GetString(); }
+    // The end of the desk key of the token's session.
+    static std::string KeyEnd(const CString& token) { return "-" + Narrow(HashSessionToken(token).Left(16)); }
+    // "admin|fresh" or "admin|stale" for the session's desk, empty text without one.
+    std::string DeskOf(const CString& token) {
+        return db.Scalar(
+            "SELECT CONCAT(U.LOGONNAME, '|', CASE WHEN D.BEATTIME >= '" +
+            Narrow(OXProgramBeat::FreshSinceText()) +
+            "' THEN 'fresh' ELSE 'stale' END) FROM SYSUSERDESK D JOIN SYSUSER U ON U.USERID = D.USERID "
+            "WHERE D.DESKKEY LIKE '%" +
+            KeyEnd(token) + "'");
+    }
+    std::string Online() { return db.Scalar("SELECT ONLINEFLAG FROM SYSUSER WHERE LOGONNAME='admin'"); }
+    std::string AdminId() { return db.Scalar("SELECT USERID FROM SYSUSER WHERE LOGONNAME='admin'"); }
+    bool Logout(const CString& token) {
+        COXXMLParam document;
+        document.SetStringParam(L"PAM_SESSIONTOKEN", token);
+        const CString answer = Call(L"GUID_POWERICESERVER", L"LogoutAppServer", document);
+        return !answer.IsEmpty() && COXXMLReturnError(answer.GetString()).IsSuccessed();
+    }
+    // The session's client gone for eleven minutes: its last use in the server's store and its
+    // desk's time moved back so (the server stopped meanwhile).
+    void Unused(const CString& token) {
+        const long long back = OXProgramBeat::NowSeconds() - 11 * 60;
+        sqlite3* store = nullptr;
+        const std::string path = (folder.path() / "server" / "appdat" / "remotesessions.db").string();
+        ASSERT_EQ(sqlite3_open(path.c_str(), &store), SQLITE_OK);
+        const std::string update = "UPDATE REMOTESESSION SET LASTUSED=" + std::to_string(back) +
+                                   " WHERE TOKENHASH='" + Narrow(HashSessionToken(token)) + "'";
+        EXPECT_EQ(sqlite3_exec(store, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_changes(store), 1);
+        sqlite3_close(store);
+        ASSERT_TRUE(db.Run("UPDATE SYSUSERDESK SET BEATTIME='" + Narrow(OXProgramBeat::TimeText(back)) +
+                           "' WHERE DESKKEY LIKE '%" + KeyEnd(token) + "'"));
+    }
+    void Start() {
+        setenv("ORVO_ADMIN_PASSWORD", kSharedAdminPassword, 1);
+        const bool started = server->Start();
+        unsetenv("ORVO_ADMIN_PASSWORD");
+        ASSERT_TRUE(started) << server->Output();
+    }
+};
+
+// Each session holds a desk from its logon to its logoff, and a dead desk of the user that another
+// desk's start ends leaves the user on line while a session works.
+TEST_F(SharedDeskTest, EachSessionHoldsADeskThatKeepsItsUserOnLine) {
+    EXPECT_EQ(DeskOf(first), "admin|fresh");
+    EXPECT_EQ(DeskOf(second), "admin|fresh");
+    ASSERT_EQ(Online(), "1");
+
+    // A program in process killed while admin worked there: its desk untold for eleven minutes.
+    const std::string stale = Narrow(OXProgramBeat::TimeText(OXProgramBeat::NowSeconds() - 11 * 60));
+    ASSERT_TRUE(
+        db.Run("INSERT INTO SYSUSERDESK (DESKKEY, USERID, BEATTIME, SESSIONID) VALUES ('killed-desk', " +
+               AdminId() + ", '" + stale + "', 0)"));
+    const CString third = Logon();  // another desk starts
+    EXPECT_EQ(db.Scalar("SELECT DESKKEY FROM SYSUSERDESK WHERE DESKKEY='killed-desk'"), "")
+        << "the dead desk is ended";
+    EXPECT_EQ(Online(), "1") << "the sessions keep admin on line";
+
+    const struct Step {
+        const char* name;
+        const CString* token;
+        const char* online;
+    } steps[] = {{"the first logs off", &first, "1"},
+                 {"the second logs off", &second, "1"},
+                 {"the third logs off", &third, "0"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(Logout(*step.token));
+        EXPECT_EQ(DeskOf(*step.token), "");
+        EXPECT_EQ(Online(), step.online);
+    }
+}
+
+// A client killed (its session unused for eleven minutes) takes its user off line without waiting
+// for the idle close, at once when the server starts again, also when its user works on at another
+// desk and logs off there. A server killed and started again keeps the desks of live sessions.
+TEST_F(SharedDeskTest, AKilledClientsDeskEndsAndAKilledServersDesksGoOn) {
+    const struct Case {
+        const char* name;
+        bool firstKilled;
+        bool secondLoggedOff;     // before the restart
+        const char* onlineAfter;  // the restart
+    } cases[] = {
+        {"the killed client was the user's last desk", true, true, "0"},
+        {"the user works on at another desk", true, false, "1"},
+        {"no client killed, only the server", false, false, "1"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.secondLoggedOff) {
+            ASSERT_TRUE(Logout(second));
+        }
+        server->Stop(SIGKILL);
+        if (row.firstKilled)
+            Unused(first);
+        Start();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(Online(), row.onlineAfter);
+        EXPECT_EQ(DeskOf(first), row.firstKilled ? "" : "admin|fresh");
+        EXPECT_EQ(DeskOf(second), row.secondLoggedOff ? "" : "admin|fresh");
+        if (!row.secondLoggedOff) {
+            EXPECT_TRUE(Logout(second));
+            EXPECT_EQ(Online(), row.firstKilled ? "0" : "1");
+        }
+        if (!row.firstKilled) {
+            EXPECT_TRUE(Logout(first));
+            EXPECT_EQ(Online(), "0");
+        }
+        // The next case's desks.
+        first = Logon();
+        second = Logon();
+    }
+}
+
+}  // namespace
