@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include <cwctype>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
@@ -88,6 +90,56 @@ bool HoldsMarkup(const CString& text) {
         if (text[i] == L'<' && (std::iswalpha(text[i + 1]) || text[i + 1] == L'/' || text[i + 1] == L'!'))
             return true;
     return false;
+}
+
+// The end of the break at p as the report reads one, "<br" or "<BR" ending its name, up to its
+// ">"; npos when none starts there.
+size_t BreakEnd(std::wstring_view s, size_t p) {
+    if (s.compare(p, 3, L"<br") != 0 && s.compare(p, 3, L"<BR") != 0)
+        return std::wstring_view::npos;
+    if (p + 3 >= s.size() || (s[p + 3] != L'>' && s[p + 3] != L'/' && !std::iswspace(s[p + 3])))
+        return std::wstring_view::npos;
+    const size_t close = s.find(L'>', p + 3);
+    return close == std::wstring_view::npos ? close : close + 1;
+}
+
+// The markup with a no-break space after each break that another break follows (white space
+// between): the report makes breaks paragraphs, and the converters leave out a paragraph that
+// holds nothing, so "<br><br>" showed no empty line. Breaks that end the value show nothing.
+CString EmptyLinesKept(const CString& markup) {
+    const std::wstring_view s = markup.view();
+    std::wstring out;
+    size_t copied = 0;
+    for (size_t p = s.find(L'<'); p != std::wstring_view::npos; p = s.find(L'<', p)) {
+        size_t end = BreakEnd(s, p);
+        if (end == std::wstring_view::npos) {
+            ++p;
+            continue;
+        }
+        std::vector<size_t> ends{end};
+        size_t q = end;
+        for (;;) {
+            while (q < s.size() && std::iswspace(s[q]))
+                ++q;
+            const size_t next = q < s.size() ? BreakEnd(s, q) : std::wstring_view::npos;
+            if (next == std::wstring_view::npos)
+                break;
+            ends.push_back(next);
+            q = next;
+        }
+        if (q < s.size()) {
+            for (size_t i = 0; i + 1 < ends.size(); ++i) {
+                out.append(s.substr(copied, ends[i] - copied));
+                out += L"&nbsp;";
+                copied = ends[i];
+            }
+        }
+        p = q;
+    }
+    if (copied == 0)
+        return markup;
+    out.append(s.substr(copied));
+    return CString(std::move(out));
 }
 
 // The integer pieces of a comma list, joined again; empty when no piece reads wholly as one.
@@ -504,7 +556,7 @@ CString CWordReportBuilder::Escape(const CString& name, const CString& rawValue,
         return value;
     const bool keptMarkup = markup == COXRecordMarkup::kMarkup;
     if (kind == 1 && markup != COXRecordMarkup::kPlain && (keptMarkup || HoldsMarkup(value))) {
-        CString copy = value;
+        CString copy = EmptyLinesKept(value);
         copy.Replace(L"<BR", L"<P");
         copy.Replace(L"<br", L"<p");
         COXHtmlParser parser;

@@ -267,6 +267,93 @@ TEST_P(WordReportTest, HtmlFieldsTakeValuesAsTheirFieldRuleStoredThem) {
     app.RegisterInterface(L"GUID_FIELDMARKUPRULES", nullptr);
 }
 
+// Which breaks of an HTML field's markup start an empty line: one with another break after it
+// and something after the run.
+TEST_P(WordReportTest, EmptyLinesOfMarkupAreThoseBetweenBreaks) {
+    struct Case {
+        const char* name;
+        const wchar_t* value;
+        size_t emptyLines;
+    } cases[] = {
+        {"two breaks", L"<b>a</b><br><br>b", 1},
+        {"three breaks with white space and a slash", L"<b>a</b><br />\r\n<BR>\t<br/>b", 2},
+        {"one break", L"<b>a</b><br>b", 0},
+        {"breaks that end the value", L"<b>a</b><br><br> \r\n", 0},
+        {"a tag named br-something", L"<b>a</b><brx><br>b", 0},
+        {"text between", L"<b>a</b><br>x<br>b", 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string detail = Detail(Report({Row({{L"NAME", row.value}})}, L"NAME"));
+        size_t found = 0;
+        for (size_t at = detail.find("&nbsp;"); at != std::string::npos; at = detail.find("&nbsp;", at + 1))
+            ++found;
+        EXPECT_EQ(found, row.emptyLines) << detail;
+    }
+}
+
+// The text of a Word document's body: a line per paragraph, a line break as a line end.
+std::string DocumentText(const std::string& document) {
+    std::string text;
+    for (size_t p = 0; p < document.size();) {
+        if (document[p] != '<') {
+            text += document[p++];
+            continue;
+        }
+        const size_t close = document.find('>', p);
+        if (close == std::string::npos)
+            break;
+        const std::string tag = document.substr(p, close + 1 - p);
+        if (tag == "</w:p>" || tag == "<w:br/>")
+            text += '\n';
+        p = close + 1;
+    }
+    return text;
+}
+
+// Kept markup's "<br><br>" became an empty paragraph, which both converters leave out: the Word
+// document showed the lines around it with no empty line between them.
+TEST_P(WordReportTest, KeptMarkupsEmptyLinesShowInTheDocument) {
+    ReportSiteRules rules;
+    app.RegisterInterface(L"GUID_FIELDMARKUPRULES", &rules);
+    struct Case {
+        const char* name;
+        bool libreOffice;
+    } cases[] = {{"kept.docx", true}, {"kept.doc", true}, {"own.docx", false}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const CString nowhere = CString::FromUtf8((m_folder.path() / "nowhere" / "soffice").string());
+        SetSysParam(L"SOFFICEPATH", row.libreOffice ? L"" : nowhere.GetString());
+        MSWORDREPORT::CWordReportBuilder builder;
+        builder.Init(72, 0, nullptr);
+        builder.SetFieldKinds(L"NAME", L"");
+        CString error;
+        ASSERT_EQ(builder.OpenTemplate(Template(), Out(row.name), &error), 1) << Utf8(error);
+        COXObject record = Row({{L"SITEID", L"8"}, {L"NAME", L"一<br><br>二<BR>三<br>\r\n<br>四"}});
+        builder.AddRecord(&record);
+        ASSERT_EQ(builder.Finish(), 1) << Utf8(builder.GetErrorText());
+        std::string text;
+        if (row.libreOffice) {
+            const fs::path txtDir = m_folder.path() / (std::string(row.name) + "-txt");
+            ASSERT_TRUE(SofficeConvert(OutPath(row.name), "txt:Text (encoded):UTF8", txtDir,
+                                       m_folder.path() / "profile"));
+            text = ReadText(txtDir / (fs::path(row.name).stem().string() + ".txt"));
+        } else {
+            CZipReader package;
+            ASSERT_TRUE(package.Open(Out(row.name)));
+            std::string document;
+            ASSERT_TRUE(package.ReadEntry("word/document.xml", document));
+            text = DocumentText(document);
+        }
+        // A blank that ends a line is the markup's white space, not the value's.
+        for (size_t blank; (blank = text.find(" \n")) != std::string::npos;)
+            text.erase(blank, 1);
+        // The empty line holds a no-break space.
+        EXPECT_NE(text.find("[一\n\u00a0\n二\n三\n\u00a0\n四"), std::string::npos) << text;
+    }
+    app.RegisterInterface(L"GUID_FIELDMARKUPRULES", nullptr);
+}
+
 TEST_P(WordReportTest, ReportsUseFoldersOfTheirOwn) {
     std::string html = Report({Row({{L"NAME", L"a😀"}})});
     // The header's charset is UTF-8 and a character outside GBK survives.
