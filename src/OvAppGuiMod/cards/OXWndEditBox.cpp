@@ -2,8 +2,6 @@
 // changed text) then EN_KILLFOCUS, EN_ENTER_KEY, EN_UPDATE.
 #include <wx/textctrl.h>
 
-#include <algorithm>
-
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXCardWx.h"
 #include "OvAppGuiMod/cards/OXMaskValidator.h"
@@ -72,8 +70,7 @@ BOOL COXWndEditBox::CreateControlWnd(CWnd* parent, int controlId, CONTEXTBUILDER
     }
     edit->SetValidator(COXMaskValidator(mask));
     // GTK limits a single-line box only (wx asserts on a multi-line one).
-    if (int limit = IntProperty(L"LimitLength"); limit > 0 && !edit->IsMultiLine())
-        edit->SetMaxLength(static_cast<unsigned long>(limit));
+    m_limit.Attach(edit, IntProperty(L"LimitLength"));
 
     COLORREF colour = 0;
     if (ColourProperty(L"UseTextColor", L"TextColor", colour))
@@ -90,9 +87,15 @@ BOOL COXWndEditBox::CreateControlWnd(CWnd* parent, int controlId, CONTEXTBUILDER
         event.Skip();
         OnControlNotify(GetControlID(), kNotifyKillFocus, nullptr, nullptr);
     });
-    edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+    edit->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent&) {
+        if (!m_limit.Accept(edit))
+            return;
         OnControlNotify(GetControlID(), kNotifyUpdate, nullptr, nullptr);
         OnControlNotify(GetControlID(), kNotifyChange, nullptr, nullptr);
+    });
+    edit->Bind(wxEVT_TEXT_PASTE, [this, edit](wxClipboardTextEvent& event) {
+        if (!m_limit.Paste(edit))
+            event.Skip();
     });
     // A multi-line box takes Enter as a new line and sends no enter event.
     if (edit->HasFlag(wxTE_PROCESS_ENTER))
@@ -112,13 +115,8 @@ void COXWndEditBox::SetControlValue(const wchar_t* value) {
     auto* edit = dynamic_cast<wxTextCtrl*>(AttachedWx());
     if (!edit)
         return;
-    const wxString text = ToWx(value ? value : L"");
-    // A value stored longer than the limit (SQLite keeps a string whole) is shown whole: GTK would
-    // cut it, and the card's save would write the cut text. Typing still stops at the limit.
-    if (int limit = IntProperty(L"LimitLength"); limit > 0 && !edit->IsMultiLine())
-        edit->SetMaxLength(
-            std::max(static_cast<unsigned long>(limit), static_cast<unsigned long>(text.length())));
-    edit->ChangeValue(text);
+    // A value stored longer than the limit is shown whole; typing still stops at the limit.
+    m_limit.SetText(edit, ToWx(value ? value : L""));
 }
 
 BOOL COXWndEditBox::OnControlNotify(UINT commandId, int code, void*, void*) {

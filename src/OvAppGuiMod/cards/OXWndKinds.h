@@ -28,6 +28,7 @@
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/RuntimeClass.h"
+#include "OvAppGuiMod/cards/OXTextLimit.h"
 #include "OvAppGuiMod/cards/OXWndControl.h"
 
 class wxWindow;
@@ -97,6 +98,7 @@ protected:
 
 private:
     CString m_strFocusText;
+    COXTextLimit m_limit;
 };
 
 class COXWndComboBox : public COXWndControl, public CObject {

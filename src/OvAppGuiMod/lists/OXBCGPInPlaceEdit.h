@@ -7,6 +7,7 @@
 
 #include <wx/grid.h>
 
+#include "OvAppGuiMod/cards/OXTextLimit.h"
 #include "OvAppGuiMod/lists/InPlaceEditInfo.h"
 #include "OvAppGuiMod/lists/MaskFormat.h"
 #include "OvAppGuiMod/lists/StaticRefModel.h"
@@ -62,6 +63,7 @@ private:
     CString m_title, m_defaultExt, m_fileFilter;
     bool m_save = false, m_multipleFiles = false;
     CMaskFormat m_mask;
+    CommonControl::COXTextLimit m_length;
     SearchRecord::CStaticRefModel m_refs;
     wxButton* m_button = nullptr;
     wxEvtHandler* m_keys = nullptr;

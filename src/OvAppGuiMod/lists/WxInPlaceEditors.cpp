@@ -6,8 +6,6 @@
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
-#include <algorithm>
-
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -174,8 +172,8 @@ void COXBCGPInPlaceEdit::Create(wxWindow* parent, wxWindowID, wxEvtHandler* evtH
     if (readOnly)
         style |= wxTE_READONLY;
     m_control = new wxTextCtrl(parent, kInPlaceEditorId, wxString(), wxDefaultPosition, wxDefaultSize, style);
-    if (m_limit > 0 && !m_mask.IsMasked())
-        Text()->SetMaxLength(static_cast<unsigned long>(m_limit));
+    // Only a plain text box is limited: a browse puts in what it picked, a mask has its own length.
+    m_length.Attach(Text(), m_browseKind == BROWSE_NONE && !m_mask.IsMasked() ? m_limit : 0);
     if (m_fore >= 0)
         m_control->SetForegroundColour(GridListCtrl::ColourOf(static_cast<COLORREF>(m_fore)));
     if (m_back >= 0)
@@ -202,6 +200,14 @@ void COXBCGPInPlaceEdit::Create(wxWindow* parent, wxWindowID, wxEvtHandler* evtH
                            static_cast<int>(Text()->GetInsertionPoint())))
             return;
         event.Skip();
+    });
+    keys->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+        if (m_length.Accept(Text()))
+            event.Skip();
+    });
+    keys->Bind(wxEVT_TEXT_PASTE, [this](wxClipboardTextEvent& event) {
+        if (!m_length.Paste(Text()))
+            event.Skip();
     });
     keys->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
         // A focus loss that arrives after the grid moved to another cell's editor is not ours.
@@ -247,13 +253,8 @@ void COXBCGPInPlaceEdit::BeginEdit(int row, int col, wxGrid* grid) {
     m_info.row = row, m_info.column = col;
     m_info.text = FromWx(grid->GetTable()->GetValue(row, col));
     CString shown = m_inputType == INPUT_STATICREF && !m_customBrowse ? m_refs.Text() : m_info.text;
-    const wxString text = ToWx(m_mask.IsMasked() ? m_mask.Display(shown) : shown);
-    // A cell stored longer than the limit is edited whole: GTK would cut it, and leaving the cell
-    // would write the cut text. Typing still stops at the limit.
-    if (m_limit > 0 && !m_mask.IsMasked())
-        Text()->SetMaxLength(
-            std::max(static_cast<unsigned long>(m_limit), static_cast<unsigned long>(text.length())));
-    Text()->ChangeValue(text);
+    // A cell stored longer than the limit is edited whole; typing still stops at the limit.
+    m_length.SetText(Text(), ToWx(m_mask.IsMasked() ? m_mask.Display(shown) : shown));
     // Focus first: a GTK entry selects everything when it takes the focus.
     m_control->SetFocus();
     if (m_initSelAll)
@@ -293,7 +294,7 @@ void COXBCGPInPlaceEdit::ApplyEdit(int row, int col, wxGrid* grid) {
 
 void COXBCGPInPlaceEdit::Reset() {
     m_cancelled = true;
-    Text()->ChangeValue(ToWx(m_info.text));
+    m_length.SetText(Text(), ToWx(m_info.text));
 }
 
 wxString COXBCGPInPlaceEdit::GetValue() const {
@@ -342,7 +343,7 @@ void COXBCGPInPlaceEdit::OnKey(wxKeyEvent& event) {
         case KEYACT_LOWER: {
             CString text = FromWx(Text()->GetValue());
             action == KEYACT_UPPER ? text.MakeUpper() : text.MakeLower();
-            Text()->ChangeValue(ToWx(text));
+            m_length.SetText(Text(), ToWx(text));
             return;
         }
         default:

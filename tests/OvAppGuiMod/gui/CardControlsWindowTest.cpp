@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filepicker.h>
@@ -85,6 +87,80 @@ TEST_F(CardControlsWindowTest, AValueLongerThanTheLimitIsKeptWholeWhileTypingSto
         << edit->GetControlValue().ToUtf8().GetString();
     PumpSettled();
     EXPECT_EQ(edit->GetControlValue(), L"abcdx") << "the limit of the shorter value holds again";
+}
+
+// Typing or pasting over a value stored longer than the limit may not fill the box up to that
+// value's length: GTK's maximum stood at the stored length, and a paste longer than the room left
+// emptied the selection.
+TEST_F(CardControlsWindowTest, TypingOrPastingPutsNoTextPastTheLimit) {
+    IOXWndControl* edit = PutControl(
+        112, {{L"RESOURCEID", L"8207"}, {L"LimitLength", L"5"}, {L"Width", L"200"}, {L"Height", L"30"}});
+    ASSERT_NE(edit, nullptr);
+    auto* text = dynamic_cast<wxTextCtrl*>(edit->GetAttachWnd()->GetWxWindow());
+    ASSERT_NE(text, nullptr);
+    frame->Raise();
+    text->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == text; }));
+    // from/to -1: the caret at the end.
+    const struct {
+        const wchar_t* stored;
+        long from, to;
+        const char* typed;
+        const wchar_t* pasted;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"Worldwide news", 0, 14, "hello world 123456", nullptr, L"hello"},
+        {L"Worldwide news", 0, 14, nullptr, L"hello world 12", L"hello"},
+        {L"Worldwide news", 0, 14, nullptr, L"hello world 123456", L"hello"},
+        {L"Worldwide news", 10, 14, nullptr, L"ab", L"Worldwide news"},
+        {L"Worldwide news", -1, -1, nullptr, L"ab", L"Worldwide news"},
+        {L"Worldwide news", -1, -1, "ab", nullptr, L"Worldwide news"},
+        {L"abc", -1, -1, nullptr, L"defgh", L"abcde"},
+        {L"abc", 1, 2, nullptr, L"\u4e2d\U00020BB7xyz", L"a\u4e2d\U00020BB7xc"},
+        {L"abc", 0, 3, nullptr, L"de", L"de"},
+    };
+    wxUIActionSimulator keys;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(CString(item.pasted ? item.pasted : L"typed").ToUtf8().GetString());
+        edit->SetControlValue(item.stored);
+        if (item.from < 0)
+            text->SetInsertionPointEnd();
+        else
+            text->SetSelection(item.from, item.to);
+        if (item.typed) {
+            keys.Text(item.typed);
+        } else {
+            {
+                wxClipboardLocker clipboard;
+                ASSERT_TRUE(!!clipboard);
+                wxTheClipboard->SetData(new wxTextDataObject(ToWx(item.pasted)));
+            }
+            keys.Char('v', wxMOD_CONTROL);
+        }
+        PumpUntil([&] { return edit->GetControlValue() == item.shown; });
+        PumpSettled();
+        EXPECT_EQ(edit->GetControlValue(), CString(item.shown))
+            << edit->GetControlValue().ToUtf8().GetString();
+    }
+}
+
+// A shorter value set after a longer one raises no update: GTK cut the longer text to the limit
+// first, and EN_UPDATE carried the cut text to the card and its acts.
+TEST_F(CardControlsWindowTest, SettingAShorterValueAfterALongerOneRaisesNoUpdate) {
+    IOXWndControl* edit = PutControl(
+        112, {{L"RESOURCEID", L"8208"}, {L"LimitLength", L"5"}, {L"Width", L"200"}, {L"Height", L"30"}});
+    ASSERT_NE(edit, nullptr);
+    for (const wchar_t* value : {L"abc", L"", L"World", L"Worldwide"}) {
+        SCOPED_TRACE(CString(value).ToUtf8().GetString());
+        edit->SetControlValue(L"Worldwide news");
+        PumpSettled();
+        events.names.clear();
+        edit->SetControlValue(value);
+        PumpSettled();
+        EXPECT_EQ(edit->GetControlValue(), value);
+        EXPECT_EQ(std::find(events.names.begin(), events.names.end(), CString(L"EN_UPDATE")),
+                  events.names.end());
+    }
 }
 
 TEST_F(CardControlsWindowTest, AComboSelectionRaisesSelChangeWithTheOptionsValue) {

@@ -3,6 +3,8 @@
 // cell's editor, the check column, a batch series from the popup menu, the edits saved; an icon of
 // the free-placement view dragged and found at its place when the grid opens again.
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -212,6 +214,81 @@ TEST_F(TreeListWindowTest, ACellLongerThanItsLimitKeepsItsTextThroughAnEdit) {
     EXPECT_EQ(grid->GetHandler()->ActInvoke(L"CallSaveDBGridListItem", ContextOf(101)), L"");
     EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=1"), "Worldwide news");
     EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=2"), "Cup12");
+}
+
+// Typing or pasting in a cell may not fill it past its limit: GTK's maximum stood at the stored
+// text's length, and a paste longer than the room left emptied the selection. A browse column has
+// no limit: a picked folder longer than it emptied the cell.
+TEST_F(TreeListWindowTest, ACellEditPutsNoTextPastItsLimitWhileABrowseColumnHasNone) {
+    Sql(appDb,
+        "INSERT INTO ARTICLE VALUES(1,'Worldwide news','3','s1',1,0),(2,'Cup','5','s2',1,0),"
+        "(3,'Worldwide sport','5','s3',1,0)");
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle><AutoTreeMethod>0</"
+            "AutoTreeMethod>"
+            "<ShowAsPage>0</ShowAsPage><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>"
+            "<OrderByFields>ID</OrderByFields>",
+            {{"TITLE",
+              "<FieldTitle>Title</FieldTitle><ColumnWidth>180</ColumnWidth><AllowEdit>1</AllowEdit>"
+              "<InputType>112</InputType><LimitLength>5</LimitLength>"},
+             {"SECRET",
+              "<FieldTitle>Folder</FieldTitle><ColumnWidth>180</ColumnWidth><AllowEdit>1</AllowEdit>"
+              "<InputType>130</InputType><LimitLength>5</LimitLength>"},
+             {"ID", "<FieldTitle>Record</FieldTitle><ColumnWidth>60</ColumnWidth>"}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXBCGPListCtrl* grid = container->GetTreeListView();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 3; }));
+    wxUIActionSimulator mouse;
+    wxUIActionSimulator keys;
+    // all: the whole text chosen, else the caret at the end; browsed: what the folder browse puts in.
+    const struct {
+        int row, col;
+        bool all;
+        const char* typed;
+        const wchar_t* pasted;
+        const wchar_t* browsed;
+        const wchar_t* shown;
+    } cases[] = {
+        {0, 0, true, nullptr, L"hello world 12", nullptr, L"hello"},
+        {1, 0, false, nullptr, L"123456", nullptr, L"Cup12"},
+        {2, 0, true, "hello world 123456", nullptr, nullptr, L"hello"},
+        {0, 1, false, nullptr, nullptr, L"/tmp/news/world", L"/tmp/news/world"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(CString(item.shown).ToUtf8().GetString());
+        mouse.MouseMove(CellPoint(grid, item.row, item.col, 40));
+        mouse.MouseClick();
+        PumpSettled();
+        mouse.MouseDblClick();
+        ASSERT_TRUE(PumpUntil([&] { return grid->IsCellEditControlEnabled(); }));
+        auto* text = EditorText(grid, item.row, item.col);
+        ASSERT_NE(text, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == text; }));
+        if (item.all)
+            text->SelectAll();
+        else
+            text->SetInsertionPointEnd();
+        if (item.typed)
+            keys.Text(item.typed);
+        if (item.pasted) {
+            {
+                wxClipboardLocker clipboard;
+                ASSERT_TRUE(!!clipboard);
+                wxTheClipboard->SetData(new wxTextDataObject(ToWx(item.pasted)));
+            }
+            keys.Char('v', wxMOD_CONTROL);
+        }
+        if (item.browsed)
+            text->SetValue(ToWx(item.browsed));
+        PumpSettled();
+        keys.Char(WXK_RETURN);
+        ASSERT_TRUE(PumpUntil([&] { return !grid->IsCellEditControlEnabled(); }));
+        EXPECT_EQ(FromWx(grid->GetCellValue(item.row, item.col)), CString(item.shown));
+    }
 }
 
 TEST_F(TreeListWindowTest, DraggedIconKeepsItsPlace) {
