@@ -272,6 +272,14 @@ CString CSpiderClientExp::CallCheckNeedSpiderSites(const wchar_t* paramsXml) {
             if (due < count)
                 AddLooseDueSites(*sql, *crawler, count - due, ids);
         }
+        // A site's start takes up the files an earlier run left to fetch (a killed one's, after
+        // its pages were done); when none is due, none starts (the crawler passes the rest over),
+        // so they are taken up here.
+        bool anyDue = false;
+        for (INT_PTR i = 0; i < ids.GetSize() && !anyDue; ++i)
+            anyDue = crawler->IsSpiderSiteDue(static_cast<int>(ids[i])) != 0;
+        if (!anyDue)
+            crawler->TakeUpPendingAttachments();
         if (!ids.IsEmpty()) {
             crawler->StartSpiderWebSites(ids);
         } else if (context.GetIntParam(L"PAM_NOTIFYMSG", 1) != 0) {

@@ -815,6 +815,77 @@ TEST_F(NewsEntriesRoadTest, DueSitesTakeASiteWithoutChannelByItsOwnUpdateBox) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "1");
 }
 
+// A program killed while its run's files were still being fetched (every page done, the site
+// 完成) left their rows pending, and no later start fetched them: pending rows were taken up only
+// when a site started, and the due-site check run after the start found no site due. The check
+// takes them up when it starts none.
+TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSiteIsDue) {
+    constexpr int kDueSitesTimer = 1060;
+    CrawlTestServer pages;
+    pages.Pages("list", [](const std::string&) { return "<html><body>no links</body></html>"; });
+    pages.Handle("files", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(kPicture, sizeof kPicture - 1), "image/png");
+    });
+    auto* site = dynamic_cast<IOXSpiderSite*>(m_app.CreateRuntimeObj(6001));
+    ASSERT_NE(site, nullptr);
+    COvSpiderHelper::InitSpiderSiteDefault(site);
+    site->SetSiteName(L"killed run");
+    site->SetSiteURL(pages.WUrl("/list/"));
+    site->SetSYSRESID(3001);
+    site->SetEnableFlag(1);
+    site->SetHashCode(L"killed-run");
+    site->SetSpiderPeriod(1);
+    site->SetSpiderCycVal(1);
+    site->SetSpiderCycUnit(3);
+    site->SetProp(L"SITERULE", site->SaveToXML());
+    COXObject record;
+    record.Append(site->GetProps());
+    site->Release();
+    COXObject answer;
+    COXStringHelper::ParseProperty(
+        RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}}), &answer, 1);
+    const std::string siteId =
+        COXStringHelper::toString(COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID")))
+            .ToUtf8()
+            .GetString();
+    ASSERT_NE(siteId, "0");
+    // What the killed run left: the site gathered a moment ago, its record stored, the record's
+    // picture in the database (save method 1) or in the spider folder (0), neither fetched yet.
+    char* error = nullptr;
+    const std::string spider = (m_folder.path() / "spider" / "left").string();
+    const std::string sql =
+        "UPDATE SYSSPIDERSITE SET SPIDERSTATUS=3, LASTSPIDERTIME=datetime('now','localtime') WHERE SITEID=" +
+        siteId +
+        ";"
+        "INSERT INTO NEWS(RECID, NEWSTITLE, URLADDR, SITEID, SHEETID) VALUES(1, 'left', '" +
+        pages.Url("/article/1") + "', " + siteId +
+        ", 3001);"
+        "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTTYPE, FILENAME, FILEURL, DOWNLOADFLAG, "
+        "FAILEDCOUNT, SAVEMODE, COMPACTFLAG, SAVEPATH) VALUES"
+        "(1, 3001, 1, 1, 'one.png', '" +
+        pages.Url("/files/one.png") + "', 0, 0, 1, 0, 'apptmp/one.png'), (2, 3001, 1, 1, 'two.png', '" +
+        pages.Url("/files/two.png") + "', 0, 0, 0, 0, '" + spider + "/two.png')";
+    ASSERT_EQ(sqlite3_exec(m_appDb, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
+    ISpiderClient* crawler = m_app.GetSpiderClientExp().QuerySpiderClient();
+    ASSERT_NE(crawler, nullptr);
+    ASSERT_EQ(crawler->IsSpiderSiteDue(std::stoi(siteId)), 0);
+
+    ASSERT_TRUE(Done(RunActInst(kDueSitesTimer, {})));
+    EXPECT_TRUE(WaitFor("SELECT COUNT(*) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=1", "2"))
+        << "requests " << pages.Count("/files/one.png") << "+" << pages.Count("/files/two.png") << ", log:\n"
+        << LogTail();
+    EXPECT_EQ(Scalar("SELECT LENGTH(ATTBLOB) FROM SYSATTACHMENT WHERE ATTID=1"),
+              std::to_string(sizeof kPicture - 1));
+    std::error_code missing;
+    EXPECT_EQ(std::filesystem::file_size(spider + "/two.png", missing), sizeof kPicture - 1)
+        << missing.message();
+    EXPECT_EQ(pages.Count("/files/one.png"), 1);
+    EXPECT_EQ(pages.Count("/files/two.png"), 1);
+    // No site was due: none was gathered.
+    EXPECT_EQ(pages.Count("/list/"), 0);
+    EXPECT_EQ(Scalar("SELECT SPIDERSTATUS FROM SYSSPIDERSITE WHERE SITEID=" + siteId), "3");
+}
+
 // A site the Excel import makes gathers into "NEWS": the values it stamps into every record
 // (province, city, category, the page's text) have no column of the shipped sheet.
 TEST_F(NewsEntriesRoadTest, ASiteImportedFromExcelIsGatheredIntoNews) {

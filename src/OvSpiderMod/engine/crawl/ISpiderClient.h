@@ -82,6 +82,10 @@ public:
         (void)siteId;
         return 1;
     }
+    // Without a run: the downloader takes up the attachment rows of every site still to fetch
+    // (left by a killed or stopped run), in the application's attachment folders, as the first
+    // site start of a process does. The number of rows taken, -1 when they could not be read.
+    virtual int TakeUpPendingAttachments() { return 0; }
     // 1 while this crawler gathers the site (held and no longer waiting in its queue): a start
     // of it then passes it over.
     virtual int IsSpiderSiteGathering(int siteId) {

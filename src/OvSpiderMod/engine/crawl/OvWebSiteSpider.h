@@ -121,6 +121,7 @@ public:
     int GetSpiderRunStatus() override;
     int RepairLeftSiteStates() override;
     int IsSpiderSiteDue(int siteId) override;
+    int TakeUpPendingAttachments() override;
     int IsSpiderSiteGathering(int siteId) override;
     void EnableAutoRegFaileUseHtml(int enable, int useHtml) override;
     void SetMaxReadFileSize(int bytes) override;
@@ -306,6 +307,9 @@ public:
     // site's own; the first time in the process also those of every site in the application's
     // folders. The number of rows taken, -1 when the site's could not be read.
     int DoQueuePendingAttachments(IOXSpiderSite* site);
+    // The pass of DoQueuePendingAttachments over every site's rows; current lends the files of
+    // the site with that id (0: none) its run's session. The number taken, -1 on failure.
+    int DoQueueEverySitePending(int currentSiteId, const std::shared_ptr<IAttachmentSite>& current);
     // What the current site lends the downloads of its files; null before a site starts.
     std::shared_ptr<IAttachmentSite> CurrentSiteAccess();
     // A list page of an RSS or link-only site: its records, then the update check; 1.

@@ -1,5 +1,6 @@
 // Attachments of a record: their file names (kept inside their folder), save folder and paths
 // before the record is stored; their rows and downloads after it.
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <map>
@@ -325,6 +326,48 @@ void COvWebSiteSpider::DoQueueAttachmentDownloads(const CURLItem* page,
     }
 }
 
+namespace {
+
+// Each row's file goes as its site's: the current site's with the run's session, another's with
+// a session of its own (none for a site that cannot be read).
+COvWebDownloader::SiteOfRow SiteOfRows(int currentSiteId, const std::shared_ptr<IAttachmentSite>& current) {
+    auto others = std::make_shared<std::map<int, std::shared_ptr<IAttachmentSite>>>();
+    return [currentSiteId, current, others](int siteId) -> std::shared_ptr<IAttachmentSite> {
+        if (currentSiteId > 0 && siteId == currentSiteId)
+            return current;
+        if (siteId <= 0)
+            return nullptr;
+        auto found = others->find(siteId);
+        if (found != others->end())
+            return found->second;
+        CString error;
+        ISpiderObject* facade = GetWebSpiderObject();
+        IOXSpiderSite* rule = facade ? facade->ReadSpiderSiteInfo(siteId, 1, &error) : nullptr;
+        std::shared_ptr<IAttachmentSite> access;
+        if (rule)
+            access = std::make_shared<SpiderObjects::CSiteAccess>(rule, nullptr);
+        (*others)[siteId] = access;
+        return access;
+    };
+}
+
+// Whether the pass over every site's rows has been made in this process.
+std::atomic<bool> everySiteTaken{false};
+
+}  // namespace
+
+int COvWebSiteSpider::DoQueueEverySitePending(int currentSiteId,
+                                              const std::shared_ptr<IAttachmentSite>& current) {
+    COvWebDownloader* downloader = GetWebDownloader();
+    if (!downloader)
+        return -1;
+    const int taken =
+        downloader->QueuePendingAttachments(0, 0, 0, CString(), SiteOfRows(currentSiteId, current));
+    if (taken >= 0)
+        everySiteTaken.store(true);
+    return taken;
+}
+
 int COvWebSiteSpider::DoQueuePendingAttachments(IOXSpiderSite* site) {
     if (!site)
         return 0;
@@ -334,47 +377,34 @@ int COvWebSiteSpider::DoQueuePendingAttachments(IOXSpiderSite* site) {
         COvWebDownloader* downloader = GetWebDownloader();
         if (!downloader)
             return 0;
-        // Each row's file goes as its site's: this site's with the run's session, another's
-        // with a session of its own.
         const std::shared_ptr<IAttachmentSite> current = CurrentSiteAccess();
-        std::map<int, std::shared_ptr<IAttachmentSite>> others;
-        auto siteOf = [&](int siteId) -> std::shared_ptr<IAttachmentSite> {
-            if (siteId == site->GetSiteID())
-                return current;
-            if (siteId <= 0)
-                return nullptr;
-            auto found = others.find(siteId);
-            if (found != others.end())
-                return found->second;
-            CString error;
-            ISpiderObject* facade = GetWebSpiderObject();
-            IOXSpiderSite* rule = facade ? facade->ReadSpiderSiteInfo(siteId, 1, &error) : nullptr;
-            std::shared_ptr<IAttachmentSite> access;
-            if (rule)
-                access = std::make_shared<SpiderObjects::CSiteAccess>(rule, nullptr);
-            others[siteId] = access;
-            return access;
-        };
         // This site's rows first, so they are in hand with its session before the pass over
         // every site meets them.
         CString folder = SiteFolderText(site);
         if (!folder.IsEmpty())
             folder = COXAppUtility::GetAbsoluteFilePath(folder);
-        int own = downloader->QueuePendingAttachments(site->GetSiteID(), site->GetSYSRESID(),
-                                                      site->GetResAtPos(), folder, siteOf);
+        int own =
+            downloader->QueuePendingAttachments(site->GetSiteID(), site->GetSYSRESID(), site->GetResAtPos(),
+                                                folder, SiteOfRows(site->GetSiteID(), current));
         // The first start in the process also takes up the rows of the sites not in this run.
-        static std::atomic<bool> everySiteTaken{false};
         int taken = 0;
-        if (!everySiteTaken.exchange(true)) {
-            taken = downloader->QueuePendingAttachments(0, 0, 0, CString(), siteOf);
-            if (taken < 0) {
-                everySiteTaken.store(false);
-                taken = 0;
-            }
-        }
+        if (!everySiteTaken.load())
+            taken = std::max(DoQueueEverySitePending(site->GetSiteID(), current), 0);
         return own < 0 ? -1 : taken + own;
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoQueuePendingAttachments");
+        return -1;
+    }
+}
+
+int COvWebSiteSpider::TakeUpPendingAttachments() {
+    try {
+        if (GetSpiderModFlag(L"PAM_SPIDER_HASSPIDERATT") == 0)
+            return 0;
+        // Rows already in hand (a run's, or an earlier pass's) are passed over by the downloader.
+        return DoQueueEverySitePending(0, nullptr);
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in TakeUpPendingAttachments");
         return -1;
     }
 }
