@@ -579,11 +579,20 @@ bool AddressGoesOn(std::wstring_view s, size_t end) {
     return i < s.size() && ContinuesAddress(s[i]);
 }
 
+// Whether c before an address makes it the end of a longer one: ASCII letters, digits and the marks
+// inside an address, not ":" or ";" or letters of other scripts, which page text puts right before
+// an address ("Photo:http://...", "&nbsp;http://...", "原图http://...").
+bool AddressCharacterBefore(wchar_t c) {
+    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9'))
+        return true;
+    return c != 0 && c < 0x80 && std::wcschr(L"-._~/?#%=&+@", c) != nullptr;
+}
+
 // Whether an address starting at start of s is the end of a longer one: an address character comes
 // before it, other than the "=" of an unquoted attribute value ("<img src=http://...>"), which
 // follows a name after white space where a query's pair ("?u=http://...") follows "?" or "&".
 bool AddressGoesBefore(std::wstring_view s, size_t start) {
-    if (start == 0 || !ContinuesAddress(s[start - 1]))
+    if (start == 0 || !AddressCharacterBefore(s[start - 1]))
         return false;
     if (s[start - 1] != L'=')
         return true;

@@ -662,7 +662,9 @@ protected:
             "style=\"background:url(http://x/a.jpg?v=1.2)\">see http://x/a.jpg?v=1.2。"
             "http://x/a.jpg?v=1.2/b"
             "<a href=\"http://p/?u=http://x/a.jpg?v=1.2\">p</a>, at http://x/a.jpg?v=1.2. End"
-            "<img alt=q src=http://x/a.jpg?v=1.2>' WHERE RECID=1;"
+            "<img alt=q "
+            "src=http://x/a.jpg?v=1.2><p>原图http://x/a.jpg?v=1.2</p>图片地址:http://x/a.jpg?v=1.2 "
+            "Photo:http://x/a.jpg?v=1.2 &nbsp;http://x/a.jpg?v=1.2' WHERE RECID=1;"
             "UPDATE NEWSPUB SET NEWSCONTENT='<p>2</p><img src=\"c.gif\"><img src=\"C.gif\"><img "
             "src=\"abc.gif\">' "
             "WHERE RECID=2;"
@@ -796,9 +798,14 @@ TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
               L"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg。http://x/a.jpg?v=1.2/b"
               L"<a href=\"http://p/?u=http://x/a.jpg?v=1.2\">p</a>, at "
               L"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg. End"
-              L"<img alt=q src=SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg>")
+              L"<img alt=q src=SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg>"
+              L"<p>原图SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg</p>"
+              L"图片地址:SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg "
+              L"Photo:SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg "
+              L"&nbsp;SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg")
         << "every place of the address with \"?\", \"+\" and \".\" is replaced (values, srcset, style, "
-           "text, before a sentence's full stop, an unquoted value), in any case, also as the page wrote it "
+           "text, before a sentence's full stop, an unquoted value, after a label, \":\" or \"&nbsp;\"), in "
+           "any case, also as the page wrote it "
            "(\"&amp;\"); a "
            "longer address it begins or ends is not";
     EXPECT_EQ(contents[1],

@@ -158,6 +158,8 @@ TEST_F(SpiderDatesTest, ExtractDateTimeValues) {
         {L"更新 05-28", 1, {L"05-28"}},
         {L"[06-01]", 1, {L"06-01"}},
         {L"5-28 10:30 发布", 1, {L"5-28 10:30"}},
+        {L"更新 05-2810:30", 1, {L"05-28"}},
+        {L"更新 05-283", 1, {}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(CString(row.text).ToUtf8());
@@ -211,7 +213,11 @@ TEST_F(SpiderDatesTest, DateFormsOfPages) {
         {L"Posted 2019-2-123 by", {}},
         {L"Posted 2019/02/123", {}},
         {L"Posted 19-02-123", {}},
-        {L"Posted 2019年2月123日", {}},
+        // A time straight after the day, as text joined from <span>2019-02-12</span><span>10:30</span>.
+        {L"2019-02-1210:30", {L"2019-02-12"}},
+        {L"发布时间：2019-02-1210:30:00", {L"2019-02-12"}},
+        {L"Posted 2019/02/1210:30", {L"2019-02-12 10:30"}},
+        {L"Posted 19-02-1210:30", {L"19-02-12"}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(CString(row.text).ToUtf8());

@@ -192,6 +192,13 @@ TEST(SpiderLogonPageTest, TheLogonFormAnsweredInPlaceOfThePage) {
          L"<FORM action='/login'>Welcome back, alice<input name=u value='Welcome back, alice'>"
          L"<input type=password name=p></FORM><p>News</p>",
          L"http://h/article/1", true, L"Welcome back, alice"},
+        // A form with no end tag took the rest of the page, and the success text after it.
+        {"the success text after an unended form's block",
+         L"<div><form action='/login'><input type=password name=p></div><p>Welcome, reader</p>",
+         L"http://h/article/1", false, L"Welcome, reader"},
+        {"the success text inside an unended form",
+         L"<div><form action='/login'>Welcome, reader<input type=password name=p></div><p>News</p>",
+         L"http://h/article/1", true, L"Welcome, reader"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

@@ -311,6 +311,15 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAnAddressAnsweringWithALogonFor
     const std::string box =
         "<form action='/do-login' method='post'><input name='user'>"
         "<input type=\"password\" name='pass'></form>";
+    // Twelve stories, as links and as the strings a script writes into an empty list.
+    std::string stories, written;
+    for (int i = 1; i <= 12; ++i) {
+        const std::string title = "Council " + std::to_string(i) + " meets on the new bridge plan";
+        stories += "<li><a href='/a/" + std::to_string(i) + ".html'>" + title + "</a></li>";
+        written += std::string(i > 1 ? "," : "") + "\"" + title + "\"";
+    }
+    const std::string unended =
+        "<div class=top><form action='/do-login'><input name=u><input type=password name=p></div>";
     const struct {
         const char* name;
         std::string body;
@@ -322,6 +331,27 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAnAddressAnsweringWithALogonFor
          L"/members"},
         {"a list with a log-on box", "<title>News list</title>" + box + "<ul>" + links + "</ul>", L""},
         {"a search form", "<title>Search</title><form action='/s'><input name='q'></form>", L""},
+        // An unended form took the rest of the page, and its stories, as its own.
+        {"a list below an unended log-on form", unended + "<ul>" + stories + "</ul>", L""},
+        {"a log-on page with an unended form", "<title>Sign in</title>" + unended + "<p>Forgot it?</p>",
+         L"/do-login"},
+        {"a commented-out form",
+         "<h1>Council meets</h1><!-- " + box + " --><p>The council met on Monday.</p>", L""},
+        {"twelve stories with a log-on box", box + "<ul>" + stories + "</ul>", L""},
+        {"a list a script fills with a log-on box",
+         box + "<ul id=list></ul><script>var s=[" + written +
+             "];for(var i=0;i<s.length;i++)document.getElementById('list').innerHTML+='<li>'+s[i]+'</li>';"
+             "</script>",
+         L""},
+        {"an action with a reference",
+         "<form action='/member.php?mod=logging&amp;action=login'><input type=password name=p></form>",
+         L"/member.php?mod=logging&action=login"},
+        {"a script's action", "<form action='javascript:void(0)'><input type=password name=p></form>",
+         L"/members"},
+        {"an action under the page's base",
+         "<base href='" + server.Url("/forum/") +
+             "'><form action='login.php'><input type=password name=p></form>",
+         L"/forum/login.php"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -334,6 +364,7 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAnAddressAnsweringWithALogonFor
         EXPECT_EQ(model.ApplyFetch(CWebSiteInfoWizPageModel::FetchSite(asked)), 200);
         EXPECT_TRUE(model.errorText.IsEmpty());
         EXPECT_EQ(model.siteURL, asked);
+        EXPECT_EQ(model.encodeIndex, 1) << "the page's charset";
         if (*row.logon) {
             EXPECT_EQ(model.needLogin, 1);
             EXPECT_EQ(model.logonURL, server.WUrl(CString(row.logon).ToUtf8().GetString()));

@@ -71,10 +71,11 @@ bool IsBlank(wchar_t c) {
 // The three date patterns after labels, and the prefix of their forms without labels.
 const wchar_t* const kTimePart = LR"re(([\s]+\d{1,2}[\:]{1}\d{1,2}[\:]{0,1}\d{0,2}){0,1})re";
 CString DatePattern(int index) {
-    // The day is no start of a longer number ("2019-2-123" is no 2019-2-12).
-    static const wchar_t* const kDates[] = {LR"re([1|2]{1}\d{3}-\d{1,2}-\d{1,2}(?!\d))re",
-                                            LR"re(\d{2}-\d{1,2}-\d{1,2}(?!\d))re",
-                                            LR"re(\d{1,2}-\d{1,2}(?!\d))re"};
+    // The day is no start of a longer number ("2019-2-123" is no 2019-2-12), but a time may follow it
+    // with no blank, as text joined from inline elements has it ("2019-02-1210:30").
+    static const wchar_t* const kDates[] = {LR"re([1|2]{1}\d{3}-\d{1,2}-\d{1,2}(?=\D|$|\d{1,2}:))re",
+                                            LR"re(\d{2}-\d{1,2}-\d{1,2}(?=\D|$|\d{1,2}:))re",
+                                            LR"re(\d{1,2}-\d{1,2}(?=\D|$|\d{1,2}:))re"};
     CString pattern(L"(");
     pattern += kDates[index];
     pattern += kTimePart;
@@ -137,6 +138,11 @@ bool StandsAsMonthDay(const CString& text, int start, const CString& value) {
     const wchar_t before = start > 0 ? text[start - 1] : L' ';
     if (IsLatinLetter(before) || (IsNumberMark(before) && start > 1 && IsDigit(text[start - 2])))
         return false;
+    // A time straight after a day of two digits, as text joined from inline elements has it
+    // ("05-2810:30").
+    if ((digits[1] == 3 || digits[1] == 4) && end < n && text[end] == L':' && end + 1 < n &&
+        IsDigit(text[end + 1]))
+        return true;
     if (end < n) {
         const wchar_t after = text[end];
         if (IsDigit(after) || IsLatinLetter(after) || after == L'%' ||
@@ -616,7 +622,7 @@ int COvSpiderHelper::PrepareDateTimeParse(CString& text) {
             text, LR"re((\d{4})[\s]*年[\s]*(\d{1,2})[\s]*月[\s]*(\d{1,2})[\s]*日)re", L"$1-$2-$3 ");
         RewriteMonthDay(text);
         static const wchar_t* const kRewrites[][2] = {
-            {LR"re((\d{4})[\s]*[/|\\|\.]{1}[\s]*(\d{1,2})[\s]*[/|\\||\.]{1}[\s]*(\d{1,2})(?!\d))re",
+            {LR"re((\d{4})[\s]*[/|\\|\.]{1}[\s]*(\d{1,2})[\s]*[/|\\||\.]{1}[\s]*(\d{1,2})(?=\D|$|\d{1,2}:))re",
              L"$1-$2-$3 "},
             {LR"re((\d{1,2})[\s]*时[\s]*(\d{1,2})[\s]*分[\s]*(\d{1,2})[\s]*秒)re", L"$1:$2:$3 "},
             {LR"re(今天是[\W\s]*\d{4}-\d{1,2}-\d{1,2})re", L""},

@@ -1,4 +1,5 @@
 // Log-on, post data and check codes of the rule helpers.
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/rules/LogonForms.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
@@ -231,16 +233,8 @@ int Fetch(IOXSpiderSite* site, CURLItem& item, CString& page, bool followRefresh
 // Pages a log-on answer may lead on through: META refreshes and forms that only go on.
 constexpr int kMaxLogonSteps = 5;
 
-// The elements of the page named name (any case), in their order.
 std::vector<COXParserElement*> Elements(COXWhatParser& parser, const CString& page, const wchar_t* name) {
-    std::vector<COXParserElement*> found;
-    if (!parser.Parse(page.GetString(), name, L"", L""))
-        return found;
-    COXParserElement* root = parser.Root();
-    for (int i = 0; i < root->NumObjects(); ++i)
-        if (root->Object(i)->GetType() == COXParserObject::OX_ELEMENT)
-            found.push_back(static_cast<COXParserElement*>(root->Object(i)));
-    return found;
+    return LogonForms::PageElements(parser, page, name);
 }
 
 // A page in between that only asks to go on: its one form has nothing to fill (hidden fields and
@@ -547,24 +541,119 @@ bool COvSpiderHelper::IsLogonPageAddress(const wchar_t* logonURL, const wchar_t*
     return true;
 }
 
+std::vector<COXParserElement*> LogonForms::PageElements(COXWhatParser& parser, const CString& page,
+                                                        const wchar_t* name) {
+    std::vector<COXParserElement*> found;
+    if (!parser.Parse(page.GetString(), name, L"", L""))
+        return found;
+    COXParserElement* root = parser.Root();
+    for (int i = 0; i < root->NumObjects(); ++i)
+        if (root->Object(i)->GetType() == COXParserObject::OX_ELEMENT)
+            found.push_back(static_cast<COXParserElement*>(root->Object(i)));
+    return found;
+}
+
+namespace {
+
+// The page without its comments; an unended one runs to the end.
+CString WithoutComments(const CString& page) {
+    const std::wstring_view s = page.view();
+    std::wstring out;
+    size_t pos = 0;
+    for (size_t open; (open = s.find(L"<!--", pos)) != std::wstring_view::npos;) {
+        out.append(s.substr(pos, open - pos));
+        const size_t close = s.find(L"-->", open + 4);
+        pos = close == std::wstring_view::npos ? s.size() : close + 3;
+    }
+    out.append(s.substr(std::min(pos, s.size())));
+    return CString(std::move(out));
+}
+
+// The tag name at at of lower (just past "<" or "</"), in lower case.
+std::wstring_view TagName(std::wstring_view lower, size_t at) {
+    size_t end = at;
+    while (end < lower.size() && ((lower[end] >= L'a' && lower[end] <= L'z') ||
+                                  (lower[end] >= L'0' && lower[end] <= L'9') || lower[end] == L'-'))
+        ++end;
+    return lower.substr(at, end - at);
+}
+
+// Where a form starting at open of lower with no end tag ends: at the next form, or at the end tag
+// of an element opened before it (the one it stands in).
+size_t UnendedFormEnd(std::wstring_view lower, size_t open) {
+    static constexpr std::wstring_view kEmpty[] = {L"area",  L"base",   L"br",    L"col",  L"embed",
+                                                   L"hr",    L"img",    L"input", L"link", L"meta",
+                                                   L"param", L"source", L"track", L"wbr",  L"keygen"};
+    std::vector<std::wstring_view> opened;
+    size_t p = lower.find(L'>', open);
+    while (p != std::wstring_view::npos && (p = lower.find(L'<', p)) != std::wstring_view::npos) {
+        if (lower.compare(p, 5, L"<form") == 0)
+            return p;
+        const bool end = p + 1 < lower.size() && lower[p + 1] == L'/';
+        const std::wstring_view name = TagName(lower, p + (end ? 2 : 1));
+        if (end && !name.empty()) {
+            const auto it = std::find(opened.rbegin(), opened.rend(), name);
+            if (it == opened.rend())
+                return p;
+            opened.erase(std::prev(it.base()), opened.end());
+        } else if (!name.empty() &&
+                   std::find(std::begin(kEmpty), std::end(kEmpty), name) == std::end(kEmpty)) {
+            const size_t close = lower.find(L'>', p);
+            if (close != std::wstring_view::npos && lower[close - 1] == L'/') {
+                p = close;
+                continue;
+            }
+            if (name == L"script" || name == L"style" || name == L"textarea") {
+                const size_t raw = lower.find(L"</" + std::wstring(name), p);
+                p = raw == std::wstring_view::npos ? raw : lower.find(L'>', raw);
+                continue;
+            }
+            opened.push_back(name);
+        }
+        p = lower.find(L'>', p);
+    }
+    return lower.size();
+}
+
+}  // namespace
+
+std::vector<CString> LogonForms::SplitForms(const CString& page, CString* outside) {
+    const CString text = WithoutComments(page);
+    CString lowered = text;
+    lowered.MakeLower();
+    const std::wstring_view lower = lowered.view();
+    std::vector<CString> forms;
+    CString out;
+    size_t pos = 0;
+    for (size_t open; (open = lower.find(L"<form", pos)) != std::wstring_view::npos;) {
+        out += text.Mid(static_cast<int>(pos), static_cast<int>(open - pos));
+        const size_t close = lower.find(L"</form", open);
+        const size_t next = lower.find(L"<form", open + 5);
+        size_t end = std::wstring_view::npos;
+        if (close != std::wstring_view::npos && close < next) {
+            forms.push_back(text.Mid(static_cast<int>(open), static_cast<int>(close - open)));
+            end = lower.find(L'>', close);
+            end = end == std::wstring_view::npos ? lower.size() : end + 1;
+        } else {
+            end = UnendedFormEnd(lower, open);
+            forms.push_back(text.Mid(static_cast<int>(open), static_cast<int>(end - open)));
+        }
+        pos = end;
+    }
+    out += text.Mid(static_cast<int>(std::min(pos, lower.size())));
+    if (outside)
+        *outside = out;
+    return forms;
+}
+
 namespace {
 
 // The page without its forms: a form's own values and greeting ("Welcome back, alice") tell no
 // live session.
 CString OutsideForms(const CString& page) {
-    CString lower = page;
-    lower.MakeLower();
     CString out;
-    int pos = 0;
-    for (int open; (open = lower.Find(L"<form", pos)) >= 0;) {
-        out += page.Mid(pos, open - pos);
-        const int close = lower.Find(L"</form", open);
-        const int end = close < 0 ? -1 : lower.Find(L'>', close);
-        if (end < 0)
-            return out;
-        pos = end + 1;
-    }
-    return out + page.Mid(pos);
+    LogonForms::SplitForms(page, &out);
+    return out;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
 
+#include <algorithm>
+#include <cwctype>
+#include <string_view>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -7,12 +10,14 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoCmnDll/markup/OXURLParser.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/rules/LogonForms.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/WebSpiderObject.h"
@@ -270,53 +275,107 @@ int CWebSiteInfoWizPageModel::Save() {
 
 namespace {
 
-// The elements of text named name (any case), in their order.
-std::vector<COXParserElement*> Elements(COXWhatParser& parser, const CString& text, const wchar_t* name) {
-    std::vector<COXParserElement*> found;
-    if (!parser.Parse(text.GetString(), name, L"", L""))
-        return found;
-    COXParserElement* root = parser.Root();
-    for (int i = 0; i < root->NumObjects(); ++i)
-        if (root->Object(i)->GetType() == COXParserObject::OX_ELEMENT)
-            found.push_back(static_cast<COXParserElement*>(root->Object(i)));
-    return found;
+// How much a reader sees of markup: each visible character outside tags, a wide one (CJK) as two,
+// with the text of a script's strings that hold a blank or a wide character (a list a script writes);
+// blanks, styles, titles and references ("&nbsp;") count nothing.
+int ShownTextWidth(const CString& markup) {
+    const std::wstring_view s = markup.view();
+    CString lowered = markup;
+    lowered.MakeLower();
+    const std::wstring_view lower = lowered.view();
+    auto width = [](std::wstring_view text) {
+        int total = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const wchar_t c = text[i];
+            if (c == L'&') {
+                size_t end = i + 1;
+                while (end < text.size() && end - i < 10 && std::iswalnum(text[end]))
+                    ++end;
+                if (end < text.size() && text[end] == L';' && end > i + 1) {
+                    i = end;
+                    continue;
+                }
+            }
+            if (!std::iswspace(c) && c != 0xA0 && c != 0x3000)
+                total += c >= 0x1100 ? 2 : 1;
+        }
+        return total;
+    };
+    auto scriptWidth = [&width](std::wstring_view code) {
+        int total = 0;
+        for (size_t i = 0; i < code.size(); ++i) {
+            const wchar_t quote = code[i];
+            if (quote != L'"' && quote != L'\'' && quote != L'`')
+                continue;
+            size_t end = i + 1;
+            while (end < code.size() && code[end] != quote && code[end] != L'\n')
+                end += code[end] == L'\\' ? 2 : 1;
+            end = std::min(end, code.size());
+            const std::wstring_view literal = code.substr(i + 1, end - i - 1);
+            if (std::any_of(literal.begin(), literal.end(),
+                            [](wchar_t c) { return c == L' ' || c >= 0x1100; }))
+                total += width(literal);
+            i = end;
+        }
+        return total;
+    };
+    int total = 0;
+    size_t pos = 0;
+    for (size_t open; pos < s.size() && (open = lower.find(L'<', pos)) != std::wstring_view::npos;) {
+        total += width(s.substr(pos, open - pos));
+        size_t close = lower.find(L'>', open);
+        if (close == std::wstring_view::npos)
+            return total;
+        for (const wchar_t* raw : {L"script", L"style", L"title"}) {
+            const std::wstring name(raw);
+            if (lower.compare(open + 1, name.size(), name) != 0)
+                continue;
+            const size_t ends = lower.find(L"</" + name, close);
+            const size_t stop = ends == std::wstring_view::npos ? s.size() : ends;
+            if (name == L"script")
+                total += scriptWidth(s.substr(close + 1, stop - close - 1));
+            close = ends == std::wstring_view::npos ? s.size() : lower.find(L'>', ends);
+            if (close == std::wstring_view::npos)
+                close = s.size();
+            break;
+        }
+        pos = close + 1;
+    }
+    if (pos < s.size())
+        total += width(s.substr(pos));
+    return total;
 }
 
 // The address the log-on form that page (read from pageURL) is posts to: its first form with a
-// password box (pageURL itself when the form names no action), on a page of at most 15 links
-// outside its forms; empty for any other page, such as a list showing a log-on box beside its links.
+// password box (the page's own address when the form names no action or a script), on a page with
+// at most 15 links and little text outside its forms; empty for any other page, such as a list
+// showing a log-on box beside its stories.
 CString LogonFormOfPage(const CString& pageURL, const CString& page) {
     constexpr size_t kMostLinks = 15;
+    constexpr int kMostTextWidth = 200;
     if (page.Find(L'<') < 0)
         return CString();
-    CString lower = page;
-    lower.MakeLower();
     CString outside;
-    std::vector<CString> forms;
-    int pos = 0;
-    for (int open; (open = lower.Find(L"<form", pos)) >= 0;) {
-        outside += page.Mid(pos, open - pos);
-        const int close = lower.Find(L"</form", open);
-        forms.push_back(close < 0 ? page.Mid(open) : page.Mid(open, close - open));
-        const int end = close < 0 ? -1 : lower.Find(L'>', close);
-        pos = end < 0 ? page.GetLength() : end + 1;
-    }
-    outside += page.Mid(pos);
+    const std::vector<CString> forms = LogonForms::SplitForms(page, &outside);
     COXWhatParser linkParser;
-    if (Elements(linkParser, outside, L"a").size() > kMostLinks)
+    if (LogonForms::PageElements(linkParser, outside, L"a").size() > kMostLinks ||
+        ShownTextWidth(outside) > kMostTextWidth)
         return CString();
     for (const CString& form : forms) {
         COXWhatParser inputParser;
         bool password = false;
-        for (COXParserElement* input : Elements(inputParser, form, L"input"))
+        for (COXParserElement* input : LogonForms::PageElements(inputParser, form, L"input"))
             password = password || input->AttributeValue(L"type").Trim().CompareNoCase(L"password") == 0;
         if (!password)
             continue;
         COXWhatParser formParser;
-        const std::vector<COXParserElement*> tags = Elements(formParser, form, L"form");
-        CString action = tags.empty() ? CString() : tags[0]->AttributeValue(L"action");
-        action.Trim();
-        return action.IsEmpty() ? pageURL : COvSpiderHelper::GetAbsoluteURL(action, pageURL);
+        const std::vector<COXParserElement*> tags = LogonForms::PageElements(formParser, form, L"form");
+        CString action(COXHtmlEntity::DecodeAttribute(
+            tags.empty() ? std::wstring_view() : tags[0]->AttributeValue(L"action").view()));
+        // Against the page's BASE, as a browser posts it; a script's or mail address posts nowhere else.
+        COXHtmlParser pageParser;
+        pageParser.Parse(page, pageURL.GetString(), L"");
+        return pageParser.GetValidURL(action) && !action.IsEmpty() ? action : pageURL;
     }
     return CString();
 }
@@ -401,6 +460,7 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
         const bool xml = start.Left(5).CompareNoCase(L"<?xml") == 0;
         charset = COXStringEncoder::GetHtmlCharset(result.html, xml ? L"xml" : L"html", language);
     }
+    encodeIndex = COvSpiderHelper::GetWebSiteEncode(charset);
     // A members' page sent on to a log-on form: the form is no page to gather.
     const bool logonForm =
         !result.requested.IsEmpty() && result.url.CompareNoCase(result.requested) != 0 && status >= 200 &&
@@ -431,7 +491,6 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
         return status;
     }
     siteURL = result.url;
-    encodeIndex = COvSpiderHelper::GetWebSiteEncode(charset);
     if (!result.ok && result.headers.IsEmpty()) {
         // No answer came: a reason made of the missing header text would read empty.
         errorId = SiteBaseId(L"ACCESSURLFAIL");
