@@ -42,7 +42,10 @@ CString PassGate(COXXMLParam& params, Gate gate, RemoteCaller& caller) {
     if (gate == Gate::Open)
         return CString();
     caller.token = params.GetStringParam(L"PAM_SESSIONTOKEN");
-    if (!GetRemoteSessionTable().FindSession(caller.token, &caller.userId, &caller.admin))
+    CRemoteSessionTable& sessions = GetRemoteSessionTable();
+    const BOOL found = gate == Gate::Beat ? sessions.BeatSession(caller.token, &caller.userId, &caller.admin)
+                                          : sessions.FindSession(caller.token, &caller.userId, &caller.admin);
+    if (!found)
         return COXXMLReturnError(0, NoSessionText()).GetDoc();
     if (gate == Gate::Admin && !caller.admin)
         return COXXMLReturnError(0, NeedAdminText()).GetDoc();

@@ -14,8 +14,9 @@ class IResObject;
 
 namespace OvServer {
 
-// Who may run an action: anybody (the logon), any session, an admin session only.
-enum class Gate { Open, Session, Admin };
+// Who may run an action: anybody (the logon), any session, an admin session only, any session
+// for its client's beat (which leaves the session's last use as it was).
+enum class Gate { Open, Session, Admin, Beat };
 
 // The caller of a remote action, from its session.
 struct RemoteCaller {

@@ -48,7 +48,7 @@ CPowerICEServer::CPowerICEServer() {
     m_actions.Add(L"EndUpgradeAppDBPower", 5, &CPowerICEServer::EndUpgradeAppDBPower, Gate::Admin);
     m_actions.Add(L"BeginUpgradeAppDBPower", 6, &CPowerICEServer::BeginUpgradeAppDBPower, Gate::Admin);
     m_actions.Add(L"UpgradeAppDBPowerConfig", 7, &CPowerICEServer::UpgradeAppDBPowerConfig, Gate::Admin);
-    m_actions.Add(L"BeatAppSession", 8, &CPowerICEServer::BeatAppSession, Gate::Session);
+    m_actions.Add(L"BeatAppSession", 8, &CPowerICEServer::BeatAppSession, Gate::Beat);
 }
 
 CPowerICEServer::~CPowerICEServer() {
@@ -174,7 +174,7 @@ CString CPowerICEServer::LogonAppServer(COXXMLParam& params, const RemoteCaller&
 }
 
 CString CPowerICEServer::BeatAppSession(COXXMLParam&, const RemoteCaller&) {
-    // The gate's lookup marked the session used: the server's beat tells its desk.
+    // The gate marked the session beaten: the server's beat tells its desk.
     return OvServer::ResultDoc(1);
 }
 

@@ -11,7 +11,7 @@
 // session closed as idle ends the same way (the table's idle hook). A logon with its session, and
 // a logoff with its check for other sessions, run one at a time. Each session keeps a desk while the
 // transport's server runs (CRemoteSessionTable::TakeDesk); "BeatAppSession" is a client's beat, which
-// only marks its session used. Any thread.
+// only marks its session beaten (its last use, the idle close's, stays). Any thread.
 #pragma once
 
 #include "OrvoAppLib/IActInvokeBase.h"

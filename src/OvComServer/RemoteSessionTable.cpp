@@ -13,11 +13,14 @@
 #include "OrvoCmnDll/foundation/OXProgramBeat.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/foundation/OXUserDesk.h"
+#include "OvComClient/services/ISQLClient.h"
 
 namespace {
 
 // A stored last use is rewritten at most this often.
 constexpr int64_t kTouchSeconds = 60;
+// The application database's position.
+constexpr int kAppDatabase = 1;
 // A session's desk is told while the session was used this recently: a client tells its session
 // once a minute, so a killed client's desk goes untold within two minutes and stale ten after.
 constexpr int64_t kToldWithinSeconds = 2 * OXProgramBeat::kBeatSeconds;
@@ -89,6 +92,14 @@ CString CRemoteSessionTable::OpenSession(int userId, int sessionId, BOOL admin) 
 }
 
 BOOL CRemoteSessionTable::FindSession(const wchar_t* token, int* userId, BOOL* admin) {
+    return Lookup(token, userId, admin, false);
+}
+
+BOOL CRemoteSessionTable::BeatSession(const wchar_t* token, int* userId, BOOL* admin) {
+    return Lookup(token, userId, admin, true);
+}
+
+BOOL CRemoteSessionTable::Lookup(const wchar_t* token, int* userId, BOOL* admin, bool beat) {
     if (!token || !*token)
         return FALSE;
     const std::wstring hash(HashSessionToken(token).GetString());
@@ -113,8 +124,14 @@ BOOL CRemoteSessionTable::FindSession(const wchar_t* token, int* userId, BOOL* a
                 m_store.Remove(hash);
         } else if (at != m_sessions.end()) {
             Session& session = at->second;
-            session.lastUsed = now;
-            if (m_store.IsOpen() && now - session.lastStored >= kTouchSeconds) {
+            if (beat) {
+                // A beat is no use: the idle close goes by the calls alone.
+                session.beats = true;
+                session.lastBeat = now;
+            } else {
+                session.lastUsed = now;
+            }
+            if (!beat && m_store.IsOpen() && now - session.lastStored >= kTouchSeconds) {
                 m_store.Touch(hash, now);
                 session.lastStored = now;
             }
@@ -210,8 +227,13 @@ CString CRemoteSessionTable::DeskKeyOf(const CString& tokenHash) {
     return OXProgramBeat::ProgramCode() + L"-" + tokenHash.Left(16);
 }
 
+bool CRemoteSessionTable::HasDeskTable() {
+    ISQLClient* sql = GetSQLClient();
+    return sql && sql->IsHasTable(L"SYSUSERDESK", kAppDatabase, nullptr);
+}
+
 void CRemoteSessionTable::TakeDesk(const wchar_t* token, int userId, int sessionId) {
-    if (!m_desks)
+    if (!m_desks || !HasDeskTable())
         return;
     std::lock_guard<std::mutex> desks(m_deskLock);
     COXUserDesk desk(DeskKeyOf(HashSessionToken(token)));
@@ -220,14 +242,14 @@ void CRemoteSessionTable::TakeDesk(const wchar_t* token, int userId, int session
 }
 
 void CRemoteSessionTable::EndDesk(const CString& tokenHash, int userId) {
-    if (!m_desks)
+    if (!m_desks || !HasDeskTable())
         return;
     std::lock_guard<std::mutex> desks(m_deskLock);
     COXUserDesk(DeskKeyOf(tokenHash)).End(userId, false);
 }
 
 void CRemoteSessionTable::LeaveUnlessAtDesk(int userId) {
-    if (!m_desks)
+    if (!m_desks || !HasDeskTable())
         return;
     std::lock_guard<std::mutex> desks(m_deskLock);
     CString error;
@@ -236,13 +258,17 @@ void CRemoteSessionTable::LeaveUnlessAtDesk(int userId) {
 }
 
 void CRemoteSessionTable::BeatDesks() {
+    // A database not upgraded keeps no desks.
+    if (!HasDeskTable())
+        return;
     std::lock_guard<std::mutex> desks(m_deskLock);
     std::vector<Live> live;
     {
         ScopedLock<CCriticalSection> lock(m_lock);
         const int64_t since = m_clock() - kToldWithinSeconds;
+        // A client that never beat (an older one) keeps its session's desk while the session is open.
         for (const auto& [hash, session] : m_sessions)
-            if (session.lastUsed >= since)
+            if (!session.beats || session.lastUsed >= since || session.lastBeat >= since)
                 live.push_back({hash, session.userId, session.sessionId});
     }
     for (const Live& each : live) {
@@ -310,8 +336,10 @@ int CRemoteSessionTable::OpenStore(const wchar_t* path, CString* error) {
             return 0;
         }
         for (const auto& row : rows)
-            m_sessions[row.tokenHash] =
-                Session{row.userId, row.sessionId, row.admin ? TRUE : FALSE, row.lastUsed, row.lastUsed};
+            // Whether the client beats is not kept: a kept session's desk goes by its calls and beats
+            // from now on, so a client gone while the server was away ends its desk.
+            m_sessions[row.tokenHash] = Session{row.userId,   row.sessionId, row.admin ? TRUE : FALSE,
+                                                row.lastUsed, row.lastUsed,  true};
         // The idle ones are closed as at a lookup, once all are in: a live session of the same user
         // keeps the user logged on.
         const int64_t now = m_clock();

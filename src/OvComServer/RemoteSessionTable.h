@@ -10,10 +10,12 @@
 // SYSUSERDESK (COXUserDesk; DESKKEY this program's code and the start of the token's digest) naming
 // its user, as a desktop program keeps its own: written at the logon (TakeDesk), ended at the
 // logoff or idle close (EndDesk), and told once a minute by the table's beat thread while the
-// session was used within the last two minutes (a client tells its session once a minute); the row
-// of a session unused since (a killed client) goes stale ten minutes later, and the beat, like every
-// desk's, ends such rows and their users' marks. The first beat runs in OpenStore, so the desks of sessions
-// kept across a restart are told before the server listens.
+// session was used or beaten within the last two minutes (a client beats its session once a minute,
+// BeatSession); the row of a session untold since (a killed client) goes stale ten minutes later,
+// and the beat, like every desk's, ends such rows and their users' marks. A session whose client
+// never beat (an older client) has its desk told while it is open; one loaded from the store counts
+// as beating. Nothing is written without SYSUSERDESK. The first beat runs in OpenStore, so the desks of
+// sessions kept across a restart are told before the server listens.
 #pragma once
 
 #include <atomic>
@@ -48,6 +50,9 @@ public:
     CString OpenSession(int userId, int sessionId, BOOL admin);
     // TRUE for an open session's token, its user and admin flag in the outputs (may be null).
     BOOL FindSession(const wchar_t* token, int* userId, BOOL* admin) override;
+    // As FindSession for a client's beat: the session is marked as one whose client beats and its
+    // last beat kept, its last use (the idle close) left as it was.
+    BOOL BeatSession(const wchar_t* token, int* userId, BOOL* admin);
     // Closes the session and deletes its stored row; TRUE when it was open, its session id in the
     // output (may be null).
     BOOL CloseSession(const wchar_t* token, int* sessionId = nullptr);
@@ -84,6 +89,8 @@ private:
         BOOL admin = FALSE;
         int64_t lastUsed = 0;
         int64_t lastStored = 0;
+        bool beats = false;  // its client beats: the desk is told while it calls or beats
+        int64_t lastBeat = 0;
     };
     struct Dropped {
         std::wstring hash;
@@ -97,6 +104,9 @@ private:
         int sessionId;
     };
     int64_t IdleSeconds() const;
+    BOOL Lookup(const wchar_t* token, int* userId, BOOL* admin, bool beat);
+    // Whether the application database has SYSUSERDESK (a database not upgraded has none).
+    static bool HasDeskTable();
     // Removes the sessions unused since the time; the removed ones appended to dropped.
     void DropUnusedSince(int64_t since, std::vector<Dropped>& dropped) REQUIRES(m_lock);
     // Tells the hook of the dropped sessions; called without the lock.

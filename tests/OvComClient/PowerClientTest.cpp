@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -390,6 +391,22 @@ TEST_P(PowerClientTest, ARightAskedWhileTheServerIsAwayIsAskedAgain) {
     ASSERT_EQ(powerClient->LogoutAppServer(&error), 1) << Utf8(error);
 }
 
+// A database without SYSUSERDESK (not upgraded) keeps no desks of remote sessions: the server wrote
+// none, but its statements failed and filled its log at every logon, logoff and beat.
+TEST_P(PowerClientTest, AServerOnADatabaseWithoutDesksLogsNoDesk) {
+    ScratchFolder store;
+    CRemoteSessionTable& sessions = GetRemoteSessionTable();
+    AppLogCapture log;
+    CString error;
+    ASSERT_EQ(sessions.OpenStore(FromFsPath(store.path() / "remotesessions.db"), &error), 1) << Utf8(error);
+    const CString bob = Token(L"bob", L"pw2");
+    ASSERT_FALSE(bob.IsEmpty());
+    EXPECT_EQ(ErrorText(CallAs(bob, L"GUID_POWERICESERVER", L"LogoutAppServer", {})), L"");
+    sessions.CloseAllSessions();
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("desk"), std::string::npos) << line;
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, PowerClientTest, ::testing::Values(Engine::SQLite), EngineName);
 
 // Two desktop programs on one application database, each with its permission client in process: a
@@ -701,6 +718,48 @@ TEST_P(UserDeskTest, TheBeatOfADeskThatSleptSetsTheMarkAgain) {
     EXPECT_EQ(Desks(), L"desk-a|1");
     LogOut(*slept);
     EXPECT_EQ(Marks(), L"0;");
+}
+
+// The desks the server keeps for remote sessions (the transport's server running: the store open),
+// the table's clock the beat's. A client that never beat (an older one) lost its desk, and its user
+// went off line, when it made no call for twelve minutes; a client's beat kept its session from the
+// idle close for good.
+TEST_P(UserDeskTest, TheServerTellsTheDeskOfASessionWhileItsClientBeatsOrNeverBeat) {
+    ScratchFolder store;
+    SetSysParam(L"RMTSESSIONIDLEHOURS", L"1");
+    CRemoteSessionTable& sessions = GetRemoteSessionTable();
+    sessions.SetClock([] { return static_cast<int64_t>(OXProgramBeat::NowSeconds()); });
+    CString error;
+    ASSERT_EQ(sessions.OpenStore(FromFsPath(store.path() / "remotesessions.db"), &error), 1) << Utf8(error);
+    const CString older = Token(L"alice", L"pw1");
+    const CString beating = Token(L"bob", L"pw2");
+    ASSERT_FALSE(older.IsEmpty());
+    ASSERT_FALSE(beating.IsEmpty());
+    auto beat = [&] { return ErrorText(CallAs(beating, L"GUID_POWERICESERVER", L"BeatAppSession", {})); };
+    const CString told = L"SELECT USERID, BEATTIME FROM SYSUSERDESK ORDER BY USERID";
+    auto waitFor = [&](const CString& desks) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Rows(told, {L"USERID", L"BEATTIME"}) != desks && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(Rows(told, {L"USERID", L"BEATTIME"}), desks);
+    };
+    auto now = [] { return OXProgramBeat::TimeText(OXProgramBeat::NowSeconds()); };
+    const CString start = now();
+    EXPECT_EQ(beat(), L"");
+    clock.Advance(std::chrono::minutes(5));
+    waitFor(L"1|" + now() + L";2|" + start);  // the beat five minutes back is no beat now
+    EXPECT_EQ(Marks(), L"1;1");
+    EXPECT_EQ(beat(), L"");
+    clock.Advance(std::chrono::minutes(1));
+    waitFor(L"1|" + now() + L";2|" + now());
+
+    // Beats alone: the session is closed as idle an hour after its last call.
+    clock.Advance(std::chrono::minutes(30));
+    EXPECT_EQ(beat(), L"");
+    clock.Advance(std::chrono::minutes(30));
+    EXPECT_EQ(beat(), kNoSession);
+    sessions.CloseAllSessions();
+    sessions.SetClock([] { return static_cast<int64_t>(std::time(nullptr)); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UserDeskTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),

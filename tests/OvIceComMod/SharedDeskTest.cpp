@@ -36,20 +36,51 @@ protected:
         const CString answer = Call(L"GUID_POWERICESERVER", L"LogoutAppServer", document);
         return !answer.IsEmpty() && COXXMLReturnError(answer.GetString()).IsSuccessed();
     }
-    // The session's client gone for eleven minutes: its last use in the server's store and its
-    // desk's time moved back so (the server stopped meanwhile).
-    void Unused(const CString& token) {
-        const long long back = OXProgramBeat::NowSeconds() - 11 * 60;
+    // The session's last use in the server's store and its desk's time moved back so many minutes
+    // (the server stopped meanwhile); the desk's time written in *beatTime (may be null).
+    void Back(const CString& token, int usedMinutes, int beatMinutes, std::string* beatTime = nullptr) {
+        const long long now = OXProgramBeat::NowSeconds();
         sqlite3* store = nullptr;
         const std::string path = (folder.path() / "server" / "appdat" / "remotesessions.db").string();
         ASSERT_EQ(sqlite3_open(path.c_str(), &store), SQLITE_OK);
-        const std::string update = "UPDATE REMOTESESSION SET LASTUSED=" + std::to_string(back) +
-                                   " WHERE TOKENHASH='" + Narrow(HashSessionToken(token)) + "'";
+        const std::string update =
+            "UPDATE REMOTESESSION SET LASTUSED=" + std::to_string(now - usedMinutes * 60) +
+            " WHERE TOKENHASH='" + Narrow(HashSessionToken(token)) + "'";
         EXPECT_EQ(sqlite3_exec(store, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         EXPECT_EQ(sqlite3_changes(store), 1);
         sqlite3_close(store);
-        ASSERT_TRUE(db.Run("UPDATE SYSUSERDESK SET BEATTIME='" + Narrow(OXProgramBeat::TimeText(back)) +
-                           "' WHERE DESKKEY LIKE '%" + KeyEnd(token) + "'"));
+        const std::string beat = Narrow(OXProgramBeat::TimeText(now - beatMinutes * 60));
+        if (beatTime)
+            *beatTime = beat;
+        ASSERT_TRUE(db.Run("UPDATE SYSUSERDESK SET BEATTIME='" + beat + "' WHERE DESKKEY LIKE '%" +
+                           KeyEnd(token) + "'"));
+    }
+    std::string BeatTime(const CString& token) {
+        return db.Scalar("SELECT BEATTIME FROM SYSUSERDESK WHERE DESKKEY LIKE '%" + KeyEnd(token) + "'");
+    }
+    // The session's client gone for eleven minutes.
+    void Unused(const CString& token) { Back(token, 11, 11); }
+    // Stops the server, runs the statements on its configuration and starts it again.
+    void RestartWith(const std::string& statements) {
+        ASSERT_EQ(server->Stop(SIGTERM), 0) << server->Output();
+        sqlite3* config = nullptr;
+        ASSERT_EQ(
+            sqlite3_open((folder.path() / "server" / "config" / "OrvoComSvr.dll").string().c_str(), &config),
+            SQLITE_OK);
+        char* message = nullptr;
+        const int status = sqlite3_exec(config, statements.c_str(), nullptr, nullptr, &message);
+        const std::string text = message ? message : "";
+        sqlite3_free(message);
+        sqlite3_close(config);
+        ASSERT_EQ(status, SQLITE_OK) << text;
+        Start();
+    }
+    // A call of the session's client that is no beat (its answer does not matter).
+    void Used(const CString& token) {
+        COXXMLParam document;
+        document.SetStringParam(L"PAM_SESSIONTOKEN", token);
+        document.SetStringParam(L"PAM_POWERCODE", L"POW_SITES");
+        Call(L"GUID_POWERICESERVER", L"GetPower", document);
     }
     void Start() {
         setenv("ORVO_ADMIN_PASSWORD", kSharedAdminPassword, 1);
@@ -130,6 +161,75 @@ TEST_F(SharedDeskTest, AKilledClientsDeskEndsAndAKilledServersDesksGoOn) {
         first = Logon();
         second = Logon();
     }
+}
+
+// The server tells a desk at its start while the session was used within two minutes: a desk
+// untold for nine minutes is told now, one whose session was unused for three stays as it was (not
+// yet gone). A beat of a token the server does not hold is refused.
+TEST_F(SharedDeskTest, TheServerTellsTheDesksOfSessionsUsedWithinTwoMinutes) {
+    server->Stop(SIGKILL);
+    std::string firstBeat;
+    std::string secondBeat;
+    Back(first, 0, 9, &firstBeat);
+    Back(second, 3, 9, &secondBeat);
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(BeatTime(first), firstBeat);
+    EXPECT_EQ(BeatTime(second), secondBeat);
+    EXPECT_EQ(DeskOf(second), "admin|fresh");
+    EXPECT_EQ(Online(), "1");
+
+    COXXMLParam document;
+    document.SetStringParam(L"PAM_SESSIONTOKEN",
+                            L"0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF");
+    const CString answer = Call(L"GUID_POWERICESERVER", L"BeatAppSession", document);
+    COXXMLReturnError status(answer.GetString());
+    EXPECT_FALSE(status.IsSuccessed());
+    EXPECT_EQ(Narrow(status.GetErrorString()), "会话无效，请重新登录");
+}
+
+// With the data log on, a live session whose desk was ended while the server was away (its row
+// closed as a program gone's) has its 登录会话 row open again once its desk is told again, so its
+// logoff closes it. Before, the row kept the time of the desk's end for good.
+TEST_F(SharedDeskTest, ASessionRowClosedWithItsDeskOpensAgainWhenTheDeskIsToldAgain) {
+    RestartWith(
+        "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='ENABLEDATALOG';"
+        "INSERT INTO SYSAPPPARAM VALUES(10991,'ENABLEDATALOG','1',0,0,0,10991,0,'');");
+    ASSERT_FALSE(HasFatalFailure());
+    const CString live = Logon();
+    ASSERT_FALSE(live.IsEmpty());
+    const std::string session =
+        db.Scalar("SELECT SESSIONID FROM SYSUSERDESK WHERE DESKKEY LIKE '%" + KeyEnd(live) + "'");
+    ASSERT_NE(session, "");
+    ASSERT_NE(session, "0");
+    const std::string logout =
+        "SELECT CASE WHEN LOGOUTTIME IS NULL OR LOGOUTTIME='' THEN 'open' ELSE 'closed' END FROM SYSSESSION "
+        "WHERE SESSIONID=" +
+        session;
+    ASSERT_EQ(db.Scalar(logout), "open");
+
+    const struct Step {
+        const char* name;
+        bool usedBefore;  // the restart
+        const char* desk;
+        const char* row;
+    } steps[] = {{"the server away eleven minutes", false, "", "closed"},
+                 {"the client calls, the server starts again", true, "admin|fresh", "open"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.usedBefore) {
+            Used(live);
+        }
+        server->Stop(SIGKILL);
+        if (!step.usedBefore)
+            Unused(live);
+        Start();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(DeskOf(live), step.desk);
+        EXPECT_EQ(db.Scalar(logout), step.row);
+    }
+    ASSERT_TRUE(Logout(live));
+    EXPECT_EQ(db.Scalar(logout), "closed");
 }
 
 }  // namespace

@@ -100,7 +100,9 @@ bool COXUserDesk::Tell(int userId, int sessionId) {
         return false;
     m_userId = userId;
     m_sessionId = sessionId > 0 ? sessionId : 0;
+    m_told = true;
     const bool told = TellRow();
+    m_told = false;
     m_userId = 0;
     return told;
 }
@@ -172,6 +174,9 @@ bool COXUserDesk::TellRow() {
             g_AppLogger.LogError(L"the desk of user %d was not written again: %s", m_userId, error);
             return false;
         }
+        // A live session ended with its desk taken for gone (the server stopped, its client asleep).
+        if (m_told)
+            ReopenSession();
         SetMark(m_userId);
     } else {
         // A told row another program cleared the mark beside (it was stale then): the mark comes back.
@@ -194,6 +199,21 @@ bool COXUserDesk::WriteRow(CString* error) {
     return sql->ExecuteSQL(L"DELETE FROM SYSUSERDESK WHERE DESKKEY=?", key, kAppDatabase, error, nullptr) &&
            sql->ExecuteSQL(L"INSERT INTO SYSUSERDESK (DESKKEY,USERID,BEATTIME,SESSIONID) VALUES (?,?,?,?)",
                            row, kAppDatabase, error, nullptr);
+}
+
+void COXUserDesk::ReopenSession() {
+    ISQLClient* sql = GetSQLClient();
+    if (!sql || m_sessionId <= 0 || !sql->IsHasTable(L"SYSSESSION", kAppDatabase, nullptr))
+        return;
+    CStringArray values;
+    values.Add(IdText(m_sessionId));
+    values.Add(IdText(m_userId));
+    CString error;
+    if (!sql->ExecuteSQL(L"UPDATE SYSSESSION SET LOGOUTTIME=NULL WHERE SESSIONID=? AND USERID=? AND "
+                         L"LOGOUTTIME IS NOT NULL AND LOGOUTTIME<>''",
+                         values, kAppDatabase, &error, nullptr))
+        g_AppLogger.LogError(L"the session %d of user %d was not opened again: %s", m_sessionId, m_userId,
+                             error);
 }
 
 void COXUserDesk::SetMark(int userId, bool onlyUnset) {

@@ -52,9 +52,9 @@ public:
     // writes nothing here; Leave stops it (the server ends the session's row at the logoff).
     void EnterRemote(int userId);
 
-    // A desk told by another's beat (the server's desk of a session): its row is told, written
-    // with the user's mark when it is missing (the first time, or taken for gone). false when a
-    // statement failed.
+    // A desk told by another's beat (the server's desk of a session the server still holds): its
+    // row is told, written with the user's mark when it is missing (the first time, or taken for
+    // gone: then the session row its end closed is opened again). false when a statement failed.
     bool Tell(int userId, int sessionId);
     // Ends such a desk: its row deleted; with clearMark the user's mark cleared unless another
     // fresh desk names the user.
@@ -82,6 +82,8 @@ private:
     // Tells the row alone; false when a statement failed.
     bool TellRow();
     bool WriteRow(CString* error);
+    // Clears the logout time of the desk's session (one ended with the desk taken for gone).
+    void ReopenSession();
     // onlyUnset: writes only a mark that is not set (each beat).
     void SetMark(int userId, bool onlyUnset = false);
     // Ends a row untold for the lost time: its session closed, its user's mark cleared unless at a
@@ -94,6 +96,7 @@ private:
     int m_userId = 0;
     int m_sessionId = 0;
     bool m_remote = false;
+    bool m_told = false;  // within Tell
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
