@@ -878,6 +878,33 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
          nullptr,
          {L"forty kilometres", L"publish a map"},
          {L"Parking fees", L"tram"}},
+        // A class naming related posts on the article's own blocks: the body's wrapper (its
+        // paragraphs linking), and a block of paragraphs inside it without links.
+        {"the body's wrapper names related posts",
+         PlainPage(L"<title>Council expands the bicycle network</title>",
+                   L"<div class=\"post\"><h1>Council expands the bicycle network</h1>"
+                   L"<div class=\"post-body has-related-posts\">" +
+                       CString(kBody) +
+                       L"<p>The <a href=\"/plan\">plan</a> was the largest of its kind in the country, "
+                       L"the council said after the vote.</p></div></div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"forty kilometres", L"publish a map", L"largest of its kind"},
+         {}},
+        {"a block of paragraphs names related posts",
+         PlainPage(L"<title>Council expands the bicycle network</title>",
+                   L"<div><h1>Council expands the bicycle network</h1><div class=\"story\">" + CString(kBody) +
+                       L"<div class=\"inner with-related-posts\"><p>Supporters said the lanes would make "
+                       L"the school run safer for thousands of children in the city.</p><p>Shop owners "
+                       L"asked for more loading bays in the centre before the work starts.</p></div>"
+                       L"<p>The council said the plan was the largest of its kind in the country.</p>"
+                       L"</div></div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"forty kilometres", L"school run", L"loading bays", L"largest of its kind"},
+         {}},
     };
     for (const StructureCase& row : cases) {
         SCOPED_TRACE(row.name);

@@ -84,6 +84,7 @@ private:
     // Writes the pictures below element, none of its text.
     void WriteImages(const COXParserElement* element, int depth);
     bool IsFurniture(const COXParserElement* element) const;
+    void FindEndParagraphs(const COXParserElement* element, int depth);
     static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
     // The element children of element, counted up to two.
     static int ElementChildren(const COXParserElement* element);
@@ -124,6 +125,10 @@ private:
     int m_nLength = 0;
     CString m_strHeading;
     COXParserElement* m_pHeading = nullptr;
+    // The first and last paragraphs of the chosen blocks: a block holding one is the article's,
+    // whatever its class names.
+    const COXParserElement* m_pFirstParagraph = nullptr;
+    const COXParserElement* m_pLastParagraph = nullptr;
 };
 
 }  // namespace SpiderKParser
