@@ -449,6 +449,13 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
          L"in the country.\r\nIt will be reviewed", nullptr,
          L"<p>The council said the plan was the largest of its kind in the country.<br>\r\nIt will be "
          L"reviewed after the first year, the mayor added on Wednesday.</p>"},
+        // An advertisement's line left out between brs left an empty line in its place.
+        {"a furniture line between brs",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>The council said the plan was the largest of its kind for years.<br>Advertisement<br>"
+             L"Supporters said the lanes would be reviewed after the first year.</p></div>",
+         L"for years.\r\nSupporters said", L"Advertisement",
+         L"for years.<br>\r\nSupporters said"},
         {"a hover card in a sentence",
          L"<div class=\"story\">" + CString(kBody) +
              L"<p>The plan was praised by Rep. <span class=\"rollover-people\"><a href=\"/people/jane-doe\">"

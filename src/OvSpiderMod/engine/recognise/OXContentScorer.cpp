@@ -685,12 +685,12 @@ void COXContentScorer::WriteLine() {
 }
 
 void COXContentScorer::BreakLine() {
-    FlushLine();
-    if (m_bParagraphOpen)
+    // A furniture line left out between brs takes its br with it.
+    if (!FlushLine() && m_bParagraphOpen)
         ++m_nBreaks;
 }
 
-void COXContentScorer::FlushLine() {
+bool COXContentScorer::FlushLine() {
     if (m_bLinePre) {
         // A listing keeps its first line's indent; the line breaks around it go.
         m_strLine.TrimRight();
@@ -698,7 +698,8 @@ void COXContentScorer::FlushLine() {
     } else {
         m_strLine.Trim();
     }
-    if (!m_strLine.IsEmpty() && !IsFurnitureLine(m_strLine)) {
+    const bool dropped = !m_strLine.IsEmpty() && IsFurnitureLine(m_strLine);
+    if (!m_strLine.IsEmpty() && !dropped) {
         if (!m_strText.IsEmpty())
             m_strText += L"\r\n";
         if (m_bLinePre) {
@@ -725,6 +726,7 @@ void COXContentScorer::FlushLine() {
     }
     m_strLine.Empty();
     m_bLinePre = false;
+    return dropped;
 }
 
 void COXContentScorer::WriteImage(const COXParserElement* image) {

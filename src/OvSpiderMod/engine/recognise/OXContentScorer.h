@@ -77,7 +77,8 @@ private:
     void WriteLine();
     // Writes the line at a br: the paragraph goes on after it.
     void BreakLine();
-    void FlushLine();
+    // Writes the line; true when it was furniture ("Advertisement") and left out.
+    bool FlushLine();
     void WriteImage(const COXParserElement* image);
     // A photo gallery (class or id) whose text is a small share of the chosen blocks' text.
     bool IsGallery(const COXParserElement* element) const;
