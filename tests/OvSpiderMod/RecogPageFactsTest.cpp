@@ -449,6 +449,14 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
          L"in the country.\r\nIt will be reviewed", nullptr,
          L"<p>The council said the plan was the largest of its kind in the country.<br>\r\nIt will be "
          L"reviewed after the first year, the mayor added on Wednesday.</p>"},
+        // The article's wrapper whose class names the related posts it shows too: no body at all.
+        {"the body's wrapper names related posts",
+         L"<div class=\"post\"><h1>Council expands the bicycle network</h1>"
+         L"<div class=\"post-body has-related-posts\">" +
+             CString(kBody) +
+             L"<p>The <a href=\"/plan\">plan</a> was the largest of its kind in the country, the council "
+             L"said after the vote.</p></div></div>",
+         L"forty kilometres", nullptr, L"the largest of its kind"},
         // An advertisement's line left out between brs left an empty line in its place.
         {"a furniture line between brs",
          L"<div class=\"story\">" + CString(kBody) +
@@ -885,20 +893,7 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
          nullptr,
          {L"forty kilometres", L"publish a map"},
          {L"Parking fees", L"tram"}},
-        // A class naming related posts on the article's own blocks: the body's wrapper (its
-        // paragraphs linking), and a block of paragraphs inside it without links.
-        {"the body's wrapper names related posts",
-         PlainPage(L"<title>Council expands the bicycle network</title>",
-                   L"<div class=\"post\"><h1>Council expands the bicycle network</h1>"
-                   L"<div class=\"post-body has-related-posts\">" +
-                       CString(kBody) +
-                       L"<p>The <a href=\"/plan\">plan</a> was the largest of its kind in the country, "
-                       L"the council said after the vote.</p></div></div>"),
-         nullptr,
-         nullptr,
-         nullptr,
-         {L"forty kilometres", L"publish a map", L"largest of its kind"},
-         {}},
+        // A block of paragraphs inside the article whose class names related posts, no links in it.
         {"a block of paragraphs names related posts",
          PlainPage(L"<title>Council expands the bicycle network</title>",
                    L"<div><h1>Council expands the bicycle network</h1><div class=\"story\">" + CString(kBody) +
