@@ -462,8 +462,7 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
          L"<div class=\"story\">" + CString(kBody) +
              L"<p>The council said the plan was the largest of its kind for years.<br>Advertisement<br>"
              L"Supporters said the lanes would be reviewed after the first year.</p></div>",
-         L"for years.\r\nSupporters said", L"Advertisement",
-         L"for years.<br>\r\nSupporters said"},
+         L"for years.\r\nSupporters said", L"Advertisement", L"for years.<br>\r\nSupporters said"},
         {"a hover card in a sentence",
          L"<div class=\"story\">" + CString(kBody) +
              L"<p>The plan was praised by Rep. <span class=\"rollover-people\"><a href=\"/people/jane-doe\">"
@@ -896,7 +895,8 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
         // A block of paragraphs inside the article whose class names related posts, no links in it.
         {"a block of paragraphs names related posts",
          PlainPage(L"<title>Council expands the bicycle network</title>",
-                   L"<div><h1>Council expands the bicycle network</h1><div class=\"story\">" + CString(kBody) +
+                   L"<div><h1>Council expands the bicycle network</h1><div class=\"story\">" +
+                       CString(kBody) +
                        L"<div class=\"inner with-related-posts\"><p>Supporters said the lanes would make "
                        L"the school run safer for thousands of children in the city.</p><p>Shop owners "
                        L"asked for more loading bays in the centre before the work starts.</p></div>"

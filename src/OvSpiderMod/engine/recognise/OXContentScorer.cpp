@@ -625,8 +625,8 @@ void COXContentScorer::FindEndParagraphs(const COXParserElement* element, int de
         return;
     // A list of other posts with excerpts holds no paragraph of the article, unless it holds most
     // of the text (the article's own wrapper, named after the list it shows too).
-    if (depth > 0 && found->second.links > 0 && 2 * found->second.text < m_nWritten && element->NumAttributes() &&
-        HasRelatedListHint(element))
+    if (depth > 0 && found->second.links > 0 && 2 * found->second.text < m_nWritten &&
+        element->NumAttributes() && HasRelatedListHint(element))
         return;
     if (IsParagraphTag(element)) {
         if (found->second.text > 0) {

@@ -1118,9 +1118,9 @@ bool IsStandfirstWord(std::wstring_view word) {
     static constexpr std::wstring_view kStandfirst[] = {L"standfirst", L"dek",   L"subtitle", L"subhead",
                                                         L"summary",    L"intro", L"lede",     L"description",
                                                         L"excerpt",    L"perex"};
-    static constexpr std::wstring_view kOther[] = {L"video", L"audio",  L"media",  L"podcast", L"player",
-                                                   L"image", L"photo",  L"author", L"byline",  L"bio",
-                                                   L"profile", L"product"};
+    static constexpr std::wstring_view kOther[] = {L"video",  L"audio", L"media",   L"podcast",
+                                                   L"player", L"image", L"photo",   L"author",
+                                                   L"byline", L"bio",   L"profile", L"product"};
     bool standfirst = false;
     size_t start = 0;
     while (start <= word.size()) {
@@ -1163,7 +1163,8 @@ bool IsArticleItem(const COXParserElement* element) {
 // "summary", "intro"), or its itemprop is the description of the article's item, not of an item
 // inside it (a picture's caption in an ImageObject).
 bool HasStandfirstHint(const COXParserElement* element) {
-    if (HasStandfirstWord(element->AttributeValue(L"class")) || HasStandfirstWord(element->AttributeValue(L"id")))
+    if (HasStandfirstWord(element->AttributeValue(L"class")) ||
+        HasStandfirstWord(element->AttributeValue(L"id")))
         return true;
     CString itemprop = element->AttributeValue(L"itemprop");
     TextChars::MakeLower(itemprop);

@@ -274,8 +274,8 @@ namespace {
 // A class or id word that is, or ends with, "related" and a noun for other stories
 // ("jp-relatedposts", "related_stories"); "related-posts-title" names no list.
 bool IsRelatedListWord(std::wstring_view word) {
-    static constexpr std::wstring_view kNouns[] = {L"posts",    L"post",    L"articles",
-                                                   L"article",  L"stories", L"story"};
+    static constexpr std::wstring_view kNouns[] = {L"posts",   L"post",    L"articles",
+                                                   L"article", L"stories", L"story"};
     for (const std::wstring_view noun : kNouns) {
         if (word.size() <= noun.size() || word.substr(word.size() - noun.size()) != noun)
             continue;
