@@ -662,8 +662,9 @@ private:
         if (IsVoid(name)) {
             if (name == L"br") {
                 AppendRun(L"<w:r><w:br/></w:r>");
-                // White space after it starts its line: a browser shows none.
+                // White space before or after it starts its line: a browser shows none.
                 m_lineStart = true;
+                m_pendingSpace = false;
             } else if (name == L"img")
                 Picture(element);
             else if (name == L"hr")

@@ -136,6 +136,11 @@ TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
          "<p>\r\none\r\n<br>\r\ntwo\r\n<br>\r\n<br>\r\nthree\r\n</p>",
          {">one</w:t>", "<w:br/>", ">two</w:t>", "<w:br/>", "<w:br/>", ">three</w:t>"},
          {"> two", "> three"}},
+        // A blank before the br started the next line.
+        {"blank before a line break",
+         "<p>one <br>two</p>",
+         {">one</w:t>", "<w:br/>", ">two</w:t>"},
+         {"> two"}},
         // The report writes a plain text's tab as a reference; it was folded into a blank.
         {"tab reference",
          "<p>fourth&#9;line &#x9; end\tblank</p>",

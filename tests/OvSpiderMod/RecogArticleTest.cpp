@@ -322,6 +322,18 @@ TEST_F(ArticleTest, BodyWriting) {
     EXPECT_EQ(html.Find(L"s.jpg"), -1);
     EXPECT_EQ(html.Find(L"<p>\r\n<p>\r\n"), -1);
 
+    // Brs between paragraphs, in none, give the paragraph break alone, as the scored body does.
+    ASSERT_EQ(Parse(ArticlePage(L"<p>The first paragraph of the story ends here.</p><br><br><p>The second "
+                                L"paragraph goes on after the breaks.</p>")),
+              1);
+    {
+        CString oneLine = Block().strBodyHtml;
+        oneLine.Remove(L'\r');
+        oneLine.Remove(L'\n');
+        EXPECT_NE(oneLine.Find(L"ends here.</p><p>The second"), -1) << Block().strBodyHtml.ToUtf8();
+        EXPECT_NE(Block().strBodyText.Find(L"ends here.\r\nThe second"), -1) << Block().strBodyText.ToUtf8();
+    }
+
     // A 3 x 4 table of title-like cells is written whole; short cells or a nested table are not.
     CString rows;
     for (int r = 0; r < 3; ++r) {

@@ -229,9 +229,10 @@ CString DescriptionPage() {
 struct Row {
     const char* name;
     CString (*page)();
-    const wchar_t* lead;            // what the body starts with
-    const wchar_t* title;           // the title taken, or null where another test covers it
-    const wchar_t* date = nullptr;  // the date taken, or null where another test covers it
+    const wchar_t* lead;              // what the body starts with
+    const wchar_t* title;             // the title taken, or null where another test covers it
+    const wchar_t* date = nullptr;    // the date taken, or null where another test covers it
+    const wchar_t* absent = nullptr;  // what the body must not hold
 };
 
 const Row kRows[] = {
@@ -266,6 +267,39 @@ const Row kRows[] = {
      L"Council approves new bicycle lanes"},
     {"a stated description under the heading", DescriptionPage,
      L"The network grows by forty kilometres over three years", L"Council approves new bicycle lanes"},
+    // Lines under the heading whose class held a standfirst's name as a part of a word or beside a
+    // player's, or in the heading's wrapper named as an intro, stayed as the standfirst.
+    {"a sidekick box under the heading",
+     [] { return HeroPage(L"", L"<div class=\"sidekick\">Listen to this article</div>"); },
+     L"The city council approved on Tuesday", nullptr},
+    {"a video's description under the heading",
+     [] {
+         return HeroPage(L"",
+                         L"<div class=\"video\"><div class=\"video-description\">Watch the mayor explain "
+                         L"the plan</div></div>");
+     },
+     L"The city council approved on Tuesday", nullptr},
+    {"an audio player's description under the heading",
+     [] {
+         return HeroPage(L"",
+                         L"<div class=\"audio-player\"><span class=\"audio-description\">Listen to this "
+                         L"article</span></div>");
+     },
+     L"The city council approved on Tuesday", nullptr},
+    {"a toolbar in a header named as an intro",
+     [] {
+         return CString(
+                    L"<html><head><title>Council approves new bicycle lanes</title></head><body><div "
+                    L"class=\"story\"><header class=\"article-intro\"><div class=\"kicker\">Transport</div>"
+                    L"<h1>Council approves new bicycle lanes</h1><p class=\"standfirst\">The network grows "
+                    L"by forty kilometres over three years</p><div class=\"tools\"><span>Listen</span> "
+                    L"<span>Save</span> <span>4 min read</span></div></header><div class=\"body\"><p>The "
+                    L"city council approved on Tuesday a plan that adds forty kilometres of protected "
+                    L"bicycle lanes, paid for by the regional transport fund, over the next three "
+                    L"years.</p>") +
+                Tail() + L"</div></div></body></html>";
+     },
+     L"The network grows by forty kilometres over three years", nullptr, nullptr, L"4 min read"},
 };
 
 }  // namespace
@@ -293,6 +327,9 @@ TEST(RecogLeadParagraph, TheBodyStartsWithTheLead) {
             }
             if (row.date) {
                 EXPECT_EQ(parser.GetTextBlock().strPubDate, row.date);
+            }
+            if (row.absent) {
+                EXPECT_EQ(body.Find(row.absent), -1) << body.ToUtf8();
             }
             for (const wchar_t* furniture : {L"Archive", L"About\n", L"From Wikipedia", L"Jump to",
                                              L"View More", L"STORIES", L"Elite"}) {

@@ -449,6 +449,20 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
          L"in the country.\r\nIt will be reviewed", nullptr,
          L"<p>The council said the plan was the largest of its kind in the country.<br>\r\nIt will be "
          L"reviewed after the first year, the mayor added on Wednesday.</p>"},
+        // The article's wrapper whose class names the related posts it shows too: no body at all.
+        {"the body's wrapper names related posts",
+         L"<div class=\"post\"><h1>Council expands the bicycle network</h1>"
+         L"<div class=\"post-body has-related-posts\">" +
+             CString(kBody) +
+             L"<p>The <a href=\"/plan\">plan</a> was the largest of its kind in the country, the council "
+             L"said after the vote.</p></div></div>",
+         L"forty kilometres", nullptr, L"the largest of its kind"},
+        // An advertisement's line left out between brs left an empty line in its place.
+        {"a furniture line between brs",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>The council said the plan was the largest of its kind for years.<br>Advertisement<br>"
+             L"Supporters said the lanes would be reviewed after the first year.</p></div>",
+         L"for years.\r\nSupporters said", L"Advertisement", L"for years.<br>\r\nSupporters said"},
         {"a hover card in a sentence",
          L"<div class=\"story\">" + CString(kBody) +
              L"<p>The plan was praised by Rep. <span class=\"rollover-people\"><a href=\"/people/jane-doe\">"
@@ -878,6 +892,21 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
          nullptr,
          {L"forty kilometres", L"publish a map"},
          {L"Parking fees", L"tram"}},
+        // A block of paragraphs inside the article whose class names related posts, no links in it.
+        {"a block of paragraphs names related posts",
+         PlainPage(L"<title>Council expands the bicycle network</title>",
+                   L"<div><h1>Council expands the bicycle network</h1><div class=\"story\">" +
+                       CString(kBody) +
+                       L"<div class=\"inner with-related-posts\"><p>Supporters said the lanes would make "
+                       L"the school run safer for thousands of children in the city.</p><p>Shop owners "
+                       L"asked for more loading bays in the centre before the work starts.</p></div>"
+                       L"<p>The council said the plan was the largest of its kind in the country.</p>"
+                       L"</div></div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"forty kilometres", L"school run", L"loading bays", L"largest of its kind"},
+         {}},
     };
     for (const StructureCase& row : cases) {
         SCOPED_TRACE(row.name);

@@ -603,7 +603,10 @@ bool COXContentScorer::IsFurniture(const COXParserElement* element) const {
         return false;
     if (stats.relatedHint < 0)
         stats.relatedHint = element->NumAttributes() && HasRelatedListHint(element) ? 1 : 0;
-    if (stats.relatedHint == 1)
+    // A list of other posts links to them; the article's own wrapper may name such a list too.
+    if (stats.relatedHint == 1 && stats.links > 0 &&
+        !(m_pFirstParagraph && Inside(m_pFirstParagraph, element)) &&
+        !(m_pLastParagraph && Inside(m_pLastParagraph, element)))
         return true;
     const double density = stats.text == 0 ? 0 : static_cast<double>(stats.links) / stats.text;
     if (NameIs(element, {L"ul", L"ol", L"div", L"section", L"table", L"dl"}) && density > 0.5 &&
@@ -614,6 +617,28 @@ bool COXContentScorer::IsFurniture(const COXParserElement* element) const {
     if (stats.furnitureHint < 0)
         stats.furnitureHint = HasFurnitureHint(element) ? 1 : 0;
     return stats.furnitureHint == 1;
+}
+
+void COXContentScorer::FindEndParagraphs(const COXParserElement* element, int depth) {
+    auto found = m_Stats.find(element);
+    if (depth > COXParser::kMaxElementLevel || found == m_Stats.end() || found->second.skipped)
+        return;
+    // A list of other posts with excerpts holds no paragraph of the article, unless it holds most
+    // of the text (the article's own wrapper, named after the list it shows too).
+    if (depth > 0 && found->second.links > 0 && 2 * found->second.text < m_nWritten &&
+        element->NumAttributes() && HasRelatedListHint(element))
+        return;
+    if (IsParagraphTag(element)) {
+        if (found->second.text > 0) {
+            if (!m_pFirstParagraph)
+                m_pFirstParagraph = element;
+            m_pLastParagraph = element;
+        }
+        return;
+    }
+    for (int i = 0; i < element->NumObjects(); ++i)
+        if (IsElement(element->Object(i)))
+            FindEndParagraphs(static_cast<const COXParserElement*>(element->Object(i)), depth + 1);
 }
 
 bool COXContentScorer::IsFurnitureBlock(const COXParserElement* element) const {
@@ -660,12 +685,12 @@ void COXContentScorer::WriteLine() {
 }
 
 void COXContentScorer::BreakLine() {
-    FlushLine();
-    if (m_bParagraphOpen)
+    // A furniture line left out between brs takes its br with it.
+    if (!FlushLine() && m_bParagraphOpen)
         ++m_nBreaks;
 }
 
-void COXContentScorer::FlushLine() {
+bool COXContentScorer::FlushLine() {
     if (m_bLinePre) {
         // A listing keeps its first line's indent; the line breaks around it go.
         m_strLine.TrimRight();
@@ -673,7 +698,8 @@ void COXContentScorer::FlushLine() {
     } else {
         m_strLine.Trim();
     }
-    if (!m_strLine.IsEmpty() && !IsFurnitureLine(m_strLine)) {
+    const bool dropped = !m_strLine.IsEmpty() && IsFurnitureLine(m_strLine);
+    if (!m_strLine.IsEmpty() && !dropped) {
         if (!m_strText.IsEmpty())
             m_strText += L"\r\n";
         if (m_bLinePre) {
@@ -700,6 +726,7 @@ void COXContentScorer::FlushLine() {
     }
     m_strLine.Empty();
     m_bLinePre = false;
+    return dropped;
 }
 
 void COXContentScorer::WriteImage(const COXParserElement* image) {
@@ -809,6 +836,7 @@ void COXContentScorer::MeasureBlock(COXParserElement* block) {
     m_nLength = 0;
     m_strHeading.Empty();
     m_pHeading = nullptr;
+    m_pFirstParagraph = m_pLastParagraph = nullptr;
     // Nothing of the page scored before on this scorer counts.
     m_nFigures = 0;
     m_bGalleryCaptions = m_bGallerySkipped = m_bFigureCaptions = false;
@@ -827,6 +855,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
     m_nLength = 0;
     m_strHeading.Empty();
     m_pHeading = nullptr;
+    m_pFirstParagraph = m_pLastParagraph = nullptr;
     if (!root)
         return false;
     m_Stats.reserve(8192);
@@ -995,6 +1024,8 @@ bool COXContentScorer::Score(COXParserElement* root) {
     m_nWritten = 0;
     for (const COXParserElement* element : m_Chosen)
         m_nWritten += m_Stats[element].text;
+    for (const COXParserElement* element : m_Chosen)
+        FindEndParagraphs(element, 0);
     for (COXParserElement* element : m_Chosen) {
         WriteLine();
         if (IsParagraphTag(element) || element->IsName(L"li", 0)) {

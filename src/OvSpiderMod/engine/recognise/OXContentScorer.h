@@ -77,13 +77,15 @@ private:
     void WriteLine();
     // Writes the line at a br: the paragraph goes on after it.
     void BreakLine();
-    void FlushLine();
+    // Writes the line; true when it was furniture ("Advertisement") and left out.
+    bool FlushLine();
     void WriteImage(const COXParserElement* image);
     // A photo gallery (class or id) whose text is a small share of the chosen blocks' text.
     bool IsGallery(const COXParserElement* element) const;
     // Writes the pictures below element, none of its text.
     void WriteImages(const COXParserElement* element, int depth);
     bool IsFurniture(const COXParserElement* element) const;
+    void FindEndParagraphs(const COXParserElement* element, int depth);
     static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
     // The element children of element, counted up to two.
     static int ElementChildren(const COXParserElement* element);
@@ -124,6 +126,10 @@ private:
     int m_nLength = 0;
     CString m_strHeading;
     COXParserElement* m_pHeading = nullptr;
+    // The first and last paragraphs of the chosen blocks: a block holding one is the article's,
+    // whatever its class names.
+    const COXParserElement* m_pFirstParagraph = nullptr;
+    const COXParserElement* m_pLastParagraph = nullptr;
 };
 
 }  // namespace SpiderKParser

@@ -1111,17 +1111,74 @@ const COXContentScorer* COXTextParser::LeadScorer() {
 
 namespace {
 
-// The class, id or itemprop of an element names an article's standfirst ("standfirst", "dek",
-// "subtitle", "summary", "intro", itemprop "description").
+// A word of a standfirst's class or id, read in parts parted by '-' or '_' ("article-dek",
+// "post_summary"); a part naming a picture, a player, an author or a product besides makes it that
+// one's ("video-description", "author-intro"), and "sidekick" holds no "dek".
+bool IsStandfirstWord(std::wstring_view word) {
+    static constexpr std::wstring_view kStandfirst[] = {L"standfirst", L"dek",   L"subtitle", L"subhead",
+                                                        L"summary",    L"intro", L"lede",     L"description",
+                                                        L"excerpt",    L"perex"};
+    static constexpr std::wstring_view kOther[] = {L"video",  L"audio", L"media",   L"podcast",
+                                                   L"player", L"image", L"photo",   L"author",
+                                                   L"byline", L"bio",   L"profile", L"product"};
+    bool standfirst = false;
+    size_t start = 0;
+    while (start <= word.size()) {
+        size_t end = word.find_first_of(L"-_", start);
+        if (end == std::wstring_view::npos)
+            end = word.size();
+        const std::wstring_view part = word.substr(start, end - start);
+        for (const std::wstring_view other : kOther)
+            if (part == other)
+                return false;
+        for (const std::wstring_view name : kStandfirst)
+            standfirst = standfirst || part == name;
+        start = end + 1;
+    }
+    return standfirst;
+}
+
+bool HasStandfirstWord(CString value) {
+    TextChars::MakeLower(value);
+    const std::wstring_view text = value.view();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start;
+        while (end < text.size() && !TextChars::IsUSpace(text[end]))
+            ++end;
+        if (end > start && IsStandfirstWord(text.substr(start, end - start)))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool IsArticleItem(const COXParserElement* element) {
+    CString type = element->AttributeValue(L"itemtype");
+    TextChars::MakeLower(type);
+    return type.Find(L"article") >= 0 || type.Find(L"posting") >= 0 || type.Find(L"report") >= 0;
+}
+
+// The class or id of an element names an article's standfirst ("standfirst", "dek", "subtitle",
+// "summary", "intro"), or its itemprop is the description of the article's item, not of an item
+// inside it (a picture's caption in an ImageObject).
 bool HasStandfirstHint(const COXParserElement* element) {
-    CString hints = element->AttributeValue(L"class") + L" " + element->AttributeValue(L"id") + L" " +
-                    element->AttributeValue(L"itemprop");
-    if (hints.GetLength() < 5)
+    if (HasStandfirstWord(element->AttributeValue(L"class")) ||
+        HasStandfirstWord(element->AttributeValue(L"id")))
+        return true;
+    CString itemprop = element->AttributeValue(L"itemprop");
+    TextChars::MakeLower(itemprop);
+    if (itemprop.Find(L"description") < 0)
         return false;
-    TextChars::MakeLower(hints);
-    for (const wchar_t* word : {L"standfirst", L"dek", L"subtitle", L"subhead", L"summary", L"intro", L"lede",
-                                L"description", L"excerpt", L"perex"})
-        if (hints.Find(word) >= 0)
+    for (const COXParserElement* at = element->GetParent(); at; at = at->GetParent())
+        if (at->NumAttributes() && at->FindAttribute(L"itemscope"))
+            return IsArticleItem(at);
+    return true;
+}
+
+bool Holds(const COXParserElement* element, const COXParserObject* node) {
+    for (const COXParserElement* at = node ? node->GetParent() : nullptr; at; at = at->GetParent())
+        if (at == element)
             return true;
     return false;
 }
@@ -1129,11 +1186,18 @@ bool HasStandfirstHint(const COXParserElement* element) {
 }  // namespace
 
 bool COXTextParser::InStandfirst(const COXParserObject* node) const {
-    for (const COXParserElement* at = node ? node->GetParent() : nullptr; at && at != m_pContainer;
-         at = at->GetParent())
-        if (at->NumAttributes() && HasStandfirstHint(at))
-            return true;
-    return false;
+    // The text's own element, and the nearest block above it, unless that holds the article's
+    // first paragraph too (the story's wrapper).
+    const COXParserElement* own = node ? node->GetParent() : nullptr;
+    if (!own || own == m_pContainer)
+        return false;
+    if (own->NumAttributes() && HasStandfirstHint(own))
+        return true;
+    const COXParserElement* block = own->GetParent();
+    while (block && block != m_pContainer && !IsBlockName(block->GetName()))
+        block = block->GetParent();
+    return block && block != m_pContainer && block->NumAttributes() && !Holds(block, m_pFirstParagraph) &&
+           HasStandfirstHint(block);
 }
 
 void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {

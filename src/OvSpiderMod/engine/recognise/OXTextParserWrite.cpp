@@ -447,10 +447,13 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
         block.strBodyText = L"\r\n";
     else if (textLine)
         LineBreak(block.strBodyText);
-    // A br after an empty one keeps the empty line the page shows.
+    // A br after an empty one keeps the empty line the page shows. Brs between paragraphs, in
+    // none, part them no more than their ends do (as the scored body writes them).
     const bool isBreak = element->IsName(L"br", 0);
     const bool written = block.bBodyStarted || block.bTextSeen;
-    if (isBreak && written && FollowsEmptyBreak(element))
+    const bool betweenParagraphs =
+        isBreak && block.strBodyHtml.Right(6) == L"</p>\r\n" && !ParagraphAround(element);
+    if (isBreak && written && !betweenParagraphs && FollowsEmptyBreak(element))
         block.strBodyText += L"\r\n";
     // A block written without a line break (li, dd ...) still stands apart from its neighbours.
     const bool apart = !textLine && PartsText(name) && !copy.strBodyText.IsEmpty();
@@ -491,7 +494,7 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
         } else if (isBreak) {
             // A line break of the paragraph, also first in an inline element's piece (a br first
             // in a span); none before the body's first text.
-            if (!block.strBodyHtml.IsEmpty() || written)
+            if ((!block.strBodyHtml.IsEmpty() || written) && !betweenParagraphs)
                 block.strBodyHtml += L"<br>\r\n";
         } else if (element->IsName(L"p", 0)) {
             // An empty paragraph first in an inline element's piece breaks there too.
@@ -504,7 +507,7 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
     } else if (isBreak) {
         // The br stays a line break of its paragraph, the text it holds after it; none before the
         // body's first text.
-        if (!block.strBodyHtml.IsEmpty() || written)
+        if ((!block.strBodyHtml.IsEmpty() || written) && !betweenParagraphs)
             block.strBodyHtml += L"<br>\r\n";
         AppendPiece(block.strBodyHtml, std::move(copy.strBodyHtml));
     } else if (writeTag) {

@@ -242,16 +242,8 @@ const wchar_t* const kGood[] = {L"article", L"content", L"post", L"entry", L"sto
 
 const wchar_t* const kGallery[] = {L"gallery", L"slideshow", L"carousel", nullptr};
 
-const wchar_t* const kRelatedList[] = {
-    L"relatedpost",     L"related-post", L"related_post", L"relatedarticle", L"related-article",
-    L"related_article", L"relatedstor",  L"related-stor", L"related_stor",   nullptr};
-
 const WordsByLetter& GalleryWords() {
     static const WordsByLetter words(kGallery);
-    return words;
-}
-const WordsByLetter& RelatedListWords() {
-    static const WordsByLetter words(kRelatedList);
     return words;
 }
 const WordsByLetter& BadWords() {
@@ -277,10 +269,40 @@ bool HasFurnitureHint(const COXParserElement* element) {
     return bad;
 }
 
+namespace {
+
+// A class or id word that is, or ends with, "related" and a noun for other stories
+// ("jp-relatedposts", "related_stories"); "related-posts-title" names no list.
+bool IsRelatedListWord(std::wstring_view word) {
+    static constexpr std::wstring_view kNouns[] = {L"posts",   L"post",    L"articles",
+                                                   L"article", L"stories", L"story"};
+    for (const std::wstring_view noun : kNouns) {
+        if (word.size() <= noun.size() || word.substr(word.size() - noun.size()) != noun)
+            continue;
+        std::wstring_view rest = word.substr(0, word.size() - noun.size());
+        if (rest.back() == L'-' || rest.back() == L'_')
+            rest.remove_suffix(1);
+        if (rest.size() >= 7 && rest.substr(rest.size() - 7) == L"related")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool HasRelatedListHint(const COXParserElement* element) {
-    bool related = false, again = false;
-    FindHintWords(element, RelatedListWords(), related, RelatedListWords(), again);
-    return related;
+    const CString hints = Hints(element);
+    const std::wstring_view text = hints.view();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start;
+        while (end < text.size() && !TextChars::IsUSpace(text[end]))
+            ++end;
+        if (end > start && IsRelatedListWord(text.substr(start, end - start)))
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 bool HasGalleryHint(const COXParserElement* element) {

@@ -23,8 +23,9 @@ CString ArticleLines(const COXParserElement* element, int maxChars);
 int ClassHint(const COXParserElement* element);
 // True when the element's class or id names page furniture, whatever else it names.
 bool HasFurnitureHint(const COXParserElement* element);
-// The class or id of element names a list of other posts ("jp-relatedposts", "related-articles",
-// "related_stories"): furniture whatever its text, excerpts beside its links.
+// A class or id word of element is or ends with the name of a list of other posts
+// ("jp-relatedposts", "related-articles", "related_stories"), not a word only holding it
+// ("related-posts-title").
 bool HasRelatedListHint(const COXParserElement* element);
 // The class or id of element names a photo gallery ("gallery", "slideshow", "carousel").
 bool HasGalleryHint(const COXParserElement* element);
