@@ -2,11 +2,10 @@
 // password change through the permission client; links between users, groups, roles, powers and
 // resource instances chosen through a selection act and written as records of their templates.
 // Passwords never reach a log: no request of these actions is logged.
-#include <map>
+#include <set>
 #include <vector>
 
 #include "OrvoAppLib/IOXWinApp.h"
-#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OvComClient/OvComClientExp.h"
 #include "OvComClient/OvComClientExpSupport.h"
@@ -273,6 +272,22 @@ CString COvComClientExp::CallAuthorizeUserGroupTo(const wchar_t* xml) {
 
 namespace {
 
+// Deletes the user's links to the role, read now, each as a record so the service keeps the last
+// administrator: an empty answer when all went.
+CString RemoveRoleLinks(ISysActInstContext& context, ISQLClient& client, IResObject& link, int roleId,
+                        int userId) {
+    CString error;
+    CString sql;
+    sql.Format(L"SELECT RECORDID FROM SYSUSER2ROLE WHERE ROLEID=%d AND USERID=%d", roleId, userId);
+    CUIntArray rows;
+    if (!client.ReadIntegerFields(sql, L"RECORDID", 1, &rows, &error))
+        return ErrorDocument(error);
+    for (INT_PTR i = 0; i < rows.GetSize(); ++i)
+        if (!client.DeleteResTableRecord(link.GetSYSRESID(), static_cast<int>(rows.GetAt(i)), 1, 0, &error))
+            return WriteFailed(context, error);
+    return CString();
+}
+
 // 移除角色 from the user grid, whose rows name no role: the user's own roles are offered in the
 // selection ("PAM_AUTHORIZEACTINSTID") and the links of those chosen deleted as records. A user
 // without a role of their own is told so before anything opens.
@@ -280,15 +295,13 @@ CString RemoveChosenRoles(ISysActInstContext& context, ISQLClient& client, IResO
                           int selectionId) {
     CString error;
     CString sql;
-    sql.Format(L"SELECT RECORDID,ROLEID FROM SYSUSER2ROLE WHERE USERID=%d", userId);
-    COXRecordSet rows;
-    if (!client.ReadQueryRecords(sql, &rows, 1, &error))
+    sql.Format(L"SELECT DISTINCT ROLEID FROM SYSUSER2ROLE WHERE USERID=%d", userId);
+    CUIntArray rows;
+    if (!client.ReadIntegerFields(sql, L"ROLEID", 1, &rows, &error))
         return ErrorDocument(error);
-    std::map<int, std::vector<int>> held;  // role -> its link rows
-    for (int i = 0; i < rows.GetCount(); ++i) {
-        const int role = COXStringHelper::ParseINT(rows.GetAt(i)->GetValue(L"ROLEID"));
-        held[role].push_back(COXStringHelper::ParseINT(rows.GetAt(i)->GetValue(L"RECORDID")));
-    }
+    std::set<int> held;
+    for (INT_PTR i = 0; i < rows.GetSize(); ++i)
+        held.insert(static_cast<int>(rows.GetAt(i)));
     if (held.empty())
         return ErrorDocument(
             LanguageText(L"ID_COMCLIENT_NOROLETOREMOVE", L"该用户没有分配角色，没有可以移除的角色"));
@@ -298,7 +311,7 @@ CString RemoveChosenRoles(ISysActInstContext& context, ISQLClient& client, IResO
     // The selection's list shows only these roles: its filter is made of the ids read above.
     CString filter = L"ROLEID IN (";
     for (auto it = held.begin(); it != held.end(); ++it)
-        filter += (it == held.begin() ? L"" : L",") + COXStringHelper::toString(it->first);
+        filter += (it == held.begin() ? L"" : L",") + COXStringHelper::toString(*it);
     filter += L")";
     COXObject args;
     args.SetAt(L"PAM_INITFILTERSQL", filter);
@@ -314,9 +327,10 @@ CString RemoveChosenRoles(ISysActInstContext& context, ISQLClient& client, IResO
         auto found = held.find(COXStringHelper::ParseINT(record.GetValue(L"PAM_RESINSTID")));
         if (found == held.end())
             continue;
-        for (int row : found->second)
-            if (!client.DeleteResTableRecord(link.GetSYSRESID(), row, 1, 0, &error))
-                return WriteFailed(context, error);
+        // The links are read again: another desk may have changed them while the dialog was open.
+        const CString failed = RemoveRoleLinks(context, client, link, *found, userId);
+        if (!failed.IsEmpty())
+            return failed;
         held.erase(found);
     }
     return CString();
@@ -342,19 +356,8 @@ CString COvComClientExp::CallAssignRoleToUser(const wchar_t* xml) {
     const int selectionId = context->GetIntParam(L"PAM_AUTHORIZEACTINSTID", 1);
     if (removes && roleId <= 0 && selectionId > 0)
         return RemoveChosenRoles(*context, *client, *link, userId, selectionId);
-    if (removes) {
-        // Each link goes as a record, so the service keeps the last administrator.
-        CString sql;
-        sql.Format(L"SELECT RECORDID FROM SYSUSER2ROLE WHERE ROLEID=%d AND USERID=%d", roleId, userId);
-        CUIntArray rows;
-        if (!client->ReadIntegerFields(sql, L"RECORDID", 1, &rows, &error))
-            return ErrorDocument(error);
-        for (INT_PTR i = 0; i < rows.GetSize(); ++i)
-            if (!client->DeleteResTableRecord(link->GetSYSRESID(), static_cast<int>(rows.GetAt(i)), 1, 0,
-                                              &error))
-                return WriteFailed(*context, error);
-        return CString();
-    }
+    if (removes)
+        return RemoveRoleLinks(*context, *client, *link, roleId, userId);
     COXObject record;
     record.SetParamValue(L"USERID", userId);
     record.SetParamValue(L"ROLEID", roleId);

@@ -3,6 +3,8 @@
 // tables of the application database.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ModuleWorld.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
@@ -42,16 +44,20 @@ public:
     CString failWith;
 };
 
-// The selection act's object: answers the set text.
+// The selection act's object: answers the set text, after running the set step (what another desk
+// does while the dialog is open).
 class SelectionActs : public CObject, public IActInvokeBase {
 public:
     CString ActInvoke(const wchar_t*, const wchar_t* request) override {
         ++calls;
         this->request = request;
+        if (meanwhile)
+            meanwhile();
         return answer;
     }
     CString answer;
     CString request;
+    std::function<void()> meanwhile;
     int calls = 0;
 };
 
@@ -414,6 +420,43 @@ TEST_F(UserActionsTest, RemovingARoleChosenAmongTheUsersOwn) {
         const CString answer = remove(c.userId);
         EXPECT_EQ(ErrorText(answer), CString(c.error ? c.error : L"<success>"));
         EXPECT_EQ(selection.calls, c.selections);
+        EXPECT_EQ(Rows(links), c.left);
+    }
+}
+
+// 移除角色 deleted the link rows it read before the dialog opened: a link another desk removed and
+// gave again meanwhile (a new row) stayed, and nothing was said. The chosen role's links are those
+// the user holds after the choice.
+TEST_F(UserActionsTest, RemovingAChosenRoleTakesTheLinksHeldAfterTheChoice) {
+    AddPermissionTemplates();
+    const wchar_t* links = L"SELECT RECORDID,USERID,ROLEID FROM SYSUSER2ROLE ORDER BY RECORDID";
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> meanwhile;
+        std::vector<std::vector<int>> left;
+    };
+    const wchar_t* removed = L"DELETE FROM SYSUSER2ROLE WHERE RECORDID=2";
+    const wchar_t* given = L"INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID) VALUES(9, 4, 3)";
+    const Case cases[] = {
+        {"removed and given again", {removed, given}, {{1, 4, 1}, {3, 5, 3}}},
+        {"given once more", {given}, {{1, 4, 1}, {3, 5, 3}}},
+        {"removed", {removed}, {{1, 4, 1}, {3, 5, 3}}},
+    };
+    selection.answer = Selected({{31, 3, 1}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(appData, L"DELETE FROM SYSUSER2ROLE");
+        Exec(appData,
+             L"INSERT INTO SYSUSER2ROLE(RECORDID, USERID, ROLEID) VALUES(1, 4, 1), (2, 4, 3), (3, 5, 3)");
+        selection.meanwhile = [this, &c] {
+            for (const wchar_t* sql : c.meanwhile)
+                Exec(appData, sql);
+        };
+        const CString answer =
+            Invoke(L"CallAssignRoleToUser",
+                   {{L"PAM_USERID", L"4"}, {L"PAM_AVAILABLE", L"0"}, {L"PAM_AUTHORIZEACTINSTID", L"60"}});
+        selection.meanwhile = nullptr;
+        EXPECT_EQ(ErrorText(answer), CString(L"<success>"));
         EXPECT_EQ(Rows(links), c.left);
     }
 }

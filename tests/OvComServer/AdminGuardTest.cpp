@@ -271,6 +271,68 @@ TEST_P(AdminGuardTest, ADeleteWhoseLinkedRowsLeaveNoEnabledAdministratorIsRefuse
     }
 }
 
+// A role whose key is changed or which is deleted writes its linked rows with it: the users' links
+// given the new key, or set to NULL when the link only detaches them. The count sees those rows as
+// written (the web database models them before it writes).
+TEST_P(AdminGuardTest, AChangeWhoseLinkedRowsLeaveNoEnabledAdministratorIsRefused) {
+    // Templates over the role table linked only to the users' links: 11 carries them along, 12 detaches.
+    for (const auto& [resId, type] : {std::pair{11, L"0"}, std::pair{12, L"1"}}) {
+        metadata.AddTemplate(
+            TemplateRow(resId, resId == 11 ? L"RES_SYSROLE_MOVE" : L"RES_SYSROLE_DETACH", L"角色",
+                        L"SYSROLE"),
+            DictRow(L"SYSROLE", L"ROLEID", L"ROLENAME"),
+            {Field(1, L"ROLEID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"ROLENAME", 0, 50)});
+        metadata.AddResLinks(resId, {Row({{L"LinkResID", L"5"},
+                                          {L"SysResField", L"ROLEID"},
+                                          {L"LinkResField", L"ROLEID"},
+                                          {L"ResLinkType", type}})});
+    }
+    const wchar_t* ownGrant =
+        L"INSERT INTO SYSUSER2POWER (RECORDID, POWERID, USERID, AVAILABLE) VALUES (1, 8, 3, 1)";
+    struct LinkCase {
+        const char* name;
+        const wchar_t* setup;  // more rows, or null
+        int resId;
+        int roleId;
+        const wchar_t* newId;  // the role's new key; null to delete the role
+        const wchar_t* error;  // null when allowed
+        const char* links;     // the users' links afterwards (RECORDID|ROLEID), when allowed
+    };
+    const LinkCase cases[] = {
+        {"admins' role moved to a role without the grant", nullptr, 11, 1, L"7", kLastAdmin, nullptr},
+        {"moved beside another holder", ownGrant, 11, 1, L"7", nullptr, "1|7;3|2"},
+        {"moved with its grants", nullptr, 9, 1, L"7", nullptr, "1|7;3|2"},
+        {"clerks' role moved", nullptr, 11, 2, L"7", nullptr, "1|1;3|7"},
+        {"admins' role deleted, links detached", nullptr, 12, 1, nullptr, kLastAdmin, nullptr},
+        {"detached beside another holder", ownGrant, 12, 1, nullptr, nullptr, "1|;3|2"},
+        {"clerks' role deleted, links detached", nullptr, 12, 2, nullptr, nullptr, "1|1;3|"},
+    };
+    const CString links = L"SELECT RECORDID, ROLEID FROM SYSUSER2ROLE ORDER BY RECORDID";
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed();
+        if (c.setup)
+            ExecAll(c.setup);
+        const CString before = State() + L" / " + Rows(links, {L"RECORDID", L"ROLEID"});
+        CString error;
+        BOOL ok = FALSE;
+        if (c.newId) {
+            COXObject record = Row({{L"ROLEID", c.newId}});
+            ok = service.UpdateResTableRecord(c.resId, c.roleId, &record, 0, 1, &error, nullptr);
+        } else {
+            ok = service.DeleteResTableRecord(c.resId, c.roleId, 0, 1, &error);
+        }
+        if (c.error) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(Utf8(error), Utf8(c.error));
+            EXPECT_EQ(Utf8(State() + L" / " + Rows(links, {L"RECORDID", L"ROLEID"})), Utf8(before));
+        } else {
+            EXPECT_TRUE(ok) << Utf8(error);
+            EXPECT_EQ(Utf8(Rows(links, {L"RECORDID", L"ROLEID"})), c.links);
+        }
+    }
+}
+
 // Only a user who can log on and holds the power the way the permission check reads it was
 // counted: the other holder below could not administer, yet disabling the last one who could went
 // through.

@@ -235,6 +235,15 @@ inline void Choose(wxGrid* grid, int row) {
     grid->GetEventHandler()->ProcessEvent(select);
 }
 
+// A right click on the grid's cell as the grid reports it.
+inline void RightClickCell(wxGrid* grid, int row, int col) {
+    wxRect cell = grid->CellToRect(row, col);
+    int x = 0, y = 0;
+    grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
+    wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_RIGHT_CLICK, grid, row, col, x, y);
+    grid->GetEventHandler()->ProcessEvent(click);
+}
+
 // What a double click on a grid row does: the row chosen, then the cell's double click.
 inline void DoubleClickRow(wxGrid* grid, int row) {
     Choose(grid, row);

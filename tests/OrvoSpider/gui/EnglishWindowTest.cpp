@@ -283,6 +283,46 @@ TEST_F(EnglishWindowTest, InEnglishTheWindowsShowNoChineseButUserData) {
     EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
 }
 
+// The role selection of the user grid's Remove Role... showed its column headers in Chinese: its
+// columns had no language ids.
+TEST_F(EnglishWindowTest, InEnglishTheRoleRemovalShowsEnglishHeaders) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    ReadUserData();
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    const int system = Child(tree, 0, L"System");
+    ASSERT_NE(system, 0);
+    tree->Expand(system);
+    OpenSystemPage(tree, system, L"Users", "admin");
+    GridListCtrl::COXGridListCtrl* users = FindGridShowing("admin");
+    ASSERT_NE(users, nullptr);
+    const int row = RowShowing(users, "admin");
+    std::vector<std::string> headers;
+    DriveDialog roles(
+        [](wxDialog* dialog) { return FindWindow<GridListCtrl::COXGridListCtrl>(dialog) != nullptr; },
+        [&](wxDialog* dialog) {
+            wxGrid* list = nullptr;
+            ASSERT_TRUE(PumpUntil([&] {
+                list = FindWindow<GridListCtrl::COXGridListCtrl>(dialog);
+                return list && RowShowing(list, "ROLE_ADMIN") >= 0;
+            })) << DescribeWindows();
+            for (int col = 0; col < list->GetNumberCols(); ++col)
+                headers.push_back(std::string(list->GetColLabelValue(col).utf8_str()));
+            CheckWindows(dialog);
+        });
+    BoxAnswers boxes;
+    Choose(users, row);
+    m_host.menuAnswer = L"Remove Role...";
+    RightClickCell(users, row, 0);
+    m_host.menuAnswer.Empty();
+    ASSERT_TRUE(PumpUntil([&] { return roles.done; })) << DescribeWindows();
+    EXPECT_EQ(headers, (std::vector<std::string>{"Code", "Role"}));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
+}
+
 // A first start in a folder whose settings name English asks the new password in English: the
 // question comes before the main window, from the language file of the settings.
 TEST_F(EnglishWindowTest, InEnglishTheFirstStartAsksThePasswordInEnglish) {

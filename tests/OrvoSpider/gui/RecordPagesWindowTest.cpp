@@ -134,15 +134,6 @@ private:
     int m_port = 0;
 };
 
-// A right click on the grid's cell as the grid reports it.
-void RightClickCell(wxGrid* grid, int row, int col) {
-    wxRect cell = grid->CellToRect(row, col);
-    int x = 0, y = 0;
-    grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
-    wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_RIGHT_CLICK, grid, row, col, x, y);
-    grid->GetEventHandler()->ProcessEvent(click);
-}
-
 class RecordPagesWindowTest : public AppWindowWorld {
 protected:
     void SetUp() override {

@@ -135,14 +135,6 @@ protected:
         return fields;
     }
 
-    static void RightClickCell(wxGrid* grid, int row, int col) {
-        wxRect cell = grid->CellToRect(row, col);
-        int x = 0, y = 0;
-        grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
-        wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_RIGHT_CLICK, grid, row, col, x, y);
-        grid->GetEventHandler()->ProcessEvent(click);
-    }
-
     // Runs the steps in the card of that title opened by the item of the grid's menu on the row;
     // false when the card did not open. closed tells whether the card's own button ended it.
     bool InCardOfMenu(wxGrid* grid, int row, const char* item, const char* title,
