@@ -2,6 +2,8 @@
 // methods and the window arithmetic.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "GuiModTestWorld.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OvAppGuiMod/cards/CardWindowLayout.h"
@@ -10,6 +12,7 @@
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComClient/services/OXSQLBuilder.h"
 #include "common/FakeGuiHost.h"
+#include "common/MariaDBTestServer.h"
 
 using namespace AutoCardDialog;
 
@@ -458,6 +461,107 @@ TEST_F(CardModelTest, ACardOnAVanishedRecordSaysSoAndAddsNothing) {
     EXPECT_FALSE(Run(*fresh, L"70,71"));
     ASSERT_EQ(fresh->messages.size(), 1u);
     EXPECT_EQ(fresh->messages[0], L"请输入 标题 不允许为空") << "a field without a caption takes its title";
+}
+
+// A text longer than its column: SQLite keeps it whole; on MariaDB, which would cut it, the save
+// stops with the field and its size, nothing written, the card as typed.
+TEST_F(CardModelTest, ATextLongerThanItsColumnIsRefusedWhereTheEngineWouldCutIt) {
+    struct Case {
+        const char* engine;
+        int position;
+        bool refused;
+    };
+    COXSQLBuilder builder;
+    app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);
+    SetRunTimeParam(CString(L"CfgDatabaseType"), L"4");
+    for (const Case& c : {Case{"SQLite", 0, false}, Case{"MariaDB", 2, true}}) {
+        SCOPED_TRACE(c.engine);
+        // Ids of this row's own: a template, a card and its two acts.
+        const int resId = 40 + c.position, cardId = 12 + c.position, act = 70 + 10 * c.position;
+        const CString acts = COXStringHelper::toString(act) + L"," + COXStringHelper::toString(act + 1);
+        IDataAccessor* mariadb = nullptr;
+        CString table = L"ITEMS";
+        if (c.position == 2) {
+            TestServer server;
+            std::string reason;
+            if (TestServer::Find(server, reason) != 1) {
+                std::cout << "MariaDB row skipped: " << reason << "\n";
+                continue;
+            }
+            mariadb = dynamic_cast<IDataAccessor*>(app.CreateRuntimeObj(1038));
+            ASSERT_NE(mariadb, nullptr);
+            DBCONNINFO info;
+            info.DatabaseType = 3;
+            info.DBHost = server.host;
+            info.DatabasePort = server.port;
+            info.DBUserName = server.user;
+            info.DBUserPswd = server.password;
+            info.DatabaseName = server.database;
+            mariadb->SetConnInfo(info);
+            CString error;
+            ASSERT_TRUE(mariadb->Connect(&error)) << error.ToUtf8().GetString();
+            app.RegisterInterface(L"GUID_USERDATAACCESSOR", dynamic_cast<CObject*>(mariadb));
+            // The accessors write in the dialect of "CfgDatabaseType": all databases MariaDB here.
+            SetRunTimeParam(CString(L"UserDatabaseType"), L"3");
+            SetRunTimeParam(CString(L"CfgDatabaseType"), L"3");
+            table = L"CARDCUT_" + Pid();
+        }
+        auto exec = [&](const CString& sql) {
+            CString error;
+            EXPECT_TRUE(sqlClient.ExecuteSQL(sql, c.position, &error, nullptr)) << error.ToUtf8().GetString();
+        };
+        exec(L"DROP TABLE IF EXISTS " + table);
+        exec(L"CREATE TABLE " + table + L" (ID INTEGER PRIMARY KEY, TITLE VARCHAR(5))");
+        exec(L"INSERT INTO " + table + L" VALUES (7, 'old')");
+        COXObject key = FieldRow(1, L"ID", 2);
+        key.SetAt(L"PrimaryFlag", L"1");
+        COXObject title = FieldRow(2, L"TITLE", 0, 5);
+        title.SetAt(L"FieldChnName", L"标题");
+        metadata.AddTemplate(resId, table.GetString(), table.GetString(), L"ID", {key, title});
+        CSysCard* card = AddCard(cardId, {Field(1, L"ID", 112), Field(2, L"TITLE", 112)});
+        card->SetProp(L"SysResID", COXStringHelper::toString(resId));
+        card->SetProp(L"SQLExePos", COXStringHelper::toString(c.position));
+        AddAct(act, L"CallCollectCardFieldsValue");
+        AddAct(act + 1, L"CallSaveResRecord");
+        auto stored = [&] {
+            COXObject record;
+            EXPECT_TRUE(sqlClient.ReadQueryRecord(L"SELECT COUNT(*) AS N, MAX(TITLE) AS T FROM " + table,
+                                                  &record, c.position, nullptr));
+            return record.GetValue(L"N") + L":" + record.GetValue(L"T");
+        };
+
+        auto model = Open(cardId, CString(), 0,
+                          {{L"PAM_CARDCREATEFLAG", L"4"},
+                           {L"PAM_RESID", COXStringHelper::toString(resId)},
+                           {L"PAM_RESINSTID", L"7"}});
+        ASSERT_EQ((*model->FindControls(L"TITLE"))[0]->GetControlValue(), L"old");
+        (*model->FindControls(L"TITLE"))[0]->SetControlValue(L"标题长了一点");
+        EXPECT_EQ(Run(*model, acts), c.refused ? FALSE : TRUE);
+        if (c.refused) {
+            ASSERT_EQ(model->messages.size(), 1u);
+            EXPECT_EQ(model->messages[0], L"标题 的内容超过字段长度 5，未保存");
+            EXPECT_EQ(stored(), L"1:old") << "nothing written";
+            EXPECT_EQ((*model->FindControls(L"TITLE"))[0]->GetControlValue(), L"标题长了一点");
+        } else {
+            EXPECT_TRUE(model->messages.empty());
+            EXPECT_EQ(stored(), L"1:标题长了一点") << "kept whole";
+        }
+
+        auto added = Open(cardId, L"<TITLE>abcdef</TITLE>");
+        if (c.refused) {
+            EXPECT_FALSE(Run(*added, acts));
+            ASSERT_EQ(added->messages.size(), 1u);
+            EXPECT_EQ(added->messages[0], L"标题 的内容超过字段长度 5，未保存");
+            EXPECT_EQ(stored(), L"1:old") << "no record added";
+        }
+        if (mariadb) {
+            exec(L"DROP TABLE IF EXISTS " + table);
+            app.RegisterInterface(L"GUID_USERDATAACCESSOR", dynamic_cast<CObject*>(userData));
+            SetRunTimeParam(CString(L"UserDatabaseType"), L"4");
+            SetRunTimeParam(CString(L"CfgDatabaseType"), L"4");
+            mariadb->Release();
+        }
+    }
 }
 
 TEST_F(CardModelTest, NumbersLeftEmptyStayNullWhenSaved) {

@@ -107,6 +107,7 @@ public:
     int RunScriptSQL(const wchar_t*, int, CString*) override { return 0; }
     int AddNewResTableRecord(int, int*, COXObject*, int, int, CString*, int*) override { return 0; }
     int UpdateResTableRecord(int, int, COXObject*, int, int, CString*, int*) override { return 0; }
+    int CheckResRecordFits(int, const COXObject*, int, int, CString*) override { return 1; }
     int DeleteResTableRecord(int, int, int, int, CString*) override { return 0; }
     int GetDBBlob(const wchar_t*, const wchar_t*, const wchar_t*, int, BYTE**, int*, CString*) override {
         return 0;

@@ -368,6 +368,9 @@ CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
             return ErrorDoc(L"");
         int recordId = COXStringHelper::ParseINT(m_values.GetValue(keyField));
         COXObject record(m_values);
+        // A text longer than its column is refused, never cut, with the card left as typed.
+        if (!sql->CheckResRecordFits(resId, &record, m_card->GetSQLExePos(), resPosition, &error))
+            return ErrorDoc(error);
         // A record like one already stored is refused with the card's own words ("SameRecordTip",
         // its "@field@" filled from the card) where it has them.
         auto refused = [&](int code) {

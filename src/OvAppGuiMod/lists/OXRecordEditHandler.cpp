@@ -678,6 +678,9 @@ CString COXRecordEditHandler::SaveRecord() {
     CString error;
     int ok = 0;
     int code = 0;
+    // A text longer than its column is refused, never cut; the row keeps what was typed.
+    if (sql && !sql->CheckResRecordFits(m_resId, &m_record, m_exePos, m_resPos, &error))
+        return COXXMLReturnError(0, error).GetDoc();
     if (sql) {
         if (m_instId <= 0) {
             int newId = 0;

@@ -113,6 +113,10 @@ public:
     // empty, 0 another failure.
     virtual int AddNewResTableRecord(int resId, int* recordId, COXObject* record, int position,
                                      int resPosition, CString* error, int* errorCode) = 0;
+    // 0 with the message naming the field and its size when a string value of the record is longer
+    // than its column on the engine of position (a save there would cut it); 1 otherwise.
+    virtual int CheckResRecordFits(int resId, const COXObject* record, int position, int resPosition,
+                                   CString* error) = 0;
     // A record that carries the values it was read with under kReadValuesKey (a property document)
     // is saved only while the stored row still holds them; else errorCode is kChangedSinceRead and
     // nothing is written.

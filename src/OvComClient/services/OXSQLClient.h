@@ -89,6 +89,8 @@ public:
     // Remote: the record travels as its XML; log lines show it with its passwords masked.
     int AddNewResTableRecord(int resId, int* recordId, COXObject* record, int position, int resPosition,
                              CString* error, int* errorCode) override;
+    int CheckResRecordFits(int resId, const COXObject* record, int position, int resPosition,
+                           CString* error) override;
     // Remote only with the connection method 1 (position 3 of another method does nothing).
     int UpdateResTableRecord(int resId, int recordId, COXObject* record, int position, int resPosition,
                              CString* error, int* errorCode) override;

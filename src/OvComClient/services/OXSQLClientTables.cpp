@@ -13,8 +13,11 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLBuilder.h"
+#include "OvComClient/services/OXSQLBuilderText.h"
 #include "OvComClient/services/OXSQLClient.h"
 #include "OvComClient/services/OXSQLClientGuard.h"
 #include "OvComServer/ISQLServer.h"
@@ -358,6 +361,40 @@ int COXSQLClient::AddNewResTableRecord(int resId, int* recordId, COXObject* reco
                 break;
         }
         return 0;
+    });
+}
+
+int COXSQLClient::CheckResRecordFits(int resId, const COXObject* record, int position, int resPosition,
+                                     CString* error) {
+    return Guarded(L"CheckResRecordFits", 0, [&] {
+        IComClientObject* metadata = GetClientObject();
+        IResObject* resObject = metadata ? metadata->GetResObject(resId, resPosition, error) : nullptr;
+        if (!resObject || !record)
+            return 0;
+        const int kind = position == 0   ? GetRunTimeParam(CString(L"CfgDatabaseType"), 4)
+                         : position == 2 ? GetRunTimeParam(CString(L"UserDatabaseType"), 4)
+                                         : GetConnDatabaseType(1);
+        CArray<ISysTableField*>* fields = resObject->GetTableFields()->GetFields();
+        for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
+            ISysTableField* field = fields->GetAt(i);
+            if (!field || field->GetLogicFlag())
+                continue;
+            const CString* value = record->Find(field->GetFieldName().GetString());
+            if (!value ||
+                SQLBuilderText::FitString(field, kind, *value, false).GetLength() == value->GetLength())
+                continue;
+            if (error) {
+                CString name = field->GetFieldChnName();
+                if (name.IsEmpty())
+                    name = field->GetFieldName();
+                *error =
+                    CString(FormatText(GetLanguageText(L"ID_COMCLIENT_VALUETOOLONG",
+                                                       L"%s 的内容超过字段长度 %d，未保存", L"APPCOMCLIENT"),
+                                       name, field->GetFieldLen()));
+            }
+            return 0;
+        }
+        return 1;
     });
 }
 
