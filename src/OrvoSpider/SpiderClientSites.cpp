@@ -158,13 +158,13 @@ int AddLooseDueSites(ISQLClient& sql, ISpiderClient& crawler, int wanted, CUIntA
     if (!facade)
         return 0;
     return AddDueSites(sql, crawler,
-                L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND (ITEMID IS NULL OR "
-                L"ITEMID=0) ORDER BY LASTSPIDERTIME,SITEORDER ASC",
-                wanted, ids, [facade](unsigned int id) {
-                    CString error;
-                    SitePtr site(facade->ReadSpiderSiteInfo(static_cast<int>(id), 1, &error));
-                    return site && site->GetSpiderPeriod();
-                });
+                       L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND (ITEMID IS NULL OR "
+                       L"ITEMID=0) ORDER BY LASTSPIDERTIME,SITEORDER ASC",
+                       wanted, ids, [facade](unsigned int id) {
+                           CString error;
+                           SitePtr site(facade->ReadSpiderSiteInfo(static_cast<int>(id), 1, &error));
+                           return site && site->GetSpiderPeriod();
+                       });
 }
 
 // The site's name as the site list shows it; its id when it has none or cannot be read.
@@ -267,12 +267,11 @@ CString CSpiderClientExp::CallCheckNeedSpiderSites(const wchar_t* paramsXml) {
             int count = GetAppUserParam(L"SPIDERTASKCOUNT", 20);
             if (count <= 0)
                 count = 20;
-            due =
-                AddDueSites(*sql, *crawler,
-                            L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND ITEMID IN (SELECT "
-                            L"ITEMID FROM SYSITEMINFO WHERE AUTOUPDFLAG=1) ORDER BY "
-                            L"LASTSPIDERTIME,SITEORDER ASC",
-                            count, ids);
+            due = AddDueSites(*sql, *crawler,
+                              L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND ITEMID IN (SELECT "
+                              L"ITEMID FROM SYSITEMINFO WHERE AUTOUPDFLAG=1) ORDER BY "
+                              L"LASTSPIDERTIME,SITEORDER ASC",
+                              count, ids);
             if (due < count)
                 due += AddLooseDueSites(*sql, *crawler, count - due, ids);
         }

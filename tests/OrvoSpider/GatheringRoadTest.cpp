@@ -870,8 +870,9 @@ TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSi
         "FAILEDCOUNT, SAVEMODE, COMPACTFLAG, SAVEPATH) VALUES"
         "(1, 3001, 1, 1, 'one.png', '" +
         pages.Url("/files/one.png") + "', 0, 0, 1, 0, 'apptmp/one.png'), (2, 3001, 1, 1, 'two.png', '" +
-        pages.Url("/files/two.png") + "', 0, 0, 0, 0, '" + spider + "/two.png'), (3, 3001, 1, 1, 'gone.png', '" +
-        pages.Url("/files/gone.png") + "', 0, 0, 1, 0, 'apptmp/gone.png')";
+        pages.Url("/files/two.png") + "', 0, 0, 0, 0, '" + spider +
+        "/two.png'), (3, 3001, 1, 1, 'gone.png', '" + pages.Url("/files/gone.png") +
+        "', 0, 0, 1, 0, 'apptmp/gone.png')";
     ASSERT_EQ(sqlite3_exec(m_appDb, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
     ISpiderClient* crawler = m_app.GetSpiderClientExp().QuerySpiderClient();
     ASSERT_NE(crawler, nullptr);

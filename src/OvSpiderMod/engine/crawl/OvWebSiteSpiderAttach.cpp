@@ -353,8 +353,8 @@ COvWebDownloader::SiteOfRow SiteOfRows(int currentSiteId, const std::shared_ptr<
             ISpiderObject* facade = GetWebSpiderObject();
             IOXSpiderSite* rule = facade ? facade->ReadSpiderSiteInfo(siteId, 1, &error) : nullptr;
             if (!rule)
-                g_AppLogger.LogError(L"Pending attachments of site %d left, the site cannot be read:%s", siteId,
-                                     error);
+                g_AppLogger.LogError(L"Pending attachments of site %d left, the site cannot be read:%s",
+                                     siteId, error);
             else if (rule->GetEnableFlag() == 0)
                 rule->Release();
             else
@@ -385,7 +385,8 @@ int COvWebSiteSpider::DoQueueEverySitePending(int currentSiteId,
     if (everySiteTaken.exchange(true))
         return 0;
     const int taken = downloader->QueuePendingAttachments(
-        0, 0, 0, CString(), SiteOfRows(currentSiteId, current, [this](int siteId) { return IsSiteHeld(siteId); }));
+        0, 0, 0, CString(),
+        SiteOfRows(currentSiteId, current, [this](int siteId) { return IsSiteHeld(siteId); }));
     if (taken < 0)
         everySiteTaken.store(false);
     return taken;
@@ -406,11 +407,9 @@ int COvWebSiteSpider::DoQueuePendingAttachments(IOXSpiderSite* site) {
         CString folder = SiteFolderText(site);
         if (!folder.IsEmpty())
             folder = COXAppUtility::GetAbsoluteFilePath(folder);
-        int own =
-            downloader->QueuePendingAttachments(site->GetSiteID(), site->GetSYSRESID(), site->GetResAtPos(),
-                                                folder, SiteOfRows(site->GetSiteID(), current, [this](int siteId) {
-                                                    return IsSiteHeld(siteId);
-                                                }));
+        int own = downloader->QueuePendingAttachments(
+            site->GetSiteID(), site->GetSYSRESID(), site->GetResAtPos(), folder,
+            SiteOfRows(site->GetSiteID(), current, [this](int siteId) { return IsSiteHeld(siteId); }));
         // The first start in the process also takes up the rows of the sites not in this run.
         const int taken = std::max(DoQueueEverySitePending(site->GetSiteID(), current), 0);
         return own < 0 ? -1 : taken + own;
