@@ -256,6 +256,8 @@ private:
     COXObject m_names;
 
     std::atomic<ISpiderClient*> m_spiderClient{nullptr};
+    // Whether the due-site check has had the crawler take up the files earlier runs left to fetch.
+    std::atomic<bool> m_pendingTakenUp{false};
 
     // Generated sheet grids by sheet id (owned).
     CMutex m_gridLock;

@@ -151,19 +151,20 @@ int AddDueSites(ISQLClient& sql, ISpiderClient& crawler, const wchar_t* query, i
 }
 
 // A site saved without a channel has no channel switch to make it due: its own 自动检测站点更新
-// box ("SpiderPeriod") does. Adds such enabled sites, least recently gathered first, as AddDueSites.
-void AddLooseDueSites(ISQLClient& sql, ISpiderClient& crawler, int wanted, CUIntArray& ids) {
+// box ("SpiderPeriod") does. Adds such enabled sites, least recently gathered first, as AddDueSites;
+// the number of them due.
+int AddLooseDueSites(ISQLClient& sql, ISpiderClient& crawler, int wanted, CUIntArray& ids) {
     ISpiderObject* facade = CSpiderClientExp::GetSpiderObject();
     if (!facade)
-        return;
-    AddDueSites(sql, crawler,
-                L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND (ITEMID IS NULL OR "
-                L"ITEMID=0) ORDER BY LASTSPIDERTIME,SITEORDER ASC",
-                wanted, ids, [facade](unsigned int id) {
-                    CString error;
-                    SitePtr site(facade->ReadSpiderSiteInfo(static_cast<int>(id), 1, &error));
-                    return site && site->GetSpiderPeriod();
-                });
+        return 0;
+    return AddDueSites(sql, crawler,
+                       L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND (ITEMID IS NULL OR "
+                       L"ITEMID=0) ORDER BY LASTSPIDERTIME,SITEORDER ASC",
+                       wanted, ids, [facade](unsigned int id) {
+                           CString error;
+                           SitePtr site(facade->ReadSpiderSiteInfo(static_cast<int>(id), 1, &error));
+                           return site && site->GetSpiderPeriod();
+                       });
 }
 
 // The site's name as the site list shows it; its id when it has none or cannot be read.
@@ -252,6 +253,7 @@ CString CSpiderClientExp::CallCheckNeedSpiderSites(const wchar_t* paramsXml) {
             return CString();
         CUIntArray ids;
         CString error;
+        int due = 0;
         if (context.GetIntParam(L"PAM_CHECKSITETYPE", 1) != 0) {
             sql->ReadIntegerFields(
                 FormatText(L"SELECT SITEID FROM SYSSPIDERSITE WHERE SPIDERSTATUS=%d AND "
@@ -259,27 +261,25 @@ CString CSpiderClientExp::CallCheckNeedSpiderSites(const wchar_t* paramsXml) {
                            1)
                     .c_str(),
                 L"SITEID", 1, &ids, &error);
+            // Sites marked as started are due.
+            due = static_cast<int>(ids.GetSize());
         } else {
             int count = GetAppUserParam(L"SPIDERTASKCOUNT", 20);
             if (count <= 0)
                 count = 20;
-            const int due =
-                AddDueSites(*sql, *crawler,
-                            L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND ITEMID IN (SELECT "
-                            L"ITEMID FROM SYSITEMINFO WHERE AUTOUPDFLAG=1) ORDER BY "
-                            L"LASTSPIDERTIME,SITEORDER ASC",
-                            count, ids);
+            due = AddDueSites(*sql, *crawler,
+                              L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND ITEMID IN (SELECT "
+                              L"ITEMID FROM SYSITEMINFO WHERE AUTOUPDFLAG=1) ORDER BY "
+                              L"LASTSPIDERTIME,SITEORDER ASC",
+                              count, ids);
             if (due < count)
-                AddLooseDueSites(*sql, *crawler, count - due, ids);
+                due += AddLooseDueSites(*sql, *crawler, count - due, ids);
         }
-        // A site's start takes up the files an earlier run left to fetch (a killed one's, after
-        // its pages were done); when none is due, none starts (the crawler passes the rest over),
-        // so they are taken up here.
-        bool anyDue = false;
-        for (INT_PTR i = 0; i < ids.GetSize() && !anyDue; ++i)
-            anyDue = crawler->IsSpiderSiteDue(static_cast<int>(ids[i])) != 0;
-        if (!anyDue)
-            crawler->TakeUpPendingAttachments();
+        // The first site start of the process takes up the files earlier runs left to fetch (a
+        // killed one's, after its pages were done); when none is due, none starts (the crawler
+        // passes the rest over), so the first check that finds none takes them up, once.
+        if (due == 0 && !m_pendingTakenUp.exchange(true) && crawler->TakeUpPendingAttachments() < 0)
+            m_pendingTakenUp.store(false);
         if (!ids.IsEmpty()) {
             crawler->StartSpiderWebSites(ids);
         } else if (context.GetIntParam(L"PAM_NOTIFYMSG", 1) != 0) {

@@ -818,12 +818,17 @@ TEST_F(NewsEntriesRoadTest, DueSitesTakeASiteWithoutChannelByItsOwnUpdateBox) {
 // A program killed while its run's files were still being fetched (every page done, the site
 // 完成) left their rows pending, and no later start fetched them: pending rows were taken up only
 // when a site started, and the due-site check run after the start found no site due. The check
-// takes them up when it starts none.
+// takes them up when it starts none, once: a later tick fetches nothing again (a file that failed
+// was fetched again at every tick until its retries were used up).
 TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSiteIsDue) {
     constexpr int kDueSitesTimer = 1060;
     CrawlTestServer pages;
     pages.Pages("list", [](const std::string&) { return "<html><body>no links</body></html>"; });
-    pages.Handle("files", [](const httplib::Request&, httplib::Response& response) {
+    pages.Handle("files", [](const httplib::Request& request, httplib::Response& response) {
+        if (request.path.find("gone") != std::string::npos) {
+            response.status = 404;
+            return;
+        }
         response.set_content(std::string(kPicture, sizeof kPicture - 1), "image/png");
     });
     auto* site = dynamic_cast<IOXSpiderSite*>(m_app.CreateRuntimeObj(6001));
@@ -850,7 +855,8 @@ TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSi
             .GetString();
     ASSERT_NE(siteId, "0");
     // What the killed run left: the site gathered a moment ago, its record stored, the record's
-    // picture in the database (save method 1) or in the spider folder (0), neither fetched yet.
+    // pictures in the database (save method 1) or in the spider folder (0), none fetched yet (one
+    // the server no longer has).
     char* error = nullptr;
     const std::string spider = (m_folder.path() / "spider" / "left").string();
     const std::string sql =
@@ -864,7 +870,9 @@ TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSi
         "FAILEDCOUNT, SAVEMODE, COMPACTFLAG, SAVEPATH) VALUES"
         "(1, 3001, 1, 1, 'one.png', '" +
         pages.Url("/files/one.png") + "', 0, 0, 1, 0, 'apptmp/one.png'), (2, 3001, 1, 1, 'two.png', '" +
-        pages.Url("/files/two.png") + "', 0, 0, 0, 0, '" + spider + "/two.png')";
+        pages.Url("/files/two.png") + "', 0, 0, 0, 0, '" + spider +
+        "/two.png'), (3, 3001, 1, 1, 'gone.png', '" + pages.Url("/files/gone.png") +
+        "', 0, 0, 1, 0, 'apptmp/gone.png')";
     ASSERT_EQ(sqlite3_exec(m_appDb, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
     ISpiderClient* crawler = m_app.GetSpiderClientExp().QuerySpiderClient();
     ASSERT_NE(crawler, nullptr);
@@ -879,11 +887,23 @@ TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSi
     std::error_code missing;
     EXPECT_EQ(std::filesystem::file_size(spider + "/two.png", missing), sizeof kPicture - 1)
         << missing.message();
+    ASSERT_TRUE(WaitFor("SELECT FAILEDCOUNT FROM SYSATTACHMENT WHERE ATTID=3", "1")) << LogTail();
     EXPECT_EQ(pages.Count("/files/one.png"), 1);
     EXPECT_EQ(pages.Count("/files/two.png"), 1);
+    const int goneAsked = pages.Count("/files/gone.png");
+    EXPECT_GE(goneAsked, 1);
+
+    // The next tick takes nothing up (a pass queues its rows before it returns).
+    const std::string taken = "Attachments of site 0 taken up again";
+    const std::string before = LogText();
+    ASSERT_TRUE(Done(RunActInst(kDueSitesTimer, {})));
+    EXPECT_EQ(LogText().find(taken, before.size()), std::string::npos) << LogTail();
+    EXPECT_EQ(pages.Count("/files/gone.png"), goneAsked);
+    EXPECT_EQ(Scalar("SELECT FAILEDCOUNT FROM SYSATTACHMENT WHERE ATTID=3"), "1");
     // No site was due: none was gathered.
     EXPECT_EQ(pages.Count("/list/"), 0);
-    EXPECT_EQ(Scalar("SELECT SPIDERSTATUS FROM SYSSPIDERSITE WHERE SITEID=" + siteId), "3");
+    // (the run the tick starts passes the site over, which it marks as waiting meanwhile)
+    EXPECT_TRUE(WaitFor("SELECT SPIDERSTATUS FROM SYSSPIDERSITE WHERE SITEID=" + siteId, "3"));
 }
 
 // A site the Excel import makes gathers into "NEWS": the values it stamps into every record

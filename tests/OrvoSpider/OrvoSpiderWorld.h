@@ -45,6 +45,10 @@ public:
         return 1;
     }
     int IsSpiderSiteGathering(int siteId) override { return gathering.count(siteId) ? 1 : 0; }
+    int TakeUpPendingAttachments() override {
+        ++takeUps;
+        return takeUpAnswer;
+    }
     void SetAppInterface(IOXWinApp* application) override {
         calls.push_back("app");
         app = application;
@@ -81,6 +85,9 @@ public:
     std::vector<std::string> calls;
     std::vector<std::vector<unsigned int>> starts;
     int runStatus = 0;
+    // Calls of TakeUpPendingAttachments and what they answer.
+    int takeUps = 0;
+    int takeUpAnswer = 0;
     // The sites it gathers now.
     std::set<int> gathering;
     IOXWinApp* app = nullptr;

@@ -258,6 +258,8 @@ TEST_F(SiteActionsTest, DueSitesStartUnlessARunIsActive) {
 
 // Asked from a menu ("PAM_NOTIFYMSG" 1), a check that finds no due site says so; the timer's check
 // ("PAM_NOTIFYMSG" absent) and a check that starts sites or meets an active run say nothing.
+// The first check of the program that finds none due has the crawler take up the files earlier
+// runs left (again after a failed read), and no later one: it ran at every tick.
 TEST_F(SiteActionsTest, DueSitesSayWhenNoneIsDueOnlyWhenAsked) {
     const CString none = L"没有到期需要采集的站点";
     struct Case {
@@ -267,13 +269,17 @@ TEST_F(SiteActionsTest, DueSitesSayWhenNoneIsDueOnlyWhenAsked) {
         const wchar_t* notify;  // nullptr: not given
         bool started;
         std::vector<CString> popups;
+        int takeUpAnswer;
+        int takeUps;  // calls of TakeUpPendingAttachments by this check
     };
     const Case cases[] = {
-        {"none due, asked", "", 0, L"1", false, {none}},
-        {"none due, the timer", "", 0, nullptr, false, {}},
-        {"none due, not asked", "", 0, L"0", false, {}},
-        {"one due, asked", "(1,0,1,'',1,1)", 0, L"1", true, {}},
-        {"a run is active", "", 3, L"1", false, {}},
+        {"one due, the timer", "(1,0,1,'',1,1)", 0, nullptr, true, {}, 0, 0},
+        {"none due, the take-up fails", "", 0, nullptr, false, {}, -1, 1},
+        {"none due, asked", "", 0, L"1", false, {none}, 0, 1},
+        {"none due, the timer", "", 0, nullptr, false, {}, 0, 0},
+        {"none due, not asked", "", 0, L"0", false, {}, 0, 0},
+        {"one due, asked", "(1,0,1,'',1,1)", 0, L"1", true, {}, 0, 0},
+        {"a run is active", "", 3, L"1", false, {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,12 +289,15 @@ TEST_F(SiteActionsTest, DueSitesSayWhenNoneIsDueOnlyWhenAsked) {
             Sql(m_appDb, std::string("INSERT INTO SYSSPIDERSITE VALUES") + c.sites);
         crawler.runStatus = c.runStatus;
         crawler.starts.clear();
+        crawler.takeUps = 0;
+        crawler.takeUpAnswer = c.takeUpAnswer;
         const std::size_t before = app->Popups().size();
         std::initializer_list<std::pair<const wchar_t*, CString>> asked = {
             {L"PAM_CHECKSITETYPE", L"0"}, {L"PAM_NOTIFYMSG", c.notify ? c.notify : L""}};
         std::initializer_list<std::pair<const wchar_t*, CString>> timer = {{L"PAM_CHECKSITETYPE", L"0"}};
         EXPECT_EQ(exp->ActInvoke(L"CallCheckNeedSpiderSites", Context(c.notify ? asked : timer)), L"");
         EXPECT_EQ(!crawler.starts.empty(), c.started);
+        EXPECT_EQ(crawler.takeUps, c.takeUps);
         std::vector<CString> popups = app->Popups();
         EXPECT_EQ(std::vector<CString>(popups.begin() + static_cast<std::ptrdiff_t>(before), popups.end()),
                   c.popups);

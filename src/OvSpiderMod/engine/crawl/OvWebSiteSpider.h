@@ -307,9 +307,14 @@ public:
     // site's own; the first time in the process also those of every site in the application's
     // folders. The number of rows taken, -1 when the site's could not be read.
     int DoQueuePendingAttachments(IOXSpiderSite* site);
-    // The pass of DoQueuePendingAttachments over every site's rows; current lends the files of
-    // the site with that id (0: none) its run's session. The number taken, -1 on failure.
+    // The pass of DoQueuePendingAttachments over every site's rows, once in the process (again
+    // after a failed read); current lends the files of the site with that id (0: none) its run's
+    // session. The number taken (0 after the first pass), -1 on failure.
+    // Rows of the sites this crawler holds, of disabled sites and of sites that cannot be read are
+    // left pending.
     int DoQueueEverySitePending(int currentSiteId, const std::shared_ptr<IAttachmentSite>& current);
+    // True while the site is in this crawler's run (gathered or waiting in its queue).
+    bool IsSiteHeld(int siteId) EXCLUDES(m_csRun);
     // What the current site lends the downloads of its files; null before a site starts.
     std::shared_ptr<IAttachmentSite> CurrentSiteAccess();
     // A list page of an RSS or link-only site: its records, then the update check; 1.

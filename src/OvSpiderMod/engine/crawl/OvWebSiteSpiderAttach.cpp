@@ -329,42 +329,66 @@ void COvWebSiteSpider::DoQueueAttachmentDownloads(const CURLItem* page,
 namespace {
 
 // Each row's file goes as its site's: the current site's with the run's session, another's with
-// a session of its own (none for a site that cannot be read).
-COvWebDownloader::SiteOfRow SiteOfRows(int currentSiteId, const std::shared_ptr<IAttachmentSite>& current) {
+// a session of its own. Rows of a site the crawler holds (its start takes them up with its
+// session), of a disabled site and of a site that cannot be read are left pending.
+COvWebDownloader::SiteOfRow SiteOfRows(int currentSiteId, const std::shared_ptr<IAttachmentSite>& current,
+                                       std::function<bool(int)> held) {
     auto others = std::make_shared<std::map<int, std::shared_ptr<IAttachmentSite>>>();
-    return [currentSiteId, current, others](int siteId) -> std::shared_ptr<IAttachmentSite> {
-        if (currentSiteId > 0 && siteId == currentSiteId)
-            return current;
+    return [currentSiteId, current, others, held = std::move(held)](
+               int siteId, std::shared_ptr<IAttachmentSite>& site) -> bool {
+        if (currentSiteId > 0 && siteId == currentSiteId) {
+            site = current;
+            return true;
+        }
         if (siteId <= 0)
-            return nullptr;
+            return true;
         auto found = others->find(siteId);
-        if (found != others->end())
-            return found->second;
-        CString error;
-        ISpiderObject* facade = GetWebSpiderObject();
-        IOXSpiderSite* rule = facade ? facade->ReadSpiderSiteInfo(siteId, 1, &error) : nullptr;
+        if (found != others->end()) {
+            site = found->second;
+            return site != nullptr;
+        }
         std::shared_ptr<IAttachmentSite> access;
-        if (rule)
-            access = std::make_shared<SpiderObjects::CSiteAccess>(rule, nullptr);
+        if (!held(siteId)) {
+            CString error;
+            ISpiderObject* facade = GetWebSpiderObject();
+            IOXSpiderSite* rule = facade ? facade->ReadSpiderSiteInfo(siteId, 1, &error) : nullptr;
+            if (!rule)
+                g_AppLogger.LogError(L"Pending attachments of site %d left, the site cannot be read:%s",
+                                     siteId, error);
+            else if (rule->GetEnableFlag() == 0)
+                rule->Release();
+            else
+                access = std::make_shared<SpiderObjects::CSiteAccess>(rule, nullptr);
+        }
         (*others)[siteId] = access;
-        return access;
+        site = access;
+        return access != nullptr;
     };
 }
 
-// Whether the pass over every site's rows has been made in this process.
+// Whether the pass over every site's rows has been made (or is being made) in this process.
 std::atomic<bool> everySiteTaken{false};
 
 }  // namespace
+
+bool COvWebSiteSpider::IsSiteHeld(int siteId) {
+    ScopedLock<CCriticalSection> guard(m_csRun);
+    int held = 0;
+    return m_mapSites.Lookup(siteId, held) != 0;
+}
 
 int COvWebSiteSpider::DoQueueEverySitePending(int currentSiteId,
                                               const std::shared_ptr<IAttachmentSite>& current) {
     COvWebDownloader* downloader = GetWebDownloader();
     if (!downloader)
         return -1;
-    const int taken =
-        downloader->QueuePendingAttachments(0, 0, 0, CString(), SiteOfRows(currentSiteId, current));
-    if (taken >= 0)
-        everySiteTaken.store(true);
+    if (everySiteTaken.exchange(true))
+        return 0;
+    const int taken = downloader->QueuePendingAttachments(
+        0, 0, 0, CString(),
+        SiteOfRows(currentSiteId, current, [this](int siteId) { return IsSiteHeld(siteId); }));
+    if (taken < 0)
+        everySiteTaken.store(false);
     return taken;
 }
 
@@ -383,13 +407,11 @@ int COvWebSiteSpider::DoQueuePendingAttachments(IOXSpiderSite* site) {
         CString folder = SiteFolderText(site);
         if (!folder.IsEmpty())
             folder = COXAppUtility::GetAbsoluteFilePath(folder);
-        int own =
-            downloader->QueuePendingAttachments(site->GetSiteID(), site->GetSYSRESID(), site->GetResAtPos(),
-                                                folder, SiteOfRows(site->GetSiteID(), current));
+        int own = downloader->QueuePendingAttachments(
+            site->GetSiteID(), site->GetSYSRESID(), site->GetResAtPos(), folder,
+            SiteOfRows(site->GetSiteID(), current, [this](int siteId) { return IsSiteHeld(siteId); }));
         // The first start in the process also takes up the rows of the sites not in this run.
-        int taken = 0;
-        if (!everySiteTaken.load())
-            taken = std::max(DoQueueEverySitePending(site->GetSiteID(), current), 0);
+        const int taken = std::max(DoQueueEverySitePending(site->GetSiteID(), current), 0);
         return own < 0 ? -1 : taken + own;
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoQueuePendingAttachments");

@@ -1309,6 +1309,12 @@ int COvWebDownloader::QueuePendingAttachments(int siteId, int sheetId, int sheet
                     path);
                 continue;
             }
+            std::shared_ptr<IAttachmentSite> site;
+            if (siteOf) {
+                const int rowSite = COXStringHelper::ParseINT(attachment.GetProp(L"SiteID"));
+                if (!siteOf(rowSite > 0 ? rowSite : siteId, site))
+                    continue;
+            }
             if (IsCompleteFile(path)) {
                 // Fetched before: only its row is left to mark.
                 if (!TakeInHand(attId))
@@ -1332,8 +1338,7 @@ int COvWebDownloader::QueuePendingAttachments(int siteId, int sheetId, int sheet
             if (std::filesystem::is_regular_file(std::filesystem::symlink_status(ToFsPath(path), ignored)))
                 RemoveFile(path);
             attachment.SetSavePath(path);
-            const int rowSite = COXStringHelper::ParseINT(attachment.GetProp(L"SiteID"));
-            ListDownload(&attachment, siteOf ? siteOf(rowSite > 0 ? rowSite : siteId) : nullptr);
+            ListDownload(&attachment, std::move(site));
             ++taken;
         }
         if (taken)

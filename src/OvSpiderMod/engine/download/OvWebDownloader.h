@@ -102,9 +102,10 @@ public:
     // path is not below "<app>/spider", "<app>/apptmp" or saveFolder (the site's attachment
     // folder; one ERROR line each, none in the pass over every site, siteId 0, which knows no
     // site's folder and leaves them to their site's start). siteOf gives the site a row's download
-    // goes with, by the row's "SiteID" (the site of its record; 0 when unknown); without it, none.
-    // The number of rows marked or queued; -1 when the facade could not answer.
-    using SiteOfRow = std::function<std::shared_ptr<IAttachmentSite>(int siteId)>;
+    // goes with, by the row's "SiteID" (the site of its record; 0 when unknown), or false to leave
+    // the row pending; without it, none. The number of rows marked or queued; -1 when the facade
+    // could not answer.
+    using SiteOfRow = std::function<bool(int siteId, std::shared_ptr<IAttachmentSite>& site)>;
     int QueuePendingAttachments(int siteId, int sheetId, int sheetPos, const CString& saveFolder = CString(),
                                 const SiteOfRow& siteOf = {});
     // Queues a file given by address and path; 1.
