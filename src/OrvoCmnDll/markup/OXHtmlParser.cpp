@@ -397,12 +397,15 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
         }
         CString value;
         int kind = m_token.GetType();
+        const wchar_t quote = kind == kDoubleQuote ? L'"' : (kind == kSingleQuote ? L'\'' : 0);
+        const wchar_t* valueStart = m_pPos;
         std::wstring_view quoted;
-        if ((kind == kDoubleQuote || kind == kSingleQuote) &&
-            TakeQuotedValue(kind == kDoubleQuote ? L'"' : L'\'', quoted)) {
+        if (quote && TakeQuotedValue(quote, quoted)) {
             // The common value, viewed in the tag's kept text or the text store.
             if (!CountAttribute())
                 return 0;
+            if (m_pAttributeSpans)
+                TellAttributeSpan(*element, *attribute, quoted.data(), quoted.data() + quoted.size(), quote);
             attribute->SetValueView(KeepTagText(quoted));
             element->AddAttribute(attribute.release());
             continue;
@@ -426,6 +429,17 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
         }
         if (!CountAttribute())
             return 0;
+        if (m_pAttributeSpans) {
+            // A quoted value ends before its quote; an unquoted one is the text read, up to its
+            // closing line breaks.
+            const wchar_t* valueEnd = quote ? m_pPos - 1 : valueStart + value.GetLength();
+            if (!quote) {
+                CString cut = value;
+                CutClosingLineBreaks(cut);
+                valueEnd = valueStart + cut.GetLength();
+            }
+            TellAttributeSpan(*element, *attribute, valueStart, valueEnd, quote);
+        }
         CutClosingLineBreaks(value);
         attribute->SetValue(std::move(value));
         element->AddAttribute(attribute.release());

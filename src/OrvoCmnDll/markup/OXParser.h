@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -238,9 +239,10 @@ public:
     static CString DecodeText(const CString& raw);
     static CString DecodeText(std::wstring_view raw);
     static CString DecodeText(const wchar_t* raw) { return DecodeText(std::wstring_view(raw ? raw : L"")); }
-    // ---- Attribute values in markup text, read as Parse reads a tag's (white space around "=",
-    // an unquoted value up to ">", "/>" or white space before the next name=), only inside start
-    // tags, never inside comments, CDATA or the raw content of script, style, textarea and select.
+    // ---- Attribute values in markup text, where the HTML parser reads them in its start tags
+    // (white space around "=", an unquoted value up to ">", "/>" or white space before the next
+    // name=), never inside comments, CDATA or the raw content of script, style, textarea and
+    // select; past the parser's element limit none is read.
     // replace is called with the tag's and the attribute's names (lower-case) and the value as
     // written; when it answers true with a value, that value (unescaped) is written in its place,
     // its markup characters and quotes escaped (an unquoted value quoted). Answers whether text
@@ -366,6 +368,17 @@ protected:
     COXParserElement* m_pCurrent = nullptr;
     ErrorRptFunction m_pfnErrorRpt = nullptr;
     DWORD m_nErrorRptData = 0;
+    // Where each attribute value of a start tag stands in the text parsed: the tag's and the
+    // attribute's names (lower-case), offsets from the text's start, and the value's quote (0 for
+    // an unquoted one). Told only while set.
+    struct AttributeSpan {
+        std::wstring tag, name;
+        size_t start = 0, end = 0;
+        wchar_t quote = 0;
+    };
+    std::vector<AttributeSpan>* m_pAttributeSpans = nullptr;
+    void TellAttributeSpan(const COXParserElement& element, const COXParserObject& attribute,
+                           const wchar_t* from, const wchar_t* to, wchar_t quote);
     // While ParseStartTag reads attributes: the tag's closing ">", which GetStringToken treats
     // as the end of the text; null otherwise.
     const wchar_t* m_pAttributesEnd = nullptr;
