@@ -429,18 +429,16 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
         }
         if (!CountAttribute())
             return 0;
+        const int readLength = value.GetLength();
+        CutClosingLineBreaks(value);
         if (m_pAttributeSpans) {
-            // A quoted value ends before its quote; an unquoted one is the text read, up to its
-            // closing line breaks.
-            const wchar_t* valueEnd = quote ? m_pPos - 1 : valueStart + value.GetLength();
-            if (!quote) {
-                CString cut = value;
-                CutClosingLineBreaks(cut);
-                valueEnd = valueStart + cut.GetLength();
-            }
+            // A quoted value ends before its quote; an unquoted one where reading stopped, less
+            // the line breaks cut (each CR LF, CR or LF in the text).
+            const wchar_t* valueEnd = quote ? m_pPos - 1 : m_pPos;
+            for (int cut = quote ? 0 : readLength - value.GetLength(); cut > 0 && valueEnd > valueStart; --cut)
+                valueEnd -= valueEnd - valueStart >= 2 && valueEnd[-1] == L'\n' && valueEnd[-2] == L'\r' ? 2 : 1;
             TellAttributeSpan(*element, *attribute, valueStart, valueEnd, quote);
         }
-        CutClosingLineBreaks(value);
         attribute->SetValue(std::move(value));
         element->AddAttribute(attribute.release());
     }

@@ -438,11 +438,14 @@ bool COXParser::StartsAttribute(std::wstring_view run) {
 
 namespace {
 
-std::wstring Lower(std::wstring_view name) {
-    std::wstring lower(name);
-    for (wchar_t& c : lower)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return lower;
+// Whether name, in any case, is lower (lower-case).
+bool EqualsLower(std::wstring_view name, std::wstring_view lower) {
+    if (name.size() != lower.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (name[i] != lower[i] && static_cast<wchar_t>(std::towlower(name[i])) != lower[i])
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -451,18 +454,32 @@ void COXParser::TellAttributeSpan(const COXParserElement& element, const COXPars
                                   const wchar_t* from, const wchar_t* to, wchar_t quote) {
     if (!m_pBuffer || from < m_pBuffer || to < from)
         return;
-    m_pAttributeSpans->push_back({Lower(element.GetName().view()), Lower(attribute.GetText().view()),
-                                  static_cast<size_t>(from - m_pBuffer), static_cast<size_t>(to - m_pBuffer),
-                                  quote});
+    const std::wstring_view tag = element.GetName().view();
+    const std::wstring_view name = attribute.GetText().view();
+    for (size_t i = 0; i < m_attributesAsked.size(); ++i) {
+        const AttributeAsked& asked = m_attributesAsked[i];
+        if (EqualsLower(tag, asked.tag) && (asked.name.empty() || EqualsLower(name, asked.name))) {
+            m_pAttributeSpans->push_back({i, static_cast<size_t>(from - m_pBuffer),
+                                          static_cast<size_t>(to - m_pBuffer), quote});
+            return;
+        }
+    }
 }
 
-bool COXParser::ReplaceAttributeValues(CString& text, const AttributeReplacer& replace) {
-    // The HTML parser reads the text and tells where each value stands; its tree is not kept.
+bool COXParser::ReplaceAttributeValues(CString& text, std::span<const AttributeAsked> asked,
+                                       const AttributeReplacer& replace) {
+    if (asked.empty())
+        return false;
+    // The HTML parser reads the text and tells where each value asked stands; its tree is not kept.
     std::vector<AttributeSpan> spans;
     COXHtmlParser parser;
     parser.m_pAttributeSpans = &spans;
-    parser.Parse(text, nullptr, nullptr);
+    parser.m_attributesAsked = asked;
+    const int parsed = parser.Parse(text, nullptr, nullptr);
     parser.m_pAttributeSpans = nullptr;
+    parser.m_attributesAsked = {};
+    if (!parsed)
+        return false;
     const std::wstring_view s = text.view();
     std::wstring out;
     size_t copied = 0;
@@ -470,7 +487,8 @@ bool COXParser::ReplaceAttributeValues(CString& text, const AttributeReplacer& r
         if (span.start < copied || span.end > s.size())
             continue;
         CString to;
-        if (!replace(span.tag, span.name, s.substr(span.start, span.end - span.start), to))
+        if (!replace(asked[span.asked].tag, asked[span.asked].name, s.substr(span.start, span.end - span.start),
+                     to))
             continue;
         const CString written = COXMarkup::EscapeText(to.GetString(), COXMarkup::AF_ESCAPE_QUOTES);
         // Unquoted, white space or a "/" before ">" would end the value early.
