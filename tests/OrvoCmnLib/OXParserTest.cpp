@@ -916,7 +916,8 @@ TEST(OXParser, ReplaceAttributeValuesWhereTheParserReadsThem) {
         {L"<a href=\"it's.pdf\">x</a>", L"<a href=\"[it&apos;s.pdf]\">x</a>"},
         {L"<a href='say \"x\".pdf'>x</a>", L"<a href='[say &quot;x&quot;.pdf]'>x</a>"},
         {L"<a title=c.pdf name=n>x</a><link href=c.css><p src=c.jpg>", nullptr},
-        {L"<img alt=\"a\" data-src='b.jpg' src=c.gif>", L"<img alt=\"[a]\" data-src='[b.jpg]' src=\"[c.gif]\">"},
+        {L"<img alt=\"a\" data-src='b.jpg' src=c.gif>",
+         L"<img alt=\"[a]\" data-src='[b.jpg]' src=\"[c.gif]\">"},
         {L"text only", nullptr},
     };
     for (const Case& c : cases) {
@@ -929,7 +930,8 @@ TEST(OXParser, ReplaceAttributeValuesWhereTheParserReadsThem) {
     // Only the values the replacer answers for are written.
     CString text = L"<a href=c.pdf>1</a><a href=d.pdf>2</a>";
     EXPECT_TRUE(COXParser::ReplaceAttributeValues(
-        text, kAsked, [](std::wstring_view tag, std::wstring_view name, std::wstring_view value, CString& to) {
+        text, kAsked,
+        [](std::wstring_view tag, std::wstring_view name, std::wstring_view value, CString& to) {
             EXPECT_EQ(tag, L"a");
             EXPECT_EQ(name, L"href");
             if (value != L"d.pdf")
@@ -945,10 +947,11 @@ TEST(OXParser, ReplaceAttributeValuesWhereTheParserReadsThem) {
 TEST(OXParser, ReplaceAttributeValuesLeavesATextPastTheElementLimit) {
     static constexpr COXParser::AttributeAsked kAsked[] = {{L"a", L"href"}, {L"img", L""}};
     COXParser::SetDefaultMaxElements(3);
-    std::shared_ptr<void> restore(nullptr,
-                                  [](void*) { COXParser::SetDefaultMaxElements(COXParser::kDefaultMaxElements); });
-    for (const std::wstring page : {L"<a href=c.pdf>1</a><img a=1 b=2 c=3 src=c.pdf>",
-                                    L"<a href=c.pdf>1</a><a href=c.pdf>2</a><p>3</p><p>4</p><a href=c.pdf>5</a>"}) {
+    std::shared_ptr<void> restore(
+        nullptr, [](void*) { COXParser::SetDefaultMaxElements(COXParser::kDefaultMaxElements); });
+    for (const std::wstring page :
+         {L"<a href=c.pdf>1</a><img a=1 b=2 c=3 src=c.pdf>",
+          L"<a href=c.pdf>1</a><a href=c.pdf>2</a><p>3</p><p>4</p><a href=c.pdf>5</a>"}) {
         SCOPED_TRACE(testing::Message() << CString(page.c_str()).ToUtf8().GetString());
         CString text = page.c_str();
         EXPECT_FALSE(COXParser::ReplaceAttributeValues(

@@ -435,8 +435,10 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
             // A quoted value ends before its quote; an unquoted one where reading stopped, less
             // the line breaks cut (each CR LF, CR or LF in the text).
             const wchar_t* valueEnd = quote ? m_pPos - 1 : m_pPos;
-            for (int cut = quote ? 0 : readLength - value.GetLength(); cut > 0 && valueEnd > valueStart; --cut)
-                valueEnd -= valueEnd - valueStart >= 2 && valueEnd[-1] == L'\n' && valueEnd[-2] == L'\r' ? 2 : 1;
+            for (int cut = quote ? 0 : readLength - value.GetLength(); cut > 0 && valueEnd > valueStart;
+                 --cut)
+                valueEnd -=
+                    valueEnd - valueStart >= 2 && valueEnd[-1] == L'\n' && valueEnd[-2] == L'\r' ? 2 : 1;
             TellAttributeSpan(*element, *attribute, valueStart, valueEnd, quote);
         }
         attribute->SetValue(std::move(value));

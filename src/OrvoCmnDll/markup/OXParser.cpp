@@ -459,8 +459,8 @@ void COXParser::TellAttributeSpan(const COXParserElement& element, const COXPars
     for (size_t i = 0; i < m_attributesAsked.size(); ++i) {
         const AttributeAsked& asked = m_attributesAsked[i];
         if (EqualsLower(tag, asked.tag) && (asked.name.empty() || EqualsLower(name, asked.name))) {
-            m_pAttributeSpans->push_back({i, static_cast<size_t>(from - m_pBuffer),
-                                          static_cast<size_t>(to - m_pBuffer), quote});
+            m_pAttributeSpans->push_back(
+                {i, static_cast<size_t>(from - m_pBuffer), static_cast<size_t>(to - m_pBuffer), quote});
             return;
         }
     }
@@ -487,8 +487,8 @@ bool COXParser::ReplaceAttributeValues(CString& text, std::span<const AttributeA
         if (span.start < copied || span.end > s.size())
             continue;
         CString to;
-        if (!replace(asked[span.asked].tag, asked[span.asked].name, s.substr(span.start, span.end - span.start),
-                     to))
+        if (!replace(asked[span.asked].tag, asked[span.asked].name,
+                     s.substr(span.start, span.end - span.start), to))
             continue;
         const CString written = COXMarkup::EscapeText(to.GetString(), COXMarkup::AF_ESCAPE_QUOTES);
         // Unquoted, white space or a "/" before ">" would end the value early.
