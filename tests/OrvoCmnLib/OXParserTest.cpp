@@ -881,4 +881,86 @@ TEST(OXParser, DeepNestingIsCappedWithoutLosingNodes) {
     delete top;
 }
 
+// Attribute values are rewritten where the HTML parser reads them: an unquoted value up to its
+// stop less its closing line breaks as written (CR LF and CR counted raw), never in comments,
+// CDATA or raw content, and only for the attributes asked. Each value offered is written back
+// as "[value]".
+TEST(OXParser, ReplaceAttributeValuesWhereTheParserReadsThem) {
+    static constexpr COXParser::AttributeAsked kAsked[] = {{L"a", L"href"}, {L"img", L""}};
+    const auto bracket = [](std::wstring_view, std::wstring_view, std::wstring_view value, CString& to) {
+        to = CString(L"[" + std::wstring(value) + L"]");
+        return true;
+    };
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* expected;  // null: unchanged
+    };
+    const Case cases[] = {
+        {L"<a href=c.pdf>x</a>", L"<a href=\"[c.pdf]\">x</a>"},
+        {L"<a href=my\r\nfile.pdf>x</a>", L"<a href=\"[my\r\nfile.pdf]\">x</a>"},
+        {L"<a href=my\rfile.pdf>x</a>", L"<a href=\"[my\rfile.pdf]\">x</a>"},
+        {L"<a href=c.pdf\r\n\r\n>x</a>", L"<a href=\"[c.pdf]\"\r\n\r\n>x</a>"},
+        {L"<a href=c.pdf\r\n>x</a>", L"<a href=\"[c.pdf]\"\r\n>x</a>"},
+        {L"<a href=c.pdf\n\n>x</a>", L"<a href=\"[c.pdf]\"\n\n>x</a>"},
+        {L"<a href=c.pdf title=t>x</a>", L"<a href=\"[c.pdf]\" title=t>x</a>"},
+        {L"<a href = 'c.pdf'/>", L"<a href = '[c.pdf]'/>"},
+        {L"<!-- <a href=c.pdf> --><a href=d.pdf>x</a>", L"<!-- <a href=c.pdf> --><a href=\"[d.pdf]\">x</a>"},
+        {L"<p><![CDATA[<a href=c.pdf>]]></p>", nullptr},
+        {L"<textarea><a href=c.pdf></textarea><a href=d.pdf>x</a>",
+         L"<textarea><a href=c.pdf></textarea><a href=\"[d.pdf]\">x</a>"},
+        {L"<select><a href=c.pdf></select>", nullptr},
+        {L"<script>s='<a href=c.pdf>'</script><img src=d.jpg>",
+         L"<script>s='<a href=c.pdf>'</script><img src=\"[d.jpg]\">"},
+        {L"<a href=c.pdf href=d.pdf>x</a>", L"<a href=\"[c.pdf]\" href=\"[d.pdf]\">x</a>"},
+        {L"<A HREF=\"c.pdf\">x</A><IMG SRC='d.jpg'>", L"<A HREF=\"[c.pdf]\">x</A><IMG SRC='[d.jpg]'>"},
+        {L"<a href=\"it's.pdf\">x</a>", L"<a href=\"[it&apos;s.pdf]\">x</a>"},
+        {L"<a href='say \"x\".pdf'>x</a>", L"<a href='[say &quot;x&quot;.pdf]'>x</a>"},
+        {L"<a title=c.pdf name=n>x</a><link href=c.css><p src=c.jpg>", nullptr},
+        {L"<img alt=\"a\" data-src='b.jpg' src=c.gif>",
+         L"<img alt=\"[a]\" data-src='[b.jpg]' src=\"[c.gif]\">"},
+        {L"text only", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << CString(c.text).ToUtf8().GetString());
+        CString text = c.text;
+        EXPECT_EQ(COXParser::ReplaceAttributeValues(text, kAsked, bracket), c.expected != nullptr);
+        EXPECT_EQ(text.str(), std::wstring(c.expected ? c.expected : c.text));
+    }
+
+    // Only the values the replacer answers for are written.
+    CString text = L"<a href=c.pdf>1</a><a href=d.pdf>2</a>";
+    EXPECT_TRUE(COXParser::ReplaceAttributeValues(
+        text, kAsked,
+        [](std::wstring_view tag, std::wstring_view name, std::wstring_view value, CString& to) {
+            EXPECT_EQ(tag, L"a");
+            EXPECT_EQ(name, L"href");
+            if (value != L"d.pdf")
+                return false;
+            to = L"<new>";
+            return true;
+        }));
+    EXPECT_EQ(text.str(), L"<a href=c.pdf>1</a><a href=\"&lt;new&gt;\">2</a>");
+}
+
+// A text past the parser's element limit (its attributes counted too) is not read: none of it is
+// rewritten, not even the values read before the limit was passed.
+TEST(OXParser, ReplaceAttributeValuesLeavesATextPastTheElementLimit) {
+    static constexpr COXParser::AttributeAsked kAsked[] = {{L"a", L"href"}, {L"img", L""}};
+    COXParser::SetDefaultMaxElements(3);
+    std::shared_ptr<void> restore(
+        nullptr, [](void*) { COXParser::SetDefaultMaxElements(COXParser::kDefaultMaxElements); });
+    for (const std::wstring page :
+         {L"<a href=c.pdf>1</a><img a=1 b=2 c=3 src=c.pdf>",
+          L"<a href=c.pdf>1</a><a href=c.pdf>2</a><p>3</p><p>4</p><a href=c.pdf>5</a>"}) {
+        SCOPED_TRACE(testing::Message() << CString(page.c_str()).ToUtf8().GetString());
+        CString text = page.c_str();
+        EXPECT_FALSE(COXParser::ReplaceAttributeValues(
+            text, kAsked, [](std::wstring_view, std::wstring_view, std::wstring_view, CString& to) {
+                to = L"new";
+                return true;
+            }));
+        EXPECT_EQ(text.str(), page);
+    }
+}
+
 }  // namespace

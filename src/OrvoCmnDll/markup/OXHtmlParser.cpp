@@ -397,12 +397,15 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
         }
         CString value;
         int kind = m_token.GetType();
+        const wchar_t quote = kind == kDoubleQuote ? L'"' : (kind == kSingleQuote ? L'\'' : 0);
+        const wchar_t* valueStart = m_pPos;
         std::wstring_view quoted;
-        if ((kind == kDoubleQuote || kind == kSingleQuote) &&
-            TakeQuotedValue(kind == kDoubleQuote ? L'"' : L'\'', quoted)) {
+        if (quote && TakeQuotedValue(quote, quoted)) {
             // The common value, viewed in the tag's kept text or the text store.
             if (!CountAttribute())
                 return 0;
+            if (m_pAttributeSpans)
+                TellAttributeSpan(*element, *attribute, quoted.data(), quoted.data() + quoted.size(), quote);
             attribute->SetValueView(KeepTagText(quoted));
             element->AddAttribute(attribute.release());
             continue;
@@ -426,7 +429,18 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
         }
         if (!CountAttribute())
             return 0;
+        const int readLength = value.GetLength();
         CutClosingLineBreaks(value);
+        if (m_pAttributeSpans) {
+            // A quoted value ends before its quote; an unquoted one where reading stopped, less
+            // the line breaks cut (each CR LF, CR or LF in the text).
+            const wchar_t* valueEnd = quote ? m_pPos - 1 : m_pPos;
+            for (int cut = quote ? 0 : readLength - value.GetLength(); cut > 0 && valueEnd > valueStart;
+                 --cut)
+                valueEnd -=
+                    valueEnd - valueStart >= 2 && valueEnd[-1] == L'\n' && valueEnd[-2] == L'\r' ? 2 : 1;
+            TellAttributeSpan(*element, *attribute, valueStart, valueEnd, quote);
+        }
         attribute->SetValue(std::move(value));
         element->AddAttribute(attribute.release());
     }

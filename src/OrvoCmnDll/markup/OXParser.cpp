@@ -15,6 +15,7 @@
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlEntity.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXKnownNames.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXParserEntity.h"
@@ -437,181 +438,67 @@ bool COXParser::StartsAttribute(std::wstring_view run) {
 
 namespace {
 
-// The end of the quoted value whose opening quote is at open, as GetStringToken reads it: the
-// quote ends it when the end, white space, ">" or "/" follows, or a run of the form name=;
-// npos when no quote closes it.
-size_t QuotedValueEnd(std::wstring_view s, size_t open) {
-    const wchar_t quote = s[open];
-    size_t p = open + 1;
-    for (;;) {
-        const size_t close = s.find(quote, p);
-        if (close == std::wstring_view::npos)
-            return close;
-        const size_t next = close + 1;
-        if (next >= s.size() || s[next] == L'>' || s[next] == L'/' || COXReader::IsWhiteSpace(s[next]))
-            return close;
-        size_t runEnd = next;
-        while (runEnd < s.size() && s[runEnd] != L'>' && s[runEnd] != L'/' &&
-               !COXReader::IsWhiteSpace(s[runEnd]))
-            ++runEnd;
-        if (COXParser::StartsAttribute(s.substr(next, runEnd - next)))
-            return close;
-        p = runEnd;
-    }
-}
-
-// The end of the unquoted value starting at start, as GetValueString reads it: at ">", "/>" or
-// white space before a run of the form name= (a blank before another run is the value's);
-// npos when the text ends first. Closing line breaks are not the value's.
-size_t UnquotedValueEnd(std::wstring_view s, size_t start) {
-    auto isStop = [](wchar_t c) { return c == L'>' || c == L'/' || COXReader::IsWhiteSpace(c); };
-    size_t p = start;
-    size_t end = std::wstring_view::npos;
-    while (p < s.size()) {
-        while (p < s.size() && !isStop(s[p]))
-            ++p;
-        if (p >= s.size())
-            return std::wstring_view::npos;
-        if (s[p] == L'>' || (s[p] == L'/' && p + 1 < s.size() && s[p + 1] == L'>')) {
-            end = p;
-            break;
-        }
-        if (s[p] == L'/') {
-            ++p;
-            continue;
-        }
-        size_t runEnd = p + 1;
-        while (runEnd < s.size() && !isStop(s[runEnd]))
-            ++runEnd;
-        if (COXParser::StartsAttribute(s.substr(p + 1, runEnd - p - 1))) {
-            end = p;
-            break;
-        }
-        p = runEnd;
-    }
-    if (end == std::wstring_view::npos)
-        return end;
-    auto isBreak = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
-    if (end - start >= 2 && isBreak(s[end - 2]) && isBreak(s[end - 1]))
-        end -= 2;
-    else if (end - start >= 1 && isBreak(s[end - 1]))
-        --end;
-    return end;
-}
-
-std::wstring Lower(std::wstring_view name) {
-    std::wstring lower(name);
-    for (wchar_t& c : lower)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return lower;
+// Whether name, in any case, is lower (lower-case).
+bool EqualsLower(std::wstring_view name, std::wstring_view lower) {
+    if (name.size() != lower.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (name[i] != lower[i] && static_cast<wchar_t>(std::towlower(name[i])) != lower[i])
+            return false;
+    return true;
 }
 
 }  // namespace
 
-bool COXParser::ReplaceAttributeValues(CString& text, const AttributeReplacer& replace) {
+void COXParser::TellAttributeSpan(const COXParserElement& element, const COXParserObject& attribute,
+                                  const wchar_t* from, const wchar_t* to, wchar_t quote) {
+    if (!m_pBuffer || from < m_pBuffer || to < from)
+        return;
+    const std::wstring_view tag = element.GetName().view();
+    const std::wstring_view name = attribute.GetText().view();
+    for (size_t i = 0; i < m_attributesAsked.size(); ++i) {
+        const AttributeAsked& asked = m_attributesAsked[i];
+        if (EqualsLower(tag, asked.tag) && (asked.name.empty() || EqualsLower(name, asked.name))) {
+            m_pAttributeSpans->push_back(
+                {i, static_cast<size_t>(from - m_pBuffer), static_cast<size_t>(to - m_pBuffer), quote});
+            return;
+        }
+    }
+}
+
+bool COXParser::ReplaceAttributeValues(CString& text, std::span<const AttributeAsked> asked,
+                                       const AttributeReplacer& replace) {
+    if (asked.empty())
+        return false;
+    // The HTML parser reads the text and tells where each value asked stands; its tree is not kept.
+    std::vector<AttributeSpan> spans;
+    COXHtmlParser parser;
+    parser.m_pAttributeSpans = &spans;
+    parser.m_attributesAsked = asked;
+    const int parsed = parser.Parse(text, nullptr, nullptr);
+    parser.m_pAttributeSpans = nullptr;
+    parser.m_attributesAsked = {};
+    if (!parsed)
+        return false;
     const std::wstring_view s = text.view();
     std::wstring out;
     size_t copied = 0;
-    size_t p = 0;
-    while ((p = s.find(L'<', p)) != std::wstring_view::npos) {
-        if (s.compare(p, 4, L"<!--") == 0) {
-            const size_t close = s.find(L"-->", p + 4);
-            if (close == std::wstring_view::npos)
-                break;
-            p = close + 3;
+    for (const AttributeSpan& span : spans) {
+        if (span.start < copied || span.end > s.size())
             continue;
-        }
-        if (s.compare(p, 9, L"<![CDATA[") == 0) {
-            const size_t close = s.find(L"]]>", p + 9);
-            if (close == std::wstring_view::npos)
-                break;
-            p = close + 3;
+        CString to;
+        if (!replace(asked[span.asked].tag, asked[span.asked].name,
+                     s.substr(span.start, span.end - span.start), to))
             continue;
-        }
-        ++p;
-        if (p >= s.size() || !IsLetter(s[p])) {
-            // An end tag, a declaration or a processing instruction holds no attributes to read.
-            if (p < s.size() && (s[p] == L'/' || s[p] == L'!' || s[p] == L'?')) {
-                const size_t close = s.find(L'>', p);
-                if (close == std::wstring_view::npos)
-                    break;
-                p = close + 1;
-            }
-            continue;
-        }
-        size_t nameEnd = p;
-        while (nameEnd < s.size() && IsNameChar(s[nameEnd]))
-            ++nameEnd;
-        const std::wstring tag = Lower(s.substr(p, nameEnd - p));
-        p = nameEnd;
-        // The attributes up to the tag's ">".
-        while (p < s.size()) {
-            while (p < s.size() && IsWhiteSpace(s[p]))
-                ++p;
-            if (p >= s.size() || s[p] == L'>' || s[p] == L'<')
-                break;
-            if (!IsNameChar(s[p])) {
-                ++p;
-                continue;
-            }
-            const size_t attributeStart = p;
-            while (p < s.size() && IsNameChar(s[p]))
-                ++p;
-            const std::wstring name = Lower(s.substr(attributeStart, p - attributeStart));
-            size_t q = p;
-            while (q < s.size() && IsWhiteSpace(s[q]))
-                ++q;
-            if (q >= s.size() || s[q] != L'=')
-                continue;
-            ++q;
-            while (q < s.size() && IsWhiteSpace(s[q]))
-                ++q;
-            if (q >= s.size())
-                break;
-            size_t start = q;
-            size_t end;
-            wchar_t quote = 0;
-            if (s[q] == L'"' || s[q] == L'\'') {
-                quote = s[q];
-                start = q + 1;
-                end = QuotedValueEnd(s, q);
-                p = end == std::wstring_view::npos ? end : end + 1;
-            } else if (s[q] == L'>') {
-                p = q;
-                continue;
-            } else {
-                end = UnquotedValueEnd(s, q);
-                p = end;
-            }
-            if (end == std::wstring_view::npos) {
-                p = s.size();
-                break;
-            }
-            CString to;
-            if (!replace(tag, name, s.substr(start, end - start), to))
-                continue;
-            const CString written = COXMarkup::EscapeText(to.GetString(), COXMarkup::AF_ESCAPE_QUOTES);
-            // Unquoted, white space or a "/" before ">" would end the value early.
-            const bool quoteIt = !quote;
-            out.append(s.substr(copied, start - copied));
-            if (quoteIt)
-                out += L'"';
-            out += written;
-            if (quoteIt)
-                out += L'"';
-            copied = end;
-        }
-        // Raw content, which the parser drops, holds no tags up to "</name" (any case); without
-        // one the rest of the text goes.
-        if (tag == L"script" || tag == L"style" || tag == L"textarea" || tag == L"select") {
-            size_t close = p;
-            while ((close = s.find(L"</", close)) != std::wstring_view::npos &&
-                   Lower(s.substr(close + 2, tag.size())) != tag)
-                close += 2;
-            if (close == std::wstring_view::npos)
-                break;
-            p = close;
-        }
+        const CString written = COXMarkup::EscapeText(to.GetString(), COXMarkup::AF_ESCAPE_QUOTES);
+        // Unquoted, white space or a "/" before ">" would end the value early.
+        out.append(s.substr(copied, span.start - copied));
+        if (!span.quote)
+            out += L'"';
+        out += written;
+        if (!span.quote)
+            out += L'"';
+        copied = span.end;
     }
     if (copied == 0)
         return false;
@@ -861,8 +748,12 @@ int COXParser::ParseAttributes(COXParserElement* element) {
             attribute->SetValue(number);
         } else if (kind == kDoubleQuote || kind == kSingleQuote) {
             CString value;
+            const wchar_t* valueStart = m_pPos;
             if (!GetStringToken(value, kind == kDoubleQuote ? L'"' : L'\''))
                 return 0;
+            if (m_pAttributeSpans)
+                TellAttributeSpan(*element, *attribute, valueStart, m_pPos - 1,
+                                  kind == kDoubleQuote ? L'"' : L'\'');
             COXStringHelper::RemoveCRLF(value.GetBuffer());
             value.ReleaseBuffer();
             attribute->SetValue(std::move(value));

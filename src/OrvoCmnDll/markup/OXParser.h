@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -238,16 +239,22 @@ public:
     static CString DecodeText(const CString& raw);
     static CString DecodeText(std::wstring_view raw);
     static CString DecodeText(const wchar_t* raw) { return DecodeText(std::wstring_view(raw ? raw : L"")); }
-    // ---- Attribute values in markup text, read as Parse reads a tag's (white space around "=",
-    // an unquoted value up to ">", "/>" or white space before the next name=), only inside start
-    // tags, never inside comments, CDATA or the raw content of script, style, textarea and select.
-    // replace is called with the tag's and the attribute's names (lower-case) and the value as
-    // written; when it answers true with a value, that value (unescaped) is written in its place,
-    // its markup characters and quotes escaped (an unquoted value quoted). Answers whether text
-    // changed.
+    // ---- Attribute values in markup text, where the HTML parser reads them in its start tags
+    // (white space around "=", an unquoted value up to ">", "/>" or white space before the next
+    // name=), never inside comments, CDATA or the raw content of script, style, textarea and
+    // select. Only the values of the attributes asked are offered: a tag and an attribute name
+    // (lower-case), an empty name asking every attribute of the tag. The text is parsed once.
+    // replace is called with the tag and the name as asked and the value as written; when it
+    // answers true with a value, that value (unescaped) is written in its place, its markup
+    // characters and quotes escaped (an unquoted value quoted). Answers whether text changed;
+    // a text the parser refuses (past its element limit) is left as it was.
+    struct AttributeAsked {
+        std::wstring_view tag, name;
+    };
     using AttributeReplacer = std::function<bool(std::wstring_view tag, std::wstring_view name,
                                                  std::wstring_view value, CString& to)>;
-    static bool ReplaceAttributeValues(CString& text, const AttributeReplacer& replace);
+    static bool ReplaceAttributeValues(CString& text, std::span<const AttributeAsked> asked,
+                                       const AttributeReplacer& replace);
     // True when run starts with a name of letters and "=": the next attribute, not more value.
     static bool StartsAttribute(std::wstring_view run);
     // Line 1, column 1, the root named "[Root]" and current; returns 1.
@@ -366,6 +373,17 @@ protected:
     COXParserElement* m_pCurrent = nullptr;
     ErrorRptFunction m_pfnErrorRpt = nullptr;
     DWORD m_nErrorRptData = 0;
+    // Where each value of an attribute asked stands in the text parsed: the entry asked, offsets
+    // from the text's start, and the value's quote (0 for an unquoted one). Told only while set.
+    struct AttributeSpan {
+        size_t asked = 0;
+        size_t start = 0, end = 0;
+        wchar_t quote = 0;
+    };
+    std::vector<AttributeSpan>* m_pAttributeSpans = nullptr;
+    std::span<const AttributeAsked> m_attributesAsked;
+    void TellAttributeSpan(const COXParserElement& element, const COXParserObject& attribute,
+                           const wchar_t* from, const wchar_t* to, wchar_t quote);
     // While ParseStartTag reads attributes: the tag's closing ">", which GetStringToken treats
     // as the end of the text; null otherwise.
     const wchar_t* m_pAttributesEnd = nullptr;

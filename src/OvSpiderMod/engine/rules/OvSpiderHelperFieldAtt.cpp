@@ -1,4 +1,6 @@
 // The attachments of a parsed page or value: links, pictures and scripts.
+#include <vector>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
@@ -16,23 +18,42 @@ using SpiderObjects::CSysAttachmentArray;
 
 namespace {
 
-// Writes address, escaped, as the value of the attribute (its lower-case name) of the tag in the
-// tree and in the element's own text, there in every such value written as from; in a picture in
-// any of its values so written (the tree's src is the shown source: a lazy one's data-src).
-void WriteAddress(COXExtractContext* context, COXAttribute* attribute, const wchar_t* tag,
-                  const wchar_t* name, const CString& from, const CString& address) {
+// An address written over the values of a link's href or a picture's attributes in the
+// element's own text that are written as from.
+struct Rewrite {
+    bool picture = false;
+    CString from, address;
+};
+
+// Writes address, escaped, as the value of the attribute in the tree; the element's own text
+// takes it when the walk ends, in every such value written as from (in a picture in any of its
+// values so written: the tree's src is the shown source, a lazy one's data-src).
+void WriteAddress(COXExtractContext* context, std::vector<Rewrite>& rewrites, COXAttribute* attribute,
+                  bool picture, const CString& from, const CString& address) {
     const CString written = COXMarkup::EscapeText(address.GetString(), COXMarkup::AF_ESCAPE_QUOTES);
-    if (written.CompareNoCase(from) != 0 && context->m_pHtml) {
-        COXParser::ReplaceAttributeValues(
-            *context->m_pHtml,
-            [&](std::wstring_view element, std::wstring_view which, std::wstring_view value, CString& to) {
-                if (element != tag || (which != name && element != L"img") || value != from.view())
-                    return false;
-                to = address;
-                return true;
-            });
-    }
+    if (written.CompareNoCase(from) != 0 && context->m_pHtml)
+        rewrites.push_back({picture, from, address});
     attribute->SetValue(written);
+}
+
+// The element's own text with the addresses written, in one reading of it.
+void WriteAddresses(COXExtractContext* context, const std::vector<Rewrite>& rewrites) {
+    if (rewrites.empty() || !context->m_pHtml)
+        return;
+    static constexpr COXParser::AttributeAsked kAsked[] = {{L"a", L"href"}, {L"img", L""}};
+    COXParser::ReplaceAttributeValues(
+        *context->m_pHtml, kAsked,
+        [&](std::wstring_view tag, std::wstring_view, std::wstring_view value, CString& to) {
+            const bool picture = tag == L"img";
+            // The first written as from, as when each was written in turn.
+            for (const Rewrite& rewrite : rewrites) {
+                if (rewrite.picture == picture && value == rewrite.from.view()) {
+                    to = rewrite.address;
+                    return true;
+                }
+            }
+            return false;
+        });
 }
 
 int IntAttribute(COXParserElement* element, const wchar_t* name) {
@@ -82,7 +103,7 @@ ISpiderAttachment* AddIfGathered(IOXSpiderSite* site, CSysAttachmentArray* list,
 }
 
 void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* list, int innerField,
-          int pictureLayout) {
+          int pictureLayout, std::vector<Rewrite>& rewrites) {
     COXParserElement* element = context->m_pRootElement;
     if (!element || element->GetType() != COXParserObject::OX_ELEMENT)
         return;
@@ -106,7 +127,7 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                 }
             }
             if (gathered)
-                WriteAddress(context, href, L"a", L"href", link, address);
+                WriteAddress(context, rewrites, href, false, link, address);
         }
     } else if (element->IsName(L"img", 0)) {
         bool taken = false;
@@ -142,7 +163,7 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                         if (container && !HoldsText(container))
                             SpiderKParser::CenterElement(container);
                     }
-                    WriteAddress(context, srcAttribute, L"img", L"src", asWritten, address);
+                    WriteAddress(context, rewrites, srcAttribute, true, asWritten, address);
                     taken = true;
                 }
             }
@@ -172,7 +193,7 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
         if (child->GetType() != COXParserObject::OX_ELEMENT)
             continue;
         context->m_pRootElement = static_cast<COXParserElement*>(child);
-        Walk(site, context, list, innerField, pictureLayout);
+        Walk(site, context, list, innerField, pictureLayout, rewrites);
     }
 }
 
@@ -184,7 +205,9 @@ void COvSpiderHelper::DoExtractFieldHtmlAtt(IOXSpiderSite* site, COXExtractConte
         context->m_pRootElement->GetType() != COXParserObject::OX_ELEMENT)
         return;
     try {
-        Walk(site, context, list, innerField, pictureLayout);
+        std::vector<Rewrite> rewrites;
+        Walk(site, context, list, innerField, pictureLayout, rewrites);
+        WriteAddresses(context, rewrites);
     } catch (...) {
         g_AppLogger.LogError(
             L"Some unknown error happen in function COvSpiderHelper::DoExtractFieldHtmlAtt.");
