@@ -60,6 +60,17 @@ long long AddDigit(long long value, int base, int digit) {
     return next > INT_MAX ? static_cast<long long>(INT_MAX) + 1 : next;
 }
 
+// Whether the text at the position starts with the lead; reads no further than the lead (a view
+// of the rest would measure the whole text).
+bool LeadsWith(const wchar_t* at, std::wstring_view lead) {
+    if (!at)
+        return false;
+    for (size_t i = 0; i < lead.size(); ++i)
+        if (at[i] != lead[i])
+            return false;
+    return true;
+}
+
 }  // namespace
 
 COXParser::COXParser() = default;
@@ -149,7 +160,18 @@ int COXParser::IsTextOverElementLimit(const wchar_t* text, int limit) {
 int COXParser::IsTextOverElementLimit(const wchar_t* text, int limit, size_t length) {
     if (limit <= 0 || !text || length <= 2 * static_cast<size_t>(limit))
         return 0;
-    return CountMarkupOpenings(text) > static_cast<size_t>(limit) ? 1 : 0;
+    // Openings do not share characters: the count stops once the rest cannot pass the limit.
+    const size_t most = static_cast<size_t>(limit);
+    const wchar_t* end = text + length;
+    size_t count = 0;
+    for (const wchar_t* p = std::wcschr(text, L'<'); p; p = std::wcschr(p + 1, L'<')) {
+        if (p >= end || count + static_cast<size_t>(end - p) / 2 <= most)
+            return 0;
+        const wchar_t next = p[1];
+        if ((IsNameChar(next) || next == L'!' || next == L'?' || next == L'%') && ++count > most)
+            return 1;
+    }
+    return 0;
 }
 
 bool COXParser::CountAttribute() {
@@ -821,7 +843,7 @@ int COXParser::ParseComment() {
 }
 
 int COXParser::OnParseCDATAElement() {
-    if (std::wstring_view(m_pPos ? m_pPos : L"").starts_with(L"[CDATA["))
+    if (LeadsWith(m_pPos, L"[CDATA["))
         SkipRaw(7);
     return AddMarkupObject(
         COXParserObject::OX_CDATA,
@@ -829,14 +851,13 @@ int COXParser::OnParseCDATAElement() {
 }
 
 int COXParser::ParseMarkup() {
-    std::wstring_view ahead(m_pPos ? m_pPos : L"");
-    if (ahead.starts_with(L"[CDATA["))
+    if (LeadsWith(m_pPos, L"[CDATA["))
         return OnParseCDATAElement();
     auto isClose = [this](wchar_t c) { return c == m_chTagEnd; };
     CString text;
     wchar_t stop;
     const wchar_t* message = L"COXParser::ParseMarkup Unexpected end of buffer while parsing markup.";
-    if (ahead.starts_with(L"DOCTYPE")) {
+    if (LeadsWith(m_pPos, L"DOCTYPE")) {
         message = L"COXParser::ParseMarkup Unexpected end of buffer while parsing DOCTYPE entry.";
         stop = ReadUntil(text, [this](wchar_t c) { return c == L'[' || c == m_chTagEnd; });
         if (stop == L'[') {
