@@ -883,8 +883,8 @@ TEST(OXParser, DeepNestingIsCappedWithoutLosingNodes) {
 
 // Attribute values are rewritten where the HTML parser reads them: an unquoted value up to its
 // stop less its closing line breaks as written (CR LF and CR counted raw), never in comments,
-// CDATA or raw content, and only for the attributes asked. Each value offered is written back
-// as "[value]".
+// CDATA or raw content, and only for the attributes asked. Each value is offered as the tree
+// holds it and written back as "[value]".
 TEST(OXParser, ReplaceAttributeValuesWhereTheParserReadsThem) {
     static constexpr COXParser::AttributeAsked kAsked[] = {{L"a", L"href"}, {L"img", L""}};
     const auto bracket = [](std::wstring_view, std::wstring_view, std::wstring_view value, CString& to) {
@@ -897,8 +897,9 @@ TEST(OXParser, ReplaceAttributeValuesWhereTheParserReadsThem) {
     };
     const Case cases[] = {
         {L"<a href=c.pdf>x</a>", L"<a href=\"[c.pdf]\">x</a>"},
-        {L"<a href=my\r\nfile.pdf>x</a>", L"<a href=\"[my\r\nfile.pdf]\">x</a>"},
-        {L"<a href=my\rfile.pdf>x</a>", L"<a href=\"[my\rfile.pdf]\">x</a>"},
+        {L"<a href=my\r\nfile.pdf>x</a>", L"<a href=\"[my\nfile.pdf]\">x</a>"},
+        {L"<a href=my\rfile.pdf>x</a>", L"<a href=\"[my\nfile.pdf]\">x</a>"},
+        {L"<a href=\"c.pdf\r\n\">x</a>", L"<a href=\"[c.pdf]\">x</a>"},
         {L"<a href=c.pdf\r\n\r\n>x</a>", L"<a href=\"[c.pdf]\"\r\n\r\n>x</a>"},
         {L"<a href=c.pdf\r\n>x</a>", L"<a href=\"[c.pdf]\"\r\n>x</a>"},
         {L"<a href=c.pdf\n\n>x</a>", L"<a href=\"[c.pdf]\"\n\n>x</a>"},

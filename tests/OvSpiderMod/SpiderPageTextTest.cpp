@@ -397,6 +397,24 @@ TEST_F(FieldAttTest, SrcReplacedOnlyAsAWholeValue) {
         << "an unquoted value is written back quoted";
 }
 
+// A value the parser reads otherwise than it is written (closing line breaks cut) is still
+// rewritten in the kept markup.
+TEST_F(FieldAttTest, AValueReadWithoutItsClosingLineBreaksIsRewritten) {
+    struct Case {
+        const wchar_t *page, *expected;
+    };
+    const Case cases[] = {
+        {L"<p><a href=\"f.zip\r\n\">z</a></p>", L"<p><a href=\"http://www.a.com/d/f.zip\">z</a></p>"},
+        {L"<p>\r\n<img\r\nsrc=\"1.jpg\r\n\"></p>", L"<p>\r\n<img\r\nsrc=\"http://www.a.com/d/1.jpg\"></p>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << CString(c.page).ToUtf8().GetString());
+        CString page = c.page;
+        Walk(page, 0, &page);
+        EXPECT_EQ(page.str(), std::wstring(c.expected));
+    }
+}
+
 TEST(SpiderPageTextTest, CenterElement) {
     COXParserElement aligned(nullptr, L"p", L"");
     aligned.AddAttribute(L"align", L"left");

@@ -405,7 +405,8 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
             if (!CountAttribute())
                 return 0;
             if (m_pAttributeSpans)
-                TellAttributeSpan(*element, *attribute, quoted.data(), quoted.data() + quoted.size(), quote);
+                TellAttributeSpan(*element, *attribute, quoted.data(), quoted.data() + quoted.size(), quote,
+                                  quoted);
             attribute->SetValueView(KeepTagText(quoted));
             element->AddAttribute(attribute.release());
             continue;
@@ -439,7 +440,7 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
                  --cut)
                 valueEnd -=
                     valueEnd - valueStart >= 2 && valueEnd[-1] == L'\n' && valueEnd[-2] == L'\r' ? 2 : 1;
-            TellAttributeSpan(*element, *attribute, valueStart, valueEnd, quote);
+            TellAttributeSpan(*element, *attribute, valueStart, valueEnd, quote, value.view());
         }
         attribute->SetValue(std::move(value));
         element->AddAttribute(attribute.release());

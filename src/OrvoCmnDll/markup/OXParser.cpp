@@ -473,7 +473,8 @@ bool EqualsLower(std::wstring_view name, std::wstring_view lower) {
 }  // namespace
 
 void COXParser::TellAttributeSpan(const COXParserElement& element, const COXParserObject& attribute,
-                                  const wchar_t* from, const wchar_t* to, wchar_t quote) {
+                                  const wchar_t* from, const wchar_t* to, wchar_t quote,
+                                  std::wstring_view read) {
     if (!m_pBuffer || from < m_pBuffer || to < from)
         return;
     const std::wstring_view tag = element.GetName().view();
@@ -481,8 +482,8 @@ void COXParser::TellAttributeSpan(const COXParserElement& element, const COXPars
     for (size_t i = 0; i < m_attributesAsked.size(); ++i) {
         const AttributeAsked& asked = m_attributesAsked[i];
         if (EqualsLower(tag, asked.tag) && (asked.name.empty() || EqualsLower(name, asked.name))) {
-            m_pAttributeSpans->push_back(
-                {i, static_cast<size_t>(from - m_pBuffer), static_cast<size_t>(to - m_pBuffer), quote});
+            m_pAttributeSpans->push_back({i, static_cast<size_t>(from - m_pBuffer),
+                                          static_cast<size_t>(to - m_pBuffer), quote, std::wstring(read)});
             return;
         }
     }
@@ -509,8 +510,7 @@ bool COXParser::ReplaceAttributeValues(CString& text, std::span<const AttributeA
         if (span.start < copied || span.end > s.size())
             continue;
         CString to;
-        if (!replace(asked[span.asked].tag, asked[span.asked].name,
-                     s.substr(span.start, span.end - span.start), to))
+        if (!replace(asked[span.asked].tag, asked[span.asked].name, span.read, to))
             continue;
         const CString written = COXMarkup::EscapeText(to.GetString(), COXMarkup::AF_ESCAPE_QUOTES);
         // Unquoted, white space or a "/" before ">" would end the value early.
@@ -773,11 +773,12 @@ int COXParser::ParseAttributes(COXParserElement* element) {
             const wchar_t* valueStart = m_pPos;
             if (!GetStringToken(value, kind == kDoubleQuote ? L'"' : L'\''))
                 return 0;
-            if (m_pAttributeSpans)
-                TellAttributeSpan(*element, *attribute, valueStart, m_pPos - 1,
-                                  kind == kDoubleQuote ? L'"' : L'\'');
+            const wchar_t* valueEnd = m_pPos - 1;
             COXStringHelper::RemoveCRLF(value.GetBuffer());
             value.ReleaseBuffer();
+            if (m_pAttributeSpans)
+                TellAttributeSpan(*element, *attribute, valueStart, valueEnd,
+                                  kind == kDoubleQuote ? L'"' : L'\'', value.view());
             attribute->SetValue(std::move(value));
         } else {
             ReportError(106, L"Unexpected token while parsing attribute (element %s, name %s).",

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -244,7 +245,8 @@ public:
     // name=), never inside comments, CDATA or the raw content of script, style, textarea and
     // select. Only the values of the attributes asked are offered: a tag and an attribute name
     // (lower-case), an empty name asking every attribute of the tag. The text is parsed once.
-    // replace is called with the tag and the name as asked and the value as written; when it
+    // replace is called with the tag and the name as asked and the value as the tree holds it
+    // (closing line breaks cut, a quoted value's CR LF folded); when it
     // answers true with a value, that value (unescaped) is written in its place, its markup
     // characters and quotes escaped (an unquoted value quoted). Answers whether text changed;
     // a text the parser refuses (past its element limit) is left as it was.
@@ -374,16 +376,18 @@ protected:
     ErrorRptFunction m_pfnErrorRpt = nullptr;
     DWORD m_nErrorRptData = 0;
     // Where each value of an attribute asked stands in the text parsed: the entry asked, offsets
-    // from the text's start, and the value's quote (0 for an unquoted one). Told only while set.
+    // from the text's start, the value's quote (0 for an unquoted one) and the value as read.
+    // Told only while set.
     struct AttributeSpan {
         size_t asked = 0;
         size_t start = 0, end = 0;
         wchar_t quote = 0;
+        std::wstring read;
     };
     std::vector<AttributeSpan>* m_pAttributeSpans = nullptr;
     std::span<const AttributeAsked> m_attributesAsked;
     void TellAttributeSpan(const COXParserElement& element, const COXParserObject& attribute,
-                           const wchar_t* from, const wchar_t* to, wchar_t quote);
+                           const wchar_t* from, const wchar_t* to, wchar_t quote, std::wstring_view read);
     // While ParseStartTag reads attributes: the tag's closing ">", which GetStringToken treats
     // as the end of the text; null otherwise.
     const wchar_t* m_pAttributesEnd = nullptr;

@@ -19,15 +19,15 @@ using SpiderObjects::CSysAttachmentArray;
 namespace {
 
 // An address written over the values of a link's href or a picture's attributes in the
-// element's own text that are written as from.
+// element's own text that the parser reads as from.
 struct Rewrite {
     bool picture = false;
     CString from, address;
 };
 
 // Writes address, escaped, as the value of the attribute in the tree; the element's own text
-// takes it when the walk ends, in every such value written as from (in a picture in any of its
-// values so written: the tree's src is the shown source, a lazy one's data-src).
+// takes it when the walk ends, in every such value read as from (in a picture in any of its
+// values so read: the tree's src is the shown source, a lazy one's data-src).
 void WriteAddress(COXExtractContext* context, std::vector<Rewrite>& rewrites, COXAttribute* attribute,
                   bool picture, const CString& from, const CString& address) {
     const CString written = COXMarkup::EscapeText(address.GetString(), COXMarkup::AF_ESCAPE_QUOTES);
@@ -45,7 +45,7 @@ void WriteAddresses(COXExtractContext* context, const std::vector<Rewrite>& rewr
         *context->m_pHtml, kAsked,
         [&](std::wstring_view tag, std::wstring_view, std::wstring_view value, CString& to) {
             const bool picture = tag == L"img";
-            // The first written as from, as when each was written in turn.
+            // The first read as from, as when each was written in turn.
             for (const Rewrite& rewrite : rewrites) {
                 if (rewrite.picture == picture && value == rewrite.from.view()) {
                     to = rewrite.address;
