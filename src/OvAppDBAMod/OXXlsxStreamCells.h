@@ -61,7 +61,7 @@ inline bool PlainUtf8(const char* text, size_t bytes) {
 
 }  // namespace xlsx_cells
 
-inline bool COXXlsxStream::SetText(int row, int column, std::wstring_view text) {
+[[gnu::always_inline]] inline bool COXXlsxStream::SetText(int row, int column, std::wstring_view text) {
     if (!m_sheet || !After(row, column))
         return false;
     if (m_text.size() < text.size() * 4 + 16) [[unlikely]]
@@ -81,7 +81,7 @@ inline bool COXXlsxStream::SetText(int row, int column, std::wstring_view text) 
     return true;
 }
 
-inline bool COXXlsxStream::SetNumber(int row, int column, double value) {
+[[gnu::always_inline]] inline bool COXXlsxStream::SetNumber(int row, int column, double value) {
     if (!m_sheet || !After(row, column) || !std::isfinite(value) || !xlsx_cells::SixteenDigits(value))
         return false;
     if (row != m_row) [[unlikely]]
