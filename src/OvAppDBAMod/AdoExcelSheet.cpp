@@ -6,6 +6,7 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OvAppDBAMod/AdoExcelFile.h"
+#include "OvAppDBAMod/OXXlsxStreamCells.h"
 
 CAdoExcelSheet::CAdoExcelSheet(CAdoExcelFile* owner, CString name, COXSheetCells cells)
     : m_owner(owner), m_name(std::move(name)), m_cells(std::move(cells)) {}

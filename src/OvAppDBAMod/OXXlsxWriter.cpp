@@ -3,10 +3,6 @@
 
 #include <xlsxwriter.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +17,7 @@
 #include "OrvoPlatform/core/NumberLocale.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/OXXlsxReader.h"
+#include "OvAppDBAMod/OXXlsxStreamCells.h"
 #include "OvAppDBAMod/XlsxSheetRows.h"
 
 namespace {
@@ -135,8 +132,10 @@ bool CloseWorkbook(lxw_workbook* workbook, const CString& path,
     return ok;
 }
 
+}  // namespace
+
 // SixteenDigits by the number's shortest form.
-[[gnu::noinline]] bool SixteenDigitsWritten(double value) {
+bool xlsx_cells::SixteenDigitsWritten(double value) {
     char text[32];
     const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
     int digits = 0;
@@ -144,45 +143,6 @@ bool CloseWorkbook(lxw_workbook* workbook, const CString& path,
         digits += *p >= '0' && *p <= '9';
     return digits <= 16;
 }
-
-// Whether the library's "%.16G" gives the number back: its shortest form has 16 digits at most.
-inline bool SixteenDigits(double value) {
-    // n / 4 has the digits of n * 25: quarters (whole numbers among them) below 10^16 / 25.
-    const double quarters = value * 4;
-    if (std::fabs(quarters) < 4e14 && static_cast<double>(static_cast<std::int64_t>(quarters)) == quarters)
-        return true;
-    if (std::fabs(value) < 1e16 && static_cast<double>(static_cast<std::int64_t>(value)) == value)
-        return true;
-    return SixteenDigitsWritten(value);
-}
-
-// Whether ToCell leaves a text alone by a look at its UTF-8 (bytes, readable 15 past them): no
-// underscore, no character from U+F000 up (a lead byte 0xEF or more) and no more bytes than the
-// limit's units. false says nothing: the text is then asked of ToCell itself.
-bool PlainUtf8(const char* text, size_t bytes) {
-    if (bytes > static_cast<size_t>(COXSheetText::kMaxCellText))
-        return false;
-#if defined(__SSE2__)
-    const __m128i underscore = _mm_set1_epi8('_'), high = _mm_set1_epi8(static_cast<char>(0xEF));
-    for (size_t i = 0; i < bytes; i += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        unsigned odd = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(b, underscore), _mm_cmpeq_epi8(_mm_max_epu8(b, high), b))));
-        if (bytes - i < 16)
-            odd &= (1u << (bytes - i)) - 1;
-        if (odd)
-            return false;
-    }
-    return true;
-#else
-    for (size_t i = 0; i < bytes; ++i)
-        if (text[i] == '_' || static_cast<unsigned char>(text[i]) >= 0xEF)
-            return false;
-    return true;
-#endif
-}
-
-}  // namespace
 
 bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets, CString& error) {
     const std::string target = ToFsPath(path).string();
@@ -257,36 +217,6 @@ void COXXlsxStream::Drop() {
         lxw_workbook_free(m_workbook);
     m_workbook = nullptr;
     m_sheet = nullptr;
-}
-
-bool COXXlsxStream::SetText(int row, int column, std::wstring_view text) {
-    if (!m_sheet || !After(row, column))
-        return false;
-    if (m_text.size() < text.size() * 4 + 16) [[unlikely]]
-        m_text.resize(text.size() * 4 + 16);
-    char* const end = WriteWideAsUtf8(m_text.data(), text);
-    *end = '\0';
-    // ToCell changes few texts; one it would change waits in memory, where it reads as set.
-    const std::string_view utf8(m_text.data(), static_cast<size_t>(end - m_text.data()));
-    if (!PlainUtf8(utf8.data(), utf8.size()) && (COXSheetText::ToCell(text, m_cell) || m_cell != utf8))
-        return false;
-    if (row != m_row) [[unlikely]]
-        return InNewRow(row, column, m_text.data(), 0);
-    m_column = column;
-    Handed(worksheet_write_string(m_sheet, static_cast<lxw_row_t>(row - 1),
-                                  static_cast<lxw_col_t>(column - 1), m_text.data(), nullptr));
-    return true;
-}
-
-bool COXXlsxStream::SetNumber(int row, int column, double value) {
-    if (!m_sheet || !After(row, column) || !std::isfinite(value) || !SixteenDigits(value))
-        return false;
-    if (row != m_row) [[unlikely]]
-        return InNewRow(row, column, nullptr, value);
-    m_column = column;
-    Handed(worksheet_write_number(m_sheet, static_cast<lxw_row_t>(row - 1),
-                                  static_cast<lxw_col_t>(column - 1), value, nullptr));
-    return true;
 }
 
 bool COXXlsxStream::InNewRow(int row, int column, const char* text, double value) {

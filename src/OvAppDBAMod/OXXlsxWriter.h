@@ -41,9 +41,9 @@ public:
     // The workbook of the path with one sheet; false when the library cannot make them.
     bool Begin(const CString& path, const CString& sheet);
     // false, nothing handed, when the cell must be kept in memory instead (see above). The cell
-    // lies within the bounds; a text is not empty.
-    bool SetText(int row, int column, std::wstring_view text);
-    bool SetNumber(int row, int column, double value);
+    // lies within the bounds; a text is not empty. Inline, in OXXlsxStreamCells.h.
+    inline bool SetText(int row, int column, std::wstring_view text);
+    inline bool SetNumber(int row, int column, double value);
     // Whether the cell comes after every cell handed (so it holds nothing yet).
     bool After(int row, int column) const { return row > m_row || (row == m_row && column > m_column); }
     // The cells handed, read back into cells, and the workbook dropped; false with the reason in

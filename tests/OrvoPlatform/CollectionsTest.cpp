@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -89,6 +90,66 @@ TEST(CMapStringToString, EnumerationVisitsEveryPairOnce) {
     EXPECT_EQ(seen.size(), 99u);
     EXPECT_EQ(seen.count(L"k50"), 0u);
     EXPECT_EQ(CMapStringToString().GetStartPosition(), nullptr);
+}
+
+// Nodes share blocks and a removed pair's room is taken by the next pair put in: a pair put where
+// one of another length was keeps its own key and value whole, and copies and assignments of a map
+// with such rooms hold exactly its pairs.
+TEST(CMapStringToString, RoomsOfRemovedPairsTakeOtherPairsWhole) {
+    const auto text = [](int n, int length) {
+        CString s(FormatText(L"%d-", n));
+        while (s.GetLength() < length)
+            s += static_cast<wchar_t>(L'a' + (s.GetLength() + n) % 26);
+        return s;
+    };
+    struct Step {
+        const char* what;
+        int from, to, step;  // the keys touched
+        bool remove;
+        int valueLength;
+    };
+    const Step steps[] = {
+        {"a small bag", 0, 7, 1, false, 2},
+        {"its long values", 0, 7, 1, false, 40},
+        {"some taken out", 1, 7, 2, true, 0},
+        {"others put in their rooms", 100, 103, 1, false, 300},
+        {"the first ones with short values again", 0, 7, 1, false, 1},
+        {"grown past a few blocks", 200, 1200, 1, false, 9},
+        {"every third taken out", 200, 1200, 3, true, 0},
+        {"put back with other lengths", 200, 1200, 2, false, 17},
+    };
+    CMapStringToString map;
+    std::map<std::wstring, std::wstring> model;
+    const auto same = [&](const CMapStringToString& m, const char* what) {
+        EXPECT_EQ(m.GetCount(), static_cast<INT_PTR>(model.size())) << what;
+        std::map<std::wstring, std::wstring> seen;
+        m.ForEach([&](const CString& key, const CString& value) { seen[key.str()] = value.str(); });
+        EXPECT_EQ(seen, model) << what;
+    };
+    for (const Step& step : steps) {
+        for (int n = step.from; n < step.to; n += step.step) {
+            const CString key = text(n, 3 + n % 9);
+            if (step.remove) {
+                EXPECT_EQ(map.RemoveKey(key), model.erase(key.str()) == 1) << step.what;
+            } else {
+                const CString value = text(n, step.valueLength);
+                map[key] = value;
+                model[key.str()] = value.str();
+            }
+        }
+        same(map, step.what);
+        const CMapStringToString copy(map);
+        same(copy, step.what);
+        CMapStringToString assigned;
+        assigned[L"gone"] = L"soon";
+        assigned = map;
+        same(assigned, step.what);
+    }
+    map.RemoveAll();
+    model.clear();
+    map[L"again"] = L"after all were taken out";
+    model[L"again"] = L"after all were taken out";
+    same(map, "emptied and used again");
 }
 
 TEST(CMapStringToPtr, StoresPointers) {
