@@ -92,10 +92,9 @@ TEST(CMapStringToString, EnumerationVisitsEveryPairOnce) {
     EXPECT_EQ(CMapStringToString().GetStartPosition(), nullptr);
 }
 
-// Nodes share blocks and a removed pair's room is taken by the next pair put in: a pair put where
-// one of another length was keeps its own key and value whole, and copies and assignments of a map
-// with such rooms hold exactly its pairs.
-TEST(CMapStringToString, RoomsOfRemovedPairsTakeOtherPairsWhole) {
+// Pairs taken out and others of other lengths put in, copied, assigned, emptied and used again:
+// the map holds exactly the pairs a std::map given the same steps holds.
+TEST(CMapStringToString, PairsTakenOutAndPutInMatchAStdMap) {
     const auto text = [](int n, int length) {
         CString s(FormatText(L"%d-", n));
         while (s.GetLength() < length)

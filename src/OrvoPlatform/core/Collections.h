@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstddef>
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -137,10 +135,7 @@ requires(std::is_integral_v<K> || std::is_pointer_v<K> || std::is_enum_v<K>) siz
 }
 }  // namespace orvo_detail
 
-// Hash map from KEY to VALUE (the class library's CMap). Keys compare with ==. The pairs' nodes
-// are carved from blocks the map keeps, each about as large as the map already is, so a map of n
-// pairs takes a few heap blocks for its nodes rather than n; a removed pair's room is taken by the
-// next one put in, and the blocks go when the map is emptied.
+// Hash map from KEY to VALUE (the class library's CMap). Keys compare with ==.
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 class CMap : public CObject {
     struct Node {
@@ -149,13 +144,6 @@ class CMap : public CObject {
         KEY key;
         VALUE value;
     };
-    struct FreeRoom {
-        FreeRoom* next;
-    };
-    struct Block {
-        Block* next;
-    };
-    static_assert(sizeof(Block) % alignof(Node) == 0 && alignof(Node) <= alignof(std::max_align_t));
 
 public:
     CMap() = default;
@@ -232,10 +220,9 @@ public:
         size_t hash = orvo_detail::MapHash(key);
         for (Node** link = &m_buckets[hash % m_buckets.size()]; *link; link = &(*link)->next) {
             if ((*link)->hash == hash && (*link)->key == key) {
-                Node* gone = *link;
+                std::unique_ptr<Node> gone(*link);
                 *link = gone->next;
                 --m_count;
-                Release(gone);
                 return TRUE;
             }
         }
@@ -245,15 +232,10 @@ public:
         Touch();
         for (Node*& head : m_buckets) {
             while (head)
-                std::exchange(head, head->next)->~Node();
+                std::unique_ptr<Node> gone(std::exchange(head, head->next));
         }
         m_buckets.clear();
         m_count = 0;
-        m_free = nullptr;
-        while (m_blocks) {
-            Block* block = std::exchange(m_blocks, m_blocks->next);
-            ::operator delete(block);
-        }
     }
 
     // Enumeration: pos = GetStartPosition(); while (pos) GetNextAssoc(pos, key, value);
@@ -309,26 +291,10 @@ private:
     Node* Insert(KEY key, size_t hash) {
         if (m_count + 1 > m_buckets.size())
             Grow();
-        if (!m_free)
-            AddBlock(std::clamp<size_t>(m_count, 2, 256));
-        void* room = std::exchange(m_free, m_free->next);
         Node*& head = m_buckets[hash % m_buckets.size()];
-        head = ::new (room) Node{head, hash, std::move(key), VALUE()};
+        head = new Node{head, hash, std::move(key), VALUE()};
         ++m_count;
         return head;
-    }
-    // A block of room for the given number of nodes, put on the free list in address order.
-    void AddBlock(size_t nodes) {
-        auto* block = static_cast<Block*>(::operator new(sizeof(Block) + nodes * sizeof(Node)));
-        block->next = m_blocks;
-        m_blocks = block;
-        auto* rooms = reinterpret_cast<unsigned char*>(block + 1);
-        for (size_t i = nodes; i-- > 0;)
-            m_free = ::new (static_cast<void*>(rooms + i * sizeof(Node))) FreeRoom{m_free};
-    }
-    void Release(Node* node) {
-        node->~Node();
-        m_free = ::new (static_cast<void*>(node)) FreeRoom{m_free};
     }
     // Relinks the nodes into about twice as many buckets; the nodes themselves stay put.
     void Grow() {
@@ -344,16 +310,12 @@ private:
         m_buckets.swap(buckets);
     }
     void CopyFrom(const CMap& other) {
-        if (other.m_count > 0 && !m_free)
-            AddBlock(other.m_count);
         other.ForEach([this](const KEY& key, const VALUE& value) { (*this)[key] = value; });
     }
 
     std::vector<Node*> m_buckets;
     size_t m_count = 0;
     std::atomic<size_t> m_changes{0};
-    Block* m_blocks = nullptr;
-    FreeRoom* m_free = nullptr;
 };
 
 class CMapStringToString : public CMap<CString, const wchar_t*, CString, const wchar_t*> {
