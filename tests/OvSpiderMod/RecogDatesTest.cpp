@@ -39,11 +39,8 @@ TEST(RecogDates, DatesInText) {
         {"portuguese", L"pt-BR", L"12 de setembro de 2020", L"2020-09-12"},
         {"dutch", L"nl", L"5 maart 2024", L"2024-03-05"},
         {"dutch abbreviation", L"nl", L"17 mrt. 2024", L"2024-03-17"},
-        {"russian", L"ru",
-         L"\u041e\u043f\u0443\u0431\u043b\u0438\u043a\u043e\u0432\u0430\u043d\u043e 5 "
-         L"\u043c\u0430\u0440\u0442\u0430 2024 \u0433.",
-         L"2024-03-05"},
-        {"russian abbreviation", L"ru", L"12 \u043e\u043a\u0442. 2022", L"2022-10-12"},
+        {"russian", L"ru", L"Опубликовано 5 марта 2024 г.", L"2024-03-05"},
+        {"russian abbreviation", L"ru", L"12 окт. 2022", L"2022-10-12"},
         {"us slashes", L"en-US", L"03/05/2024", L"2024-03-05"},
         {"british slashes", L"en-GB", L"03/05/2024", L"2024-05-03"},
         {"german slashes", L"de", L"03/05/2024", L"2024-05-03"},
@@ -85,27 +82,10 @@ TEST(RecogDates, MonthNamesFromLocaleData) {
         const wchar_t* word;
         int month;
     } const cases[] = {
-        {L"January", 1},
-        {L"Feb.", 2},
-        {L"märz", 3},
-        {L"MARS", 3},
-        {L"avril", 4},
-        {L"Mai", 5},
-        {L"juin", 6},
-        {L"luglio", 7},
-        {L"agosto", 8},
-        {L"Sept", 9},
-        {L"outubro", 10},
-        {L"okt", 10},
-        {L"noviembre", 11},
-        {L"déc", 12},
-        {L"mrt", 3},
-        {L"Ma", 0},
-        {L"Mart", 0},
-        {L"Marsupial", 0},
-        {L"today", 0},
-        {L"\u043c\u0430\u0440\u0442\u0430", 3},
-        {L"\u041c\u0430\u0439", 5},
+        {L"January", 1},    {L"Feb.", 2},   {L"märz", 3},   {L"MARS", 3}, {L"avril", 4},    {L"Mai", 5},
+        {L"juin", 6},       {L"luglio", 7}, {L"agosto", 8}, {L"Sept", 9}, {L"outubro", 10}, {L"okt", 10},
+        {L"noviembre", 11}, {L"déc", 12},   {L"mrt", 3},    {L"Ma", 0},   {L"Mart", 0},     {L"Marsupial", 0},
+        {L"today", 0},      {L"марта", 3},  {L"Май", 5},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(CString(row.word).ToUtf8());
