@@ -485,6 +485,38 @@ TEST_F(SpiderFieldsTest, NumberAndDateColumnsTakeWhatTheTextWrites) {
     }
 }
 
+// "05/03/2023" went into a date column as the 3rd of May on every page: a page that writes the
+// day first (by its Content-Language or its html element's lang) means the 5th of March.
+TEST_F(SpiderFieldsTest, ADateColumnReadsSlashesAsThePagesLanguageWritesThem) {
+    struct Case {
+        const char* name;
+        const wchar_t* header;
+        const wchar_t* page;
+        const wchar_t* expected;
+    } cases[] = {
+        {"a Russian page", L"", L"<html lang=\"ru\"><body><i>05/03/2023 14:30</i>", L"2023-03-05 14:30:00"},
+        {"a British page", L"", L"<!DOCTYPE html><HTML class=x LANG='en-GB'><i>05/03/2023</i>",
+         L"2023-03-05"},
+        {"the language of the response", L"Content-Language: de\r\n", L"<html><i>05/03/2023</i>",
+         L"2023-03-05"},
+        {"an American page", L"", L"<html lang=\"en-US\"><i>05/03/2023</i>", L"2023-05-03"},
+        {"a page without a language", L"", L"<html><i>05/03/2023</i>", L"2023-05-03"},
+        {"a Chinese page", L"", L"<html lang=\"zh-CN\"><i>05/03/2023</i>", L"2023-05-03"},
+        {"a day above twelve", L"", L"<html lang=\"en-US\"><i>25/03/2023</i>", L"2023-03-25"},
+        {"dots", L"", L"<html lang=\"en-US\"><i>05.03.2023</i>", L"2023-03-05"},
+    };
+    COvSpiderHelper::TakeFieldScriptFault();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        NewRecord();
+        headers = CString(L"HTTP/1.1 200 OK\r\n") + row.header;
+        html = row.page;
+        EXPECT_EQ(U(Extract(Field(L"WHEN", 2, L"<i>", L"</i>"))), U(row.expected));
+        EXPECT_EQ(U(COvSpiderHelper::TakeFieldScriptFault()), "");
+    }
+    headers.Empty();
+}
+
 TEST_F(SpiderFieldsTest, PlaceholdersAndSelfReferences) {
     Field(L"AUTHOR", 2, L"Author:</b> ", L" Lee");
     ISpiderSiteField* body = Field(L"BODY", 2, L"@AUTHOR@ Lee<br>", L"&nbsp;");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwchar>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/metadata/ISysTableField.h"
@@ -443,6 +445,86 @@ bool HoldsDate(ISpiderSiteField* field) {
     }
 }
 
+// The page's language tag: the response's Content-Language, else the lang of its html element;
+// empty when neither is there.
+CString PageLanguage(const COXExtractContext* context) {
+    const auto after = [](const CString& text, const CString& lowerName, int from) {
+        const size_t at = FindAsciiLower(text.view(), lowerName.view(), static_cast<size_t>(from));
+        return at == std::wstring_view::npos ? -1 : static_cast<int>(at) + lowerName.GetLength();
+    };
+    const auto tag = [](const CString& text, int from) {
+        const auto part = [](wchar_t c) {
+            return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+                   c == L'-' || c == L'_';
+        };
+        int end = from;
+        while (end < text.GetLength() && part(text[end]))
+            ++end;
+        return text.Mid(from, end - from);
+    };
+    if (context->m_pResponseHeaders) {
+        const CString& headers = *context->m_pResponseHeaders;
+        int at = after(headers, L"\ncontent-language:", 0);
+        if (at >= 0) {
+            while (at < headers.GetLength() && headers[at] == L' ')
+                ++at;
+            const CString language = tag(headers, at);
+            if (!language.IsEmpty())
+                return language;
+        }
+    }
+    if (!context->m_pHtml)
+        return CString();
+    const CString& page = *context->m_pHtml;
+    const int html = after(page, L"<html", 0);
+    if (html < 0)
+        return CString();
+    const int close = page.Find(L'>', html);
+    int at = after(page, L" lang=", html);
+    if (at < 0 || (close >= 0 && at > close))
+        return CString();
+    if (at < page.GetLength() && (page[at] == L'"' || page[at] == L'\''))
+        ++at;
+    return tag(page, at);
+}
+
+// "nn/nn/yyyy" as the page's language writes it: day first where it says so ("05/03/2023" on a
+// Russian or British page is the 5th of March), unchanged elsewhere (month first, or day first
+// where the first number is above 12, as the stored form reads it).
+void ReadDayFirst(const COXExtractContext* context, CString& value) {
+    CString text = value;
+    text.TrimLeft();
+    int i = 0;
+    const auto number = [&](int most) {
+        int digits = 0;
+        int read = 0;
+        while (i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9' && digits < most) {
+            read = read * 10 + (text[i++] - L'0');
+            ++digits;
+        }
+        return digits ? read : -1;
+    };
+    const int first = number(2);
+    if (first < 1 || first > 12 || i >= text.GetLength() || text[i++] != L'/')
+        return;
+    const int second = number(2);
+    if (second < 1 || second > 12 || i >= text.GetLength() || text[i++] != L'/')
+        return;
+    const int start = i;
+    const int year = number(4);
+    if (year < 0 || i - start != 4 || (i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9'))
+        return;
+    CString language = PageLanguage(context);
+    language.MakeLower();
+    // Chinese, Japanese and Korean pages write the year first; their other forms stay as read.
+    if (language.IsEmpty() || language.Left(2) == L"zh" || language.Left(2) == L"ja" ||
+        language.Left(2) == L"ko" || SpiderKParser::COXDateReader::DayFirst(language) != 1)
+        return;
+    CString date;
+    date.Format(L"%d-%d-%d", year, second, first);
+    value = date + text.Mid(i);
+}
+
 // The fields whose value no column of theirs could hold, left out on this thread since the last
 // take: said once as such, not again as finding nothing.
 thread_local std::vector<CString> t_leftOut;
@@ -456,8 +538,10 @@ void FitColumnType(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractConte
     ISysTableField* column = COvSpiderHelper::GetTableField(context->m_pResObject, field->GetFieldName());
     const int type = column ? column->GetFieldType() : field->GetFieldType();
     const bool typed = (type == 1 || type == 2 || type == 3) && !(column && column->GetLogicFlag());
-    if (HoldsDate(field) || (typed && type == 1))
+    if (HoldsDate(field) || (typed && type == 1)) {
+        ReadDayFirst(context, value);
         value = COvSpiderHelper::StoredDateText(value);
+    }
     if (!typed)
         return;
     CString fitted;
