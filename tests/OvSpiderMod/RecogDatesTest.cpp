@@ -1,4 +1,4 @@
-// The date reader of article recognition: dates as pages write them in seven languages, in URLs
+// The date reader of article recognition: dates as pages write them in eight languages, in URLs
 // and as stated values, and the dates it must not take.
 #include <gtest/gtest.h>
 
@@ -39,6 +39,8 @@ TEST(RecogDates, DatesInText) {
         {"portuguese", L"pt-BR", L"12 de setembro de 2020", L"2020-09-12"},
         {"dutch", L"nl", L"5 maart 2024", L"2024-03-05"},
         {"dutch abbreviation", L"nl", L"17 mrt. 2024", L"2024-03-17"},
+        {"russian", L"ru", L"Опубликовано 5 марта 2024 г.", L"2024-03-05"},
+        {"russian abbreviation", L"ru", L"12 окт. 2022", L"2022-10-12"},
         {"us slashes", L"en-US", L"03/05/2024", L"2024-03-05"},
         {"british slashes", L"en-GB", L"03/05/2024", L"2024-05-03"},
         {"german slashes", L"de", L"03/05/2024", L"2024-05-03"},
@@ -68,6 +70,11 @@ TEST(RecogDates, DatesInText) {
         const COXDateReader reader(row.language, kNow);
         EXPECT_EQ(reader.FindInText(row.text), CString(row.expected)) << CString(row.text).ToUtf8();
     }
+    // Made to read any date, it answers the future and the past as well; still no impossible day.
+    const COXDateReader any(L"en", kNow, true);
+    EXPECT_EQ(any.FindInText(L"Conference on July 1, 2024"), L"2024-07-01");
+    EXPECT_EQ(any.FindInText(L"Founded March 5, 1990"), L"1990-03-05");
+    EXPECT_EQ(any.FindInText(L"February 30, 2024"), L"");
 }
 
 TEST(RecogDates, MonthNamesFromLocaleData) {
@@ -75,10 +82,10 @@ TEST(RecogDates, MonthNamesFromLocaleData) {
         const wchar_t* word;
         int month;
     } const cases[] = {
-        {L"January", 1},  {L"Feb.", 2}, {L"märz", 3},       {L"MARS", 3},   {L"avril", 4},
-        {L"Mai", 5},      {L"juin", 6}, {L"luglio", 7},     {L"agosto", 8}, {L"Sept", 9},
-        {L"outubro", 10}, {L"okt", 10}, {L"noviembre", 11}, {L"déc", 12},   {L"mrt", 3},
-        {L"Ma", 0},       {L"Mart", 0}, {L"Marsupial", 0},  {L"today", 0},
+        {L"January", 1},    {L"Feb.", 2},   {L"märz", 3},   {L"MARS", 3}, {L"avril", 4},    {L"Mai", 5},
+        {L"juin", 6},       {L"luglio", 7}, {L"agosto", 8}, {L"Sept", 9}, {L"outubro", 10}, {L"okt", 10},
+        {L"noviembre", 11}, {L"déc", 12},   {L"mrt", 3},    {L"Ma", 0},   {L"Mart", 0},     {L"Marsupial", 0},
+        {L"today", 0},      {L"марта", 3},  {L"Май", 5},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(CString(row.word).ToUtf8());

@@ -449,6 +449,24 @@ TEST_F(SpiderFieldsTest, NumberAndDateColumnsTakeWhatTheTextWrites) {
         {"a date written loosely", L"WHEN", L"2026\u5e743\u67081\u65e5 8:05", L"2026-03-01 08:05:00", false},
         {"no date", L"WHEN", L"\u672a\u77e5", L"", true},
         {"a text column keeps the text", L"OTHER", L"\uffe510.50", L"\uffe510.50", false},
+        // Thousands parted by blanks and decimal commas came out as their first part ("1 234"
+        // as 1), Arabic-Indic digits as no number, month names as no date.
+        {"thousands parted by blanks", L"COUNT",
+         L"\u041f\u0440\u043e\u0441\u043c\u043e\u0442\u0440\u043e\u0432: 1 234", L"1234", false},
+        {"thousands parted by no-break spaces", L"PRICE", L"12\u00a0345\u202f678,90 \u20bd", L"12345678.90",
+         false},
+        {"thousands parted by dots, a decimal comma", L"PRICE", L"1.234,5 \u20ac", L"1234.5", false},
+        {"thousands parted by dots", L"COUNT", L"1.234.567", L"1234567", false},
+        {"a decimal comma", L"PRICE", L"12,5 %", L"12.5", false},
+        {"a dot alone stays a decimal point", L"PRICE", L"1.234", L"1.234", false},
+        {"a year and a number are no groups", L"COUNT", L"2023 100", L"2023", false},
+        {"Arabic-Indic digits", L"PRICE", L"\u0661\u066c\u0662\u0663\u0664\u066b\u0665", L"1234.5", false},
+        {"Persian digits", L"COUNT", L"\u06f1\u06f2", L"12", false},
+        {"an English date", L"WHEN", L"Posted March 5, 2023 at 2:30 pm", L"2023-03-05 14:30:00", false},
+        {"a date after the day", L"WHEN", L"5 Mar 2031", L"2031-03-05", false},
+        {"a date before 1995", L"WHEN", L"July 4, 1976", L"1976-07-04", false},
+        {"a Russian date", L"WHEN", L"5 \u043c\u0430\u0440\u0442\u0430 2023 \u0433.", L"2023-03-05", false},
+        {"day first after dots", L"WHEN", L"05.03.2023 14:30", L"2023-03-05 14:30:00", false},
     };
     // What an earlier test of this thread left is not this table's.
     COvSpiderHelper::TakeFieldScriptFault();
@@ -465,6 +483,38 @@ TEST_F(SpiderFieldsTest, NumberAndDateColumnsTakeWhatTheTextWrites) {
             EXPECT_NE(said.Find(row.text), -1) << U(said);
         }
     }
+}
+
+// "05/03/2023" went into a date column as the 3rd of May on every page: a page that writes the
+// day first (by its Content-Language or its html element's lang) means the 5th of March.
+TEST_F(SpiderFieldsTest, ADateColumnReadsSlashesAsThePagesLanguageWritesThem) {
+    struct Case {
+        const char* name;
+        const wchar_t* header;
+        const wchar_t* page;
+        const wchar_t* expected;
+    } cases[] = {
+        {"a Russian page", L"", L"<html lang=\"ru\"><body><i>05/03/2023 14:30</i>", L"2023-03-05 14:30:00"},
+        {"a British page", L"", L"<!DOCTYPE html><HTML class=x LANG='en-GB'><i>05/03/2023</i>",
+         L"2023-03-05"},
+        {"the language of the response", L"Content-Language: de\r\n", L"<html><i>05/03/2023</i>",
+         L"2023-03-05"},
+        {"an American page", L"", L"<html lang=\"en-US\"><i>05/03/2023</i>", L"2023-05-03"},
+        {"a page without a language", L"", L"<html><i>05/03/2023</i>", L"2023-05-03"},
+        {"a Chinese page", L"", L"<html lang=\"zh-CN\"><i>05/03/2023</i>", L"2023-05-03"},
+        {"a day above twelve", L"", L"<html lang=\"en-US\"><i>25/03/2023</i>", L"2023-03-25"},
+        {"dots", L"", L"<html lang=\"en-US\"><i>05.03.2023</i>", L"2023-03-05"},
+    };
+    COvSpiderHelper::TakeFieldScriptFault();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        NewRecord();
+        headers = CString(L"HTTP/1.1 200 OK\r\n") + row.header;
+        html = row.page;
+        EXPECT_EQ(U(Extract(Field(L"WHEN", 2, L"<i>", L"</i>"))), U(row.expected));
+        EXPECT_EQ(U(COvSpiderHelper::TakeFieldScriptFault()), "");
+    }
+    headers.Empty();
 }
 
 TEST_F(SpiderFieldsTest, PlaceholdersAndSelfReferences) {

@@ -628,10 +628,26 @@ TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
     CStringArray one;
     one.Add(L"alone");
     EXPECT_EQ(CFieldTestModel::FormatResults(one), L"alone");
-    // A rule that finds nothing says why.
-    ISpiderSiteField* missing = AddMarks(site.get(), L"BODY", L"<h2>", L"</h2>");
-    EXPECT_EQ(test.TestExtractField(site.get(), missing, sheet).GetSize(), 0);
-    EXPECT_EQ(test.GetReason(), L"提取规则在该页面的记录块中没有找到值");
+    // A rule that finds nothing says why: which marker the blocks lack, where it is the markers.
+    const struct {
+        const char* name;
+        const wchar_t* start;
+        const wchar_t* end;
+        const wchar_t* reason;
+    } missing[] = {
+        {"no start marker", L"<h2>", L"</h2>", L"该页面的记录块中没有前标识符"},
+        // The end marker stands in the page, but only before the start.
+        {"no end marker after the start", L"<P>", L"<body>", L"找到了前标识符,但其后没有找到后标识符"},
+        {"no end marker", L"<h1>", L"</nothere>", L"找到了前标识符,但其后没有找到后标识符"},
+        {"an empty end marker", L"<h1>", L"", L"前标识符和后标识符都要填写"},
+        {"markers found, nothing between", L"<p>", L"a", L"提取规则在该页面的记录块中没有找到值"},
+    };
+    for (const auto& row : missing) {
+        SCOPED_TRACE(row.name);
+        ISpiderSiteField* rule = AddMarks(site.get(), L"BODY", row.start, row.end);
+        EXPECT_EQ(test.TestExtractField(site.get(), rule, sheet).GetSize(), 0);
+        EXPECT_EQ(test.GetReason(), CString(row.reason));
+    }
 }
 
 // A feed item's page in the 测试 box gives the item's own values as a run does, and the field page

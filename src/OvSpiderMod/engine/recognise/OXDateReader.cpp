@@ -57,7 +57,7 @@ std::wstring WithoutDot(std::wstring word) {
     return word;
 }
 
-// Month names of the seven languages, from ICU: exact names and abbreviations, and the full
+// Month names of the eight languages, from ICU: exact names and abbreviations, and the full
 // names for the prefix test ("Sept" of "September").
 struct MonthNames {
     std::unordered_map<std::wstring, int> exact;
@@ -68,7 +68,7 @@ struct MonthNames {
     std::unordered_map<std::wstring, int> starts;
 
     MonthNames() {
-        for (const char* language : {"en", "de", "fr", "es", "it", "pt", "nl"}) {
+        for (const char* language : {"en", "de", "fr", "es", "it", "pt", "nl", "ru"}) {
             UErrorCode status = U_ZERO_ERROR;
             icu::DateFormatSymbols symbols(icu::Locale(language), status);
             if (U_FAILURE(status))
@@ -201,11 +201,12 @@ struct COXDateReader::Parts {
     int zoneMinutes = 0;
 };
 
-COXDateReader::COXDateReader(const CString& language, long long now)
+COXDateReader::COXDateReader(const CString& language, long long now, bool anyDate)
     : m_nDayFirst(DayFirst(language)),
       m_nNow(now ? now
                  : std::chrono::duration_cast<std::chrono::seconds>(Clock::CurrentTime().time_since_epoch())
-                       .count()) {}
+                       .count()),
+      m_bAnyDate(anyDate) {}
 
 int COXDateReader::DayFirst(const CString& language) {
     if (language.IsEmpty())
@@ -257,7 +258,7 @@ int COXDateReader::MonthOfName(const CString& word) {
 }
 
 CString COXDateReader::Accept(const Parts& p) const {
-    if (p.year < kFirstYear || p.month < 1 || p.month > 12 || p.day < 1 ||
+    if (p.year < (m_bAnyDate ? 1 : kFirstYear) || p.month < 1 || p.month > 12 || p.day < 1 ||
         p.day > DaysInMonth(p.year, p.month))
         return CString();
     if (p.hasTime && (p.hour > 23 || p.minute > 59 || p.second > 59))
@@ -270,7 +271,7 @@ CString COXDateReader::Accept(const Parts& p) const {
         seconds -= p.zoneMinutes * 60LL;
     else
         seconds -= 14 * 3600;
-    if (seconds > m_nNow)
+    if (seconds > m_nNow && !m_bAnyDate)
         return CString();
     CString out;
     if (p.hasTime)

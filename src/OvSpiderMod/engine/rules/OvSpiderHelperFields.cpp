@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwchar>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,10 +22,12 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/recognise/OXDateReader.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/engine/script/OvScriptParser.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
@@ -318,8 +321,31 @@ bool StoreReadsNumber(const CString& text, bool integer) {
     return stop && *stop == 0 && std::isfinite(number);
 }
 
-// The number a text writes ("￥1,280.50", "共 12 页", "３５"), as the store reads numbers; an
-// integer keeps its whole part. Empty when it writes none.
+// A digit or number mark of another script as its ASCII one: full-width, Arabic-Indic and Persian
+// digits, the full-width and Arabic decimal and thousands marks, minus signs.
+wchar_t NarrowNumberChar(wchar_t c) {
+    if (c >= 0xFF10 && c <= 0xFF19)
+        return static_cast<wchar_t>(L'0' + (c - 0xFF10));
+    if (c >= 0x0660 && c <= 0x0669)
+        return static_cast<wchar_t>(L'0' + (c - 0x0660));
+    if (c >= 0x06F0 && c <= 0x06F9)
+        return static_cast<wchar_t>(L'0' + (c - 0x06F0));
+    if (c == 0xFF0E || c == 0x066B)
+        return L'.';
+    if (c == 0xFF0C || c == 0x066C)
+        return L',';
+    if (c == 0xFF0D || c == 0x2212)
+        return L'-';
+    return c;
+}
+
+// A blank that parts a number's thousands ("1 234", "12 345 678").
+bool IsThousandsBlank(wchar_t c) {
+    return c == L' ' || c == 0xA0 || c == 0x202F || c == 0x2009;
+}
+
+// The number a text writes ("￥1,280.50", "共 12 页", "３５", "1 234,5", "1.234,5 €"), as the
+// store reads numbers; an integer keeps its whole part. Empty when it writes none.
 CString NumberText(const CString& value, bool integer) {
     CString text = value;
     text.Trim();
@@ -328,34 +354,60 @@ CString NumberText(const CString& value, bool integer) {
         return text;
     std::wstring narrow;
     narrow.reserve(plain.size());
-    for (wchar_t c : plain) {
-        if (c >= 0xFF10 && c <= 0xFF19)
-            c = static_cast<wchar_t>(L'0' + (c - 0xFF10));
-        else if (c == 0xFF0E)
-            c = L'.';
-        else if (c == 0xFF0C)
-            c = L',';
-        else if (c == 0xFF0D || c == 0x2212)
-            c = L'-';
-        narrow.push_back(c);
-    }
-    const auto digit = [&](size_t i) { return i < narrow.size() && narrow[i] >= L'0' && narrow[i] <= L'9'; };
+    for (wchar_t c : plain)
+        narrow.push_back(NarrowNumberChar(c));
+    const size_t n = narrow.size();
+    const auto digit = [&](size_t i) { return i < n && narrow[i] >= L'0' && narrow[i] <= L'9'; };
+    // Three digits at i that no fourth follows: a group of thousands.
+    const auto group = [&](size_t i) { return digit(i) && digit(i + 1) && digit(i + 2) && !digit(i + 3); };
     size_t i = 0;
-    while (i < narrow.size() && !digit(i))
+    while (i < n && !digit(i))
         ++i;
-    if (i == narrow.size())
+    if (i == n)
         return CString();
     std::wstring number;
     if (i > 0 && narrow[i - 1] == L'-')
         number.push_back(L'-');
-    while (digit(i)) {
+    const size_t start = i;
+    while (digit(i))
         number.push_back(narrow[i++]);
-        // A thousands comma stands before three digits that no fourth follows.
-        if (i < narrow.size() && narrow[i] == L',' && digit(i + 1) && digit(i + 2) && digit(i + 3) &&
-            !digit(i + 4))
-            ++i;
+    // The mark that parts the thousands: a blank or a dot after at most three digits (dots only
+    // before a second group or a decimal comma: "1.234" alone is a decimal), else a comma.
+    wchar_t parted = 0;
+    if (i - start <= 3 && i < n && (IsThousandsBlank(narrow[i]) || narrow[i] == L'.') && group(i + 1)) {
+        const bool dot = narrow[i] == L'.';
+        size_t k = i;
+        std::wstring groups;
+        while (k < n && (dot ? narrow[k] == L'.' : IsThousandsBlank(narrow[k])) && group(k + 1)) {
+            groups.append(narrow, k + 1, 3);
+            k += 4;
+        }
+        if (!dot || groups.size() > 3 || (k < n && narrow[k] == L',' && digit(k + 1))) {
+            number += groups;
+            i = k;
+            parted = dot ? L'.' : L' ';
+        }
     }
-    if (i + 1 < narrow.size() && narrow[i] == L'.' && digit(i + 1)) {
+    while (!parted && i < n && narrow[i] == L',' && group(i + 1)) {
+        number.append(narrow, i + 1, 3);
+        i += 4;
+        if (i >= n || narrow[i] != L',' || !group(i + 1))
+            parted = L',';
+    }
+    // The decimal mark: the one of dot and comma that parts no thousands; a comma of no thousands
+    // only before one or two digits ("12,5 %"; "1,2345" is two numbers).
+    bool decimal = false;
+    if (digit(i + 1)) {
+        if (narrow[i] == L'.' && parted != L'.') {
+            decimal = true;
+        } else if (narrow[i] == L',' && parted != L',') {
+            size_t k = i + 1;
+            while (digit(k))
+                ++k;
+            decimal = parted != 0 || k - (i + 1) <= 2;
+        }
+    }
+    if (decimal) {
         if (!integer)
             number.push_back(L'.');
         ++i;
@@ -393,6 +445,86 @@ bool HoldsDate(ISpiderSiteField* field) {
     }
 }
 
+// The page's language tag: the response's Content-Language, else the lang of its html element;
+// empty when neither is there.
+CString PageLanguage(const COXExtractContext* context) {
+    const auto after = [](const CString& text, const CString& lowerName, int from) {
+        const size_t at = FindAsciiLower(text.view(), lowerName.view(), static_cast<size_t>(from));
+        return at == std::wstring_view::npos ? -1 : static_cast<int>(at) + lowerName.GetLength();
+    };
+    const auto tag = [](const CString& text, int from) {
+        const auto part = [](wchar_t c) {
+            return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+                   c == L'-' || c == L'_';
+        };
+        int end = from;
+        while (end < text.GetLength() && part(text[end]))
+            ++end;
+        return text.Mid(from, end - from);
+    };
+    if (context->m_pResponseHeaders) {
+        const CString& headers = *context->m_pResponseHeaders;
+        int at = after(headers, L"\ncontent-language:", 0);
+        if (at >= 0) {
+            while (at < headers.GetLength() && headers[at] == L' ')
+                ++at;
+            const CString language = tag(headers, at);
+            if (!language.IsEmpty())
+                return language;
+        }
+    }
+    if (!context->m_pHtml)
+        return CString();
+    const CString& page = *context->m_pHtml;
+    const int html = after(page, L"<html", 0);
+    if (html < 0)
+        return CString();
+    const int close = page.Find(L'>', html);
+    int at = after(page, L" lang=", html);
+    if (at < 0 || (close >= 0 && at > close))
+        return CString();
+    if (at < page.GetLength() && (page[at] == L'"' || page[at] == L'\''))
+        ++at;
+    return tag(page, at);
+}
+
+// "nn/nn/yyyy" as the page's language writes it: day first where it says so ("05/03/2023" on a
+// Russian or British page is the 5th of March), unchanged elsewhere (month first, or day first
+// where the first number is above 12, as the stored form reads it).
+void ReadDayFirst(const COXExtractContext* context, CString& value) {
+    CString text = value;
+    text.TrimLeft();
+    int i = 0;
+    const auto number = [&](int most) {
+        int digits = 0;
+        int read = 0;
+        while (i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9' && digits < most) {
+            read = read * 10 + (text[i++] - L'0');
+            ++digits;
+        }
+        return digits ? read : -1;
+    };
+    const int first = number(2);
+    if (first < 1 || first > 12 || i >= text.GetLength() || text[i++] != L'/')
+        return;
+    const int second = number(2);
+    if (second < 1 || second > 12 || i >= text.GetLength() || text[i++] != L'/')
+        return;
+    const int start = i;
+    const int year = number(4);
+    if (year < 0 || i - start != 4 || (i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9'))
+        return;
+    CString language = PageLanguage(context);
+    language.MakeLower();
+    // Chinese, Japanese and Korean pages write the year first; their other forms stay as read.
+    if (language.IsEmpty() || language.Left(2) == L"zh" || language.Left(2) == L"ja" ||
+        language.Left(2) == L"ko" || SpiderKParser::COXDateReader::DayFirst(language) != 1)
+        return;
+    CString date;
+    date.Format(L"%d-%d-%d", year, second, first);
+    value = date + text.Mid(i);
+}
+
 // The fields whose value no column of theirs could hold, left out on this thread since the last
 // take: said once as such, not again as finding nothing.
 thread_local std::vector<CString> t_leftOut;
@@ -406,8 +538,10 @@ void FitColumnType(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractConte
     ISysTableField* column = COvSpiderHelper::GetTableField(context->m_pResObject, field->GetFieldName());
     const int type = column ? column->GetFieldType() : field->GetFieldType();
     const bool typed = (type == 1 || type == 2 || type == 3) && !(column && column->GetLogicFlag());
-    if (HoldsDate(field) || (typed && type == 1))
+    if (HoldsDate(field) || (typed && type == 1)) {
+        ReadDayFirst(context, value);
         value = COvSpiderHelper::StoredDateText(value);
+    }
     if (!typed)
         return;
     CString fitted;
@@ -415,6 +549,8 @@ void FitColumnType(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractConte
         COleDateTime parsed;
         if (parsed.ParseDateTime(value))
             fitted = value;
+        else  // month names ("March 5, 2023 at 2:30 pm", "5 марта 2023 г."), past or future
+            fitted = SpiderKParser::COXDateReader(CString(), 0, true).FindInText(value);
     } else {
         fitted = NumberText(value, type == 2);
     }

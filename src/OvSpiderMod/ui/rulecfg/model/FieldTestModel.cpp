@@ -1,5 +1,9 @@
 #include "OvSpiderMod/ui/rulecfg/model/FieldTestModel.h"
 
+#include <string_view>
+
+#include "OrvoPlatform/core/AsciiCase.h"
+
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -230,14 +234,45 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
         bool blocks = false;
         for (INT_PTR r = 0; r < m_page.records.GetSize(); ++r)
             blocks = blocks || !m_page.records[r].IsEmpty();
-        m_reason = blocks ? FieldExtractText(L"NOVALUE", L"提取规则在该页面的记录块中没有找到值")
-                          : FieldExtractText(L"NORANGE", L"该页面没有符合抽取范围的内容");
+        if (blocks)
+            m_reason = MarkerReason(rule);
+        if (m_reason.IsEmpty())
+            m_reason = blocks ? FieldExtractText(L"NOVALUE", L"提取规则在该页面的记录块中没有找到值")
+                              : FieldExtractText(L"NORANGE", L"该页面没有符合抽取范围的内容");
     }
     for (INT_PTR i = 0; i < found.GetSize(); ++i)
         if (found[i])
             attachmentURLs.Add(found[i]->GetFileURL());
     attachments = static_cast<int>(found.GetSize());
     return values;
+}
+
+CString CFieldTestModel::MarkerReason(ISpiderSiteField* rule) const {
+    // Markers that name other fields ("@NAME@") or a second pair are not looked at here.
+    if (rule->GetExtractFieldMethod() != 2 || !rule->GetBackupExtractParam1().IsEmpty() ||
+        !rule->GetBackupExtractParam2().IsEmpty())
+        return CString();
+    const CString start = rule->GetExtractParam1();
+    const CString end = rule->GetExtractParam2();
+    if (start.Find(L'@') >= 0 || end.Find(L'@') >= 0)
+        return CString();
+    if (start.IsEmpty() || end.IsEmpty())
+        return FieldExtractText(L"NOMARKER", L"前标识符和后标识符都要填写");
+    // Found as the extraction finds them: ASCII letters in any case, the end after the start.
+    const CString lowerStart = COXStringHelper::MakeLower(start);
+    const CString lowerEnd = COXStringHelper::MakeLower(end);
+    bool started = false;
+    for (INT_PTR r = 0; r < m_page.records.GetSize(); ++r) {
+        const std::wstring_view block = m_page.records[r].view();
+        const size_t at = FindAsciiLower(block, lowerStart.view());
+        if (at == std::wstring_view::npos)
+            continue;
+        started = true;
+        if (FindAsciiLower(block, lowerEnd.view(), at + start.GetLength()) != std::wstring_view::npos)
+            return CString();
+    }
+    return started ? FieldExtractText(L"NOENDMARKER", L"找到了前标识符,但其后没有找到后标识符")
+                   : FieldExtractText(L"NOSTARTMARKER", L"该页面的记录块中没有前标识符");
 }
 
 CString CFieldTestModel::FormatResults(const CStringArray& values) {

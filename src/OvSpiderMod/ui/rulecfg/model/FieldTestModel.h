@@ -92,6 +92,10 @@ public:
     static CString FormatCaption(BOOL extractAtt, int attachments, int values);
 
 private:
+    // Which marker of a start and end marker rule the record blocks lack (neither given, no start,
+    // no end after the start); empty when that is not why it found nothing.
+    CString MarkerReason(ISpiderSiteField* rule) const;
+
     COXURLArray m_links;
     int m_current = -1;
     FieldTestPage m_page;
