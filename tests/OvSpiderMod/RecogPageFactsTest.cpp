@@ -421,6 +421,16 @@ TEST(PageFacts, ScoredBodyHoldsEveryChunkOfTheArticle) {
 // that text was lost (a news site's lines parted by br, articles-en); a name's hover card inside a
 // sentence (its picture, links and "MORE") ran into the sentence ("Ilhan OmarIlhan OmarHillicon
 // Valley: ...": a politics site of articles-en), where the link that opens it stays.
+namespace {
+
+// Paragraphs each wholly a link to another story, an empty box between them.
+const wchar_t kMoreLinks[] =
+    L"<p><a href=\"/a\">Parking fees rise in the old town</a></p><div class=\"ad\"></div>"
+    L"<p><a href=\"/b\">New tram line opens in the north</a></p><p><a href=\"/c\">Budget talks stall "
+    L"over school repairs</a></p>";
+
+}  // namespace
+
 TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
     const struct {
         const char* name;
@@ -478,6 +488,21 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
              L"<p>The chair said <strong><a href=\"/p/bob\">Bob Hale</a> and <em><a href=\"/p/alice\">"
              L"Alice Moore</a></em></strong> would lead the review of the routes next year.</p></div>",
          L"said Bob Hale and Alice Moore would lead", nullptr},
+        // A run of paragraphs each one link, after a line naming more stories, ended the body with
+        // other stories' titles (a news site's "You may also like..."); in any language, with
+        // empty boxes between them.
+        {"links after a more-stories line",
+         L"<div class=\"story\">" + CString(kBody) + L"<p>You may also like...</p>" + kMoreLinks + L"</div>",
+         L"before the work begins.", L"also like"},
+        {"links after a more-stories heading",
+         L"<div class=\"story\">" + CString(kBody) + L"<h3>Lire aussi</h3>" + kMoreLinks + L"</div>",
+         L"before the work begins.", L"Parking fees"},
+        // Without such a line the linked line is the article's.
+        {"a linked line after a line of the article",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>The council published the plan in full:</p><p><a href=\"/plan\">The cycling plan "
+             L"2024</a></p></div>",
+         L"in full:\r\nThe cycling plan 2024", nullptr},
         // A listing's lines were joined into one ("blanket.js\" data-cover-adapter": a blog post of
         // readability-pages): they stand as written, on lines of their own.
         {"a listing in pre",
@@ -892,6 +917,16 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
          nullptr,
          {L"forty kilometres", L"publish a map"},
          {L"Parking fees", L"tram"}},
+        // The line heading other stories' links after the article ended the body.
+        {"a more-stories line and its links after the article",
+         PlainPage(L"<title>Council expands the bicycle network</title>",
+                   L"<div><h1>Council expands the bicycle network</h1><div class=\"story\">" +
+                       CString(kBody) + L"<p>You may also like...</p>" + kMoreLinks + L"</div></div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"forty kilometres", L"publish a map"},
+         {L"also like", L"Parking fees", L"tram"}},
         // A block of paragraphs inside the article whose class names related posts, no links in it.
         {"a block of paragraphs names related posts",
          PlainPage(L"<title>Council expands the bicycle network</title>",

@@ -808,8 +808,10 @@ int COXTextParser::FindLastParagraph() {
             needInside = false;
         }
         // Reader comments, related lists and footers after the article end no article, nor
-        // does a heading (a side box's title read as a sentence).
-        if (FurnitureAround(paragraph, false) || IsHeading(paragraph->GetParent()))
+        // does a heading (a side box's title read as a sentence) or the line that heads the links
+        // to more stories after it ("You may also like...").
+        if (FurnitureAround(paragraph, false) || IsHeading(paragraph->GetParent()) ||
+            NamesMoreLinks(paragraph->GetText()))
             continue;
         if (!m_pParserMemory)
             return 1;
