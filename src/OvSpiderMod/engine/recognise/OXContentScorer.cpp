@@ -74,7 +74,9 @@ bool HoldsBlock(const COXParserElement* element, int depth) {
 }
 
 // Whether the classes of two blocks are one: the same, or the one's words all among the other's
-// and the first word shared (a lead's chunk "content lead" beside its article's "content").
+// and the first word shared (a lead's chunk "content lead" beside its article's "content"); words
+// that differ only by the number they end with are one (numbered chunks, "story-body-1" beside
+// "story-body-2").
 bool SameClass(const CString& one, const CString& other) {
     if (one == other)
         return true;
@@ -88,8 +90,11 @@ bool SameClass(const CString& one, const CString& other) {
             size_t end = at;
             while (end < text.size() && !TextChars::IsUSpace(text[end]))
                 ++end;
+            size_t stem = end;
+            while (stem > at && text[stem - 1] >= L'0' && text[stem - 1] <= L'9')
+                --stem;
             if (end > at)
-                out.push_back(text.substr(at, end - at));
+                out.push_back(text.substr(at, (stem > at ? stem : end) - at));
             at = end;
         }
         return out;
