@@ -421,6 +421,16 @@ TEST(PageFacts, ScoredBodyHoldsEveryChunkOfTheArticle) {
 // that text was lost (a news site's lines parted by br, articles-en); a name's hover card inside a
 // sentence (its picture, links and "MORE") ran into the sentence ("Ilhan OmarIlhan OmarHillicon
 // Valley: ...": a politics site of articles-en), where the link that opens it stays.
+namespace {
+
+// Paragraphs each wholly a link to another story, an empty box between them.
+const wchar_t kMoreLinks[] =
+    L"<p><a href=\"/a\">Parking fees rise in the old town</a></p><div class=\"ad\"></div>"
+    L"<p><a href=\"/b\">New tram line opens in the north</a></p><p><a href=\"/c\">Budget talks stall "
+    L"over school repairs</a></p>";
+
+}  // namespace
+
 TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
     const struct {
         const char* name;
@@ -478,6 +488,34 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
              L"<p>The chair said <strong><a href=\"/p/bob\">Bob Hale</a> and <em><a href=\"/p/alice\">"
              L"Alice Moore</a></em></strong> would lead the review of the routes next year.</p></div>",
          L"said Bob Hale and Alice Moore would lead", nullptr},
+        // A run of paragraphs each one link, after a line naming more stories, ended the body with
+        // other stories' titles (a news site's "You may also like..."); in any language, with
+        // empty boxes between them.
+        {"links after a more-stories line",
+         L"<div class=\"story\">" + CString(kBody) + L"<p>You may also like...</p>" + kMoreLinks + L"</div>",
+         L"before the work begins.", L"also like"},
+        {"links after a more-stories heading",
+         L"<div class=\"story\">" + CString(kBody) + L"<h3>Lire aussi</h3>" + kMoreLinks + L"</div>",
+         L"before the work begins.", L"Parking fees"},
+        // An article cut into numbered chunks ("story-body-1", "story-body-2"), each in a wrapper of
+        // its own with a related box between them, lost its first chunk (a newspaper's column).
+        {"numbered chunks in wrappers of their own",
+         L"<div class=\"page\"><div class=\"wrap\"><div class=\"story-body story-body-1\"><p>The chair "
+         L"of the transport committee opened the meeting with a short account of the plan, which had "
+         L"been discussed for years.</p></div>" +
+             CString(kRelated) + L"</div><div class=\"wrap\"><div class=\"story-body story-body-2\">" +
+             CString(kBody) +
+             L"<p>The council said the plan was the largest of its kind in the country and would be "
+             L"reviewed after the first year.</p><p>Shop owners asked for more loading bays in the centre "
+             L"before the work starts, and the council agreed to look at it.</p></div><div "
+             L"class=\"ad\"></div></div></div>",
+         L"discussed for years.\r\nThe city council voted", L"Bus fares rise"},
+        // Without such a line the linked line is the article's.
+        {"a linked line after a line of the article",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>The council published the plan in full:</p><p><a href=\"/plan\">The cycling plan "
+             L"2024</a></p></div>",
+         L"in full:\r\nThe cycling plan 2024", nullptr},
         // A listing's lines were joined into one ("blanket.js\" data-cover-adapter": a blog post of
         // readability-pages): they stand as written, on lines of their own.
         {"a listing in pre",
@@ -892,6 +930,39 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
          nullptr,
          {L"forty kilometres", L"publish a map"},
          {L"Parking fees", L"tram"}},
+        // A list of figures after the article's first paragraphs, whose captions read as
+        // paragraphs, was taken for the article's main block: the body ended at its last caption.
+        {"a list of figures between the paragraphs",
+         PlainPage(
+             L"<title>Council expands the bicycle network</title>",
+             L"<div><h1>Council expands the bicycle network</h1>" + CString(kBody) +
+                 L"<h2>Pictures of the new lanes</h2><ul>" +
+                 [] {
+                     CString items;
+                     for (const wchar_t* where : {L"the old town", L"the harbour", L"the station"})
+                         items +=
+                             L"<li><figure><img src=\"/lane.jpg\" width=\"600\" "
+                             L"height=\"400\"><figcaption>A new protected lane near " +
+                             CString(where) + L", opened in the spring.</figcaption></figure></li>";
+                     return items;
+                 }() +
+                 L"</ul><p>The council will count the riders on each lane in the autumn and "
+                 L"publish the figures before the budget talks next year.</p></div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"forty kilometres", L"before the budget talks next year."},
+         {}},
+        // The line heading other stories' links after the article ended the body.
+        {"a more-stories line and its links after the article",
+         PlainPage(L"<title>Council expands the bicycle network</title>",
+                   L"<div><h1>Council expands the bicycle network</h1><div class=\"story\">" +
+                       CString(kBody) + L"<p>You may also like...</p>" + kMoreLinks + L"</div></div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"forty kilometres", L"publish a map"},
+         {L"also like", L"Parking fees", L"tram"}},
         // A block of paragraphs inside the article whose class names related posts, no links in it.
         {"a block of paragraphs names related posts",
          PlainPage(L"<title>Council expands the bicycle network</title>",

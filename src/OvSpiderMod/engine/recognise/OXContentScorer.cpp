@@ -1,6 +1,7 @@
 #include "OvSpiderMod/engine/recognise/OXContentScorer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cwchar>
 #include <string_view>
 #include <vector>
@@ -73,7 +74,9 @@ bool HoldsBlock(const COXParserElement* element, int depth) {
 }
 
 // Whether the classes of two blocks are one: the same, or the one's words all among the other's
-// and the first word shared (a lead's chunk "content lead" beside its article's "content").
+// and the first word shared (a lead's chunk "content lead" beside its article's "content"); words
+// that differ only by the number they end with are one (numbered chunks, "story-body-1" beside
+// "story-body-2").
 bool SameClass(const CString& one, const CString& other) {
     if (one == other)
         return true;
@@ -87,8 +90,11 @@ bool SameClass(const CString& one, const CString& other) {
             size_t end = at;
             while (end < text.size() && !TextChars::IsUSpace(text[end]))
                 ++end;
+            size_t stem = end;
+            while (stem > at && text[stem - 1] >= L'0' && text[stem - 1] <= L'9')
+                --stem;
             if (end > at)
-                out.push_back(text.substr(at, end - at));
+                out.push_back(text.substr(at, (stem > at ? stem : end) - at));
             at = end;
         }
         return out;
@@ -641,6 +647,48 @@ void COXContentScorer::FindEndParagraphs(const COXParserElement* element, int de
             FindEndParagraphs(static_cast<const COXParserElement*>(element->Object(i)), depth + 1);
 }
 
+void COXContentScorer::CollectLines(const COXParserElement* element,
+                                    std::vector<const COXParserElement*>& out, int depth) const {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        if (!IsElement(element->Object(i)))
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(element->Object(i));
+        auto found = m_Stats.find(child);
+        if (found == m_Stats.end() || found->second.skipped || found->second.text == 0 || IsFurniture(child))
+            continue;
+        if (IsParagraphTag(child) || IsHeading(child) || NameIs(child, {L"li"}) || !HoldsBlock(child, 0))
+            out.push_back(child);
+        else
+            CollectLines(child, out, depth + 1);
+    }
+}
+
+void COXContentScorer::FindTrailingLinks() {
+    std::vector<const COXParserElement*> lines;
+    for (const COXParserElement* element : m_Chosen) {
+        auto found = m_Stats.find(element);
+        if (found == m_Stats.end() || found->second.text == 0)
+            continue;
+        if (IsParagraphTag(element) || IsHeading(element) || NameIs(element, {L"li"}) ||
+            !HoldsBlock(element, 0))
+            lines.push_back(element);
+        else
+            CollectLines(element, lines, 1);
+    }
+    size_t start = lines.size();
+    for (; start > 0; --start) {
+        int links = 0;
+        bool words = false;
+        CountLinks(lines[start - 1], links, words);
+        if (links != 1 || words)
+            break;
+    }
+    // The heading and an article line before it.
+    if (start == lines.size() || start < 2 || !NamesMoreLinks(ElementText(lines[start - 1], 100)))
+        return;
+    m_Trailing.assign(lines.begin() + static_cast<std::ptrdiff_t>(start - 1), lines.end());
+}
+
 bool COXContentScorer::IsFurnitureBlock(const COXParserElement* element) const {
     if (m_Stats.find(element) == m_Stats.end() || NameIs(element, {L"header", L"figure", L"figcaption"}))
         return false;
@@ -802,7 +850,8 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
             continue;
         }
         if (child == m_pHeading || child == card || IsFurniture(child) ||
-            (m_Stats[child].allText <= kShopBox && IsShoppingBox(child)))
+            (m_Stats[child].allText <= kShopBox && IsShoppingBox(child)) ||
+            std::find(m_Trailing.begin(), m_Trailing.end(), child) != m_Trailing.end())
             continue;
         // A photo gallery inside the article (near the top of a chosen block) gives its pictures,
         // not its captions and controls.
@@ -829,6 +878,7 @@ void COXContentScorer::ClearStats() {
 void COXContentScorer::MeasureBlock(COXParserElement* block) {
     ClearStats();
     m_Chosen.clear();
+    m_Trailing.clear();
     m_strText.Empty();
     m_strHtml.Empty();
     m_bParagraphOpen = false;
@@ -847,6 +897,7 @@ void COXContentScorer::MeasureBlock(COXParserElement* block) {
 bool COXContentScorer::Score(COXParserElement* root) {
     ClearStats();
     m_Chosen.clear();
+    m_Trailing.clear();
     m_strText.Empty();
     m_strHtml.Empty();
     m_strLine.Empty();
@@ -1026,7 +1077,10 @@ bool COXContentScorer::Score(COXParserElement* root) {
         m_nWritten += m_Stats[element].text;
     for (const COXParserElement* element : m_Chosen)
         FindEndParagraphs(element, 0);
+    FindTrailingLinks();
     for (COXParserElement* element : m_Chosen) {
+        if (std::find(m_Trailing.begin(), m_Trailing.end(), element) != m_Trailing.end())
+            continue;
         WriteLine();
         if (IsParagraphTag(element) || element->IsName(L"li", 0)) {
             Write(element, 0);

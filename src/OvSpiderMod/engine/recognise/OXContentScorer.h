@@ -86,6 +86,14 @@ private:
     void WriteImages(const COXParserElement* element, int depth);
     bool IsFurniture(const COXParserElement* element) const;
     void FindEndParagraphs(const COXParserElement* element, int depth);
+    // The lines below element in the page's order (paragraphs, headings, list items and blocks
+    // holding no block), each with text to show, not page furniture.
+    void CollectLines(const COXParserElement* element, std::vector<const COXParserElement*>& out,
+                      int depth) const;
+    // A run of lines each wholly one link that ends the chosen blocks after a line heading a box of
+    // more stories ("You may also like...") is other stories' links: the run and its heading go
+    // into m_Trailing, which the body leaves out.
+    void FindTrailingLinks();
     static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
     // The element children of element, counted up to two.
     static int ElementChildren(const COXParserElement* element);
@@ -103,6 +111,7 @@ private:
     std::pmr::monotonic_buffer_resource m_StatsMemory;
     std::pmr::unordered_map<const COXParserElement*, Stats> m_Stats{&m_StatsMemory};
     std::vector<COXParserElement*> m_Chosen;
+    std::vector<const COXParserElement*> m_Trailing;
     // Scoring: a long gallery's captions were left out (skipped), or count (captions: a photo
     // essay), and the text of the paragraphs that scored.
     bool m_bGallerySkipped = false;

@@ -747,11 +747,25 @@ int COXTextParser::FindMainBlock() {
             continue;
         auto* element = static_cast<COXParserElement*>(child);
         // A long photo gallery after the article's first paragraphs holds its captions, not the
-        // article.
-        if (JumpCount(element) <= 2 && ParagraphCount(element) > base && !IsLongGallery(element))
+        // article; so does a list of figures whose captions are all its paragraphs.
+        if (JumpCount(element) <= 2 && ParagraphCount(element) > base && !IsLongGallery(element) &&
+            !OnlyCaptions(element))
             m_pMainBlock = element;
     }
     return m_pMainBlock ? 1 : 0;
+}
+
+bool COXTextParser::OnlyCaptions(COXParserElement* element) const {
+    for (COXParserObject* paragraph : m_Paragraphs) {
+        if (!Inside(paragraph, element))
+            continue;
+        COXParserElement* at = paragraph->GetParent();
+        while (at && at != element && !at->IsName(L"figcaption", 0))
+            at = at->GetParent();
+        if (!at || at == element)
+            return false;
+    }
+    return true;
 }
 
 COXParserObject* COXTextParser::FindFirstParagraphText(COXParserObject* node) {
@@ -808,8 +822,10 @@ int COXTextParser::FindLastParagraph() {
             needInside = false;
         }
         // Reader comments, related lists and footers after the article end no article, nor
-        // does a heading (a side box's title read as a sentence).
-        if (FurnitureAround(paragraph, false) || IsHeading(paragraph->GetParent()))
+        // does a heading (a side box's title read as a sentence) or the line that heads the links
+        // to more stories after it ("You may also like...").
+        if (FurnitureAround(paragraph, false) || IsHeading(paragraph->GetParent()) ||
+            NamesMoreLinks(paragraph->GetText()))
             continue;
         if (!m_pParserMemory)
             return 1;

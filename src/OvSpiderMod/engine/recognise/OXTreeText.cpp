@@ -596,6 +596,112 @@ bool IsHeading(const COXParserElement* element) {
            name[1] <= L'6';
 }
 
+bool NamesMoreLinks(const CString& line) {
+    if (line.GetLength() > 60)
+        return false;
+    CString lower = line;
+    lower.MakeLower();
+    lower.Trim(L" .:|>»\u2192\u2026-\u2013\u2014");
+    static const wchar_t* const kWhole[] = {L"you may also like",
+                                            L"you might also like",
+                                            L"you may like",
+                                            L"you might like",
+                                            L"you may also be interested in",
+                                            L"you might also be interested in",
+                                            L"read more",
+                                            L"read also",
+                                            L"also read",
+                                            L"read next",
+                                            L"related",
+                                            L"related articles",
+                                            L"related stories",
+                                            L"related posts",
+                                            L"related links",
+                                            L"related content",
+                                            L"related news",
+                                            L"related coverage",
+                                            L"see also",
+                                            L"more stories",
+                                            L"more news",
+                                            L"more articles",
+                                            L"more like this",
+                                            L"recommended",
+                                            L"recommended for you",
+                                            L"recommended reading",
+                                            L"don't miss",
+                                            L"don\u2019t miss",
+                                            L"most popular",
+                                            L"most read",
+                                            L"trending",
+                                            L"trending now",
+                                            L"lesen sie auch",
+                                            L"lesen sie mehr",
+                                            L"mehr zum thema",
+                                            L"das könnte sie auch interessieren",
+                                            L"auch interessant",
+                                            L"weitere artikel",
+                                            L"lire aussi",
+                                            L"à lire aussi",
+                                            L"a lire aussi",
+                                            L"lire également",
+                                            L"à lire également",
+                                            L"voir aussi",
+                                            L"sur le même sujet",
+                                            L"vous aimerez aussi",
+                                            L"lee también",
+                                            L"lea también",
+                                            L"leer más",
+                                            L"te puede interesar",
+                                            L"también te puede interesar",
+                                            L"noticias relacionadas",
+                                            L"artículos relacionados",
+                                            L"ver también",
+                                            L"leia também",
+                                            L"leia mais",
+                                            L"veja também",
+                                            L"notícias relacionadas",
+                                            L"leggi anche",
+                                            L"potrebbe interessarti",
+                                            L"ti potrebbe interessare",
+                                            L"articoli correlati",
+                                            L"vedi anche",
+                                            L"lees ook",
+                                            L"lees meer",
+                                            L"czytaj także",
+                                            L"czytaj też",
+                                            L"zobacz też",
+                                            L"zobacz także",
+                                            L"baca juga",
+                                            L"artikel terkait",
+                                            L"terkait",
+                                            L"ilgili haberler",
+                                            L"читайте также",
+                                            L"смотрите также",
+                                            L"по теме",
+                                            L"похожие новости",
+                                            L"相关阅读",
+                                            L"延伸阅读",
+                                            L"相关文章",
+                                            L"相关新闻",
+                                            L"推荐阅读",
+                                            L"猜你喜欢",
+                                            L"更多阅读",
+                                            L"関連記事",
+                                            L"あわせて読みたい",
+                                            L"관련기사",
+                                            L"관련 기사",
+                                            nullptr};
+    for (const wchar_t* const* w = kWhole; *w; ++w)
+        if (lower == *w)
+            return true;
+    // Starts no sentence begins with ("More on that later" does).
+    static const wchar_t* const kStarts[] = {L"more from ", L"mehr aus ", L"mehr von ", nullptr};
+    for (const wchar_t* const* w = kStarts; *w; ++w)
+        if (lower.Left(static_cast<int>(std::wcslen(*w))) == *w)
+            return true;
+    return false;
+}
+
 void CountLinks(const COXParserElement* element, int& links, bool& words) {
     for (int i = 0; i < element->NumObjects() && (links < 2 || !words); ++i) {
         const COXParserObject* node = element->Object(i);

@@ -49,6 +49,10 @@ bool IsHiddenElement(const COXParserElement* element);
 bool IsBlockName(const CString& name);
 // True for a heading element (H1 to H6); false for null.
 bool IsHeading(const COXParserElement* element);
+// A line that heads a box of links to more stories in one of several languages ("You may also
+// like...", "More from the site", "Lire aussi", "相关阅读"): the whole line, or its start before the
+// box's name ("More from ").
+bool NamesMoreLinks(const CString& line);
 // Adds the links inside element to links and sets words when it holds a word outside them;
 // stops once it knows of two links and a word.
 void CountLinks(const COXParserElement* element, int& links, bool& words);
