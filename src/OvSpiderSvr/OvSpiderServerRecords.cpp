@@ -15,6 +15,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordKeyText.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -191,10 +192,23 @@ std::mutex& PageLock(const CString& hash) {
     return locks[std::hash<std::wstring>{}(std::wstring(hash.GetString())) % 64];
 }
 
+// The title as the insert stores the text in the title column (cut to its size), through the
+// builder's condition of an equal value, which cuts it so.
+CString StoredTitle(ISQLBuilder* builder, ISysTableField* titleField, int kind, const CString& title) {
+    CStringArray values;
+    CString condition;
+    if (title.IsEmpty() || !builder->BuildWhere(titleField, kind, title, 0, &condition, &values, nullptr) ||
+        values.IsEmpty())
+        return title;
+    return values.GetAt(values.GetSize() - 1);
+}
+
 // The key of a stored record of the same page (URL hash) and title: 0 for none, -1 when the read
-// failed (err has the text). Read inside the caller's write unit. The title is compared as the
-// SQL builder compares a value with its column, that is as the insert stores it (cut to the
-// column's size), so a long title finds its record.
+// failed (err has the text). Read inside the caller's write unit. The page's records are found by
+// their URL hash (an indexed column) and their titles compared here, each side read as a record's
+// key reads a text (RecordKeyText): a title an older build stored without the page's blank before
+// a comma is the one read now. The title is taken as the insert stores it (cut to the column's
+// size), so a long title finds its record, and also as an older build cut it.
 int FindPageRecord(IResObject* sheet, const CString& hashColumn, ISysTableField* titleField,
                    const CString& hash, const CString& title, CString* err) {
     ISQLServer* service = GetSQLServer();
@@ -202,25 +216,35 @@ int FindPageRecord(IResObject* sheet, const CString& hashColumn, ISysTableField*
     ISQLClient* client = GetSQLClient();
     const CString key = sheet->GetTableDict()->GetKeyFieldName();
     const CString table = sheet->GetTableName();
+    const CString titleColumn = titleField->GetFieldName();
     if (!service || !builder || !client || !COXStringHelper::IsSQLName(key) ||
         !COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(hashColumn) ||
-        !COXStringHelper::IsSQLName(titleField->GetFieldName()))
+        !COXStringHelper::IsSQLName(titleColumn))
         return 0;
+    const int kind = client->GetConnDatabaseType(1);
+    const CString folded = RecordKeyText(title);
+    const CString keys[] = {RecordKeyText(StoredTitle(builder, titleField, kind, title)),
+                            RecordKeyText(StoredTitle(builder, titleField, kind, folded))};
     CStringArray values;
     values.Add(hash);
-    CString titleCondition;
-    const int kind = client->GetConnDatabaseType(1);
-    if (!builder->BuildWhere(titleField, kind, title, 0, &titleCondition, &values, nullptr))
-        return 0;
-    CString sql(FormatText(L"SELECT %s FROM %s WHERE %s=? AND %s", key, table, hashColumn, titleCondition));
+    CString sql(FormatText(L"SELECT %s, %s FROM %s WHERE %s=?", key, titleColumn, table, hashColumn));
     // On MariaDB a plain read sees no record another program is inserting: the check locks what it
     // read (and the gap where the record would be) until the insert commits.
     if (kind == 3)
         sql += L" FOR UPDATE";
-    COXObject row;
-    if (!service->ReadQueryRecord(sql, values, &row, -1, err))
+    COXRecordSet rows;
+    if (!service->ReadQueryRecords(sql, values, &rows, -1, err))
         return -1;
-    return COXStringHelper::ParseINT(row.GetValue(key));
+    for (int i = 0; i < rows.GetCount(); ++i) {
+        COXObject* row = rows.GetAt(i);
+        const CString stored = RecordKeyText(row->GetValue(titleColumn));
+        if (stored == keys[0] || stored == keys[1]) {
+            const int found = COXStringHelper::ParseINT(row->GetValue(key));
+            if (found > 0)
+                return found;
+        }
+    }
+    return 0;
 }
 
 namespace OvSpiderSvr {

@@ -117,6 +117,99 @@ TEST_P(PageTitleTest, ATitleLongerThanItsColumnFindsItsStoredRecord) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM PAGES"), L"2");
 }
 
+// Titles keep the page's blank before closing punctuation ("Acme , the maker") where older builds
+// stored "Acme, the maker": the page check compared titles in SQL, so a page gathered again beside
+// an older record was stored twice. Both titles are now read as a record's key reads a text, also a
+// title an older build cut to its column; a title that truly differs is still a new record.
+TEST_P(PageTitleTest, ATitleStoredByAnOlderBuildFindsItsPageGatheredAgain) {
+    Exec(L"CREATE TABLE PAGES (PAGEID INT PRIMARY KEY, HEADLINE VARCHAR(20), URLHASH VARCHAR(50))");
+    Exec(L"CREATE INDEX PAGES_URLHASHIDX ON PAGES(URLHASH)");
+    metadata.AddTemplate(TemplateRow(70, L"RES_PAGES", L"pages", L"PAGES"), DictRow(L"PAGES", L"PAGEID"),
+                         {Field(1, L"PAGEID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                          Field(2, L"HEADLINE", 0, 20, {{L"TitleFlag", L"1"}}), Field(3, L"URLHASH", 0, 50)});
+    RunAction(L"CallInitializeSpiderSvr", {{L"PAM_RECORD_URLHASH", L"URLHASH"}});
+    // The rows an older build stored (a long title cut to the column where the engine cuts), and
+    // the records of other pages that the check must not read.
+    const bool cuts = GetParam() == Engine::MariaDB;
+    const struct {
+        const wchar_t* hash;
+        CString headline;
+    } older[] = {
+        {L"P1", L"Acme, the maker"},
+        {L"P2", cuts ? CString(L"Beta, made (in 2020)") : CString(L"Beta, made (in 2020), sold")},
+        {L"P3", L"Gamma , a page"},
+    };
+    int id = 100;
+    for (const auto& row : older) {
+        CStringArray values;
+        values.Add(COXStringHelper::toString(++id));
+        values.Add(row.headline);
+        values.Add(row.hash);
+        CString error;
+        ASSERT_EQ(service.ExecuteSQL(L"INSERT INTO PAGES (PAGEID, HEADLINE, URLHASH) VALUES (?,?,?)", values,
+                                     -1, &error, nullptr),
+                  1)
+            << Utf8(error);
+    }
+    for (int other = 0; other < 200; ++other)
+        Exec(FormatText(L"INSERT INTO PAGES (PAGEID, HEADLINE, URLHASH) VALUES (%d, 'other', 'Q%d')",
+                        1000 + other, other)
+                 .c_str());
+    std::vector<CString> reads;
+    service.failBoundRead = [&reads](const wchar_t* sql) {
+        if (CString(sql).Find(L"PAGES") >= 0)
+            reads.emplace_back(sql);
+        return false;
+    };
+    const struct {
+        const char* name;
+        const wchar_t* hash;
+        const wchar_t* headline;
+        bool stored;
+    } cases[] = {
+        {"the page again, its blank before the comma kept", L"P1", L"Acme , the maker", false},
+        {"the page again as the older build read it", L"P1", L"Acme, the maker", false},
+        {"a title that differs by a word", L"P1", L"Acme, the makers", true},
+        {"a title that differs by a blank elsewhere", L"P1", L"Acme,the maker", true},
+        {"a long title cut by the older build", L"P2", L"Beta , made (in 2020 ) , sold", false},
+        {"a newer row, the title read as the older build did", L"P3", L"Gamma, a page", false},
+        {"the same title on another page", L"P4", L"Acme , the maker", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        COXObject record = Row({{L"HEADLINE", row.headline}, {L"PAM_RECORD_URLHASH", row.hash}});
+        int newId = 0;
+        int code = 0;
+        CString err;
+        const int stored = server->AddNewSpiderRecord(70, &newId, &record, 0, 3, nullptr, &err, &code);
+        EXPECT_EQ(stored != 0, row.stored) << Utf8(err);
+        EXPECT_EQ(code, row.stored ? 0 : 1);
+    }
+    service.failBoundRead = nullptr;
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM PAGES WHERE URLHASH NOT LIKE 'Q%'"), L"6");
+    // What the database was asked: each read of the sheet finds the page's rows through the index.
+    ASSERT_FALSE(reads.empty());
+    for (const CString& sql : reads) {
+        SCOPED_TRACE(Utf8(sql));
+        CStringArray values;
+        values.Add(L"P1");
+        COXRecordSet plan;
+        CString error;
+        ASSERT_TRUE(service.ReadQueryRecords((cuts ? L"EXPLAIN " : L"EXPLAIN QUERY PLAN ") + sql, values,
+                                             &plan, -1, &error))
+            << Utf8(error);
+        ASSERT_GT(plan.GetCount(), 0);
+        for (int i = 0; i < plan.GetCount(); ++i) {
+            if (cuts) {
+                EXPECT_EQ(plan.GetAt(i)->GetValue(L"key"), L"PAGES_URLHASHIDX");
+            } else {
+                EXPECT_NE(plan.GetAt(i)->GetValue(L"detail").Find(L"PAGES_URLHASHIDX"), -1)
+                    << Utf8(plan.GetAt(i)->GetValue(L"detail"));
+            }
+        }
+    }
+}
+
 TEST_P(RecordsTest, SnapshotsAreWrittenWithTheirCharsetDeclaredAsGb2312) {
     const struct {
         const char* name;

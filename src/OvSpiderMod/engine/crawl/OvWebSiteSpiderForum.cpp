@@ -5,6 +5,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordKeyText.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -327,7 +328,7 @@ int COvWebSiteSpider::DoStructMicroBlogRecord(IOXSpiderSite* site, COXExtractCon
         if (!hashText.IsEmpty()) {
             // The key of the text as written before is known too: a value the writing did not
             // change (a blank before a comma inside one text) was keyed as it stands.
-            const CString keyText = COvSpiderHelper::RecordKeyText(hashText);
+            const CString keyText = RecordKeyText(hashText);
             key = DataEncrypt::COXDataEncrypt::MakeStringHash(keyText);
             if (m_URLLog.HasSpiderURLItem(key) ||
                 (keyText != hashText &&

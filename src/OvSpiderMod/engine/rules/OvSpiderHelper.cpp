@@ -16,6 +16,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordKeyText.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXParser.h"
@@ -386,23 +387,7 @@ void RemoveSchemes(std::wstring& key) {
 }  // namespace
 
 CString COvSpiderHelper::RecordKeyText(const CString& text) {
-    const std::wstring& from = text.str();
-    std::wstring key;
-    key.reserve(from.size());
-    for (size_t i = 0; i < from.size(); ++i) {
-        const wchar_t c = from[i];
-        if (c == L'\r' || c == L'\n') {
-            const bool crlf = c == L'\r' && i + 1 < from.size() && from[i + 1] == L'\n';
-            key += crlf ? L"\r\n" : std::wstring(1, c);
-            while (i + 1 < from.size() && (from[i + 1] == L'\r' || from[i + 1] == L'\n'))
-                ++i;
-        } else if (c == L' ' && i + 1 < from.size() && IsClosingPunctuation(from[i + 1])) {
-            continue;
-        } else {
-            key += c;
-        }
-    }
-    return CString(std::move(key));
+    return ::RecordKeyText(text);
 }
 
 CString COvSpiderHelper::MakeURLHash(const CURLItem& item) {
