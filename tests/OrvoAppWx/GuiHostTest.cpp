@@ -120,6 +120,24 @@ TEST_F(GuiHostTest, BoxOnScreenClosesAsCancelledAtExit) {
     EXPECT_GE(hook.shown, 1);  // the generic box enters the hook in its own and its base's ShowModal
 }
 
+// The site wizard's 访问测试 and 测试分页 boxes, asked without a caption, showed no title: such a box
+// takes the program's name, and a given caption stays.
+TEST_F(GuiHostTest, ABoxAskedWithoutACaptionIsTitledWithTheProgramsName) {
+    ASSERT_FALSE(wxTheApp->GetAppDisplayName().empty());
+    const struct {
+        const wchar_t* caption;
+        wxString expected;
+    } rows[] = {{nullptr, wxTheApp->GetAppDisplayName()},
+                {L"", wxTheApp->GetAppDisplayName()},
+                {L"问题", wxString::FromUTF8("问题")}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.caption ? CString(row.caption).ToUtf8().GetString() : "null");
+        AnswerHook hook(wxID_OK);
+        EXPECT_EQ(host.MessageBox(nullptr, L"访问目标站点的指定采集地址测试成功", row.caption, MB_OK), IDOK);
+        EXPECT_EQ(hook.title, row.expected);
+    }
+}
+
 // Escape on a yes/no question closed the box as "OK", which the callers took for yes: pressing
 // Escape on "您确实想要删除所有选中的记录吗？" deleted the records. Escape answers no, or cancel
 // where the box has a cancel button.

@@ -300,6 +300,48 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAMembersPageKeepsItsAddress) {
     }
 }
 
+// After a log-on notice, a test of an ordinary page kept the notice's log-on address and its tick, so
+// the site was saved asking for a log-on at a form it never uses. The page takes back what the
+// notice set; a tick the user gave before the notice stays.
+TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAPageAfterALogonNoticeTakesTheNoticeBack) {
+    CrawlTestServer server;
+    server.Handle("members", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/login");
+    });
+    server.Handle("login", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<html><body><form method='post'><input name='user'>"
+            "<input type=\"password\" name='pass'></form></body></html>",
+            "text/html; charset=utf-8");
+    });
+    server.Handle("news", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><head><title>City news</title></head><body><p>Today</p></body></html>",
+                             "text/html; charset=utf-8");
+    });
+    const struct {
+        const char* name;
+        int tickedBefore;
+        int tickedAfter;
+    } rows[] = {{"the notice's tick", 0, 0}, {"the user's own tick", 1, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CWebSiteInfoWizPageModel model;
+        model.needLogin = row.tickedBefore;
+        EXPECT_EQ(model.ApplyFetch(CWebSiteInfoWizPageModel::FetchSite(server.WUrl("/members"))), 200);
+        ASSERT_FALSE(model.logonNotice.IsEmpty());
+        EXPECT_EQ(model.needLogin, 1);
+        EXPECT_EQ(model.logonURL, server.WUrl("/login"));
+
+        const CString news = server.WUrl("/news");
+        EXPECT_EQ(model.ApplyFetch(CWebSiteInfoWizPageModel::FetchSite(news)), 200);
+        EXPECT_TRUE(model.logonNotice.IsEmpty());
+        EXPECT_TRUE(model.logonURL.IsEmpty()) << model.logonURL.ToUtf8().GetString();
+        EXPECT_EQ(model.needLogin, row.tickedAfter);
+        EXPECT_EQ(model.siteURL, news);
+        EXPECT_EQ(model.siteName, L"City news");
+    }
+}
+
 // A members' list answering in place (200, no redirect) with its log-on form was taken for a page to
 // gather: the form's title became the site's name and no log-on was asked for. A list showing a
 // log-on box beside its links is still a page to gather.

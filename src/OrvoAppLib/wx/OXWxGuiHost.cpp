@@ -165,9 +165,15 @@ int COXWxGuiHost::MessageBox(HWND owner, const wchar_t* text, const wchar_t* cap
     int answer = CancelledAnswer(style);
     CString shownText(text ? text : L"");
     CString shownCaption(caption ? caption : L"");
+    // A box asked without a caption is titled with the program's name, as every other box is.
+    if (shownCaption.IsEmpty())
+        if (IOXWinApp* app = GetAppInterface())
+            shownCaption = app->GetAppFileName();
     RunOnGuiThreadAndWait([&] {
         if (GuiWaitCancelled(nullptr))
             return;
+        if (shownCaption.IsEmpty() && wxTheApp)
+            shownCaption = FromWx(wxTheApp->GetAppDisplayName());
         // The generic box is a real wx dialog, so it can be closed as cancelled and driven by tests.
         wxGenericMessageDialog box(GetHandleWindow(owner), ToWx(shownText), ToWx(shownCaption),
                                    BoxStyle(style));

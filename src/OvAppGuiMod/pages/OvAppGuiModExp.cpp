@@ -146,13 +146,20 @@ CString COvAppGuiModExp::CallAutoCard(const wchar_t* paramsXml) {
             return COXXMLReturnError(
                        0, GetAppGuiModuleText(L"ID_APPGUIMODULE_NORECORDCHOSEN", L"请先在记录列表中选中记录"))
                 .GetDoc();
-        if (!card)
-            return CString();
         // With "PAM_CARDRESATPOS" the card opens only as the card of the record's resource
         // ("PAM_RESID") at that position: a card id taken from a sheet's id may name another card.
+        // A record whose resource has no card of its own is told where its fields are edited.
         CString position = parsed.GetParam(L"PAM_CARDRESATPOS", 1);
-        if (!position.IsEmpty() && (card->GetSysResID() != parsed.GetIntParam(L"PAM_RESID", 1) ||
-                                    card->GetResAtPos() != COXStringHelper::ParseINT(position)))
+        if (!position.IsEmpty() && (!card || card->GetSysResID() != parsed.GetIntParam(L"PAM_RESID", 1) ||
+                                    card->GetResAtPos() != COXStringHelper::ParseINT(position))) {
+            if (!(parsed.GetIntParam(L"PAM_CARDCREATEFLAG", 1) & 4))
+                return CString();
+            return COXXMLReturnError(
+                       0, GetAppGuiModuleText(L"ID_APPGUIMODULE_NORECORDCARD",
+                                              L"该表单没有记录卡片，请在记录页的“记录字段”中查看和修改记录"))
+                .GetDoc();
+        }
+        if (!card)
             return CString();
         if (flag & 0x40) {
             wxWindow* host = InPlaceHost(parsed);

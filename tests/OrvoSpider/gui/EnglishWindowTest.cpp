@@ -323,6 +323,27 @@ TEST_F(EnglishWindowTest, InEnglishTheRoleRemovalShowsEnglishHeaders) {
     EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
 }
 
+// The script editor's list (工具 → 脚本编辑) showed its headers in Chinese: its columns had no
+// language ids.
+TEST_F(EnglishWindowTest, InEnglishTheScriptEditorsListShowsEnglishHeaders) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    ReadUserData();
+    RunActInst(3014);
+    const wxString script = wxString::FromUTF8(Scalar(ConfigPath(),
+                                                      "SELECT SCRIPTNAME FROM SYSAPPSCRIPT "
+                                                      "ORDER BY SCRIPTID LIMIT 1"));
+    GridListCtrl::COXGridListCtrl* list = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (list = FindGridShowing(script)) != nullptr; })) << DescribeWindows();
+    std::vector<std::string> headers;
+    for (int col = 0; col < list->GetNumberCols(); ++col)
+        headers.push_back(std::string(list->GetColLabelValue(col).utf8_str()));
+    EXPECT_EQ(headers, (std::vector<std::string>{"No.", "Script", "Type", "Encrypted"}));
+    CheckWindows(wxGetTopLevelParent(list));
+    EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
+}
+
 // A first start in a folder whose settings name English asks the new password in English: the
 // question comes before the main window, from the language file of the settings.
 TEST_F(EnglishWindowTest, InEnglishTheFirstStartAsksThePasswordInEnglish) {

@@ -588,46 +588,72 @@ TEST_F(RecordPagesWindowTest, TwoCardsOpenAtOnceEachKeepItsOwnRecord) {
 // A record opened its card by its sheet's id taken as a card id: the records of a sheet whose id is
 // another card's (the first sheet a user makes is 3002, the attachment card's id) opened that card
 // over an attachment of the same id, whose 保存 would store into the attachment. Such a record opens
-// no card, by a double click or by 数据's 查看当前记录; the news sheet's records still open theirs.
-TEST_F(RecordPagesWindowTest, ARecordOfASheetWhoseIdIsAnotherCardsOpensNoCard) {
+// no card, by a double click or by 数据's 查看当前记录, and neither does one of a sheet made in 表单管理
+// whose id names no card: each way said nothing. It says where the record's fields are edited; the
+// news sheet's records still open their card.
+TEST_F(RecordPagesWindowTest, ARecordOfASheetWithoutACardOfItsOwnOpensNoCardAndSaysWhy) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr);
     AddNewsRecords();  // with attachment 1, 绿道示意图
+    const struct {
+        const char* id;
+        const char* table;
+        const char* title;
+        const char* record;
+    } sheets[] = {{"3002", "MYDATA", "我的表单", "我的第一条"},
+                  {"3090", "MYMORE", "另一个表单", "另一条记录"}};
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
-        Exec(db,
-             "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, SHEETCODE, DEFAULTSHEET) "
-             "VALUES(3002, 'MYDATA', '我的表单', '', 0);"
-             "CREATE TEMP TABLE MYFIELDS AS SELECT * FROM SYSFIELDINFO WHERE SHEETID = 3001;"
-             "UPDATE MYFIELDS SET FIELDID = FIELDID + 60000, SHEETID = 3002;"
-             "INSERT INTO SYSFIELDINFO SELECT * FROM MYFIELDS;"
-             "CREATE TABLE MYDATA AS SELECT * FROM NEWS WHERE 0;"
-             "INSERT INTO MYDATA(RECID, NEWSTITLE, SHEETID) VALUES(1, '我的第一条', 3002);");
+        for (const auto& sheet : sheets) {
+            const std::string id = sheet.id, table = sheet.table;
+            Exec(db,
+                 "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, SHEETCODE, DEFAULTSHEET) "
+                 "VALUES(" +
+                     id + ", '" + table + "', '" + sheet.title +
+                     "', '', 0);"
+                     "CREATE TEMP TABLE MYFIELDS AS SELECT * FROM SYSFIELDINFO WHERE SHEETID = 3001;"
+                     "UPDATE MYFIELDS SET FIELDID = FIELDID + 60000 + " +
+                     id + ", SHEETID = " + id +
+                     ";"
+                     "INSERT INTO SYSFIELDINFO SELECT * FROM MYFIELDS; DROP TABLE MYFIELDS;"
+                     "CREATE TABLE " +
+                     table +
+                     " AS SELECT * FROM NEWS WHERE 0;"
+                     "INSERT INTO " +
+                     table + "(RECID, NEWSTITLE, SHEETID) VALUES(1, '" + sheet.record + "', " + id + ");");
+        }
         sqlite3_close(db);
     }
     NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
     ASSERT_NE(tree, nullptr);
-    GridListCtrl::COXGridListCtrl* grid = OpenSheetRecords(tree, L"我的表单", "我的第一条");
-    ASSERT_NE(grid, nullptr);
-    Choose(grid, 0);
-    PumpSettled();
-
-    struct Way {
-        const char* name;
-        std::function<void()> open;
-    };
-    const Way ways[] = {
-        {"double click", [&] { DoubleClickRow(grid, 0); }},
-        {"查看当前记录", [&] { main->GetHandler()->HanlderActInstIDs(L"3066", nullptr); }},
-    };
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
-        BoxAnswers boxes;
-        way.open();
+    for (const auto& sheet : sheets) {
+        SCOPED_TRACE(sheet.title);
+        GridListCtrl::COXGridListCtrl* grid =
+            OpenSheetRecords(tree, CString::FromUtf8(sheet.title), sheet.record);
+        ASSERT_NE(grid, nullptr);
+        Choose(grid, 0);
         PumpSettled();
-        EXPECT_EQ(FindEditShowing(wxString::FromUTF8("绿道示意图")), nullptr) << "the attachment card";
-        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+
+        struct Way {
+            const char* name;
+            std::function<void()> open;
+        };
+        const Way ways[] = {
+            {"double click", [&] { DoubleClickRow(grid, 0); }},
+            {"查看当前记录", [&] { main->GetHandler()->HanlderActInstIDs(L"3066", nullptr); }},
+        };
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name);
+            BoxAnswers boxes;
+            way.open();
+            ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); })) << "the way says nothing";
+            PumpSettled();
+            EXPECT_EQ(FindEditShowing(wxString::FromUTF8("绿道示意图")), nullptr) << "the attachment card";
+            EXPECT_EQ(
+                boxes.texts,
+                (std::vector<std::string>{"该表单没有记录卡片，请在记录页的“记录字段”中查看和修改记录"}));
+        }
     }
 
     // The news sheet's record opens its own card.

@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/hyperlink.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -393,6 +395,63 @@ TEST_F(SystemPagesWindowTest, ARoleIsRemovedAmongTheUsersOwn) {
     EXPECT_FALSE(offeredAgain);
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], "该用户没有分配角色，没有可以移除的角色");
+}
+
+// 移除角色's selection read 20 roles a page but showed no page bar, so a 21st role of the user could
+// not be reached; every selection dialog of the user grid's menu shows its bar and count.
+TEST_F(SystemPagesWindowTest, EverySelectionDialogOfTheUserGridShowsItsPageBar) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db,
+             "INSERT INTO SYSUSER2ROLE (RECORDID, USERID, ROLEID) SELECT 901, USERID, 2 FROM SYSUSER "
+             "WHERE LOGONNAME = 'admin'");
+        sqlite3_close(db);
+    }
+    GridListCtrl::COXGridListCtrl* users = OpenUsers();
+    ASSERT_NE(users, nullptr);
+    const int row = RowShowing(users, "admin");
+    ASSERT_GE(row, 0);
+    const struct {
+        const wchar_t* item;
+        const char* shown;  // a row the selection lists
+        const char* page;   // the bar's page and count
+    } dialogs[] = {{L"分配角色...", "ROLE_ADMIN", "1/1 (2)"},
+                   {L"移除角色...", "ROLE_GATHERER", "1/1 (2)"},
+                   {L"加入用户组...", nullptr, "0/0 (0)"}};
+    for (const auto& each : dialogs) {
+        const std::string item = CString(each.item).ToUtf8().GetString();
+        bool barShown = false;
+        std::string pageText;
+        DriveDialog selection(
+            [](wxDialog* dialog) { return FindWindow<GridListCtrl::COXGridListCtrl>(dialog) != nullptr; },
+            [&](wxDialog* dialog) {
+                wxGrid* list = nullptr;
+                ASSERT_TRUE(PumpUntil([&] {
+                    list = FindWindow<GridListCtrl::COXGridListCtrl>(dialog);
+                    auto* text = list ? dynamic_cast<wxStaticText*>(
+                                            list->GetParent()->FindWindow(GridListCtrl::kPageTextId))
+                                      : nullptr;
+                    if (text)
+                        pageText = std::string(text->GetLabel().utf8_str());
+                    return list && (!each.shown || RowShowing(list, each.shown) >= 0) && !pageText.empty();
+                })) << item
+                    << ": " << DescribeWindows();
+                wxButton* next = FindButton(dialog, ">");
+                barShown = next && next->IsShownOnScreen();
+                Click(FindButton(dialog, wxString::FromUTF8("取消")));
+            });
+        Choose(users, row);
+        m_host.menuAnswer = each.item;
+        RightClickCell(users, row, 0);
+        m_host.menuAnswer.Empty();
+        ASSERT_TRUE(PumpUntil([&] { return selection.done; })) << item << ": " << DescribeWindows();
+        PumpSettled();
+        EXPECT_TRUE(barShown) << item;
+        EXPECT_EQ(pageText, each.page) << item;
+    }
 }
 
 // The user grid opened as a window titled "Dialog" with no owner, so the main window covered it at

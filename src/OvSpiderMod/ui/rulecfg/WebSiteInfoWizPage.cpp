@@ -295,10 +295,11 @@ void CWebSiteInfoWizPage::OnFetchDone(const SiteFetchResult& result) {
                                    m_model.encodeIndex < static_cast<int>(m_encode->GetCount())
                                ? m_model.encodeIndex
                                : wxNOT_FOUND);
+    // A notice ticks the log-on; a page to gather after it takes that tick back.
+    m_login->SetValue(m_model.needLogin != 0);
     if (!m_model.errorText.IsEmpty()) {
         ShowPageBox(m_model.errorText, MB_OK | MB_ICONERROR);
     } else if (!m_model.logonNotice.IsEmpty()) {
-        m_login->SetValue(m_model.needLogin != 0);
         ShowPageBox(m_model.logonNotice, MB_OK | MB_ICONINFORMATION);
     } else {
         m_name->ChangeValue(ToWx(m_model.siteName));

@@ -402,6 +402,23 @@ CString CWebSiteInfoWizPageModel::LogonFormAddress(const CString& requested, con
     return landed.Left(query) + kept;
 }
 
+void CWebSiteInfoWizPageModel::TakeNoticeLogon(const CString& address) {
+    if (!needLogin)
+        m_noticeTicked = true;
+    needLogin = 1;
+    logonURL = address;
+    m_noticeLogonURL = address;
+}
+
+void CWebSiteInfoWizPageModel::DropNoticeLogon() {
+    if (!m_noticeLogonURL.IsEmpty() && logonURL == m_noticeLogonURL)
+        logonURL.Empty();
+    if (m_noticeTicked)
+        needLogin = 0;
+    m_noticeLogonURL.Empty();
+    m_noticeTicked = false;
+}
+
 CString CWebSiteInfoWizPageModel::SameSiteError(IOXSpiderSite* site) {
     ISQLClient* client = GetSQLClient();
     if (!site || !client)
@@ -469,8 +486,7 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
              .IsEmpty();
     if (logonForm) {
         siteURL = result.requested;
-        needLogin = 1;
-        logonURL = LogonFormAddress(result.requested, result.url);
+        TakeNoticeLogon(LogonFormAddress(result.requested, result.url));
         logonNotice =
             SiteBaseText(L"ACCESSURLLOGON",
                          L"该地址转到了登录页面:\r\n%s\r\n已勾选\"该网站需要登录\",请在登录页设置登录数据");
@@ -482,8 +498,7 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
         status >= 200 && status <= 300 && result.ok ? LogonFormOfPage(result.url, result.html) : CString();
     if (!formAddress.IsEmpty()) {
         siteURL = result.url;
-        needLogin = 1;
-        logonURL = formAddress;
+        TakeNoticeLogon(formAddress);
         logonNotice = SiteBaseText(
             L"ACCESSURLLOGONFORM",
             L"该地址显示的是登录表单(提交到 %s)\r\n已勾选\"该网站需要登录\",请在登录页设置登录数据");
@@ -505,6 +520,7 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
         errorText = text;
         return status;
     }
+    DropNoticeLogon();
     COXHtmlParser parser;
     parser.Parse(result.html, result.url, result.headers);
     CString title;

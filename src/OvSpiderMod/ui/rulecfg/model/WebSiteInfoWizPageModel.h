@@ -64,7 +64,8 @@ public:
     // sent on to a log-on form keeps the address asked for, ticks needLogin and keeps the form's address
     // (without the return address it carries) in logonURL, with logonNotice saying so; the address and name
     // are left as they were. An address answering in place with a log-on form (a password box on a
-    // page of few links) ticks needLogin too, with the form's posting address in logonURL.
+    // page of few links) ticks needLogin too, with the form's posting address in logonURL. A later
+    // test of a page to gather takes back what such a notice set (the tick it made, its address).
     int ApplyFetch(const SiteFetchResult& result);
     // The log-on form's address of a redirect to a log-on form: landed without the query pairs
     // whose value is the address asked for (or its ending, as "next=/list?page=1").
@@ -131,6 +132,11 @@ private:
     int m_presetSheet = 0;
     int m_presetItem = 0;
     CString m_proposedName;  // the last title put into the name
+    // What the last log-on notice set: its address, and whether it ticked needLogin itself.
+    CString m_noticeLogonURL;
+    bool m_noticeTicked = false;
+    void TakeNoticeLogon(const CString& address);
+    void DropNoticeLogon();
 };
 
 // The id "ID_SITEBASEINFO_<key>" and its text in section "SPIDERCLIENT_SITEBASEINFO".
