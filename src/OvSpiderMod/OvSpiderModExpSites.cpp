@@ -2,6 +2,8 @@
 // enable and clear, attachments fetched again, the extraction test and the log-on dialogs.
 #include "OvSpiderMod/OvSpiderModExp.h"
 
+#include <set>
+
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/Format.h"
@@ -12,6 +14,7 @@
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/OvSpiderModExpSupport.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
@@ -208,11 +211,27 @@ CString COvSpiderModExp::CallDeleteSpiderSite(const wchar_t* paramsXml) {
         if (!AskYes(context.GetCurWnd(),
                     ClientText(L"ID_SPIDERICECLEINT_DELETESITE", L"您确实想要删除所有选中的站点吗？")))
             return RefusedDoc();
+        const int position = context.GetIntParam(L"PAM_SPIDERSITEATPOS", 1);
+        CUIntArray numbers;
+        COXStringHelper::Split(ids, L",", numbers);
+        std::set<int> deleted;
+        for (INT_PTR i = 0; i < numbers.GetSize(); ++i)
+            deleted.insert(static_cast<int>(numbers[i]));
+        // The crawler and the downloader know the sites of the application database only.
+        ISpiderClient* crawler = position == 1 ? GetSpiderClient() : nullptr;
+        if (crawler)
+            for (const int id : deleted)
+                if (crawler->IsSpiderSiteGathering(id)) {
+                    // Stopped before it goes, so nothing of it is written after its delete.
+                    crawler->StopWebSiteSpider(FALSE);
+                    break;
+                }
         ISpiderObject* facade = GetWebSpiderObject();
         CString error;
-        if (!facade ||
-            !facade->DeleteSpiderWebSite(ids, context.GetIntParam(L"PAM_SPIDERSITEATPOS", 1), &error))
+        if (!facade || !facade->DeleteSpiderWebSite(ids, position, &error))
             return ErrorDoc(error);
+        if (COvWebDownloader* downloader = position == 1 ? GetWebDownloader() : nullptr)
+            downloader->DropSiteDownloads(deleted);
         return CString();
     });
 }

@@ -819,7 +819,8 @@ TEST_F(NewsEntriesRoadTest, DueSitesTakeASiteWithoutChannelByItsOwnUpdateBox) {
 // 完成) left their rows pending, and no later start fetched them: pending rows were taken up only
 // when a site started, and the due-site check run after the start found no site due. The check
 // takes them up when it starts none, once: a later tick fetches nothing again (a file that failed
-// was fetched again at every tick until its retries were used up).
+// was fetched again at every tick until its retries were used up). A file meant for the site's
+// own folder was left to the site's next start; the check takes it up too.
 TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSiteIsDue) {
     constexpr int kDueSitesTimer = 1060;
     CrawlTestServer pages;
@@ -836,6 +837,8 @@ TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSi
     COvSpiderHelper::InitSpiderSiteDefault(site);
     site->SetSiteName(L"killed run");
     site->SetSiteURL(pages.WUrl("/list/"));
+    const std::string own = (m_folder.path() / "pictures").string();
+    site->SetAttFileSaveFolder(CString::FromUtf8(own.c_str()));
     site->SetSYSRESID(3001);
     site->SetEnableFlag(1);
     site->SetHashCode(L"killed-run");
@@ -855,8 +858,8 @@ TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSi
             .GetString();
     ASSERT_NE(siteId, "0");
     // What the killed run left: the site gathered a moment ago, its record stored, the record's
-    // pictures in the database (save method 1) or in the spider folder (0), none fetched yet (one
-    // the server no longer has).
+    // pictures in the database (save method 1), in the spider folder or the site's own (0), none
+    // fetched yet (one the server no longer has).
     char* error = nullptr;
     const std::string spider = (m_folder.path() / "spider" / "left").string();
     const std::string sql =
@@ -872,24 +875,30 @@ TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSi
         pages.Url("/files/one.png") + "', 0, 0, 1, 0, 'apptmp/one.png'), (2, 3001, 1, 1, 'two.png', '" +
         pages.Url("/files/two.png") + "', 0, 0, 0, 0, '" + spider +
         "/two.png'), (3, 3001, 1, 1, 'gone.png', '" + pages.Url("/files/gone.png") +
-        "', 0, 0, 1, 0, 'apptmp/gone.png')";
+        "', 0, 0, 1, 0, 'apptmp/gone.png'), (4, 3001, 1, 1, 'four.png', '" + pages.Url("/files/four.png") +
+        "', 0, 0, 0, 0, '" + own + "/four.png')";
     ASSERT_EQ(sqlite3_exec(m_appDb, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
     ISpiderClient* crawler = m_app.GetSpiderClientExp().QuerySpiderClient();
     ASSERT_NE(crawler, nullptr);
     ASSERT_EQ(crawler->IsSpiderSiteDue(std::stoi(siteId)), 0);
 
     ASSERT_TRUE(Done(RunActInst(kDueSitesTimer, {})));
-    EXPECT_TRUE(WaitFor("SELECT COUNT(*) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=1", "2"))
-        << "requests " << pages.Count("/files/one.png") << "+" << pages.Count("/files/two.png") << ", log:\n"
+    std::error_code missing;
+    EXPECT_TRUE(WaitFor("SELECT COUNT(*) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=1", "3"))
+        << "requests " << pages.Count("/files/one.png") << "+" << pages.Count("/files/two.png") << "+"
+        << pages.Count("/files/four.png") << ", log:\n"
         << LogTail();
+    EXPECT_EQ(Scalar("SELECT DOWNLOADFLAG FROM SYSATTACHMENT WHERE ATTID=4"), "1");
+    EXPECT_EQ(std::filesystem::file_size(own + "/four.png", missing), sizeof kPicture - 1)
+        << missing.message();
     EXPECT_EQ(Scalar("SELECT LENGTH(ATTBLOB) FROM SYSATTACHMENT WHERE ATTID=1"),
               std::to_string(sizeof kPicture - 1));
-    std::error_code missing;
     EXPECT_EQ(std::filesystem::file_size(spider + "/two.png", missing), sizeof kPicture - 1)
         << missing.message();
     ASSERT_TRUE(WaitFor("SELECT FAILEDCOUNT FROM SYSATTACHMENT WHERE ATTID=3", "1")) << LogTail();
     EXPECT_EQ(pages.Count("/files/one.png"), 1);
     EXPECT_EQ(pages.Count("/files/two.png"), 1);
+    EXPECT_EQ(pages.Count("/files/four.png"), 1);
     const int goneAsked = pages.Count("/files/gone.png");
     EXPECT_GE(goneAsked, 1);
 
@@ -904,6 +913,159 @@ TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSi
     EXPECT_EQ(pages.Count("/list/"), 0);
     // (the run the tick starts passes the site over, which it marks as waiting meanwhile)
     EXPECT_TRUE(WaitFor("SELECT SPIDERSTATUS FROM SYSSPIDERSITE WHERE SITEID=" + siteId, "3"));
+}
+
+// A site the user deleted had its records' files fetched on by the next start's due-site check,
+// with no site's access: the server named no site for a record whose site it could not read, and
+// a row of no site went as one. Such rows now stay pending, with a line in the log.
+TEST_F(NewsEntriesRoadTest, TheFilesOfADeletedSitesRecordsAreNotFetched) {
+    constexpr int kDueSitesTimer = 1060;
+    constexpr int kDeleteSites = 1042;
+    CrawlTestServer pages;
+    pages.Pages("list", [](const std::string&) { return "<html><body>no links</body></html>"; });
+    pages.Handle("files", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(kPicture, sizeof kPicture - 1), "image/png");
+    });
+    // A site gathered a moment ago, not due again for a day.
+    auto makeSite = [&](const wchar_t* name) {
+        auto* site = dynamic_cast<IOXSpiderSite*>(m_app.CreateRuntimeObj(6001));
+        EXPECT_NE(site, nullptr);
+        if (!site)
+            return std::string("0");
+        COvSpiderHelper::InitSpiderSiteDefault(site);
+        site->SetSiteName(name);
+        site->SetSiteURL(pages.WUrl("/list/") + name);
+        site->SetSYSRESID(3001);
+        site->SetEnableFlag(1);
+        site->SetHashCode(name);
+        site->SetSpiderPeriod(1);
+        site->SetSpiderCycVal(1);
+        site->SetSpiderCycUnit(3);
+        site->SetProp(L"SITERULE", site->SaveToXML());
+        COXObject record;
+        record.Append(site->GetProps());
+        site->Release();
+        COXObject answer;
+        COXStringHelper::ParseProperty(
+            RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}}), &answer,
+            1);
+        const std::string id =
+            COXStringHelper::toString(COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID")))
+                .ToUtf8()
+                .GetString();
+        const std::string gathered =
+            "UPDATE SYSSPIDERSITE SET SPIDERSTATUS=3, LASTSPIDERTIME=datetime('now','localtime') WHERE "
+            "SITEID=" +
+            id;
+        EXPECT_EQ(sqlite3_exec(m_appDb, gathered.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        return id;
+    };
+    const std::string deleted = makeSite(L"deleted"), kept = makeSite(L"kept");
+    ASSERT_NE(deleted, "0");
+    ASSERT_NE(kept, "0");
+    // A record of each with files a stopped run left to fetch; the kept site's comes last.
+    char* error = nullptr;
+    const std::string sql =
+        "INSERT INTO NEWS(RECID, NEWSTITLE, URLADDR, SITEID, SHEETID) VALUES(1, 'of deleted', '" +
+        pages.Url("/article/1") + "', " + deleted + ", 3001), (2, 'of kept', '" + pages.Url("/article/2") +
+        "', " + kept +
+        ", 3001);"
+        "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTTYPE, FILENAME, FILEURL, DOWNLOADFLAG, "
+        "FAILEDCOUNT, SAVEMODE, COMPACTFLAG, SAVEPATH) VALUES"
+        "(1, 3001, 1, 1, 'one.png', '" +
+        pages.Url("/files/one.png") + "', 0, 0, 1, 0, 'apptmp/one.png'), (2, 3001, 1, 1, 'two.png', '" +
+        pages.Url("/files/two.png") +
+        "', 0, 0, 0, 0, 'spider/left/two.png'), (3, 3001, 2, 1, 'three.png', '" +
+        pages.Url("/files/three.png") + "', 0, 0, 1, 0, 'apptmp/three.png')";
+    ASSERT_EQ(sqlite3_exec(m_appDb, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
+
+    m_host.SetQuestionAnswer(IDYES);
+    EXPECT_TRUE(
+        RunActInst(kDeleteSites, {{L"SELECTEDINSTIDS", CString::FromUtf8(deleted.c_str())}}).IsEmpty());
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITEID=" + deleted), "0");
+    ASSERT_TRUE(Done(RunActInst(kDueSitesTimer, {})));
+
+    // The kept site's file, queued after the others would have been, is stored.
+    ASSERT_TRUE(WaitFor("SELECT DOWNLOADFLAG FROM SYSATTACHMENT WHERE ATTID=3", "1")) << LogTail();
+    EXPECT_EQ(pages.Count("/files/one.png"), 0);
+    EXPECT_EQ(pages.Count("/files/two.png"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=0 AND FAILEDCOUNT=0"), "2");
+    EXPECT_NE(LogText().find("Pending attachments of site " + deleted + " left"), std::string::npos);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "2") << "the site's records are the user's to keep";
+    EXPECT_FALSE(std::filesystem::exists(m_folder.path() / "spider" / "left" / "two.png"));
+}
+
+// A site deleted while it was being gathered went on being gathered: the pages in flight were
+// stored as records of a site that no longer existed. The delete now stops it first.
+TEST_F(NewsEntriesRoadTest, ASiteDeletedWhileGatheredStoresNothingMore) {
+    constexpr int kDeleteSites = 1042;
+    CrawlTestServer pages;
+    RequestGate second(false);
+    pages.Pages("list", [](const std::string&) {
+        return "<html><body><a href='/article/1'>One</a> <a href='/article/2'>Two</a></body></html>";
+    });
+    pages.Pages("article", [&second](const std::string& path) {
+        const std::string n = path.substr(9);
+        if (n == "2")
+            second.Wait();
+        return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Deleted article " + n +
+               "</h1><div class=\"body\"><p>Body of article " + n + ".</p></div></body></html>";
+    });
+    auto* site = dynamic_cast<IOXSpiderSite*>(m_app.CreateRuntimeObj(6001));
+    ASSERT_NE(site, nullptr);
+    site->SetSiteName(L"deleted while gathered");
+    site->SetSiteURL(pages.WUrl("/list/1"));
+    site->SetSYSRESID(3001);
+    site->SetEnableFlag(1);
+    site->SetHashCode(L"deleted-while-gathered");
+    site->SetProp(L"UnmatchURLFilterAction", L"1");
+    if (auto* filter = dynamic_cast<ISpiderURLFilter*>(m_app.CreateRuntimeObj(6006))) {
+        COXObject row;
+        row.SetAt(L"FilterPosition", L"0");
+        row.SetAt(L"FilterOperater", L"0");
+        row.SetAt(L"FilterKeywords", L"article");
+        row.SetAt(L"FilterAction", L"2");
+        filter->InitProps(&row);
+        site->GetURLFilters().Add(filter);
+    }
+    for (auto [name, prefix, suffix] : {std::tuple{L"NEWSTITLE", L"<h1 class=\"title\">", L"</h1>"},
+                                        std::tuple{L"NEWSCONTENT", L"<div class=\"body\">", L"</div>"}}) {
+        ISpiderSiteField* field = site->AddSiteField(name, 0, site->GetSYSRESID());
+        field->SetExtractFieldMethod(2);
+        field->SetExtractParam1(prefix);
+        field->SetExtractParam2(suffix);
+    }
+    site->SetProp(L"SITERULE", site->SaveToXML());
+    COXObject record;
+    record.Append(site->GetProps());
+    site->Release();
+    COXObject answer;
+    COXStringHelper::ParseProperty(
+        RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}}), &answer, 1);
+    const std::string siteId =
+        COXStringHelper::toString(COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID")))
+            .ToUtf8()
+            .GetString();
+    ASSERT_NE(siteId, "0");
+
+    ASSERT_TRUE(Done(RunActInst(kGatherSelected, {{L"SELECTEDINSTIDS", CString::FromUtf8(siteId.c_str())}})));
+    ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM NEWS", "1")) << LogTail();
+    for (int i = 0; i < 600 && pages.Count("/article/2") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(pages.Count("/article/2"), 1);
+
+    m_host.SetQuestionAnswer(IDYES);
+    EXPECT_TRUE(
+        RunActInst(kDeleteSites, {{L"SELECTEDINSTIDS", CString::FromUtf8(siteId.c_str())}}).IsEmpty());
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITEID=" + siteId), "0");
+    second.Set(true);
+    ISpiderClient* crawler = m_app.GetSpiderClientExp().QuerySpiderClient();
+    ASSERT_NE(crawler, nullptr);
+    for (int i = 0; i < 600 && crawler->GetSpiderRunStatus() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(crawler->GetSpiderRunStatus(), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "1") << LogTail();
+    EXPECT_EQ(Scalar("SELECT NEWSTITLE FROM NEWS"), "Deleted article 1");
 }
 
 // A site the Excel import makes gathers into "NEWS": the values it stamps into every record

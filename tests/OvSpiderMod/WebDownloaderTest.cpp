@@ -815,6 +815,74 @@ TEST_F(WebDownloaderTest, AnAttachmentInHandIsNotListedAgain) {
     EXPECT_EQ(Requests("/gate/6.bin"), 1);
 }
 
+// A site the user deleted had its files fetched on: the downloads queued for it (and one in
+// flight) went on, writing files and rows for a site that no longer exists. Its waiting downloads
+// now leave the list unasked and the one in flight ends without its file; neither counts against
+// its row, and the other site's files come as before.
+TEST_F(WebDownloaderTest, ADeletedSitesDownloadsEndWithoutTheirFiles) {
+    // The crawler's downloads go with their site's access; the pending rows' with their "SiteID".
+    class Site : public IAttachmentSite {
+    public:
+        explicit Site(int id) : m_id(id) {}
+        int SiteId() const override { return m_id; }
+        void ServerLogon(CString&, CString& user, CString&) const override { user.Empty(); }
+        CString HeaderLines() const override { return CString(); }
+        bool IsSessionLost(const CURLItem&) const override { return false; }
+        bool IsLogonForm(const CURLItem&, const CString&) const override { return false; }
+        bool Enter(const std::function<bool()>&) override { return true; }
+        void Leave() override {}
+        bool CloseAndLogOn(const std::function<bool()>&, std::chrono::milliseconds) override { return false; }
+        void Open() override {}
+
+    private:
+        int m_id;
+    };
+    auto deleted = std::make_shared<Site>(7);
+    auto add = [this](int attId, const char* path, const wchar_t* savePath, std::shared_ptr<Site> site,
+                      const wchar_t* rowSite) {
+        SpiderObjects::CSpiderAttachment attachment;
+        attachment.SetAttID(attId);
+        attachment.SetFileURL(Url(path));
+        attachment.SetSavePath(PathCombine(folder.Folder(), savePath));
+        if (rowSite)
+            attachment.SetProp(L"SiteID", rowSite);
+        downloader->AddDownloadAttachment(&attachment, std::move(site));
+    };
+    add(101, "/gate/11.bin", L"d/eleven.bin", deleted, nullptr);  // in flight
+    add(102, "/gate/12.bin", L"d/twelve.bin", nullptr, L"8");     // in flight, kept
+    add(103, "/doc", L"d/three.pdf", deleted, nullptr);           // waiting
+    add(104, "/get?id=4", L"d/four.png", nullptr, L"7");          // waiting, a pending row
+    add(105, "/blob", L"d/five.bin", nullptr, L"8");              // waiting, kept
+    ASSERT_TRUE(WaitGates(2));
+
+    EXPECT_EQ(downloader->DropSiteDownloads({7}), 3);
+    OpenGates();
+    const std::vector<LogList::Message> messages = list.WaitUntilEnded(5);
+
+    std::vector<int> stored;
+    for (const FakeFacade::Put& put : facade.WaitForPuts(2))
+        stored.push_back(put.attId);
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<int>{102, 105}));
+    EXPECT_EQ(Requests("/doc"), 0);
+    EXPECT_EQ(Requests("/get"), 0);
+    EXPECT_FALSE(PathExists(folder / L"d/eleven.bin"));
+    EXPECT_TRUE(PartFiles(L"d").empty());
+    EXPECT_TRUE(facade.failed.empty()) << "the rows stay pending";
+    EXPECT_EQ(downloader->GetFailureCount(), 0);
+    for (const int attId : {101, 103, 104}) {
+        SCOPED_TRACE(attId);
+        const std::vector<LogList::Message> of = list.Of(messages, attId);
+        ASSERT_FALSE(of.empty());
+        EXPECT_EQ(of.back().code, 16);
+        EXPECT_EQ(of.back().text, CString(L"站点已删除,附件没有下载"));
+    }
+    std::lock_guard<std::mutex> lock(facade.mutex);
+    for (const FakeFacade::Update& update : facade.updates)
+        EXPECT_TRUE(update.attId == 102 || update.attId == 105) << update.attId;
+    EXPECT_TRUE(WaitUntil([this] { return downloader->GetInHandCount() == 0; }));
+}
+
 }  // namespace
 
 namespace {

@@ -83,10 +83,11 @@ public:
         return 1;
     }
     // The downloader takes up the attachment rows of every site still to fetch (left by a killed
-    // or stopped run), in the application's attachment folders, once in the process: the first
-    // site start does it too, and after either a call takes nothing. Rows of the sites the
-    // crawler holds, of disabled sites and of sites that cannot be read stay pending. The number
-    // of rows taken, -1 when they could not be read (the next call tries again).
+    // or stopped run), in the application's attachment folders or their site's own, once in the
+    // process: the first site start does it too, and after either a call takes nothing. Rows of
+    // the sites the crawler holds, of disabled sites and of sites that cannot be read stay
+    // pending. The number of rows taken, -1 when they could not be read (the next call tries
+    // again).
     virtual int TakeUpPendingAttachments() { return 0; }
     // 1 while this crawler gathers the site (held and no longer waiting in its queue): a start
     // of it then passes it over.

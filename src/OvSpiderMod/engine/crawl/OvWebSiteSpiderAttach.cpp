@@ -329,13 +329,18 @@ void COvWebSiteSpider::DoQueueAttachmentDownloads(const CURLItem* page,
 namespace {
 
 // Each row's file goes as its site's: the current site's with the run's session, another's with
-// a session of its own. Rows of a site the crawler holds (its start takes them up with its
-// session), of a disabled site and of a site that cannot be read are left pending.
+// a session of its own, and may lie in that site's own attachment folder. Rows of a site the
+// crawler holds (its start takes them up with its session), of a disabled site and of a site that
+// cannot be read (deleted) are left pending.
 COvWebDownloader::SiteOfRow SiteOfRows(int currentSiteId, const std::shared_ptr<IAttachmentSite>& current,
                                        std::function<bool(int)> held) {
-    auto others = std::make_shared<std::map<int, std::shared_ptr<IAttachmentSite>>>();
+    struct Known {
+        std::shared_ptr<IAttachmentSite> access;
+        CString folder;
+    };
+    auto others = std::make_shared<std::map<int, Known>>();
     return [currentSiteId, current, others, held = std::move(held)](
-               int siteId, std::shared_ptr<IAttachmentSite>& site) -> bool {
+               int siteId, std::shared_ptr<IAttachmentSite>& site, CString& folder) -> bool {
         if (currentSiteId > 0 && siteId == currentSiteId) {
             site = current;
             return true;
@@ -343,26 +348,30 @@ COvWebDownloader::SiteOfRow SiteOfRows(int currentSiteId, const std::shared_ptr<
         if (siteId <= 0)
             return true;
         auto found = others->find(siteId);
-        if (found != others->end()) {
-            site = found->second;
-            return site != nullptr;
+        if (found == others->end()) {
+            Known known;
+            if (!held(siteId)) {
+                CString error;
+                ISpiderObject* facade = GetWebSpiderObject();
+                IOXSpiderSite* rule = facade ? facade->ReadSpiderSiteInfo(siteId, 1, &error) : nullptr;
+                if (!rule) {
+                    g_AppLogger.LogError(L"Pending attachments of site %d left, the site cannot be read:%s",
+                                         siteId, error);
+                } else if (rule->GetEnableFlag() == 0) {
+                    rule->Release();
+                } else {
+                    known.folder = SiteFolderText(rule);
+                    if (!known.folder.IsEmpty())
+                        known.folder = COXAppUtility::GetAbsoluteFilePath(known.folder);
+                    known.access = std::make_shared<SpiderObjects::CSiteAccess>(rule, nullptr);
+                }
+            }
+            found = others->emplace(siteId, std::move(known)).first;
         }
-        std::shared_ptr<IAttachmentSite> access;
-        if (!held(siteId)) {
-            CString error;
-            ISpiderObject* facade = GetWebSpiderObject();
-            IOXSpiderSite* rule = facade ? facade->ReadSpiderSiteInfo(siteId, 1, &error) : nullptr;
-            if (!rule)
-                g_AppLogger.LogError(L"Pending attachments of site %d left, the site cannot be read:%s",
-                                     siteId, error);
-            else if (rule->GetEnableFlag() == 0)
-                rule->Release();
-            else
-                access = std::make_shared<SpiderObjects::CSiteAccess>(rule, nullptr);
-        }
-        (*others)[siteId] = access;
-        site = access;
-        return access != nullptr;
+        site = found->second.access;
+        if (!found->second.folder.IsEmpty())
+            folder = found->second.folder;
+        return site != nullptr;
     };
 }
 

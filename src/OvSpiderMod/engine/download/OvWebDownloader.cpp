@@ -47,6 +47,10 @@ CString PageNotFileText() {
     return DownloadText(L"ID_DOWNLOADLIST_PAGENOTFILE", L"附件地址转到了网页:%s(可能需要重新登录),没有保存");
 }
 
+CString SiteDeletedText() {
+    return DownloadText(L"ID_DOWNLOADLIST_SITEDELETED", L"站点已删除,附件没有下载");
+}
+
 // How much of a file's start is read to tell a web page.
 constexpr std::size_t kPageHeadBytes = 64 * 1024;
 // How much of a web page in a file's place is read to find a log-on form: styles and scripts
@@ -442,13 +446,15 @@ void COvWebDownloader::AddDownloadAttachment(ISpiderAttachment* attachment,
         if (!attachment || attachment->GetFileURL().IsEmpty() || attachment->GetSavePath().IsEmpty())
             return;
         if (TakeInHand(attachment->GetAttID()))
-            ListDownload(attachment, std::move(site));
+            ListDownload(attachment, std::move(site),
+                         COXStringHelper::ParseINT(attachment->GetProp(L"SiteID")));
     } catch (...) {
         LogUnknownError(L"AddDownloadAttachment");
     }
 }
 
-void COvWebDownloader::ListDownload(ISpiderAttachment* attachment, std::shared_ptr<IAttachmentSite> site) {
+void COvWebDownloader::ListDownload(ISpiderAttachment* attachment, std::shared_ptr<IAttachmentSite> site,
+                                    int siteId) {
     try {
         CString savePath = COXAppUtility::GetAbsoluteFilePath(attachment->GetSavePath());
         auto* copy = new SpiderObjects::CSpiderAttachment;
@@ -461,7 +467,9 @@ void COvWebDownloader::ListDownload(ISpiderAttachment* attachment, std::shared_p
             index = ++m_nDownloadCounter;
             copy->SetDownloadIndex(index);
             m_named.erase(std::wstring(copy->GetSavePath().view()));
-            m_list.push_back({index, copy, std::move(site), Gate::kNone, false, false, CString(), false});
+            const int ofSite = site ? site->SiteId() : siteId;
+            m_list.push_back(
+                {index, copy, std::move(site), ofSite, Gate::kNone, false, false, CString(), false, false});
         }
         if (GetDownloadLogWindow()) {
             // The list's own copy, without the proxy password.
@@ -577,6 +585,49 @@ void COvWebDownloader::RemoveAllDownloadAtt() {
     }
 }
 
+int COvWebDownloader::DropSiteDownloads(const std::set<int>& siteIds) {
+    try {
+        std::vector<Listed> waiting;
+        int inFlight = 0;
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            for (auto it = m_list.begin(); it != m_list.end();) {
+                if (it->siteId <= 0 || !siteIds.count(it->siteId)) {
+                    ++it;
+                } else if (it->attachment->GetDownloadStatus() == 0) {
+                    waiting.push_back(std::move(*it));
+                    it = m_list.erase(it);
+                } else {
+                    // Ended by its own notifications (OnDownloadFileStart refuses, the finish
+                    // removes what was written).
+                    it->dropped = true;
+                    ++inFlight;
+                    ++it;
+                }
+            }
+        }
+        for (const Listed& entry : waiting) {
+            const int attId = entry.attachment->GetAttID();
+            PostLog(attId, kLogFailed, reinterpret_cast<LPARAM>(new CString(SiteDeletedText())));
+            ReleaseInHand(attId);
+            entry.attachment->Release();
+        }
+        if (!waiting.empty() || inFlight)
+            g_AppLogger.LogInfo(L"Downloads of deleted sites ended: %d waiting, %d in flight",
+                                static_cast<int>(waiting.size()), inFlight);
+        return static_cast<int>(waiting.size()) + inFlight;
+    } catch (...) {
+        LogUnknownError(L"DropSiteDownloads");
+    }
+    return 0;
+}
+
+bool COvWebDownloader::IsDropped(int index) {
+    ScopedLock<CCriticalSection> guard(m_csList);
+    const Listed* entry = FindEntry(index);
+    return entry && entry->dropped;
+}
+
 // ---- Workers.
 
 int COvWebDownloader::DoDownloadJob(int argument, int type) {
@@ -604,7 +655,7 @@ int COvWebDownloader::StartDownload(ISpiderAttachment* attachment) {
     CString path;
     int index, attId;
     std::shared_ptr<IAttachmentSite> site;
-    bool alone = false;
+    bool alone = false, dropped = false;
     {
         // The attachment stays listed while its status is 1; its bag has a lock of its own.
         ScopedLock<CCriticalSection> guard(m_csList);
@@ -623,7 +674,12 @@ int COvWebDownloader::StartDownload(ISpiderAttachment* attachment) {
         if (Listed* entry = FindEntry(index)) {
             site = entry->site;
             alone = entry->alone;
+            dropped = entry->dropped;
         }
+    }
+    if (dropped) {
+        FinishFailed(index, attId, SiteDeletedText());
+        return 0;
     }
     item.m_pUserData = static_cast<std::uintptr_t>(index);
     item.m_nFlag = attId;
@@ -682,7 +738,7 @@ bool COvWebDownloader::RequeueAfterLogon(int index) {
     {
         ScopedLock<CCriticalSection> guard(m_csList);
         Listed* entry = FindEntry(index);
-        if (!entry || !entry->sessionLost || entry->alone || m_bDraining.load())
+        if (!entry || !entry->sessionLost || entry->alone || entry->dropped || m_bDraining.load())
             return false;
         entry->sessionLost = false;
         entry->alone = true;
@@ -955,12 +1011,18 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
         response.Parse(headers);
         CString address = item.m_strURL;
         std::shared_ptr<IAttachmentSite> site;
+        bool dropped = false;
         {
             ScopedLock<CCriticalSection> guard(m_csList);
             if (Listed* entry = FindEntry(static_cast<int>(item.m_pUserData))) {
                 address = entry->attachment->GetFileURL();
                 site = entry->site;
+                dropped = entry->dropped;
             }
+        }
+        if (dropped) {
+            error = SiteDeletedText();
+            return 0;
         }
         if (site && site->IsSessionLost(item)) {
             // The site's session ended: the file goes again alone after a log-on.
@@ -1054,6 +1116,12 @@ void COvWebDownloader::OnDownloadFileComplete(CURLItem& item, CString path, unsi
     try {
         const int index = static_cast<int>(item.m_pUserData);
         ReleaseGate(index);
+        if (IsDropped(index)) {
+            // FinishFailed removes what was written.
+            FinishFailed(index, item.m_nFlag, SiteDeletedText());
+            ContinueDownloads();
+            return;
+        }
         if (AnsweredWithLogonForm(item, path)) {
             // The session ended: the form is no file; it goes again alone after a log-on.
             OnDownloadFileFail(item, CString(FormatText(PageNotFileText().GetString(), item.m_strURL)));
@@ -1124,11 +1192,13 @@ void COvWebDownloader::OnDownloadFileFail(CURLItem& item, CString error) {
 void COvWebDownloader::FinishFailed(int index, int attId, const CString& error) {
     ReleaseGate(index);
     CString savePath;
+    bool dropped = false;
     {
         ScopedLock<CCriticalSection> guard(m_csList);
-        if (ISpiderAttachment* attachment = FindListed(index)) {
-            attachment->SetDownloadStatus(3);
-            savePath = attachment->GetSavePath();
+        if (Listed* entry = FindEntry(index)) {
+            entry->attachment->SetDownloadStatus(3);
+            savePath = entry->attachment->GetSavePath();
+            dropped = entry->dropped;
         }
     }
     if (!savePath.IsEmpty()) {
@@ -1137,13 +1207,16 @@ void COvWebDownloader::FinishFailed(int index, int attId, const CString& error) 
             RemoveFile(temporary);
     }
     PostLog(attId, kLogFailed, reinterpret_cast<LPARAM>(new CString(error)));
-    // A download ended by the stop stays pending without counting against its row.
-    if (!m_bStopping.load()) {
+    // A download ended by the stop, or of a deleted site, stays pending without counting against
+    // its row.
+    if (!m_bStopping.load() && !dropped) {
         if (ISpiderObject* facade = Facade())
             facade->SetSpiderAttachmentFailed(attId, nullptr);
     }
-    m_nFailures.fetch_add(1);
-    PostSummary();
+    if (!dropped) {
+        m_nFailures.fetch_add(1);
+        PostSummary();
+    }
     ReleaseInHand(attId);
     ReleaseListed(index);
 }
@@ -1300,21 +1373,22 @@ int COvWebDownloader::QueuePendingAttachments(int siteId, int sheetId, int sheet
                 attachment.GetSavePath().IsEmpty())
                 continue;
             const CString path = COXAppUtility::GetAbsoluteFilePath(attachment.GetSavePath());
-            if (!IsAttachmentPath(path, saveFolder)) {
-                // The pass over every site knows no site's own folder: its rows wait for their site.
-                if (siteId == 0)
-                    continue;
+            const bool inside = IsAttachmentPath(path, saveFolder);
+            if (!inside && siteId != 0) {
                 g_AppLogger.LogError(
                     L"Pending attachment %d refused, its path is outside the attachment folders: %s", attId,
                     path);
                 continue;
             }
             std::shared_ptr<IAttachmentSite> site;
-            if (siteOf) {
-                const int rowSite = COXStringHelper::ParseINT(attachment.GetProp(L"SiteID"));
-                if (!siteOf(rowSite > 0 ? rowSite : siteId, site))
-                    continue;
-            }
+            CString rowFolder;
+            const int rowSite = COXStringHelper::ParseINT(attachment.GetProp(L"SiteID"));
+            if (siteOf && !siteOf(rowSite > 0 ? rowSite : siteId, site, rowFolder))
+                continue;
+            // The pass over every site takes a file in its site's own folder too; one outside it
+            // (the folder changed since) waits for its site's start, which says so.
+            if (!inside && !IsAttachmentPath(path, rowFolder))
+                continue;
             if (IsCompleteFile(path)) {
                 // Fetched before: only its row is left to mark.
                 if (!TakeInHand(attId))
@@ -1338,7 +1412,7 @@ int COvWebDownloader::QueuePendingAttachments(int siteId, int sheetId, int sheet
             if (std::filesystem::is_regular_file(std::filesystem::symlink_status(ToFsPath(path), ignored)))
                 RemoveFile(path);
             attachment.SetSavePath(path);
-            ListDownload(&attachment, std::move(site));
+            ListDownload(&attachment, std::move(site), rowSite > 0 ? rowSite : siteId);
             ++taken;
         }
         if (taken)

@@ -100,12 +100,14 @@ public:
     // its save path is handed to the facade without a fetch; for the others a half-written file
     // is removed and the file queued. Rows in hand are passed over, and so are rows whose save
     // path is not below "<app>/spider", "<app>/apptmp" or saveFolder (the site's attachment
-    // folder; one ERROR line each, none in the pass over every site, siteId 0, which knows no
-    // site's folder and leaves them to their site's start). siteOf gives the site a row's download
-    // goes with, by the row's "SiteID" (the site of its record; 0 when unknown), or false to leave
-    // the row pending; without it, none. The number of rows marked or queued; -1 when the facade
-    // could not answer.
-    using SiteOfRow = std::function<bool(int siteId, std::shared_ptr<IAttachmentSite>& site)>;
+    // folder; one ERROR line each); in the pass over every site (siteId 0) the folder is the one
+    // siteOf gives for the row's site, and a row outside it waits for its site's start unlogged.
+    // siteOf gives the site a row's download goes with, by the row's "SiteID" (the site of its
+    // record; 0 when unknown), and that site's own attachment folder (absolute; left as it is when
+    // the site has none), or false to leave the row pending; without it, none. The number of rows
+    // marked or queued; -1 when the facade could not answer.
+    using SiteOfRow =
+        std::function<bool(int siteId, std::shared_ptr<IAttachmentSite>& site, CString& folder)>;
     int QueuePendingAttachments(int siteId, int sheetId, int sheetPos, const CString& saveFolder = CString(),
                                 const SiteOfRow& siteOf = {});
     // Queues a file given by address and path; 1.
@@ -128,6 +130,11 @@ public:
     // Takes attachments again after StopDownloader: the module's downloader outlives an
     // application that loads the module again in the same process.
     void ResumeDownloader();
+    // The sites were deleted: their waiting downloads leave the list, and a download of theirs in
+    // flight ends without writing its file or its row; neither counts as failed (code 16 each,
+    // the rows stay pending). A download's site is the one it was queued with, else its row's
+    // "SiteID". The number of downloads ended.
+    int DropSiteDownloads(const std::set<int>& siteIds);
 
     // A pause parameter of the application (ReadSpiderPauseParam).
     static int ReadPauseParam(const wchar_t* name, int defaultValue);
@@ -201,6 +208,7 @@ private:
         int index;
         ISpiderAttachment* attachment;  // owned
         std::shared_ptr<IAttachmentSite> site;
+        int siteId = 0;  // 0 when unknown
         Gate gate = Gate::kNone;
         // The next attempt goes alone after a log-on: the last one landed on the log-on form.
         bool alone = false;
@@ -209,10 +217,15 @@ private:
         CString partial;
         // The last attempt was answered as a web page (an HTML content type).
         bool htmlAnswer = false;
+        // Its site was deleted: the download ends without its file (DropSiteDownloads).
+        bool dropped = false;
     };
 
-    // Lists a copy of an attachment already taken in hand and starts a worker when one is free.
-    void ListDownload(ISpiderAttachment* attachment, std::shared_ptr<IAttachmentSite> site);
+    // Lists a copy of an attachment already taken in hand and starts a worker when one is free;
+    // siteId is the row's site when site is null.
+    void ListDownload(ISpiderAttachment* attachment, std::shared_ptr<IAttachmentSite> site, int siteId = 0);
+    // The listed download of index belongs to a deleted site.
+    bool IsDropped(int index);
     // Lets go of the gate the download of index holds.
     void ReleaseGate(int index);
     // The download of index met the log-on form and is put back to go alone after a log-on;
