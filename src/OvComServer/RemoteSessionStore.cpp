@@ -61,10 +61,24 @@ bool CRemoteSessionStore::Open(const CString& path, CString& error) {
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=NORMAL;"
         "CREATE TABLE IF NOT EXISTS REMOTESESSION (TOKENHASH TEXT PRIMARY KEY, USERID INTEGER NOT NULL, "
-        "SESSIONID INTEGER NOT NULL, ADMIN INTEGER NOT NULL, LASTUSED INTEGER NOT NULL);";
+        "SESSIONID INTEGER NOT NULL, ADMIN INTEGER NOT NULL, LASTUSED INTEGER NOT NULL, "
+        "BEATS INTEGER NOT NULL DEFAULT 1);";
     char* message = nullptr;
     if (sqlite3_exec(m_db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
         error = CString::FromUtf8(message ? message : "cannot make the session table");
+        sqlite3_free(message);
+        Close();
+        return false;
+    }
+    // A file of an earlier build has no BEATS: its sessions count as beating, as they did there.
+    sqlite3_stmt* probe = nullptr;
+    const bool hasBeats =
+        sqlite3_prepare_v2(m_db, "SELECT BEATS FROM REMOTESESSION LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!hasBeats &&
+        sqlite3_exec(m_db, "ALTER TABLE REMOTESESSION ADD COLUMN BEATS INTEGER NOT NULL DEFAULT 1", nullptr,
+                     nullptr, &message) != SQLITE_OK) {
+        error = CString::FromUtf8(message ? message : "cannot add BEATS to the session table");
         sqlite3_free(message);
         Close();
         return false;
@@ -77,7 +91,8 @@ bool CRemoteSessionStore::LoadAll(std::vector<Row>& rows) {
     if (!m_db)
         return false;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT TOKENHASH, USERID, SESSIONID, ADMIN, LASTUSED FROM REMOTESESSION",
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT TOKENHASH, USERID, SESSIONID, ADMIN, LASTUSED, BEATS FROM REMOTESESSION",
                            -1, &statement, nullptr) != SQLITE_OK)
         return false;
     int status;
@@ -89,6 +104,7 @@ bool CRemoteSessionStore::LoadAll(std::vector<Row>& rows) {
         row.sessionId = sqlite3_column_int(statement, 2);
         row.admin = sqlite3_column_int(statement, 3) != 0;
         row.lastUsed = sqlite3_column_int64(statement, 4);
+        row.beats = sqlite3_column_int(statement, 5) != 0;
         rows.push_back(row);
     }
     sqlite3_finalize(statement);
@@ -116,9 +132,14 @@ bool CRemoteSessionStore::Run(const char* sql, const std::vector<std::string>& t
 
 bool CRemoteSessionStore::Put(const Row& row) {
     return Run(
-        "INSERT OR REPLACE INTO REMOTESESSION (TOKENHASH, USERID, SESSIONID, ADMIN, LASTUSED) "
-        "VALUES (?, ?, ?, ?, ?)",
-        {Utf8(row.tokenHash)}, {row.userId, row.sessionId, row.admin ? 1 : 0, row.lastUsed});
+        "INSERT OR REPLACE INTO REMOTESESSION (TOKENHASH, USERID, SESSIONID, ADMIN, LASTUSED, BEATS) "
+        "VALUES (?, ?, ?, ?, ?, ?)",
+        {Utf8(row.tokenHash)},
+        {row.userId, row.sessionId, row.admin ? 1 : 0, row.lastUsed, row.beats ? 1 : 0});
+}
+
+bool CRemoteSessionStore::MarkBeating(const std::wstring& tokenHash) {
+    return Run("UPDATE REMOTESESSION SET BEATS = 1 WHERE TOKENHASH = ?1", {Utf8(tokenHash)}, {});
 }
 
 bool CRemoteSessionStore::Touch(const std::wstring& tokenHash, int64_t lastUsed) {

@@ -1,6 +1,8 @@
 // CRemoteSessionStore: the open remote sessions kept in an SQLite file (mode 0600, WAL), one row
 // per session: the SHA-256 of its token as hexadecimal digits (never the token), the user id, the
-// session id, the admin flag and the time of last use (seconds since 1970). Values are bound.
+// session id, the admin flag, the time of last use (seconds since 1970) and whether its client
+// beats (BEATS; a file of an earlier build gets the column, its rows counting as beating). Values
+// are bound.
 // Not thread-safe: the session table calls it under its lock.
 #pragma once
 
@@ -20,6 +22,7 @@ public:
         int sessionId = 0;
         bool admin = false;
         int64_t lastUsed = 0;
+        bool beats = true;
     };
 
     CRemoteSessionStore() = default;
@@ -37,6 +40,8 @@ public:
     // Each false when the write failed (logged).
     bool Put(const Row& row);
     bool Touch(const std::wstring& tokenHash, int64_t lastUsed);
+    // The session's client beats.
+    bool MarkBeating(const std::wstring& tokenHash);
     bool Remove(const std::wstring& tokenHash);
     // Removes the rows last used before the time.
     bool RemoveUnusedSince(int64_t time);

@@ -87,7 +87,7 @@ CString CRemoteSessionTable::OpenSession(int userId, int sessionId, BOOL admin) 
     Session session{userId, sessionId, admin ? TRUE : FALSE, now, now};
     m_sessions[hash] = session;
     if (m_store.IsOpen())
-        m_store.Put({hash, userId, sessionId, session.admin != FALSE, now});
+        m_store.Put({hash, userId, sessionId, session.admin != FALSE, now, false});
     return token;
 }
 
@@ -126,6 +126,8 @@ BOOL CRemoteSessionTable::Lookup(const wchar_t* token, int* userId, BOOL* admin,
             Session& session = at->second;
             if (beat) {
                 // A beat is no use: the idle close goes by the calls alone.
+                if (!session.beats && m_store.IsOpen())
+                    m_store.MarkBeating(hash);
                 session.beats = true;
                 session.lastBeat = now;
             } else {
@@ -336,10 +338,10 @@ int CRemoteSessionTable::OpenStore(const wchar_t* path, CString* error) {
             return 0;
         }
         for (const auto& row : rows)
-            // Whether the client beats is not kept: a kept session's desk goes by its calls and beats
-            // from now on, so a client gone while the server was away ends its desk.
+            // A beating client's desk goes by its calls and beats from now on, so one gone while the
+            // server was away ends its desk; an older client's is told while its session is open.
             m_sessions[row.tokenHash] = Session{row.userId,   row.sessionId, row.admin ? TRUE : FALSE,
-                                                row.lastUsed, row.lastUsed,  true};
+                                                row.lastUsed, row.lastUsed,  row.beats};
         // The idle ones are closed as at a lookup, once all are in: a live session of the same user
         // keeps the user logged on.
         const int64_t now = m_clock();

@@ -13,9 +13,9 @@
 // session was used or beaten within the last two minutes (a client beats its session once a minute,
 // BeatSession); the row of a session untold since (a killed client) goes stale ten minutes later,
 // and the beat, like every desk's, ends such rows and their users' marks. A session whose client
-// never beat (an older client) has its desk told while it is open; one loaded from the store counts
-// as beating. Nothing is written without SYSUSERDESK. The first beat runs in OpenStore, so the desks of
-// sessions kept across a restart are told before the server listens.
+// never beat (an older client) has its desk told while it is open, also after a restart (the store
+// keeps whether the client beats). Nothing is written without SYSUSERDESK. The first beat runs in
+// OpenStore, so the desks of sessions kept across a restart are told before the server listens.
 #pragma once
 
 #include <atomic>

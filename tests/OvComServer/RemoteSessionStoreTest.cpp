@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,52 @@ TEST_F(SessionStore, SessionsSurviveARestartAndLogoutDeletesThem) {
     auto restarted = Start();
     EXPECT_FALSE(restarted->FindSession(alice, nullptr, nullptr));
     EXPECT_TRUE(restarted->FindSession(bob, nullptr, nullptr));
+}
+
+// A file of an earlier build (no BEATS) is taken up: its sessions stay and count as beating; a
+// session opened now is stored as one whose client has not beaten until its first beat.
+TEST_F(SessionStore, AFileOfAnEarlierBuildKeepsItsSessionsAndLearnsWhoBeats) {
+    std::filesystem::create_directories(folder.path() / "appdat");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.ToUtf8().GetString(), &db), SQLITE_OK);
+    const std::string kept = HashSessionToken(CString(L'A', 64)).ToUtf8().GetString();
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     ("CREATE TABLE REMOTESESSION (TOKENHASH TEXT PRIMARY KEY, USERID INTEGER NOT NULL, "
+                      "SESSIONID INTEGER NOT NULL, ADMIN INTEGER NOT NULL, LASTUSED INTEGER NOT NULL);"
+                      "INSERT INTO REMOTESESSION VALUES('" +
+                      kept + "', 5, 50, 0, " + std::to_string(now) + ")")
+                         .c_str(),
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    auto table = Start();
+    int user = 0;
+    EXPECT_TRUE(table->FindSession(CString(L'A', 64), &user, nullptr));
+    EXPECT_EQ(user, 5);
+    const CString opened = table->OpenSession(6, 60, FALSE);
+    const std::string hash = HashSessionToken(opened).ToUtf8().GetString();
+    // The stored BEATS of the session of the digest; "none" without its row.
+    auto beats = [&](const std::string& digest) {
+        sqlite3* file = nullptr;
+        sqlite3_stmt* query = nullptr;
+        std::string value = "none";
+        if (sqlite3_open_v2(path.ToUtf8().GetString(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(file, "SELECT BEATS FROM REMOTESESSION WHERE TOKENHASH = ?", -1, &query,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(query, 1, digest.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(query) == SQLITE_ROW)
+                value = std::to_string(sqlite3_column_int(query, 0));
+        }
+        sqlite3_finalize(query);
+        sqlite3_close(file);
+        return value;
+    };
+    EXPECT_EQ(beats(kept), "1");
+    EXPECT_EQ(beats(hash), "0");
+    EXPECT_TRUE(table->BeatSession(opened, nullptr, nullptr));
+    EXPECT_EQ(beats(hash), "1");
 }
 
 TEST_F(SessionStore, IdleSessionsAreClosed) {

@@ -14,8 +14,29 @@
 
 namespace {
 
+// The sessions are those of clients that beat, as the program's do: a client that never beat (an
+// older one) keeps its desk while its session is open, also across a restart of the server.
 class SharedDeskTest : public SharedServerWorld {
 protected:
+    void SetUp() override {
+        SharedServerWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(Beat(first));
+        ASSERT_TRUE(Beat(second));
+    }
+    // A logon whose client beats once.
+    CString BeatingLogon() {
+        const CString token = Logon();
+        EXPECT_TRUE(Beat(token));
+        return token;
+    }
+    bool Beat(const CString& token) {
+        COXXMLParam document;
+        document.SetStringParam(L"PAM_SESSIONTOKEN", token);
+        const CString answer = Call(L"GUID_POWERICESERVER", L"BeatAppSession", document);
+        return COXXMLReturnError(answer.GetString()).IsSuccessed();
+    }
     static std::string Narrow(const CString& text) { return text.ToUtf8().GetString(); }
     // The end of the desk key of the token's session.
     static std::string KeyEnd(const CString& token) { return "-" + Narrow(HashSessionToken(token).Left(16)); }
@@ -102,7 +123,7 @@ TEST_F(SharedDeskTest, EachSessionHoldsADeskThatKeepsItsUserOnLine) {
     ASSERT_TRUE(
         db.Run("INSERT INTO SYSUSERDESK (DESKKEY, USERID, BEATTIME, SESSIONID) VALUES ('killed-desk', " +
                AdminId() + ", '" + stale + "', 0)"));
-    const CString third = Logon();  // another desk starts
+    const CString third = BeatingLogon();  // another desk starts
     EXPECT_EQ(db.Scalar("SELECT DESKKEY FROM SYSUSERDESK WHERE DESKKEY='killed-desk'"), "")
         << "the dead desk is ended";
     EXPECT_EQ(Online(), "1") << "the sessions keep admin on line";
@@ -158,8 +179,8 @@ TEST_F(SharedDeskTest, AKilledClientsDeskEndsAndAKilledServersDesksGoOn) {
             EXPECT_EQ(Online(), "0");
         }
         // The next case's desks.
-        first = Logon();
-        second = Logon();
+        first = BeatingLogon();
+        second = BeatingLogon();
     }
 }
 
@@ -196,7 +217,7 @@ TEST_F(SharedDeskTest, ASessionRowClosedWithItsDeskOpensAgainWhenTheDeskIsToldAg
         "DELETE FROM SYSAPPPARAM WHERE PARAMNAME='ENABLEDATALOG';"
         "INSERT INTO SYSAPPPARAM VALUES(10991,'ENABLEDATALOG','1',0,0,0,10991,0,'');");
     ASSERT_FALSE(HasFatalFailure());
-    const CString live = Logon();
+    const CString live = BeatingLogon();
     ASSERT_FALSE(live.IsEmpty());
     const std::string session =
         db.Scalar("SELECT SESSIONID FROM SYSUSERDESK WHERE DESKKEY LIKE '%" + KeyEnd(live) + "'");

@@ -72,7 +72,7 @@ ISysDBGrid* COXListHandler::GetSysDBGridList(int gridId) {
 
 void COXListHandler::OnRecordsChanged(const RecordChange& change) {
     if (!m_grid || !m_view || IsNavNodeTreeList() || !m_grid->GetLoadData() ||
-        change.kind == RecordChange::Kind::ReadAgain)
+        change.kind == RecordChange::Kind::ReadAgain || change.kind == RecordChange::Kind::Unread)
         return;
     if (change.kind == RecordChange::Kind::Database) {
         CallRefreshDBGridRecords(L"");

@@ -7,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -107,7 +108,17 @@ int COXListHandler::HandlerOnItemSelectChange() {
         // Rows chosen again while rows are read (kept or followed) are no user's choice.
         if (!m_followingRead && !m_busy.load())
             user.emplace();
+        const int unanswered = OXRemoteUnansweredCalls();
         HandleGridListActInsIDs(ids, nullptr);
+        // The server did not answer: the windows following the list must not keep the record before.
+        if (OXRemoteUnansweredCalls() != unanswered && m_clickedRecord->second >= 1) {
+            RecordChange change;
+            change.kind = RecordChange::Kind::Unread;
+            change.resId = m_grid->GetSysResID();
+            change.resPosition = m_grid->GetResAtPos();
+            change.recordIds.push_back(m_clickedRecord->second);
+            PublishRecordChange(change, this);
+        }
     }
     return 1;
 }

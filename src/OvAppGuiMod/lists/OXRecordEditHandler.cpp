@@ -107,10 +107,16 @@ void COXRecordEditHandler::OnRecordsChanged(const GridListCtrl::RecordChange& ch
         return;
     }
     const bool database = change.kind == GridListCtrl::RecordChange::Kind::Database;
-    if (m_instId < 1 ||
-        (!database && (change.resId != m_resId || change.resPosition != m_resPos || !change.Names(m_instId))))
+    if (change.kind == GridListCtrl::RecordChange::Kind::Unread) {
+        if (m_instId < 1 || m_typed || (m_list && m_list->IsEditingValue()) || change.resId != m_resId ||
+            change.resPosition != m_resPos || change.Names(m_instId))
+            return;
+    } else if (m_instId < 1 || (!database && (change.resId != m_resId || change.resPosition != m_resPos ||
+                                              !change.Names(m_instId)))) {
         return;
-    if (database || change.kind == GridListCtrl::RecordChange::Kind::Deleted) {
+    }
+    if (database || change.kind == GridListCtrl::RecordChange::Kind::Deleted ||
+        change.kind == GridListCtrl::RecordChange::Kind::Unread) {
         m_lastLoad.Empty();
         m_instId = 0;
         m_typed = false;

@@ -44,7 +44,8 @@ public:
 
     // The record shown changed in another window: deleted, the fields are emptied; saved, the
     // last load runs again. The sheet's fields changed: the fields are loaded again, the values
-    // kept.
+    // kept. Another record of the sheet chosen and not read (Unread): the fields are emptied,
+    // unless values typed into them wait for their save.
     void OnRecordsChanged(const GridListCtrl::RecordChange& change) override;
 
     int CreateRecordEditHandler(IRecordEditView* list, const CString& contextXml);

@@ -19,8 +19,11 @@ struct RecordChange {
     // shown is dropped (resId and the ids are not used). ReadAgain: a list of the sheet read its
     // rows again from the database (its timer, 刷新 or the end of a run), where other clients may
     // have changed or deleted records; a read view of the sheet reads its record again and shows
-    // it when it changed (the ids are not used; the lists do nothing).
-    enum class Kind { Changed, Deleted, Fields, Database, ReadAgain };
+    // it when it changed (the ids are not used; the lists do nothing). Unread: a row of the sheet
+    // was chosen in a list whose acts could not run or read (the communication server did not
+    // answer): the read views and record fields of the sheet show no record but say it cannot be
+    // read now, so none shows a record other than the one chosen (the ids: the one chosen).
+    enum class Kind { Changed, Deleted, Fields, Database, ReadAgain, Unread };
     Kind kind = Kind::Changed;
     // The resource template (a sheet's id) and its position, as the windows name them.
     int resId = 0;

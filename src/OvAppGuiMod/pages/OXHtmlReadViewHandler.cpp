@@ -6,7 +6,9 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvAppGuiMod/pages/HtmlObjectURLs.h"
 #include "OvAppGuiMod/pages/HtmlReadPresets.h"
@@ -14,6 +16,7 @@
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 
 namespace HtmlReadView {
@@ -172,6 +175,12 @@ COXHtmlReadViewHandler::~COXHtmlReadViewHandler() {
 }
 
 void COXHtmlReadViewHandler::OnRecordsChanged(const GridListCtrl::RecordChange& change) {
+    if (change.kind == GridListCtrl::RecordChange::Kind::Unread) {
+        if (m_resId >= 1 && change.resId == m_resId && change.resPosition == m_resPosition &&
+            (m_recordId < 1 || !change.Names(m_recordId)))
+            ShowUnread();
+        return;
+    }
     if (change.kind == GridListCtrl::RecordChange::Kind::ReadAgain) {
         if (m_recordId >= 1 && change.resId == m_resId && change.resPosition == m_resPosition)
             ReadShownRecordAgain();
@@ -211,7 +220,22 @@ void COXHtmlReadViewHandler::LoadFailed(const CString& text) {
         ShowErrorText(text);
 }
 
+void COXHtmlReadViewHandler::ShowUnread() {
+    m_recordId = 0;
+    m_record.RemoveAll();
+    m_lastLoad.Empty();
+    const CString format =
+        GetLanguageText(L"ID_APPGUIMOD_RECORDUNREAD", L"所选记录现在不能读取：%s", L"APPGUIMODULE");
+    const CString text(FormatText(format.GetString(), OXRemoteNoAnswerText()));
+    m_page = L"<html><head><meta charset=\"utf-8\"></head><body><p>" + COXMarkup::EscapeText(text) +
+             L"</p></body></html>";
+    m_unread = true;
+    m_navigation = Navigation::Requested;
+    m_surface->ShowPage(m_page, FolderAddress(m_templatePath));
+}
+
 BOOL COXHtmlReadViewHandler::DisplayReadRecord() {
+    m_unread = false;
     m_page = m_template.Fill(m_templateText, &m_record, m_res);
     m_navigation = Navigation::Requested;
     m_surface->ShowPage(m_page, FolderAddress(m_templatePath));

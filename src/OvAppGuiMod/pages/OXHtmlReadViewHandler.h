@@ -25,7 +25,8 @@ public:
     // The record shown changed in another window: deleted, the view shows no record; saved, the
     // last load runs again. Its sheet's rows read again from the database: the record is read again
     // and shown again only when it changed (no longer there, the view shows no record; a failed
-    // read keeps what is shown and says nothing).
+    // read keeps what is shown and says nothing). Another record of its sheet chosen and not read
+    // (Unread): the view shows no record and says it cannot be read now.
     void OnRecordsChanged(const GridListCtrl::RecordChange& change) override;
 
     // Message 5131: FALSE without text or when the context does not load. Keeps the popup menu
@@ -66,6 +67,8 @@ public:
     COXObject& GetPresetValues() { return m_presets; }
     const CString& GetTemplateURL() const { return m_templateUrl; }
     const CString& GetPage() const { return m_page; }
+    // Whether the page says the chosen record cannot be read now (no record shown).
+    bool IsUnread() const { return m_unread; }
     int GetPopupMenuID() const { return m_popupMenuId; }
     int GetResID() const { return m_resId; }
     int GetRecordID() const { return m_recordId; }
@@ -88,6 +91,8 @@ private:
     void ReadShownRecordAgain();
     // A load's failure: an error box, or a log line while the record is read again.
     void LoadFailed(const CString& text);
+    // No record: the page says the chosen one cannot be read now.
+    void ShowUnread();
 
     IHtmlReadSurface m_noSurface;
     IHtmlReadSurface* m_surface;
@@ -107,6 +112,7 @@ private:
     // The parameters of the last load that showed a record, run again when it changes elsewhere.
     CString m_lastLoad;
     bool m_quietRead = false;
+    bool m_unread = false;
     CHtmlReadTemplate m_template;
     enum class Navigation { Refused, Requested, Loading };
     // Requested at first, so that the initial read model loads.
