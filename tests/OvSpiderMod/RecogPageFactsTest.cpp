@@ -510,6 +510,15 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
              L"before the work starts, and the council agreed to look at it.</p></div><div "
              L"class=\"ad\"></div></div></div>",
          L"discussed for years.\r\nThe city council voted", L"Bus fares rise"},
+        // A layout's numbered boxes are no chunks: a newsletter box after the article ("text-block-7"
+        // beside the article's "text-block-2") joined the body.
+        {"a layout's numbered boxes after the article",
+         L"<div class=\"section\"><div class=\"container\"><div class=\"text-block-2\">" + CString(kBody) +
+             L"</div></div></div><div class=\"section-3\"><div class=\"container\"><div "
+             L"class=\"text-block-7\"><p>Sign up for our weekly newsletter. We send the best stories of the "
+             L"week every Friday morning, free of charge.</p><p>The Daily Town is an independent newspaper "
+             L"covering the city and its region since 1921.</p></div></div></div>",
+         L"before the work begins.", L"newsletter"},
         // Without such a line the linked line is the article's.
         {"a linked line after a line of the article",
          L"<div class=\"story\">" + CString(kBody) +
