@@ -519,6 +519,15 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
              L"week every Friday morning, free of charge.</p><p>The Daily Town is an independent newspaper "
              L"covering the city and its region since 1921.</p></div></div></div>",
          L"before the work begins.", L"newsletter"},
+        // "Read more:" before the article's own sources and downloads named no other stories: the
+        // links left the body with it.
+        {"the article's sources after a read-more label",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>Read more:</p><p><a href=\"/docs/plan.pdf\">The council's cycling plan 2024 (PDF)</a></p>"
+             L"<p><a href=\"/docs/minutes\">Minutes of the transport committee, 12 March</a></p></div>",
+         L"before the work begins.\r\nThe council's cycling plan 2024 (PDF)\r\nMinutes of the transport "
+         L"committee",
+         nullptr},
         // Without such a line the linked line is the article's.
         {"a linked line after a line of the article",
          L"<div class=\"story\">" + CString(kBody) +

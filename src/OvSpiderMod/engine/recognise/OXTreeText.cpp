@@ -608,7 +608,6 @@ bool NamesMoreLinks(const CString& line) {
                                             L"you might like",
                                             L"you may also be interested in",
                                             L"you might also be interested in",
-                                            L"read more",
                                             L"read also",
                                             L"also read",
                                             L"read next",
