@@ -971,6 +971,17 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
          nullptr,
          {L"forty kilometres", L"before the budget talks next year."},
          {}},
+        // A review's last line, one word that may head other stories' links but ends in a full stop
+        // and has no link after it, was passed over with the line before it.
+        {"a review's one-word verdict ends the article",
+         PlainPage(L"<title>Film review: The Long Ride</title>",
+                   L"<main><article><h1>Film review: The Long Ride</h1><div class=\"entry-content\">" +
+                       CString(kBody) + L"<p><strong>Verdict</strong></p><p>Recommended.</p></div></article></main>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"forty kilometres", L"Verdict", L"Recommended."},
+         {}},
         // The line heading other stories' links after the article ended the body.
         {"a more-stories line and its links after the article",
          PlainPage(L"<title>Council expands the bicycle network</title>",
