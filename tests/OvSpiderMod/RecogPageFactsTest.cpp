@@ -976,12 +976,43 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
         {"a review's one-word verdict ends the article",
          PlainPage(L"<title>Film review: The Long Ride</title>",
                    L"<main><article><h1>Film review: The Long Ride</h1><div class=\"entry-content\">" +
-                       CString(kBody) + L"<p><strong>Verdict</strong></p><p>Recommended.</p></div></article></main>"),
+                       CString(kBody) +
+                       L"<p><strong>Verdict</strong></p><p>Recommended.</p></div></article></main>"),
          nullptr,
          nullptr,
          nullptr,
          {L"forty kilometres", L"Verdict", L"Recommended."},
          {}},
+        // A photo essay: one intro line, then the figures whose captions are its text. Passed over
+        // as a list of figures, the body ran on to a promotion's line after it.
+        {"a photo essay's figures after its intro line",
+         PlainPage(
+             L"<title>A day in the life of the harbour</title>",
+             L"<div id=\"page\"><h1>A day in the life of the harbour</h1><p>Photographs by Anna Berg. "
+             L"Our photographer spent a day with the fishers of the old harbour.</p><div class=\"essay\">" +
+                 [] {
+                     CString figures;
+                     for (const wchar_t* caption :
+                          {L"Morning light falls on the harbour as the first fishing boats return with "
+                           L"the night's catch.",
+                           L"At the market hall, traders have sold fish from the same stalls for four "
+                           L"generations.",
+                           L"A young apprentice learns to mend nets from his grandfather, a skill few "
+                           L"now have.",
+                           L"By noon the quay is empty again, and the gulls take over the stones where "
+                           L"the boxes stood."})
+                         figures +=
+                             L"<figure><img src=\"/p.jpg\" width=\"1200\" "
+                             L"height=\"800\"><figcaption><p>" +
+                             CString(caption) + L"</p></figcaption></figure>";
+                     return figures;
+                 }() +
+                 L"</div><p>More photo essays appear every Saturday in the weekend magazine.</p></div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"Our photographer spent a day", L"where the boxes stood."},
+         {L"More photo essays"}},
         // The line heading other stories' links after the article ended the body.
         {"a more-stories line and its links after the article",
          PlainPage(L"<title>Council expands the bicycle network</title>",
