@@ -510,6 +510,24 @@ TEST(PageFacts, ScoredBodyWritesTheSentencesLines) {
              L"before the work starts, and the council agreed to look at it.</p></div><div "
              L"class=\"ad\"></div></div></div>",
          L"discussed for years.\r\nThe city council voted", L"Bus fares rise"},
+        // A layout's numbered boxes are no chunks: a newsletter box after the article ("text-block-7"
+        // beside the article's "text-block-2") joined the body.
+        {"a layout's numbered boxes after the article",
+         L"<div class=\"section\"><div class=\"container\"><div class=\"text-block-2\">" + CString(kBody) +
+             L"</div></div></div><div class=\"section-3\"><div class=\"container\"><div "
+             L"class=\"text-block-7\"><p>Sign up for our weekly newsletter. We send the best stories of the "
+             L"week every Friday morning, free of charge.</p><p>The Daily Town is an independent newspaper "
+             L"covering the city and its region since 1921.</p></div></div></div>",
+         L"before the work begins.", L"newsletter"},
+        // "Read more:" before the article's own sources and downloads named no other stories: the
+        // links left the body with it.
+        {"the article's sources after a read-more label",
+         L"<div class=\"story\">" + CString(kBody) +
+             L"<p>Read more:</p><p><a href=\"/docs/plan.pdf\">The council's cycling plan 2024 (PDF)</a></p>"
+             L"<p><a href=\"/docs/minutes\">Minutes of the transport committee, 12 March</a></p></div>",
+         L"before the work begins.\r\nThe council's cycling plan 2024 (PDF)\r\nMinutes of the transport "
+         L"committee",
+         nullptr},
         // Without such a line the linked line is the article's.
         {"a linked line after a line of the article",
          L"<div class=\"story\">" + CString(kBody) +
@@ -953,6 +971,48 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
          nullptr,
          {L"forty kilometres", L"before the budget talks next year."},
          {}},
+        // A review's last line, one word that may head other stories' links but ends in a full stop
+        // and has no link after it, was passed over with the line before it.
+        {"a review's one-word verdict ends the article",
+         PlainPage(L"<title>Film review: The Long Ride</title>",
+                   L"<main><article><h1>Film review: The Long Ride</h1><div class=\"entry-content\">" +
+                       CString(kBody) +
+                       L"<p><strong>Verdict</strong></p><p>Recommended.</p></div></article></main>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"forty kilometres", L"Verdict", L"Recommended."},
+         {}},
+        // A photo essay: one intro line, then the figures whose captions are its text. Passed over
+        // as a list of figures, the body ran on to a promotion's line after it.
+        {"a photo essay's figures after its intro line",
+         PlainPage(
+             L"<title>A day in the life of the harbour</title>",
+             L"<div id=\"page\"><h1>A day in the life of the harbour</h1><p>Photographs by Anna Berg. "
+             L"Our photographer spent a day with the fishers of the old harbour.</p><div class=\"essay\">" +
+                 [] {
+                     CString figures;
+                     for (const wchar_t* caption :
+                          {L"Morning light falls on the harbour as the first fishing boats return with "
+                           L"the night's catch.",
+                           L"At the market hall, traders have sold fish from the same stalls for four "
+                           L"generations.",
+                           L"A young apprentice learns to mend nets from his grandfather, a skill few "
+                           L"now have.",
+                           L"By noon the quay is empty again, and the gulls take over the stones where "
+                           L"the boxes stood."})
+                         figures +=
+                             L"<figure><img src=\"/p.jpg\" width=\"1200\" "
+                             L"height=\"800\"><figcaption><p>" +
+                             CString(caption) + L"</p></figcaption></figure>";
+                     return figures;
+                 }() +
+                 L"</div><p>More photo essays appear every Saturday in the weekend magazine.</p></div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"Our photographer spent a day", L"where the boxes stood."},
+         {L"More photo essays"}},
         // The line heading other stories' links after the article ended the body.
         {"a more-stories line and its links after the article",
          PlainPage(L"<title>Council expands the bicycle network</title>",

@@ -76,12 +76,13 @@ bool HoldsBlock(const COXParserElement* element, int depth) {
 // Whether the classes of two blocks are one: the same, or the one's words all among the other's
 // and the first word shared (a lead's chunk "content lead" beside its article's "content"); words
 // that differ only by the number they end with are one (numbered chunks, "story-body-1" beside
-// "story-body-2").
+// "story-body-2") when the two share another word as written ("story-body"): a layout's numbered
+// boxes ("text-block-2", "grid-8") are not one.
 bool SameClass(const CString& one, const CString& other) {
     if (one == other)
         return true;
     const std::wstring_view a = one.view(), b = other.view();
-    auto words = [](std::wstring_view text) {
+    auto words = [](std::wstring_view text, bool stems) {
         std::vector<std::wstring_view> out;
         size_t at = 0;
         while (at < text.size()) {
@@ -94,18 +95,23 @@ bool SameClass(const CString& one, const CString& other) {
             while (stem > at && text[stem - 1] >= L'0' && text[stem - 1] <= L'9')
                 --stem;
             if (end > at)
-                out.push_back(text.substr(at, (stem > at ? stem : end) - at));
+                out.push_back(text.substr(at, (stems && stem > at ? stem : end) - at));
             at = end;
         }
         return out;
     };
-    const std::vector<std::wstring_view> first = words(a), second = words(b);
+    const std::vector<std::wstring_view> first = words(a, true), second = words(b, true);
     if (first.empty() || second.empty() || first[0] != second[0])
         return false;
     const auto& shorter = first.size() < second.size() ? first : second;
     const auto& longer = first.size() < second.size() ? second : first;
-    return std::all_of(shorter.begin(), shorter.end(), [&](std::wstring_view word) {
-        return std::find(longer.begin(), longer.end(), word) != longer.end();
+    if (!std::all_of(shorter.begin(), shorter.end(), [&](std::wstring_view word) {
+            return std::find(longer.begin(), longer.end(), word) != longer.end();
+        }))
+        return false;
+    const std::vector<std::wstring_view> written = words(a, false), others = words(b, false);
+    return std::any_of(written.begin(), written.end(), [&](std::wstring_view word) {
+        return std::find(others.begin(), others.end(), word) != others.end();
     });
 }
 

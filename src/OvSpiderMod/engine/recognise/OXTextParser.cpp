@@ -747,7 +747,8 @@ int COXTextParser::FindMainBlock() {
             continue;
         auto* element = static_cast<COXParserElement*>(child);
         // A long photo gallery after the article's first paragraphs holds its captions, not the
-        // article; so does a list of figures whose captions are all its paragraphs.
+        // article; so does a list of figures whose captions are all its paragraphs after the
+        // article's paragraphs.
         if (JumpCount(element) <= 2 && ParagraphCount(element) > base && !IsLongGallery(element) &&
             !OnlyCaptions(element))
             m_pMainBlock = element;
@@ -756,16 +757,23 @@ int COXTextParser::FindMainBlock() {
 }
 
 bool COXTextParser::OnlyCaptions(COXParserElement* element) const {
+    int before = 0;
+    bool inside = false;
     for (COXParserObject* paragraph : m_Paragraphs) {
-        if (!Inside(paragraph, element))
+        if (!Inside(paragraph, element)) {
+            if (!inside && Inside(paragraph, m_pContainer))
+                ++before;
             continue;
+        }
+        inside = true;
         COXParserElement* at = paragraph->GetParent();
         while (at && at != element && !at->IsName(L"figcaption", 0))
             at = at->GetParent();
         if (!at || at == element)
             return false;
     }
-    return true;
+    // After a one-line intro the figures are a photo essay's body.
+    return before > 1;
 }
 
 COXParserObject* COXTextParser::FindFirstParagraphText(COXParserObject* node) {

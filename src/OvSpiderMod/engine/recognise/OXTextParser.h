@@ -156,7 +156,8 @@ private:
     // when a heading, cell, list item or other block comes first.
     COXParserElement* ParagraphLine(COXParserElement* parent);
     bool Inside(COXParserObject* node, COXParserElement* ancestor) const;
-    // Whether every paragraph text below element stands in a figure's caption (a list of figures).
+    // Whether every paragraph text below element stands in a figure's caption (a list of figures)
+    // and more than one paragraph of the container comes before it (not a photo essay's intro).
     bool OnlyCaptions(COXParserElement* element) const;
     int ParagraphCount(COXParserElement* element) const;
     int JumpCount(COXParserElement* element) const;

@@ -601,6 +601,11 @@ bool NamesMoreLinks(const CString& line) {
         return false;
     CString lower = line;
     lower.MakeLower();
+    lower.Trim(L" \t\r\n");
+    // A line ending in one full stop is a sentence ("Recommended."); "..." heads links.
+    const int length = lower.GetLength();
+    if (length > 0 && lower[length - 1] == L'.' && (length == 1 || lower[length - 2] != L'.'))
+        return false;
     lower.Trim(L" .:|>»\u2192\u2026-\u2013\u2014");
     static const wchar_t* const kWhole[] = {L"you may also like",
                                             L"you might also like",
@@ -608,7 +613,6 @@ bool NamesMoreLinks(const CString& line) {
                                             L"you might like",
                                             L"you may also be interested in",
                                             L"you might also be interested in",
-                                            L"read more",
                                             L"read also",
                                             L"also read",
                                             L"read next",

@@ -51,7 +51,7 @@ bool IsBlockName(const CString& name);
 bool IsHeading(const COXParserElement* element);
 // A line that heads a box of links to more stories in one of several languages ("You may also
 // like...", "More from the site", "Lire aussi", "相关阅读"): the whole line, or its start before the
-// box's name ("More from ").
+// box's name ("More from "); a line ending in one full stop is a sentence, never such a line.
 bool NamesMoreLinks(const CString& line);
 // Adds the links inside element to links and sets words when it holds a word outside them;
 // stops once it knows of two links and a word.
