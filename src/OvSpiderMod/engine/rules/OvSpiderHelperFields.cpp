@@ -459,24 +459,24 @@ bool HoldsDate(ISpiderSiteField* field) {
     }
 }
 
-// The page's language tag as the recogniser reads it: read once from the whole page when the
-// caller gave no place for it, else from the text at hand.
+// The page's language tag as recognition reads it: the one the caller read from the whole page,
+// else read from the text at hand.
 CString PageLanguage(const COXExtractContext* context) {
-    static const CString kNone;
-    const CString& headers = context->m_pResponseHeaders ? *context->m_pResponseHeaders : kNone;
     if (context->m_pPageLanguage)
         return *context->m_pPageLanguage;
-    return context->m_pHtml ? SpiderKParser::PageLanguage(*context->m_pHtml, headers) : CString();
+    if (!context->m_pHtml)
+        return CString();
+    return SpiderKParser::PageLanguage(
+        *context->m_pHtml, context->m_pResponseHeaders ? *context->m_pResponseHeaders : CString());
 }
 
 // The language as the date reader takes it: Chinese, Japanese and Korean, which write the year
 // first, as no language.
 CString ReaderLanguage(const COXExtractContext* context) {
-    CString language = PageLanguage(context);
-    language.MakeLower();
-    if (language.Left(2) == L"zh" || language.Left(2) == L"ja" || language.Left(2) == L"ko")
-        return CString();
-    return language;
+    const CString language = PageLanguage(context);
+    CString lower = language.Left(2);
+    lower.MakeLower();
+    return lower == L"zh" || lower == L"ja" || lower == L"ko" ? CString() : language;
 }
 
 // "nn/nn/yyyy" as the page's language writes it: day first where it says so ("05/03/2023" on a
