@@ -75,6 +75,9 @@ TEST(RecogDates, DatesInText) {
     EXPECT_EQ(any.FindInText(L"Conference on July 1, 2024"), L"2024-07-01");
     EXPECT_EQ(any.FindInText(L"Founded March 5, 1990"), L"1990-03-05");
     EXPECT_EQ(any.FindInText(L"February 30, 2024"), L"");
+    // Not before the year 100, which a stored date cannot hold.
+    EXPECT_EQ(any.FindInText(L"5 May 0050"), L"");
+    EXPECT_EQ(any.FindInText(L"5 May 0100"), L"0100-05-05");
 }
 
 TEST(RecogDates, MonthNamesFromLocaleData) {

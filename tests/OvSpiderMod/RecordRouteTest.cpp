@@ -498,6 +498,37 @@ TEST_P(RecordRouteTest, RecordHookErrorDropsOnlyItsRange) {
     EXPECT_EQ(logged[0], std::make_pair(1, CString(L"range refused")));
 }
 
+// Each record of a page reads its slashed date in the page's language, which only the whole page
+// states; an extraction range that leaves out the <html> reads it so too.
+TEST_P(RecordRouteTest, EveryRecordReadsItsDateInThePagesLanguage) {
+    const CString page =
+        L"<html "
+        L"lang=\"en-GB\"><body><ul><li><i>05/03/2023</i></li><li><i>06/03/2023</i></li></ul></body></html>";
+    const struct {
+        const char* name;
+        const wchar_t* separator;
+        const wchar_t* rangeStart;
+        std::vector<CString> dates;
+    } cases[] = {
+        {"a record separator", L"</li>", L"", {L"2023-03-05", L"2023-03-06"}},
+        {"an extraction range", L"", L"<ul>", {L"2023-03-05"}},
+    };
+    ISpiderSiteField* when = AddRegexField(site.get(), L"TITLE", L"<i>(.*?)</i>", 0);
+    when->SetFieldType(1);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        site->SetRecordSeprater(row.separator);
+        site->SetExtractInfoPreFix(row.rangeStart);
+        site->SetExtractInfoSubFix(*row.rangeStart ? L"</ul>" : L"");
+        CheckHook::Get().Reset(0, L"seen");
+        EXPECT_EQ(spider->DoStructWebPageHtml(site.get(), item, page, CString()), 1);
+        std::vector<CString> dates;
+        for (const COXObject& record : CheckHook::Get().Seen())
+            dates.push_back(record.GetValue(L"TITLE"));
+        EXPECT_EQ(dates, row.dates);
+    }
+}
+
 }  // namespace
 
 ORVO_SPIDER_APP_SUITE(RecordRouteTest);

@@ -448,6 +448,7 @@ TEST_F(SpiderFieldsTest, NumberAndDateColumnsTakeWhatTheTextWrites) {
         {"an integer out of range", L"COUNT", L"99999999999", L"", true},
         {"a date written loosely", L"WHEN", L"2026\u5e743\u67081\u65e5 8:05", L"2026-03-01 08:05:00", false},
         {"no date", L"WHEN", L"\u672a\u77e5", L"", true},
+        {"a year before 100, which no stored date holds", L"WHEN", L"5 May 0050", L"", true},
         {"a text column keeps the text", L"OTHER", L"\uffe510.50", L"\uffe510.50", false},
         // Thousands parted by blanks and decimal commas came out as their first part ("1 234"
         // as 1), Arabic-Indic digits as no number, month names as no date.
@@ -460,6 +461,17 @@ TEST_F(SpiderFieldsTest, NumberAndDateColumnsTakeWhatTheTextWrites) {
         {"a decimal comma", L"PRICE", L"12,5 %", L"12.5", false},
         {"a dot alone stays a decimal point", L"PRICE", L"1.234", L"1.234", false},
         {"a year and a number are no groups", L"COUNT", L"2023 100", L"2023", false},
+        // Numbers beside each other were glued as thousands, and commas between short numbers
+        // read as decimal commas.
+        {"a number before a unit", L"COUNT", L"Top 5 100m", L"5", false},
+        {"a number before a unit of letters", L"COUNT", L"iPhone 15 128GB", L"15", false},
+        {"a number before a word", L"COUNT", L"Page 1 123 results", L"1", false},
+        {"a number before an ideograph", L"COUNT", L"\u7b2c 3 100 \u540d", L"3", false},
+        {"thousands before a currency sign", L"PRICE", L"1 234 \u20bd", L"1234", false},
+        {"thousands before a mark", L"COUNT", L"(1 234)", L"1234", false},
+        {"a list of short numbers", L"PRICE", L"1,2,3", L"1", false},
+        {"a list of sizes", L"PRICE", L"38,40,42", L"38", false},
+        {"a decimal comma after a lone 0", L"PRICE", L"0,125 l", L"0.125", false},
         {"Arabic-Indic digits", L"PRICE", L"\u0661\u066c\u0662\u0663\u0664\u066b\u0665", L"1234.5", false},
         {"Persian digits", L"COUNT", L"\u06f1\u06f2", L"12", false},
         {"an English date", L"WHEN", L"Posted March 5, 2023 at 2:30 pm", L"2023-03-05 14:30:00", false},
@@ -504,6 +516,16 @@ TEST_F(SpiderFieldsTest, ADateColumnReadsSlashesAsThePagesLanguageWritesThem) {
         {"a Chinese page", L"", L"<html lang=\"zh-CN\"><i>05/03/2023</i>", L"2023-05-03"},
         {"a day above twelve", L"", L"<html lang=\"en-US\"><i>25/03/2023</i>", L"2023-03-25"},
         {"dots", L"", L"<html lang=\"en-US\"><i>05.03.2023</i>", L"2023-03-05"},
+        // The page's own tag before the response's, then og:locale, as recognition reads them.
+        {"the page's tag before the response's", L"Content-Language: de\r\n",
+         L"<html lang=\"en-US\"><i>05/03/2023</i>", L"2023-05-03"},
+        {"og:locale", L"",
+         L"<html><head><meta property=\"og:locale\" content=\"ru_RU\"></head><i>05/03/2023</i>",
+         L"2023-03-05"},
+        {"words before the date", L"",
+         L"<html lang=\"ru\"><i>\u041e\u043f\u0443\u0431\u043b\u0438\u043a\u043e\u0432\u0430\u043d\u043e "
+         L"05/03/2023</i>",
+         L"2023-03-05"},
     };
     COvSpiderHelper::TakeFieldScriptFault();
     for (const Case& row : cases) {

@@ -690,6 +690,24 @@ TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
         EXPECT_EQ(test.TestExtractField(site.get(), rule, sheet).GetSize(), 0);
         EXPECT_EQ(test.GetReason(), CString(row.reason));
     }
+
+    // A record read as a run reads it: the link's block before the first record, which the marker
+    // message looks at too; a date in the whole page's language, which only record 0 states.
+    FieldTestPage kept;
+    kept.ok = 1;
+    kept.block = L"<a>Tag: list</a>";
+    kept.html = L"<html lang=\"en-GB\"><ul><li><i>05/03/2023</i></li><li><i>06/03/2023</i></li></ul>";
+    kept.records.Add(L"<html lang=\"en-GB\"><ul><li><i>05/03/2023</i>");
+    kept.records.Add(L"<li><i>06/03/2023</i>");
+    test.SetPage(kept);
+    site->SetKeepHrefBlockToExtract(1);
+    ISpiderSiteField* tag = AddMarks(site.get(), L"BODY", L"Tag:", L"</nothere>");
+    EXPECT_EQ(test.TestExtractField(site.get(), tag, sheet).GetSize(), 0);
+    EXPECT_EQ(test.GetReason(), CString(L"找到了前标识符,但其后没有找到后标识符"));
+    ISpiderSiteField* when = AddMarks(site.get(), L"RECCODE", L"<i>", L"</i>");
+    when->SetFieldType(1);
+    EXPECT_EQ(CFieldTestModel::FormatResults(test.TestExtractField(site.get(), when, sheet)),
+              L"0 2023-03-05\r\n1 2023-03-06\r\n");
 }
 
 // A feed item's page in the 测试 box gives the item's own values as a run does, and the field page

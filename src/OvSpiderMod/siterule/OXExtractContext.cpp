@@ -17,7 +17,8 @@ COXExtractContext::COXExtractContext()
       m_pRegAttachments(nullptr),
       m_pFoundDates(nullptr),
       m_pPageText(nullptr),
-      m_pPageTextMode(nullptr) {}
+      m_pPageTextMode(nullptr),
+      m_pPageLanguage(nullptr) {}
 
 COXExtractContext::COXExtractContext(const COXExtractContext& other) = default;
 

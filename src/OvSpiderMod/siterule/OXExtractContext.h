@@ -46,6 +46,7 @@ public:
     CStringArray* m_pFoundDates;                      // date texts found on the page
     CString* m_pPageText;                             // the page's plain text once computed
     int* m_pPageTextMode;                             // the text mode of that text
+    CString* m_pPageLanguage;                         // the whole page's language tag, once read
     COXObject m_objRequeryHtmls;                      // URL hash of a second request to its page
     COXObject m_objRequeryHeaders;                    // URL hash of a second request to its headers
 };

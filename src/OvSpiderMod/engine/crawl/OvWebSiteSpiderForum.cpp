@@ -19,6 +19,7 @@
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/recognise/OXPageFacts.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
@@ -244,6 +245,8 @@ int COvWebSiteSpider::DoStructMicroBlogPageHtml(IOXSpiderSite* site, CURLItem& i
         int plainMode = 0;
         context.m_pPageText = &plainText;
         context.m_pPageTextMode = &plainMode;
+        CString language = SpiderKParser::PageLanguage(pageText, responseHeaders);
+        context.m_pPageLanguage = &language;
         for (INT_PTR e = 0; e < entries.GetSize(); ++e) {
             if (entries[e].IsEmpty())
                 continue;

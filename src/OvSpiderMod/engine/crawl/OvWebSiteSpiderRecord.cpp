@@ -21,6 +21,7 @@
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
+#include "OvSpiderMod/engine/recognise/OXPageFacts.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/engine/rules/RecordPageRecognition.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
@@ -294,6 +295,9 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, C
         int plainMode = 0;
         context.m_pPageText = &plainText;
         context.m_pPageTextMode = &plainMode;
+        // Read from the whole page: a range or a record piece seldom holds its <html>.
+        CString language = SpiderKParser::PageLanguage(pageText, responseHeaders);
+        context.m_pPageLanguage = &language;
         context.m_pParserMemory = tally && tally->memory ? tally->memory : &m_parserMemory;
         CString source;
         context.m_pHtml = &source;

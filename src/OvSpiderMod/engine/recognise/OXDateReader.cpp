@@ -17,6 +17,8 @@ namespace SpiderKParser {
 namespace {
 
 constexpr int kFirstYear = 1995;
+// Made to read any date: the first year a stored date takes.
+constexpr int kFirstAnyYear = 100;
 
 bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
@@ -258,7 +260,7 @@ int COXDateReader::MonthOfName(const CString& word) {
 }
 
 CString COXDateReader::Accept(const Parts& p) const {
-    if (p.year < (m_bAnyDate ? 1 : kFirstYear) || p.month < 1 || p.month > 12 || p.day < 1 ||
+    if (p.year < (m_bAnyDate ? kFirstAnyYear : kFirstYear) || p.month < 1 || p.month > 12 || p.day < 1 ||
         p.day > DaysInMonth(p.year, p.month))
         return CString();
     if (p.hasTime && (p.hour > 23 || p.minute > 59 || p.second > 59))

@@ -16,8 +16,8 @@ namespace SpiderKParser {
 class COXDateReader {
 public:
     // language: a page language tag ("en-US", "de", ...; empty when unknown). now: seconds since
-    // the epoch (UTC); 0 reads the platform clock. anyDate: every calendar date is answered, also
-    // one before 1995 or later than now.
+    // the epoch (UTC); 0 reads the platform clock. anyDate: every calendar date a stored date can
+    // hold is answered (from the year 100), also one before 1995 or later than now.
     explicit COXDateReader(const CString& language = CString(), long long now = 0, bool anyDate = false);
 
     // The first date in a free text (a byline, a line under a title); empty when none. at (may

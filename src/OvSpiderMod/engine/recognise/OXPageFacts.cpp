@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "OrvoCmnDll/markup/OXParser.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OvSpiderMod/engine/recognise/OXDateReader.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
 #include "OvSpiderMod/engine/recognise/OXTreeText.h"
@@ -636,6 +638,24 @@ CString HeaderValue(const CString& headers, const wchar_t* name) {
     return value;
 }
 
+// The first of the languages stated, in the order the page's own tag, the response's
+// Content-Language, og:locale.
+CString ChosenLanguage(const CString& lang, const CString& headers, const CString& locale) {
+    if (!lang.IsEmpty())
+        return lang;
+    const CString header = HeaderValue(headers, L"Content-Language");
+    return header.IsEmpty() ? locale : header;
+}
+
+// The first tag of a language list ("de-DE, en" gives "de-DE"), trimmed.
+CString FirstLanguage(CString language) {
+    language.Trim();
+    const int comma = language.Find(L',');
+    if (comma > 0)
+        language = language.Left(comma);
+    return language;
+}
+
 }  // namespace
 
 bool HoldsTags(const CString& text) {
@@ -673,19 +693,53 @@ void ReadPageFacts(const CString& page, COXParserElement* root, const CString& h
         facts.strPublished = RdfDate(page);
     SetIfEmpty(facts.strModified, tree.modified);
     ReadTimeElementsAt(page, openings, facts);
-    CString language = tree.lang;
-    if (language.IsEmpty())
-        language = HeaderValue(headers, L"Content-Language");
-    if (language.IsEmpty())
-        language = tree.locale;
+    const CString language = ChosenLanguage(tree.lang, headers, tree.locale);
     if (!language.IsEmpty())
         facts.strLanguage = language;
-    facts.strLanguage.Trim();
-    const int comma = facts.strLanguage.Find(L',');
-    if (comma > 0)
-        facts.strLanguage = facts.strLanguage.Left(comma);
+    facts.strLanguage = FirstLanguage(facts.strLanguage);
     SetIfEmpty(facts.strDescription, tree.description);
     SetIfEmpty(facts.strKeywords, tree.keywords);
+}
+
+CString PageLanguage(const CString& page, const CString& headers) {
+    const std::wstring_view text = page.view();
+    // The first start tag of the name (lower case) as written in any case, empty when none.
+    const auto firstTag = [&](std::wstring_view name, size_t from) -> std::pair<size_t, CString> {
+        for (size_t at = FindAsciiLower(text, name, from); at != std::wstring_view::npos;
+             at = FindAsciiLower(text, name, at + 1)) {
+            const size_t after = at + name.size();
+            if (after < text.size() && !TextChars::IsUSpace(text[after]) && text[after] != L'>' &&
+                text[after] != L'/')
+                continue;
+            const size_t close = text.find(L'>', after);
+            if (close == std::wstring_view::npos)
+                break;
+            return {close, CString(text.substr(at, close - at))};
+        }
+        return {std::wstring_view::npos, CString()};
+    };
+    CString lang = TagAttribute(firstTag(L"<html", 0).second, L"lang");
+    CString locale;
+    if (lang.IsEmpty() && HeaderValue(headers, L"Content-Language").IsEmpty()) {
+        for (auto meta = firstTag(L"<meta", 0); !meta.second.IsEmpty() && locale.IsEmpty();
+             meta = firstTag(L"<meta", meta.first)) {
+            CString key = TagAttribute(meta.second, L"property");
+            if (key.IsEmpty())
+                key = TagAttribute(meta.second, L"name");
+            key.MakeLower();
+            if (key.Find(L"og:locale") < 0)
+                continue;
+            for (int start = 0, i = 0; i <= key.GetLength(); ++i) {
+                if (i < key.GetLength() && !TextChars::IsUSpace(key[i]))
+                    continue;
+                if (key.Mid(start, i - start) == L"og:locale")
+                    locale = COXParser::DecodeText(TagAttribute(meta.second, L"content"));
+                start = i + 1;
+            }
+            locale.Trim();
+        }
+    }
+    return FirstLanguage(ChosenLanguage(lang, headers, locale));
 }
 
 namespace {

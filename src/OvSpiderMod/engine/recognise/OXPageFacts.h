@@ -57,6 +57,10 @@ bool HoldsTags(const CString& text);
 
 // Fills facts from the page text, its parsed tree (root; may be null) and response headers.
 void ReadPageFacts(const CString& page, COXParserElement* root, const CString& headers, PageFacts& facts);
+// The page's language as ReadPageFacts reads it, from the whole page text and its response
+// headers: the html element's lang, else Content-Language, else og:locale (no JSON-LD); the
+// first tag of a list, empty when none is stated.
+CString PageLanguage(const CString& page, const CString& headers);
 // Reads the JSON-LD blocks of a page text into facts (values already set are kept).
 void ReadJsonLd(const CString& page, PageFacts& facts);
 // The datetime of the page's first <time> inside its <article>, else of its first <time> outside

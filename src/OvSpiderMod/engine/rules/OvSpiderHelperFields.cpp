@@ -1,4 +1,6 @@
 // Field extraction: the value of one field of a record page, its following pages and second page.
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -28,6 +30,7 @@
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/recognise/OXDateReader.h"
+#include "OvSpiderMod/engine/recognise/OXPageFacts.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/engine/script/OvScriptParser.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
@@ -371,8 +374,14 @@ CString NumberText(const CString& value, bool integer) {
     const size_t start = i;
     while (digit(i))
         number.push_back(narrow[i++]);
-    // The mark that parts the thousands: a blank or a dot after at most three digits (dots only
-    // before a second group or a decimal comma: "1.234" alone is a decimal), else a comma.
+    // A letter or digit of any script at i, which no number ends before.
+    const auto word = [&](size_t i) { return i < n && u_isalnum(static_cast<UChar32>(narrow[i])); };
+    // A lone "0" before a comma: a decimal comma ("0,125").
+    const bool zero = i - start == 1 && narrow[start] == L'0';
+    // The mark that parts the thousands: a blank or a dot after at most three digits, else a
+    // comma. Dots only before a second group or a decimal comma ("1.234" alone is a decimal);
+    // blanks only before no letter or digit, one group only at the text's end or before a mark
+    // ("Page 1 123 results", "Top 5 100m" are two numbers).
     wchar_t parted = 0;
     if (i - start <= 3 && i < n && (IsThousandsBlank(narrow[i]) || narrow[i] == L'.') && group(i + 1)) {
         const bool dot = narrow[i] == L'.';
@@ -382,20 +391,25 @@ CString NumberText(const CString& value, bool integer) {
             groups.append(narrow, k + 1, 3);
             k += 4;
         }
-        if (!dot || groups.size() > 3 || (k < n && narrow[k] == L',' && digit(k + 1))) {
+        const bool more = groups.size() > 3 || (k < n && narrow[k] == L',' && digit(k + 1));
+        size_t after = k;
+        while (after < n && IsThousandsBlank(narrow[after]))
+            ++after;
+        if (dot ? more : !word(k) && (more || !word(after))) {
             number += groups;
             i = k;
             parted = dot ? L'.' : L' ';
         }
     }
-    while (!parted && i < n && narrow[i] == L',' && group(i + 1)) {
+    while (!parted && !zero && i < n && narrow[i] == L',' && group(i + 1)) {
         number.append(narrow, i + 1, 3);
         i += 4;
         if (i >= n || narrow[i] != L',' || !group(i + 1))
             parted = L',';
     }
     // The decimal mark: the one of dot and comma that parts no thousands; a comma of no thousands
-    // only before one or two digits ("12,5 %"; "1,2345" is two numbers).
+    // only before one or two digits that no comma follows, or after a lone "0" ("12,5 %",
+    // "0,125"; "1,2345" and "38,40,42" are numbers apart).
     bool decimal = false;
     if (digit(i + 1)) {
         if (narrow[i] == L'.' && parted != L'.') {
@@ -404,7 +418,7 @@ CString NumberText(const CString& value, bool integer) {
             size_t k = i + 1;
             while (digit(k))
                 ++k;
-            decimal = parted != 0 || k - (i + 1) <= 2;
+            decimal = parted != 0 || ((zero || k - (i + 1) <= 2) && (k >= n || narrow[k] != L','));
         }
     }
     if (decimal) {
@@ -445,47 +459,24 @@ bool HoldsDate(ISpiderSiteField* field) {
     }
 }
 
-// The page's language tag: the response's Content-Language, else the lang of its html element;
-// empty when neither is there.
+// The page's language tag as recognition reads it: the one the caller read from the whole page,
+// else read from the text at hand.
 CString PageLanguage(const COXExtractContext* context) {
-    const auto after = [](const CString& text, const CString& lowerName, int from) {
-        const size_t at = FindAsciiLower(text.view(), lowerName.view(), static_cast<size_t>(from));
-        return at == std::wstring_view::npos ? -1 : static_cast<int>(at) + lowerName.GetLength();
-    };
-    const auto tag = [](const CString& text, int from) {
-        const auto part = [](wchar_t c) {
-            return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
-                   c == L'-' || c == L'_';
-        };
-        int end = from;
-        while (end < text.GetLength() && part(text[end]))
-            ++end;
-        return text.Mid(from, end - from);
-    };
-    if (context->m_pResponseHeaders) {
-        const CString& headers = *context->m_pResponseHeaders;
-        int at = after(headers, L"\ncontent-language:", 0);
-        if (at >= 0) {
-            while (at < headers.GetLength() && headers[at] == L' ')
-                ++at;
-            const CString language = tag(headers, at);
-            if (!language.IsEmpty())
-                return language;
-        }
-    }
+    if (context->m_pPageLanguage)
+        return *context->m_pPageLanguage;
     if (!context->m_pHtml)
         return CString();
-    const CString& page = *context->m_pHtml;
-    const int html = after(page, L"<html", 0);
-    if (html < 0)
-        return CString();
-    const int close = page.Find(L'>', html);
-    int at = after(page, L" lang=", html);
-    if (at < 0 || (close >= 0 && at > close))
-        return CString();
-    if (at < page.GetLength() && (page[at] == L'"' || page[at] == L'\''))
-        ++at;
-    return tag(page, at);
+    return SpiderKParser::PageLanguage(
+        *context->m_pHtml, context->m_pResponseHeaders ? *context->m_pResponseHeaders : CString());
+}
+
+// The language as the date reader takes it: Chinese, Japanese and Korean, which write the year
+// first, as no language.
+CString ReaderLanguage(const COXExtractContext* context) {
+    const CString language = PageLanguage(context);
+    CString lower = language.Left(2);
+    lower.MakeLower();
+    return lower == L"zh" || lower == L"ja" || lower == L"ko" ? CString() : language;
 }
 
 // "nn/nn/yyyy" as the page's language writes it: day first where it says so ("05/03/2023" on a
@@ -514,11 +505,9 @@ void ReadDayFirst(const COXExtractContext* context, CString& value) {
     const int year = number(4);
     if (year < 0 || i - start != 4 || (i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9'))
         return;
-    CString language = PageLanguage(context);
-    language.MakeLower();
     // Chinese, Japanese and Korean pages write the year first; their other forms stay as read.
-    if (language.IsEmpty() || language.Left(2) == L"zh" || language.Left(2) == L"ja" ||
-        language.Left(2) == L"ko" || SpiderKParser::COXDateReader::DayFirst(language) != 1)
+    const CString language = ReaderLanguage(context);
+    if (language.IsEmpty() || SpiderKParser::COXDateReader::DayFirst(language) != 1)
         return;
     CString date;
     date.Format(L"%d-%d-%d", year, second, first);
@@ -550,7 +539,7 @@ void FitColumnType(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractConte
         if (parsed.ParseDateTime(value))
             fitted = value;
         else  // month names ("March 5, 2023 at 2:30 pm", "5 марта 2023 г."), past or future
-            fitted = SpiderKParser::COXDateReader(CString(), 0, true).FindInText(value);
+            fitted = SpiderKParser::COXDateReader(ReaderLanguage(context), 0, true).FindInText(value);
     } else {
         fitted = NumberText(value, type == 2);
     }

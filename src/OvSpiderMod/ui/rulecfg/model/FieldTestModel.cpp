@@ -10,6 +10,7 @@
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OvComClient/metadata/IComClientObject.h"
+#include "OvSpiderMod/engine/recognise/OXPageFacts.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/engine/rules/RecordPageRecognition.h"
@@ -176,6 +177,9 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
     context.m_pFoundDates = &dates;
     context.m_pPageText = &plainText;
     context.m_pPageTextMode = &plainMode;
+    // As a run reads it, from the whole page.
+    CString language = SpiderKParser::PageLanguage(m_page.html, m_page.headers);
+    context.m_pPageLanguage = &language;
     context.m_pHtml = &text;
     context.m_pResObject = sheet;
     // As a run joins a field over the record's following pages.
@@ -202,14 +206,9 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
             m_reason.Format(FieldExtractText(L"NORECOGVALUE", L"智能识别没有在该页面找到%s").GetString(),
                             TargetText(rule->GetExtractParam1()).GetString());
     } else {
-        bool first = true;
-        for (INT_PTR r = 0; r < m_page.records.GetSize(); ++r) {
-            if (m_page.records[r].IsEmpty())
-                continue;
-            text = m_page.records[r];
-            if (first && site->GetKeepHrefBlockToExtract() && !m_page.block.IsEmpty())
-                text = m_page.block + L"\r\n" + text;
-            first = false;
+        const CStringArray texts = RecordTexts(site);
+        for (INT_PTR r = 0; r < texts.GetSize(); ++r) {
+            text = texts[r];
             COXObject record;
             context.m_pRecordValues = &record;
             CString value = COvSpiderHelper::DoExtractRecordField(site, rule, &context);
@@ -235,7 +234,7 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
         for (INT_PTR r = 0; r < m_page.records.GetSize(); ++r)
             blocks = blocks || !m_page.records[r].IsEmpty();
         if (blocks)
-            m_reason = MarkerReason(rule);
+            m_reason = MarkerReason(site, rule);
         if (m_reason.IsEmpty())
             m_reason = blocks ? FieldExtractText(L"NOVALUE", L"提取规则在该页面的记录块中没有找到值")
                               : FieldExtractText(L"NORANGE", L"该页面没有符合抽取范围的内容");
@@ -247,7 +246,21 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
     return values;
 }
 
-CString CFieldTestModel::MarkerReason(ISpiderSiteField* rule) const {
+CStringArray CFieldTestModel::RecordTexts(IOXSpiderSite* site) const {
+    CStringArray texts;
+    for (INT_PTR r = 0; r < m_page.records.GetSize(); ++r) {
+        if (m_page.records[r].IsEmpty())
+            continue;
+        // As a run does, the first record after the link's block when the site keeps it.
+        if (texts.GetSize() == 0 && site->GetKeepHrefBlockToExtract() && !m_page.block.IsEmpty())
+            texts.Add(m_page.block + L"\r\n" + m_page.records[r]);
+        else
+            texts.Add(m_page.records[r]);
+    }
+    return texts;
+}
+
+CString CFieldTestModel::MarkerReason(IOXSpiderSite* site, ISpiderSiteField* rule) const {
     // Markers that name other fields ("@NAME@") or a second pair are not looked at here.
     if (rule->GetExtractFieldMethod() != 2 || !rule->GetBackupExtractParam1().IsEmpty() ||
         !rule->GetBackupExtractParam2().IsEmpty())
@@ -262,8 +275,9 @@ CString CFieldTestModel::MarkerReason(ISpiderSiteField* rule) const {
     const CString lowerStart = COXStringHelper::MakeLower(start);
     const CString lowerEnd = COXStringHelper::MakeLower(end);
     bool started = false;
-    for (INT_PTR r = 0; r < m_page.records.GetSize(); ++r) {
-        const std::wstring_view block = m_page.records[r].view();
+    const CStringArray texts = RecordTexts(site);
+    for (INT_PTR r = 0; r < texts.GetSize(); ++r) {
+        const std::wstring_view block = texts[r].view();
         const size_t at = FindAsciiLower(block, lowerStart.view());
         if (at == std::wstring_view::npos)
             continue;

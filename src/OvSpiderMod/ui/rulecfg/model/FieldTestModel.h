@@ -92,9 +92,12 @@ public:
     static CString FormatCaption(BOOL extractAtt, int attachments, int values);
 
 private:
-    // Which marker of a start and end marker rule the record blocks lack (neither given, no start,
-    // no end after the start); empty when that is not why it found nothing.
-    CString MarkerReason(ISpiderSiteField* rule) const;
+    // The texts a rule is tested on, one per record block that is not empty: the first after the
+    // link's block when the site keeps it.
+    CStringArray RecordTexts(IOXSpiderSite* site) const;
+    // Which marker of a start and end marker rule those texts lack (neither given, no start, no
+    // end after the start); empty when that is not why it found nothing.
+    CString MarkerReason(IOXSpiderSite* site, ISpiderSiteField* rule) const;
 
     COXURLArray m_links;
     int m_current = -1;
