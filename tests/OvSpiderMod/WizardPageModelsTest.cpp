@@ -302,7 +302,9 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAMembersPageKeepsItsAddress) {
 
 // After a log-on notice, a test of an ordinary page kept the notice's log-on address and its tick, so
 // the site was saved asking for a log-on at a form it never uses. The page takes back what the
-// notice set; a tick the user gave before the notice stays.
+// notice set; a tick the user gave before the notice stays, and so does the notice's once the user
+// has left the page (and set the log-on up) or toggled the box: it had been dropped, and the site
+// saved without its log-on.
 TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAPageAfterALogonNoticeTakesTheNoticeBack) {
     CrawlTestServer server;
     server.Handle("members", [](const httplib::Request&, httplib::Response& response) {
@@ -318,11 +320,19 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAPageAfterALogonNoticeTakesTheN
         response.set_content("<html><head><title>City news</title></head><body><p>Today</p></body></html>",
                              "text/html; charset=utf-8");
     });
+    enum Between { kNothing, kPageLeft, kBoxToggled };
     const struct {
         const char* name;
         int tickedBefore;
+        Between between;
         int tickedAfter;
-    } rows[] = {{"the notice's tick", 0, 0}, {"the user's own tick", 1, 1}};
+        bool addressKept;
+    } rows[] = {
+        {"the notice's tick", 0, kNothing, 0, false},
+        {"the user's own tick", 1, kNothing, 1, false},
+        {"the page left and shown again", 0, kPageLeft, 1, true},
+        {"the box unticked and ticked again", 0, kBoxToggled, 1, true},
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         CWebSiteInfoWizPageModel model;
@@ -331,11 +341,24 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAPageAfterALogonNoticeTakesTheN
         ASSERT_FALSE(model.logonNotice.IsEmpty());
         EXPECT_EQ(model.needLogin, 1);
         EXPECT_EQ(model.logonURL, server.WUrl("/login"));
+        // The site as the page stored it when left, its log-on since set up on the log-on page.
+        SiteRulePtr site = MakeSite(L"M", server.WUrl("/members"), 50);
+        site->SetSiteName(L"");
+        site->SetNeedLogin(1);
+        site->SetSiteLoginURL(server.WUrl("/login"));
+        if (row.between == kPageLeft)
+            model.Load(site.get());
+        if (row.between == kBoxToggled) {
+            model.needLogin = 0;
+            model.ForgetNotice();
+            model.needLogin = 1;
+            model.ForgetNotice();
+        }
 
         const CString news = server.WUrl("/news");
         EXPECT_EQ(model.ApplyFetch(CWebSiteInfoWizPageModel::FetchSite(news)), 200);
         EXPECT_TRUE(model.logonNotice.IsEmpty());
-        EXPECT_TRUE(model.logonURL.IsEmpty()) << model.logonURL.ToUtf8().GetString();
+        EXPECT_EQ(model.logonURL.IsEmpty(), !row.addressKept) << model.logonURL.ToUtf8().GetString();
         EXPECT_EQ(model.needLogin, row.tickedAfter);
         EXPECT_EQ(model.siteURL, news);
         EXPECT_EQ(model.siteName, L"City news");

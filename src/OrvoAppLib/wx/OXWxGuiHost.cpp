@@ -37,6 +37,7 @@
 #include "OrvoAppLib/wx/OXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXBoxCaption.h"
 #include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/GuiThread.h"
@@ -165,10 +166,14 @@ int COXWxGuiHost::MessageBox(HWND owner, const wchar_t* text, const wchar_t* cap
     int answer = CancelledAnswer(style);
     CString shownText(text ? text : L"");
     CString shownCaption(caption ? caption : L"");
-    // A box asked without a caption is titled with the program's name, as every other box is.
-    if (shownCaption.IsEmpty())
-        if (IOXWinApp* app = GetAppInterface())
+    // A box asked without a caption is titled as the language package's boxes are ("<title> - 提示"),
+    // by its icon; without a package, with the program's name.
+    if (shownCaption.IsEmpty()) {
+        if (ILanguagePackage* language = GetLanguagePackage())
+            shownCaption = OXBoxCaption(*language, style);
+        else if (IOXWinApp* app = GetAppInterface())
             shownCaption = app->GetAppFileName();
+    }
     RunOnGuiThreadAndWait([&] {
         if (GuiWaitCancelled(nullptr))
             return;

@@ -8,6 +8,7 @@
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXBoxCaption.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/IniFile.h"
@@ -262,16 +263,8 @@ void COXLanguagePackge::InitLanguagePackage(int enable, int acceptEdited) {
 }
 
 int COXLanguagePackge::ShowBox(int kind, HWND parent, const wchar_t* text) {
-    static const struct {
-        const wchar_t* id;
-        const wchar_t* word;
-        UINT style;
-    } kBoxes[] = {
-        {L"ID_MESSAGEBOXES_ERRORCAPTION", L"错误", MB_OK | MB_ICONERROR},
-        {L"ID_MESSAGEBOXES_WARNINGCAPTION", L"警告", MB_OK | MB_ICONWARNING},
-        {L"ID_MESSAGEBOXES_MESSAGECAPTION", L"提示", MB_OK | MB_ICONINFORMATION},
-        {L"ID_MESSAGEBOXES_QUESTIONCAPTION", L"询问", MB_YESNO | MB_ICONQUESTION},
-    };
+    static const UINT kStyles[] = {MB_OK | MB_ICONERROR, MB_OK | MB_ICONWARNING, MB_OK | MB_ICONINFORMATION,
+                                   MB_YESNO | MB_ICONQUESTION};
     if (kind < kErrorBox || kind > kQuestionBox)
         return 0;
     CString body = Text(text);
@@ -280,10 +273,7 @@ int COXLanguagePackge::ShowBox(int kind, HWND parent, const wchar_t* text) {
     IOXWinApp* app = GetAppInterface();
     if (!app)
         return 0;
-    CString section = app->GetAppFileName() + L"_MESSAGEBOXES";
-    section.MakeUpper();
-    CString word = GetLanguageString(kBoxes[kind].id, kBoxes[kind].word, section.GetString());
-    CString caption(FormatText(L"%s - %s", GetAppTitle(), word));
+    const CString caption = OXBoxCaption(*this, kStyles[kind]);
     HWND owner = parent ? parent : app->GetMainWindow();
-    return app->GetGuiHost()->MessageBox(owner, body.GetString(), caption.GetString(), kBoxes[kind].style);
+    return app->GetGuiHost()->MessageBox(owner, body.GetString(), caption.GetString(), kStyles[kind]);
 }

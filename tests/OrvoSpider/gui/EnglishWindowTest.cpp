@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "AppWindowWorld.h"
+#include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/wx/OXNewPasswordDialog.h"
 #include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
@@ -44,6 +45,7 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysStatusDict.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/IPowerClient.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
@@ -986,5 +988,55 @@ TEST_F(EnglishWindowTest, TheParameterPageShowsTheLanguageAndDatabaseSettingsInU
     EXPECT_EQ(valueOf("DBHost"), "db.example.test");
     EXPECT_EQ(valueOf("DBUserName"), "reader");
 }
+
+// Boxes asked without a caption (the site wizard's pages, its sheet, the field test, the log-on and
+// Excel import dialogs) were titled with the bare program file name, while every box of the
+// language package reads "<title> - <word>": they take the package's caption by their icon, in the
+// language chosen.
+class BoxCaptionTest : public EnglishWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BoxCaptionTest, ABoxAskedWithoutACaptionTakesTheLanguagePackagesCaption) {
+    const bool english = GetParam();
+    if (english)
+        WriteIni("[APP]\nLANGUAGE=English\n");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    ILanguagePackage* language = GetLanguagePackage();
+    ASSERT_NE(language, nullptr);
+    const CString title = language->GetAppTitle();
+    ASSERT_FALSE(title.IsEmpty());
+    const struct {
+        unsigned int style;
+        const wchar_t* englishWord;
+        const wchar_t* chineseWord;
+    } rows[] = {
+        {MB_OK | MB_ICONERROR, L"Error", L"错误"},
+        {MB_OK | MB_ICONWARNING, L"Warning", L"警告"},
+        {MB_OK | MB_ICONINFORMATION, L"Information", L"提示"},
+        {MB_OK, L"Information", L"提示"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.style);
+        struct TitleAnswer : wxModalDialogHook {
+            TitleAnswer() { Register(); }
+            ~TitleAnswer() override { Unregister(); }
+            int Enter(wxDialog* dialog) override {
+                if (!dynamic_cast<wxGenericMessageDialog*>(dialog))
+                    return wxID_NONE;
+                shown = dialog->GetTitle();
+                return wxID_OK;
+            }
+            void Exit(wxDialog*) override {}
+            wxString shown;
+        } box;
+        GetAppInterface()->GetGuiHost()->MessageBox(nullptr, L"text", L"", row.style);
+        EXPECT_EQ(FromWx(box.shown), title + L" - " + (english ? row.englishWord : row.chineseWord));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, BoxCaptionTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "English" : "Chinese";
+                         });
 
 }  // namespace

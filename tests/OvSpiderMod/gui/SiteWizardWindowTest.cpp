@@ -52,6 +52,7 @@
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteAttExtrPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteChkCodePage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
@@ -88,6 +89,19 @@ public:
 };
 
 using RuleCfgTest::BoxAnswers;
+
+// Cancels every modal window but a message box (the log-on page's browser).
+class CancelBrowsers : public wxModalDialogHook {
+public:
+    CancelBrowsers() { Register(); }
+    ~CancelBrowsers() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        return dynamic_cast<wxGenericMessageDialog*>(dialog) || dynamic_cast<CWebSiteWizardSheet*>(dialog)
+                   ? wxID_NONE
+                   : wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
 using RuleCfgTest::Tagged;
 
 // The sheet's own button (its pages reuse the ids of the original dialogs).
@@ -816,6 +830,115 @@ TEST_P(SiteWizardWindowTest, ANewSheetDropsTheFieldRulesBeforeOK) {
         1);
     ASSERT_EQ(site->GetSiteFields().GetSize(), 1);
     EXPECT_EQ(site->GetSiteFields()[0]->GetFieldName(), L"SUBJECT");
+}
+
+// 访问测试 of a members' page ticks 该网站需要登录 with a notice; a later test of a page to gather
+// takes that tick back. Once the user had gone on to set the log-on up and come back, or toggled
+// the box, the later test still unticked it and the site was saved without its log-on.
+TEST_P(SiteWizardWindowTest, AnAccessTestTakesBackOnlyALogonTheUserHasNotTakenUp) {
+    pages.Handle("members", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/login");
+    });
+    pages.Handle("login", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<html><body><form method='post'><input name='user'>"
+            "<input type=\"password\" name='pass'></form></body></html>",
+            "text/html; charset=utf-8");
+    });
+    enum Between { kNothing, kLogonPage, kBoxToggled };
+    const struct {
+        const char* name;
+        Between between;
+        bool ticked;
+        const char* news;  // a site of its own each: the same address and sheet is refused
+    } rows[] = {
+        {"nothing between the tests", kNothing, false, "/news/1"},
+        {"the log-on set up on its page, then back", kLogonPage, true, "/news/2"},
+        {"the box unticked and ticked again", kBoxToggled, true, "/news/3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool noticeTicked = false;
+        bool tickedAfter = !row.ticked;
+        DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+            auto* page = sheet->FindPage(0);
+            auto* address = Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kAddress);
+            auto* login = Tagged<wxCheckBox>(page, CWebSiteInfoWizPage::kLogin);
+            ASSERT_TRUE(address && login);
+            Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kName)->SetValue(L"members");
+            auto test = [&](const std::string& path) {
+                address->SetValue(ToWx(pages.WUrl(path)));
+                PumpPending();
+                const size_t shown = boxes.texts.size();
+                Click(page, CWebSiteInfoWizPage::kTest);
+                ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && boxes.texts.size() > shown; }));
+            };
+            test("/members");
+            if (HasFatalFailure())
+                return;
+            noticeTicked = login->GetValue();
+            auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+            // The log-on page: its data and success mark typed (the browser it opens is cancelled).
+            auto setUpLogon = [&] {
+                wxWindow* logon = sheet->FindPage(SpiderRuleCfg::WIZKEY_LOGON);
+                auto* data = Tagged<wxTextCtrl>(logon, SpiderRuleCfg::CWebSiteChkCodePage::kLoginData);
+                auto* mark = Tagged<wxTextCtrl>(logon, SpiderRuleCfg::CWebSiteChkCodePage::kOKFlag);
+                ASSERT_TRUE(data && mark);
+                data->SetValue(L"user=a&pass=b");
+                mark->SetValue(L"Sign out");
+                PumpPending();
+            };
+            if (row.between == kLogonPage) {
+                ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+                Click(sheet, CWebSiteWizardSheet::kNext);
+                ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_LOGON);
+                setUpLogon();
+                Click(sheet, CWebSiteWizardSheet::kBack);
+                ASSERT_EQ(sheet->GetCurrentKey(), 0);
+            }
+            if (row.between == kBoxToggled) {
+                for (bool value : {false, true}) {
+                    login->SetValue(value);
+                    wxCommandEvent toggled(wxEVT_CHECKBOX, login->GetId());
+                    toggled.SetEventObject(login);
+                    toggled.SetInt(value ? 1 : 0);
+                    login->ProcessWindowEvent(toggled);
+                    PumpPending();
+                }
+            }
+            test(row.news);
+            if (HasFatalFailure())
+                return;
+            EXPECT_EQ(boxes.texts.back(), L"访问目标站点的指定采集地址测试成功");
+            tickedAfter = login->GetValue();
+            for (int step = 0; step < 30 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_END; ++step) {
+                if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_LOGON && row.between != kLogonPage)
+                    setUpLogon();
+                ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && next->IsEnabled(); }))
+                    << sheet->GetCurrentKey();
+                Click(sheet, CWebSiteWizardSheet::kNext);
+            }
+            ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_END);
+            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+            Click(sheet, CWebSiteWizardSheet::kNext);
+        });
+        CancelBrowsers browsers;
+        const CString answer = AddSite();
+        EXPECT_TRUE(noticeTicked);
+        EXPECT_EQ(tickedAfter, row.ticked);
+        SiteRulePtr rule(dynamic_cast<IOXSpiderSite*>(app.CreateRuntimeObj(6001)));
+        ASSERT_TRUE(rule && rule->LoadFromXML(answer)) << Utf8(answer);
+        CString error;
+        SiteRulePtr stored(Facade()->ReadSpiderSiteInfo(rule->GetSiteID(), 1, &error));
+        ASSERT_NE(stored, nullptr) << Utf8(error);
+        EXPECT_EQ(stored->GetSiteURL(), pages.WUrl(row.news));
+        EXPECT_EQ(stored->GetNeedLogin(), row.ticked ? 1 : 0);
+        if (row.between == kLogonPage) {
+            EXPECT_EQ(stored->GetSiteLoginURL(), pages.WUrl("/login"));
+            EXPECT_EQ(stored->GetSiteLoginData(), L"user=a&pass=b");
+            EXPECT_EQ(stored->GetLogonOKFlag(), L"Sign out");
+        }
+    }
 }
 
 TEST_P(SiteWizardWindowTest, AMicroBlogSiteTestsItsFieldsOnTheStartAddress) {

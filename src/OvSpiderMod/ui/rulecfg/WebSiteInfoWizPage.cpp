@@ -115,6 +115,11 @@ CWebSiteInfoWizPage::CWebSiteInfoWizPage(wxWindow* parent, int key, const CStrin
         event.Skip();
         OnSheetChange();
     });
+    // The user's own say on the log-on: a later access test no longer takes a notice's tick back.
+    m_login->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
+        event.Skip();
+        m_model.ForgetNotice();
+    });
     for (wxCheckBox* toggle : {m_period, m_delay, m_reqHeader})
         toggle->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
             event.Skip();

@@ -133,6 +133,7 @@ void CWebSiteInfoWizPageModel::Load(IOXSpiderSite* site) {
     if (!site)
         return;
     m_site = site;
+    ForgetNotice();
     m_scripted = site->GetSpiderMethod() == 2;
     FillSheetLists();
     siteName = site->GetSiteName();
@@ -415,6 +416,10 @@ void CWebSiteInfoWizPageModel::DropNoticeLogon() {
         logonURL.Empty();
     if (m_noticeTicked)
         needLogin = 0;
+    ForgetNotice();
+}
+
+void CWebSiteInfoWizPageModel::ForgetNotice() {
     m_noticeLogonURL.Empty();
     m_noticeTicked = false;
 }

@@ -67,6 +67,9 @@ public:
     // page of few links) ticks needLogin too, with the form's posting address in logonURL. A later
     // test of a page to gather takes back what such a notice set (the tick it made, its address).
     int ApplyFetch(const SiteFetchResult& result);
+    // The user has taken the log-on into their own hands (toggled the box, or left the page, which
+    // loads again): a later test leaves the tick and the address alone.
+    void ForgetNotice();
     // The log-on form's address of a redirect to a log-on form: landed without the query pairs
     // whose value is the address asked for (or its ending, as "next=/list?page=1").
     static CString LogonFormAddress(const CString& requested, const CString& landed);
