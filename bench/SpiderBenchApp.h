@@ -1,7 +1,8 @@
 // A headless spider application for the benchmarks, as the crawler tests set one up without a test
 // framework: an application object whose folder is a scratch folder, SQLite files for the
 // configuration, user-data and application databases, the SQL and permission services (the
-// permission switch and the data log off), template metadata serving the sites table
+// permission switch and the data log off; the SQL service counts the rows its reads hand out while
+// asked to), template metadata serving the sites table
 // "RES_SYSSPIDERSITE" (40) and a sheet "RES_NEWS" (50) at positions 0 and 1, and the five modules
 // (OvAppDBAMod, OvComClient, OvComServer, OvSpiderSvr, OvSpiderMod) loaded by name from the
 // application folder (links to the built files beside the program).
@@ -14,6 +15,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -25,9 +27,11 @@
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/PageMemory.h"
 #include "OvAppDBAMod/IDataAccessor.h"
+#include "OvAppDBAMod/IDbRowSink.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
@@ -44,6 +48,38 @@
 #include "common/TestModules.h"
 
 namespace bench {
+
+// The SQL service, counting the rows its bound reads hand out while countRows is set (off, it
+// does nothing more than the service).
+class RowCountingSQLServer : public COvAppSQLServer {
+public:
+    using COvAppSQLServer::ReadQueryRecords;
+    int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int position,
+                         CString* error) override {
+        const int read = COvAppSQLServer::ReadQueryRecords(sql, values, out, position, error);
+        if (countRows && read && out)
+            rows += out->GetCount();
+        return read;
+    }
+    int ReadQueryRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, int position,
+                      CString* error) override {
+        if (!countRows)
+            return COvAppSQLServer::ReadQueryRows(sql, values, sink, position, error);
+        struct Counting : IDbRowSink {
+            Counting(IDbRowSink& to, std::atomic<long long>& n) : inner(to), counted(n) {}
+            int Columns(const std::vector<CString>& names) override { return inner.Columns(names); }
+            int Row(IDbRow& row) override {
+                ++counted;
+                return inner.Row(row);
+            }
+            IDbRowSink& inner;
+            std::atomic<long long>& counted;
+        } counting(sink, rows);
+        return COvAppSQLServer::ReadQueryRows(sql, values, counting, position, error);
+    }
+    bool countRows = false;
+    std::atomic<long long> rows{0};
+};
 
 class SpiderBenchApp {
 public:
@@ -225,7 +261,7 @@ public:
     }
 
     COXAppBase app;
-    COvAppSQLServer service;
+    RowCountingSQLServer service;
     COvPowerServer power;
     FakeTemplateMetadata metadata;
 

@@ -20,6 +20,7 @@
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Format.h"
+#include "OvAppDBAMod/IDbRowSink.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableDict.h"
@@ -207,12 +208,42 @@ CString StoredTitle(ISQLBuilder* builder, ISysTableField* titleField, int kind, 
     return values.GetAt(values.GetSize() - 1);
 }
 
+namespace {
+
+// Takes the rows (key, title) of a page check until a title reads as one of the two keys.
+class PageRecordSink : public IDbRowSink {
+public:
+    explicit PageRecordSink(const CString* keys) : m_keys(keys) {}
+    int Columns(const std::vector<CString>& names) override { return names.size() >= 2 ? 1 : 0; }
+    int Row(IDbRow& row) override {
+        row.Text(1, m_text);
+        if (!Matches(m_text))
+            return 1;
+        row.Text(0, m_text);
+        found = COXStringHelper::ParseINT(m_text);
+        return found > 0 ? 0 : 1;
+    }
+    bool Matches(const CString& title) const {
+        const CString stored = RecordKeyText(title);
+        return stored == m_keys[0] || stored == m_keys[1];
+    }
+    int found = 0;
+
+private:
+    const CString* m_keys;
+    CString m_text;
+};
+
+}  // namespace
+
 // The key of a stored record of the same page (URL hash) and title: 0 for none, -1 when the read
 // failed (err has the text). Read inside the caller's write unit. The page's records are found by
 // their URL hash (an indexed column) and their titles compared here, each side read as a record's
 // key reads a text (RecordKeyText): a title an older build stored without the page's blank before
 // a comma is the one read now. The title is taken as the insert stores it (cut to the column's
-// size), so a long title finds its record, and also as an older build cut it.
+// size), so a long title finds its record, and also as an older build cut it. Only the titles that
+// start as both keys do (RecordKeyLead) are read, one row at a time, up to the first that matches:
+// a list page's records share its hash, and reading them all made a page of k records cost k*k/2.
 int FindPageRecord(IResObject* sheet, const CString& hashColumn, ISysTableField* titleField,
                    const CString& hash, const CString& title, CString* err) {
     ISQLServer* service = GetSQLServer();
@@ -229,20 +260,35 @@ int FindPageRecord(IResObject* sheet, const CString& hashColumn, ISysTableField*
     const CString folded = RecordKeyText(title);
     const CString keys[] = {RecordKeyText(StoredTitle(builder, titleField, kind, title)),
                             RecordKeyText(StoredTitle(builder, titleField, kind, folded))};
+    // A row matches either key: the start both leads share.
+    const std::wstring lead = RecordKeyLead(keys[0]).str();
+    const std::wstring other = RecordKeyLead(keys[1]).str();
+    size_t shared = 0;
+    while (shared < lead.size() && shared < other.size() && lead[shared] == other[shared])
+        ++shared;
     CStringArray values;
     values.Add(hash);
     CString sql(FormatText(L"SELECT %s, %s FROM %s WHERE %s=?", key, titleColumn, table, hashColumn));
+    CString startsWith;
+    if (builder->BuildStartsWith(titleField, kind, lead.substr(0, shared).c_str(), &startsWith, &values))
+        sql += L" AND " + startsWith;
     // On MariaDB a plain read sees no record another program is inserting: the check locks what it
     // read (and the gap where the record would be) until the insert commits.
     if (kind == 3)
         sql += L" FOR UPDATE";
+    PageRecordSink sink(keys);
+    const int read = service->ReadQueryRows(sql, values, sink, -1, err);
+    if (read == 0)
+        return -1;
+    if (read > 0)
+        return sink.found;
+    // A service without streamed reads.
     COXRecordSet rows;
     if (!service->ReadQueryRecords(sql, values, &rows, -1, err))
         return -1;
     for (int i = 0; i < rows.GetCount(); ++i) {
         COXObject* row = rows.GetAt(i);
-        const CString stored = RecordKeyText(row->GetValue(titleColumn));
-        if (stored == keys[0] || stored == keys[1]) {
+        if (sink.Matches(row->GetValue(titleColumn))) {
             const int found = COXStringHelper::ParseINT(row->GetValue(key));
             if (found > 0)
                 return found;

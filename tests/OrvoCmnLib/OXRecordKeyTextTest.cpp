@@ -27,4 +27,30 @@ TEST(RecordKeyText, ReadsTheTextAsWrittenBefore) {
     }
 }
 
+// Every text that reads as a key starts with the key's lead: before its first closing punctuation
+// or line break the reading drops nothing.
+TEST(RecordKeyText, EveryTextOfAKeyStartsWithItsLead) {
+    struct Row {
+        const wchar_t* key;
+        const wchar_t* lead;
+        const wchar_t* text;  // a text whose key it is
+    } rows[] = {
+        {L"Acme big, the maker", L"Acme big", L"Acme big , the maker"},
+        {L" Acme, x", L" Acme", L" Acme , x"},
+        {L"a ,b", L"a ", L"a  ,b"},
+        {L"Head\r\nline", L"Head", L"Head\r\n\r\nline"},
+        {L"top\nx", L"top", L"top\n\r\nx"},
+        {L", first", L"", L" , first"},
+        {L"北京今日天气晴朗，气温回升", L"北京今日天气晴朗", L"北京今日天气晴朗 ，气温回升"},
+        {L"no stop at all", L"no stop at all", L"no stop at all"},
+        {L"", L"", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.text)));
+        ASSERT_EQ(RecordKeyText(row.text).str(), row.key);
+        EXPECT_EQ(RecordKeyLead(row.key).str(), row.lead);
+        EXPECT_EQ(std::wstring(row.text).rfind(row.lead, 0), 0U);
+    }
+}
+
 }  // namespace

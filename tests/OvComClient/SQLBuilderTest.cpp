@@ -389,6 +389,63 @@ TEST_F(SQLBuilderTest, BoundConditionsCarryTheirValues) {
     EXPECT_EQ(values.GetSize(), 0);
 }
 
+// A start of a text matched as it stands: every character its engine's patterns read otherwise is
+// escaped, or, on Access (no ESCAPE), the start ends before the first of them.
+TEST_F(SQLBuilderTest, StartsWithMatchesEveryCharacterAsItself) {
+    const wchar_t* const escaped = L"(TITLE LIKE ? ESCAPE '!')";
+    const struct {
+        const char* name;
+        const wchar_t* field;
+        int kind;
+        const wchar_t* prefix;
+        const wchar_t* condition;
+        const wchar_t* value;
+    } cases[] = {
+        {"plain", L"TITLE", kSQLite, L"Acme maker", escaped, L"Acme maker%"},
+        {"wildcards and the escape character", L"TITLE", kSQLite, L"%5_x!", escaped, L"!%5!_x!!%"},
+        {"a backslash on MySQL is no escape", L"TITLE", kMySql, L"C:\\d_", escaped, L"C:\\d!_%"},
+        {"a long text", L"BODY", kMySql, L"a%", L"(BODY LIKE ? ESCAPE '!')", L"a!%%"},
+        {"a set on SQL Server", L"TITLE", kSqlServer, L"[1]_", escaped, L"![1]!_%"},
+        {"a set on Sybase", L"TITLE", kSybase, L"[1]", escaped, L"![1]%"},
+        {"no set on Oracle", L"TITLE", kOracle, L"[1]%", escaped, L"[1]!%%"},
+        {"Access stops at a wildcard", L"TITLE", kAccess, L"ab*c%d", L"(TITLE LIKE ?)", L"ab%"},
+        {"Access stops at a set", L"TITLE", kAccess, L"ab[c", L"(TITLE LIKE ?)", L"ab%"},
+        {"CJK", L"TITLE", kSQLite, L"北京今日天气", escaped, L"北京今日天气%"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString condition;
+        CStringArray values;
+        values.Add(L"earlier");
+        ASSERT_EQ(builder.BuildStartsWith(Field(row.field), row.kind, row.prefix, &condition, &values), 1);
+        EXPECT_EQ(condition, row.condition);
+        ASSERT_EQ(values.GetSize(), 2);
+        EXPECT_EQ(values[0], L"earlier");
+        EXPECT_EQ(values[1], row.value);
+    }
+    // Nothing narrows: an empty start, one of Access that begins with a wildcard, a column that
+    // holds no text.
+    const struct {
+        const char* name;
+        const wchar_t* field;
+        int kind;
+        const wchar_t* prefix;
+    } none[] = {
+        {"empty", L"TITLE", kSQLite, L""},
+        {"Access wildcard first", L"TITLE", kAccess, L"_x"},
+        {"a number column", L"HITS", kSQLite, L"1"},
+        {"a date column", L"PUBDATE", kSQLite, L"2024"},
+    };
+    for (const auto& row : none) {
+        SCOPED_TRACE(row.name);
+        CString condition = L"kept";
+        CStringArray values;
+        EXPECT_EQ(builder.BuildStartsWith(Field(row.field), row.kind, row.prefix, &condition, &values), 0);
+        EXPECT_EQ(condition, L"kept");
+        EXPECT_EQ(values.GetSize(), 0);
+    }
+}
+
 TEST_F(SQLBuilderTest, JoinedWhereQuotesItsValues) {
     struct Case {
         const char* name;

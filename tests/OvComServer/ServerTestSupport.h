@@ -85,11 +85,16 @@ public:
     int ReadQueryRows(const wchar_t* sql, const CStringArray& values, IDbRowSink& sink, int position,
                       CString* error) override {
         ++boundReads;
+        if (failBoundRead && failBoundRead(sql)) {
+            if (error)
+                *error = L"injected read failure";
+            return 0;
+        }
         return COvAppSQLServer::ReadQueryRows(sql, values, sink, position, error);
     }
     std::vector<CString> altered;
     std::atomic<int> boundReads{0};
-    // A bound record read of a statement it answers true for fails.
+    // A bound read (of records or streamed rows) of a statement it answers true for fails.
     std::function<bool(const wchar_t* sql)> failBoundRead;
 };
 

@@ -193,6 +193,8 @@ TEST_P(PageTitleTest, ATitleStoredByAnOlderBuildFindsItsPageGatheredAgain) {
         SCOPED_TRACE(Utf8(sql));
         CStringArray values;
         values.Add(L"P1");
+        for (int marks = CString(sql).Remove(L'?'); marks > 1; --marks)
+            values.Add(L"Acme%");
         COXRecordSet plan;
         CString error;
         ASSERT_TRUE(service.ReadQueryRecords((cuts ? L"EXPLAIN " : L"EXPLAIN QUERY PLAN ") + sql, values,
@@ -208,6 +210,89 @@ TEST_P(PageTitleTest, ATitleStoredByAnOlderBuildFindsItsPageGatheredAgain) {
             }
         }
     }
+}
+
+// The page check reads only the titles that start as the new one does up to its first closing
+// punctuation or line break (a list page's records share its hash): each title an older build
+// stored that reads as the new one must still be among them, whatever its first characters are to
+// a LIKE pattern, and wherever the column cut it.
+TEST_P(PageTitleTest, ANarrowedReadStillFindsEveryTitleThatReadsAlike) {
+    Exec(L"CREATE TABLE PAGES (PAGEID INT PRIMARY KEY, HEADLINE VARCHAR(20), URLHASH VARCHAR(50))");
+    metadata.AddTemplate(TemplateRow(70, L"RES_PAGES", L"pages", L"PAGES"), DictRow(L"PAGES", L"PAGEID"),
+                         {Field(1, L"PAGEID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                          Field(2, L"HEADLINE", 0, 20, {{L"TitleFlag", L"1"}}), Field(3, L"URLHASH", 0, 50)});
+    RunAction(L"CallInitializeSpiderSvr", {{L"PAM_RECORD_URLHASH", L"URLHASH"}});
+    const bool cuts = GetParam() == Engine::MariaDB;
+    const wchar_t* const longWord = L"Supercalifragilisticexpialidocious, a word";
+    const wchar_t* const longCjk = L"中华人民共和国国务院新闻办公室今天举行发布会介绍情况";
+    // The rows of one list page as an older build stored them (cut where the engine cuts).
+    const CString older[] = {
+        L"%50 off, today",
+        L"_id, a key",
+        L"Wow! great, news",
+        L"C:\\dir\\x, a path",
+        L"[1] note, first",
+        cuts ? CString(longWord).Left(20) : CString(longWord),
+        L"...more, see",
+        L", a comma first",
+        L" Acme, the maker",
+        L"北京今日天气晴朗，气温回升",
+        cuts ? CString(longCjk).Left(20) : CString(longCjk),
+        L"Head\r\n\r\nline",
+    };
+    int id = 100;
+    for (const CString& headline : older) {
+        CStringArray values;
+        values.Add(COXStringHelper::toString(++id));
+        values.Add(headline);
+        values.Add(L"L1");
+        CString error;
+        ASSERT_EQ(service.ExecuteSQL(L"INSERT INTO PAGES (PAGEID, HEADLINE, URLHASH) VALUES (?,?,?)", values,
+                                     -1, &error, nullptr),
+                  1)
+            << Utf8(error);
+    }
+    const struct {
+        const char* name;
+        const wchar_t* headline;
+        bool stored;
+    } cases[] = {
+        {"a title starting with a percent sign", L"%50 off , today", false},
+        {"one that differs after its first run", L"%50 off , tomorrow", true},
+        {"a title starting with an underscore", L"_id , a key", false},
+        {"the escape character in the first run", L"Wow! great , news", false},
+        {"backslashes in the first run", L"C:\\dir\\x , a path", false},
+        {"a bracket first", L"[1] note , first", false},
+        {"a first run longer than the column", L"Supercalifragilisticexpialidocious , a word", false},
+        {"closing punctuation first", L"...more , see", false},
+        {"a blank before closing punctuation first", L" , a comma first", false},
+        {"a blank first", L" Acme , the maker", false},
+        {"CJK without blanks", L"北京今日天气晴朗 ，气温回升", false},
+        {"CJK without blanks or punctuation, longer than the column", longCjk, false},
+        {"CJK that differs within the column", L"中华人民共和国国务院新闻办公室明天举行", true},
+        {"line breaks read as one", L"Head\r\nline", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        COXObject record = Row({{L"HEADLINE", row.headline}, {L"PAM_RECORD_URLHASH", L"L1"}});
+        int newId = 0;
+        int code = 0;
+        CString err;
+        const int stored = server->AddNewSpiderRecord(70, &newId, &record, 0, 3, nullptr, &err, &code);
+        EXPECT_EQ(stored != 0, row.stored) << Utf8(err);
+        EXPECT_EQ(code, row.stored ? 0 : 1);
+    }
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM PAGES"), L"14");
+
+    // A check whose read fails stores nothing and says why.
+    service.failBoundRead = [](const wchar_t* sql) { return CString(sql).Find(L"PAGES") >= 0; };
+    COXObject record = Row({{L"HEADLINE", L"new , title"}, {L"PAM_RECORD_URLHASH", L"L1"}});
+    int newId = 0;
+    CString err;
+    EXPECT_EQ(server->AddNewSpiderRecord(70, &newId, &record, 0, 3, nullptr, &err, nullptr), 0);
+    service.failBoundRead = nullptr;
+    EXPECT_EQ(Utf8(err), "injected read failure");
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM PAGES"), L"14");
 }
 
 TEST_P(RecordsTest, SnapshotsAreWrittenWithTheirCharsetDeclaredAsGb2312) {

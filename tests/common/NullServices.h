@@ -150,6 +150,7 @@ public:
     int BuildWhere(ISysTableField*, int, const wchar_t*, int, CString*, CStringArray*, CString*) override {
         return 0;
     }
+    int BuildStartsWith(ISysTableField*, int, const wchar_t*, CString*, CStringArray*) override { return 0; }
     CString JoinWhere(IResObject*, int, COXObject*) override { return CString(); }
     CString BuildDateCompare(const wchar_t*, const wchar_t*, const wchar_t*) override { return CString(); }
     int BuildTableDDL(IResObject*, int, CArray<EXESQLITEM*>*, CString*) override { return 0; }

@@ -31,3 +31,11 @@ CString RecordKeyText(const CString& text) {
     }
     return CString(std::move(key));
 }
+
+CString RecordKeyLead(const CString& key) {
+    const std::wstring& text = key.str();
+    size_t end = 0;
+    while (end < text.size() && !IsLineBreak(text[end]) && !IsClosingPunctuation(text[end]))
+        ++end;
+    return CString(text.substr(0, end));
+}

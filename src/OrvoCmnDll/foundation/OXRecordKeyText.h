@@ -8,3 +8,7 @@
 // "a, b"): a text an older build stored and the same text read now give one key. Safe on any
 // thread.
 CString RecordKeyText(const CString& text);
+
+// How every text whose RecordKeyText is key starts: key up to its first line break or closing
+// punctuation, before which the reading alone drops characters. Safe on any thread.
+CString RecordKeyLead(const CString& key);

@@ -95,6 +95,13 @@ public:
     // "cdate(?)" and "To_Date(?, 'yyyy-MM-dd HH24:MI:SS')" with the value as "%Y-%m-%d %H:%M:%S".
     virtual int BuildWhere(ISysTableField* field, int kind, const wchar_t* value, int op, CString* condition,
                            CStringArray* values, CString* error) = 0;
+    // The texts that start with prefix, every character of it taken as itself: "(F LIKE ? ESCAPE
+    // '!')" with "<prefix>%" appended to *values, its "%", "_" and "!" (and "[" on SQL Server and
+    // Sybase) escaped by "!". Access and other kinds have no ESCAPE: "(F LIKE ?)" with prefix up to
+    // its first "%", "_", "[", "*", "?" or "#". 0, leaving both, for a field that is not a string
+    // or long text or nothing left of prefix (no condition narrows the read).
+    virtual int BuildStartsWith(ISysTableField* field, int kind, const wchar_t* prefix, CString* condition,
+                                CStringArray* values) = 0;
     // "(A=..) AND (B=..)" of the bag's non-empty values that name a field of the template.
     virtual CString JoinWhere(IResObject* resObject, int kind, COXObject* values) = 0;
     // "(<field> <op> <date literal>)" in the dialect of the application database; empty text

@@ -2,6 +2,9 @@
 // texts.
 #include "OvComClient/services/OXSQLBuilder.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -645,6 +648,39 @@ int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* va
     if (values)
         for (INT_PTR i = 0; i < taken.GetSize(); ++i)
             values->Add(taken[i]);
+    return 1;
+}
+
+int COXSQLBuilder::BuildStartsWith(ISysTableField* field, int kind, const wchar_t* prefix, CString* condition,
+                                   CStringArray* values) {
+    if (!field || (field->GetFieldType() != kString && field->GetFieldType() != kLongText))
+        return 0;
+    const std::wstring_view text(prefix ? prefix : L"");
+    std::wstring pattern;
+    pattern.reserve(text.size() * 2 + 1);
+    const bool escapes =
+        kind == kSqlServer || kind == kOracle || kind == kMySql || kind == kSQLite || kind == kSybase;
+    if (escapes) {
+        // SQL Server and Sybase read "[" as the start of a set; Oracle refuses "!" before other
+        // characters.
+        const bool sets = kind == kSqlServer || kind == kSybase;
+        for (wchar_t c : text) {
+            if (c == L'%' || c == L'_' || c == L'!' || (sets && c == L'['))
+                pattern += L'!';
+            pattern += c;
+        }
+    } else {
+        // Jet has no ESCAPE, and its older wildcards are "*", "?" and "#".
+        pattern = text.substr(0, std::min(text.size(), text.find_first_of(L"%_[*?#")));
+    }
+    if (pattern.empty())
+        return 0;
+    pattern += L'%';
+    CString built = L"(" + field->GetFieldName() + (escapes ? L" LIKE ? ESCAPE '!')" : L" LIKE ?)");
+    if (condition)
+        *condition = std::move(built);
+    if (values)
+        values->Add(CString(std::move(pattern)));
     return 1;
 }
 

@@ -45,6 +45,8 @@ public:
                    CString* error) override;
     int BuildWhere(ISysTableField* field, int kind, const wchar_t* value, int op, CString* condition,
                    CStringArray* values, CString* error) override;
+    int BuildStartsWith(ISysTableField* field, int kind, const wchar_t* prefix, CString* condition,
+                        CStringArray* values) override;
     CString JoinWhere(IResObject* resObject, int kind, COXObject* values) override;
     CString BuildDateCompare(const wchar_t* field, const wchar_t* op, const wchar_t* date) override;
     int BuildTableDDL(IResObject* resObject, int kind, CArray<EXESQLITEM*>* batch, CString* error) override;
