@@ -272,7 +272,8 @@ private:
     // LoadModuleLibrary for start-up: a library that does not load gets the error line (and
     // the loader's text as a debug line).
     void* LoadStartupModule(const CString& name);
-    // Shows the refusal of an act instance's permission.
+    // The refusal of an act instance's permission ("ID_HASNOPOWER_RUNACTINST"), and its box.
+    static CString RefusalText(const CString& instName);
     void ShowPowerRefusal(const CString& instName);
     // Calls export of the loaded module name; 0 when it threw.
     int CallLoadedModule(const CString& name, const char* exportName, bool withApp);

@@ -8,6 +8,7 @@
 #include "OrvoAppLib/OXContextDocument.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Object.h"
@@ -37,10 +38,14 @@ struct ActDepth {
 
 }  // namespace
 
-void COXAppBase::ShowPowerRefusal(const CString& instName) {
+CString COXAppBase::RefusalText(const CString& instName) {
     CString format =
         GetLanguageText(L"ID_HASNOPOWER_RUNACTINST", L"您没有权限使用 [%s] 功能", L"APPPOWCLIENT");
-    CString text(FormatText(format.GetString(), instName));
+    return FormatText(format.GetString(), instName);
+}
+
+void COXAppBase::ShowPowerRefusal(const CString& instName) {
+    CString text(RefusalText(instName));
     if (ILanguagePackage* language = GetLanguagePackage())
         language->ShowErrorBox(nullptr, L"%s", text);
     else
@@ -82,6 +87,9 @@ CString COXAppBase::ActInvoke(int actInstId, const wchar_t* contextXml) {
                     // Nor did a right that could not be read (the database away).
                     g_AppLogger.LogWarn(L"[%s]: the right cannot be read, not run: %s",
                                         actInst->GetInstname().GetString(), unread.GetString());
+                else if (OXUnattendedRun())
+                    // A timer's act: nobody asked, and a box would come back with every tick.
+                    OXLogUnattendedRefusal(actInstId, RefusalText(actInst->GetInstname()));
                 else
                     ShowPowerRefusal(actInst->GetInstname());
                 return CString();

@@ -5,6 +5,7 @@
 #include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysTimerDealer.h"
@@ -78,6 +79,8 @@ void COXMainFrameHandler::OnTimer(UINT id) {
 }
 
 void COXMainFrameHandler::RunDealerChain(UINT id, ISysTimerDealer* dealer) {
+    // Nobody asked for a timer's acts: a right refused there is logged, not shown.
+    const COXUnattendedRun unattended;
     COXObject args;
     args.SetParamValue(L"PAM_TIMERDEALERID", static_cast<int>(id));
     HanlderActInstIDs(dealer->GetActInsIDs().GetString(), &args);

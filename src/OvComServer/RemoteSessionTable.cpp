@@ -285,8 +285,7 @@ void CRemoteSessionTable::BeatDesks() {
     COXUserDesk().EndLostDesks();
 }
 
-void CRemoteSessionTable::BeatLoop() {
-    long long last = OXProgramBeat::NowSeconds();
+void CRemoteSessionTable::BeatLoop(long long last) {
     std::unique_lock<std::mutex> guard(m_beatLock);
     while (!m_beatStop) {
         const long long now = OXProgramBeat::NowSeconds();
@@ -353,13 +352,15 @@ int CRemoteSessionTable::OpenStore(const wchar_t* path, CString* error) {
     StopBeat();
     m_desks = true;
     TellIdle(dropped);
+    // The next beat is a minute after this one, however late the thread starts.
+    const long long told = OXProgramBeat::NowSeconds();
     BeatDesks();
     {
         std::lock_guard<std::mutex> guard(m_beatLock);
         m_beatStop = false;
     }
     try {
-        m_beat = std::thread([this] { BeatLoop(); });
+        m_beat = std::thread([this, told] { BeatLoop(told); });
     } catch (...) {
         g_AppLogger.LogError(L"remote sessions: no beat thread for the desks");
     }

@@ -113,7 +113,8 @@ private:
     void TellIdle(const std::vector<Dropped>& dropped);
     // Tells the desks of the sessions used within the lost time, then ends the lost desks.
     void BeatDesks();
-    void BeatLoop();
+    // last: the time of the beat before (OpenStore's).
+    void BeatLoop(long long last);
     void StopBeat();
 
     CCriticalSection m_lock;

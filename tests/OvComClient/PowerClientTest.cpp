@@ -765,6 +765,8 @@ TEST_P(UserDeskTest, TheServerTellsTheDeskOfASessionWhileItsClientBeatsOrNeverBe
 // An older client (one that never beats) kept its desk while its session was open only until the
 // server started again: the stored session then counted as beating, so the user of a program still
 // running went off line twelve minutes later. Whether a client beats is kept with its session.
+// The beat thread took its first beat's time when it started to run, not when the store's beat ran:
+// started late (a busy machine) after a minute had gone by, it told nobody for a minute more.
 TEST_P(UserDeskTest, AnOlderClientsDeskIsToldAfterTheServerStartsAgain) {
     ScratchFolder store;
     CRemoteSessionTable& sessions = GetRemoteSessionTable();
@@ -779,21 +781,21 @@ TEST_P(UserDeskTest, AnOlderClientsDeskIsToldAfterTheServerStartsAgain) {
     auto beat = [&] { return ErrorText(CallAs(beating, L"GUID_POWERICESERVER", L"BeatAppSession", {})); };
     EXPECT_EQ(beat(), L"");
     // The server stops and starts again. The older client makes no call for thirteen minutes while
-    // the other one beats; each minute waits (bounded) for the beat thread to tell the beating desk.
+    // the other one beats; each minute waits (bounded) for the beat thread to tell both desks.
     sessions.CloseAllSessions();
     ASSERT_EQ(sessions.OpenStore(path, &error), 1) << Utf8(error);
     const CString told = L"SELECT USERID, BEATTIME FROM SYSUSERDESK ORDER BY USERID";
     for (int minute = 0; minute < 13; ++minute) {
+        SCOPED_TRACE(minute);
         EXPECT_EQ(beat(), L"");
         clock.Advance(std::chrono::minutes(1));
-        const CString beaten = L"2|" + OXProgramBeat::TimeText(OXProgramBeat::NowSeconds());
+        const CString now = OXProgramBeat::TimeText(OXProgramBeat::NowSeconds());
+        const CString both = L"1|" + now + L";2|" + now;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (Rows(told, {L"USERID", L"BEATTIME"}).Find(beaten) < 0 &&
-               std::chrono::steady_clock::now() < until)
+        while (Rows(told, {L"USERID", L"BEATTIME"}) != both && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(Rows(told, {L"USERID", L"BEATTIME"}), both);
     }
-    const CString now = OXProgramBeat::TimeText(OXProgramBeat::NowSeconds());
-    EXPECT_EQ(Rows(told, {L"USERID", L"BEATTIME"}), L"1|" + now + L";2|" + now);
     EXPECT_EQ(Marks(), L"1;1");
     sessions.CloseAllSessions();
     sessions.SetClock([] { return static_cast<int64_t>(std::time(nullptr)); });

@@ -1,8 +1,11 @@
 #include "OrvoCmnDll/foundation/OXErrorBoxes.h"
 
 #include <array>
+#include <mutex>
+#include <set>
 #include <string>
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
 namespace {
@@ -18,6 +21,10 @@ struct ErrorBoxes {
 };
 
 thread_local ErrorBoxes tBoxes;
+thread_local int tUnattended = 0;
+
+std::mutex gRefusedLock;
+std::set<int> gRefused;
 
 }  // namespace
 
@@ -45,4 +52,25 @@ bool OXErrorBoxSaid(std::uint64_t since, const wchar_t* text) {
             return true;
     }
     return false;
+}
+
+COXUnattendedRun::COXUnattendedRun() {
+    ++tUnattended;
+}
+
+COXUnattendedRun::~COXUnattendedRun() {
+    --tUnattended;
+}
+
+bool OXUnattendedRun() {
+    return tUnattended > 0;
+}
+
+void OXLogUnattendedRefusal(int actInstId, const CString& text) {
+    {
+        std::lock_guard<std::mutex> hold(gRefusedLock);
+        if (!gRefused.insert(actInstId).second)
+            return;
+    }
+    g_AppLogger.LogWarn(L"%s (a timer's act, not run)", text.GetString());
 }

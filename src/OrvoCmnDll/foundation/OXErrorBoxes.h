@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "OrvoPlatform/core/String.h"
+
 // How many error boxes the calling thread has shown.
 std::uint64_t OXErrorBoxesShown();
 
@@ -30,3 +32,20 @@ public:
 private:
     std::uint64_t m_start;
 };
+
+// A chain no user started (a timer's) runs on the calling thread while one of these lives. A right
+// refused there shows no box, since nobody asked and the box would come back with every tick: the
+// act is not run and the refusal is logged once per act instance.
+class COXUnattendedRun {
+public:
+    COXUnattendedRun();
+    ~COXUnattendedRun();
+    COXUnattendedRun(const COXUnattendedRun&) = delete;
+    COXUnattendedRun& operator=(const COXUnattendedRun&) = delete;
+};
+
+// True while the calling thread runs a chain no user started.
+bool OXUnattendedRun();
+
+// Logs the refusal of the act instance in such a chain the first time it is refused.
+void OXLogUnattendedRefusal(int actInstId, const CString& text);

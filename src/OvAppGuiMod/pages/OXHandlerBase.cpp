@@ -73,6 +73,11 @@ BOOL IsActInstPermitted(ISysActInst* actInst) {
     CString format =
         GetLanguageText(L"ID_HASNOPOWER_RUNACTINST", L"您没有权限使用 [%s] 功能", L"APPPOWCLIENT");
     CString text(FormatText(format.GetString(), actInst->GetInstname()));
+    if (OXUnattendedRun()) {
+        // A timer's act: nobody asked, and a box would come back with every tick.
+        OXLogUnattendedRefusal(actInst->GetActInsID(), text);
+        return FALSE;
+    }
     if (ILanguagePackage* language = GetLanguagePackage())
         language->ShowErrorBox(nullptr, L"%s", text);
     g_AppLogger.LogWarn(L"%s", text.GetString());

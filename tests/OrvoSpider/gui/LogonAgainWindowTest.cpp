@@ -2,7 +2,9 @@
 // log-off starts the program again, which asks who logs on and builds its windows for that user;
 // what a user without a right is let to reach.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
+#include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -12,11 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "AppWindowWorld.h"
+#include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoAppLib/wx/OXLogonDialog.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -284,6 +288,73 @@ TEST_F(LogonAgainWindowTest, AClerkCannotRunAScriptFile) {
     log.Begin();
     RunActInst(118);
     EXPECT_EQ(log.Opened(), "box:您没有权限使用 [运行脚本文件] 功能 | ");
+}
+
+// 浏览记录 withdrawn at another desk while the clerk's record page was open: the page's timed
+// refresh (a client of the communication server reads it again every 30 s, act instance 3063 under
+// 浏览记录) said "您没有权限使用 [刷新记录列表] 功能" in a box at each tick. The timer's refresh is
+// refused without a box and reads no more; the clerk's own F5 is told.
+TEST_F(LogonAgainWindowTest, ARightWithdrawnUnderAnOpenPageStopsItsTimedRefreshWithoutABox) {
+    // The refresh timer runs in process too, so its tick is the program's own.
+    SeedConfig(kAdminPassword, TwoUsers() + ";" + kTreeInPlace +
+                                   ";UPDATE SYSTIMERDEALER SET ENABLECONTROL=0 WHERE DEALERID=9300");
+    ASSERT_FALSE(HasFatalFailure());
+    COXMDIFrameWnd* main = nullptr;
+    {
+        LogonAnswers answers("clerk", kClerkPassword);
+        main = Start();
+    }
+    ASSERT_NE(main, nullptr) << LogTail();
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetNumberRows(), 3);
+    auto store = [&](int id) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db, "INSERT INTO NEWS(RECID, NEWSTITLE, SHEETID, ATTFILECOUNT) VALUES(" + std::to_string(id) +
+                     ", 'Stored meanwhile', 3001, 0)");
+        sqlite3_close(db);
+    };
+    auto tick = [&] { main->GetHandler()->OnTimer(9300); };
+    auto pressF5 = [&] {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_F5;
+        key.SetEventObject(grid->GetGridWindow());
+        grid->GetGridWindow()->GetEventHandler()->ProcessEvent(key);
+    };
+    BoxAnswers boxes;
+    // With the right the tick reads the page again.
+    store(40);
+    tick();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 4; })) << LogTail();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+    Exec(db, "DELETE FROM SYSROLE2POWER WHERE ROLEID=2 AND POWERID=2");
+    sqlite3_close(db);
+    store(41);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> boxes;
+    } steps[] = {
+        {"the timer's ticks",
+         [&] {
+             tick();
+             tick();
+         },
+         {}},
+        {"the clerk's F5", pressF5, {"您没有权限使用 [刷新记录列表] 功能"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        boxes.texts.clear();
+        step.act();
+        PumpSettled();
+        EXPECT_EQ(boxes.texts, step.boxes) << LogTail();
+        EXPECT_EQ(grid->GetNumberRows(), 4) << "the page is not read again";
+    }
 }
 
 // 备份数据库 needed no right: a clerk could copy the whole application database (every sheet, the
