@@ -2,7 +2,9 @@
 // enable and clear, attachments fetched again, the extraction test and the log-on dialogs.
 #include "OvSpiderMod/OvSpiderModExp.h"
 
+#include <map>
 #include <set>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoNetLib/URLItem.h"
@@ -217,21 +219,44 @@ CString COvSpiderModExp::CallDeleteSpiderSite(const wchar_t* paramsXml) {
         std::set<int> deleted;
         for (INT_PTR i = 0; i < numbers.GetSize(); ++i)
             deleted.insert(static_cast<int>(numbers[i]));
-        // The crawler and the downloader know the sites of the application database only.
-        ISpiderClient* crawler = position == 1 ? GetSpiderClient() : nullptr;
-        if (crawler)
-            for (const int id : deleted)
-                if (crawler->IsSpiderSiteGathering(id)) {
-                    // Stopped before it goes, so nothing of it is written after its delete.
-                    crawler->StopWebSiteSpider(FALSE);
-                    break;
-                }
         ISpiderObject* facade = GetWebSpiderObject();
+        // The crawler and the downloader know the sites of the application database only.
+        COvWebDownloader* downloader = position == 1 ? GetWebDownloader() : nullptr;
+        // Out of the run before they go, so nothing of them is written after their delete.
+        if (ISpiderClient* crawler = position == 1 ? GetSpiderClient() : nullptr)
+            crawler->DropDeletedSites(deleted);
+        // The rows their records have still to fetch, read while the sites are there to name them.
+        std::map<int, std::vector<int>> pending;
+        if (downloader && facade)
+            for (const int id : deleted) {
+                CString readError;
+                if (IOXSpiderSite* site = facade->ReadSpiderSiteInfo(id, 1, &readError)) {
+                    downloader->ReadSitePendingRows(id, site->GetSYSRESID(), site->GetResAtPos(),
+                                                    pending[id]);
+                    site->Release();
+                }
+            }
         CString error;
-        if (!facade || !facade->DeleteSpiderWebSite(ids, position, &error))
+        const bool done = facade && facade->DeleteSpiderWebSite(ids, position, &error);
+        if (downloader && facade) {
+            // A delete failing part-way has taken some: those no longer read are gone.
+            std::set<int> gone;
+            for (const int id : deleted) {
+                CString readError;
+                IOXSpiderSite* site = done ? nullptr : facade->ReadSpiderSiteInfo(id, 1, &readError);
+                if (site)
+                    site->Release();
+                else
+                    gone.insert(id);
+            }
+            downloader->DropSiteDownloads(gone);
+            std::vector<int> rows;
+            for (const int id : gone)
+                rows.insert(rows.end(), pending[id].begin(), pending[id].end());
+            downloader->GiveUpPendingRows(rows);
+        }
+        if (!done)
             return ErrorDoc(error);
-        if (COvWebDownloader* downloader = position == 1 ? GetWebDownloader() : nullptr)
-            downloader->DropSiteDownloads(deleted);
         return CString();
     });
 }

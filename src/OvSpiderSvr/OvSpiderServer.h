@@ -88,8 +88,8 @@ private:
     using SiteSheets = std::map<int, std::pair<int, int>>;
     std::pair<int, int> SiteSheet(int siteId);
     // The site column's value of the record an attachment row belongs to (its SheetID and
-    // RecordID), when that site files into the record's sheet or cannot be read (deleted); 0 when
-    // unknown. sheets keeps the sites read.
+    // RecordID), when that site files into the record's sheet; 0 when unknown (a site that
+    // cannot be read as well). sheets keeps the sites read.
     int RecordSiteId(const CString& siteColumn, COXObject& row, SiteSheets& sheets);
     int DeleteSites(const wchar_t* ids, int execPos, CString* err);
     int UpdateSites(const CString& ids, COXObject& values, const wchar_t* format, CString* err);

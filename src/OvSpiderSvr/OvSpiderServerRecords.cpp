@@ -79,9 +79,7 @@ int COvSpiderServer::RecordSiteId(const CString& siteColumn, COXObject& row, Sit
         sheetId <= 0 || recordId.IsEmpty())
         return 0;
     // A sheet id names a template at each position; the record's site is the one that files
-    // into the sheet at the position where the record was found. A site that cannot be read (a
-    // deleted one) is still named, so its files wait rather than go with no site.
-    int unread = 0;
+    // into the sheet at the position where the record was found.
     for (const int position : kSheetPositions) {
         CString table, key;
         if (!TableOf(metadata->GetResObject(sheetId, position, nullptr), table, key))
@@ -102,10 +100,8 @@ int COvSpiderServer::RecordSiteId(const CString& siteColumn, COXObject& row, Sit
             known = sheets.emplace(siteId, SiteSheet(siteId)).first;
         if (known->second == std::make_pair(sheetId, position))
             return siteId;
-        if (known->second == std::make_pair(0, 0) && unread == 0)
-            unread = siteId;
     }
-    return unread;
+    return 0;
 }
 
 namespace {

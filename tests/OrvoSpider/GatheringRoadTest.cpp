@@ -916,8 +916,10 @@ TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSi
 }
 
 // A site the user deleted had its records' files fetched on by the next start's due-site check,
-// with no site's access: the server named no site for a record whose site it could not read, and
-// a row of no site went as one. Such rows now stay pending, with a line in the log.
+// with no site's access. Then they were left pending for ever, with an ERROR line at every start,
+// and so were those of a site the server deletes at the end of its run (DoneDelete), which were
+// fetched before. The user's delete gives up its sites' rows; a site gone any other way has its
+// files fetched with no site.
 TEST_F(NewsEntriesRoadTest, TheFilesOfADeletedSitesRecordsAreNotFetched) {
     constexpr int kDueSitesTimer = 1060;
     constexpr int kDeleteSites = 1042;
@@ -960,15 +962,16 @@ TEST_F(NewsEntriesRoadTest, TheFilesOfADeletedSitesRecordsAreNotFetched) {
         EXPECT_EQ(sqlite3_exec(m_appDb, gathered.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         return id;
     };
-    const std::string deleted = makeSite(L"deleted"), kept = makeSite(L"kept");
+    const std::string deleted = makeSite(L"deleted"), kept = makeSite(L"kept"), done = makeSite(L"done");
     ASSERT_NE(deleted, "0");
     ASSERT_NE(kept, "0");
-    // A record of each with files a stopped run left to fetch; the kept site's comes last.
+    ASSERT_NE(done, "0");
+    // A record of each with files a stopped run left to fetch.
     char* error = nullptr;
     const std::string sql =
         "INSERT INTO NEWS(RECID, NEWSTITLE, URLADDR, SITEID, SHEETID) VALUES(1, 'of deleted', '" +
         pages.Url("/article/1") + "', " + deleted + ", 3001), (2, 'of kept', '" + pages.Url("/article/2") +
-        "', " + kept +
+        "', " + kept + ", 3001), (3, 'of done', '" + pages.Url("/article/3") + "', " + done +
         ", 3001);"
         "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTTYPE, FILENAME, FILEURL, DOWNLOADFLAG, "
         "FAILEDCOUNT, SAVEMODE, COMPACTFLAG, SAVEPATH) VALUES"
@@ -976,27 +979,36 @@ TEST_F(NewsEntriesRoadTest, TheFilesOfADeletedSitesRecordsAreNotFetched) {
         pages.Url("/files/one.png") + "', 0, 0, 1, 0, 'apptmp/one.png'), (2, 3001, 1, 1, 'two.png', '" +
         pages.Url("/files/two.png") +
         "', 0, 0, 0, 0, 'spider/left/two.png'), (3, 3001, 2, 1, 'three.png', '" +
-        pages.Url("/files/three.png") + "', 0, 0, 1, 0, 'apptmp/three.png')";
+        pages.Url("/files/three.png") + "', 0, 0, 1, 0, 'apptmp/three.png'), (4, 3001, 3, 1, 'four.png', '" +
+        pages.Url("/files/four.png") + "', 0, 0, 0, 0, 'spider/left/four.png')";
     ASSERT_EQ(sqlite3_exec(m_appDb, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
 
     m_host.SetQuestionAnswer(IDYES);
     EXPECT_TRUE(
         RunActInst(kDeleteSites, {{L"SELECTEDINSTIDS", CString::FromUtf8(deleted.c_str())}}).IsEmpty());
     ASSERT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITEID=" + deleted), "0");
+    // The server's own delete of a site done with.
+    const std::string doneDelete = "DELETE FROM SYSSPIDERSITE WHERE SITEID=" + done;
+    ASSERT_EQ(sqlite3_exec(m_appDb, doneDelete.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
     ASSERT_TRUE(Done(RunActInst(kDueSitesTimer, {})));
 
-    // The kept site's file, queued after the others would have been, is stored.
-    ASSERT_TRUE(WaitFor("SELECT DOWNLOADFLAG FROM SYSATTACHMENT WHERE ATTID=3", "1")) << LogTail();
+    ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=1", "2")) << LogTail();
+    EXPECT_EQ(Scalar("SELECT DOWNLOADFLAG FROM SYSATTACHMENT WHERE ATTID=3"), "1");
+    EXPECT_EQ(Scalar("SELECT DOWNLOADFLAG FROM SYSATTACHMENT WHERE ATTID=4"), "1") << LogTail();
+    EXPECT_TRUE(std::filesystem::exists(m_folder.path() / "spider" / "left" / "four.png"));
     EXPECT_EQ(pages.Count("/files/one.png"), 0);
     EXPECT_EQ(pages.Count("/files/two.png"), 0);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=0 AND FAILEDCOUNT=0"), "2");
-    EXPECT_NE(LogText().find("Pending attachments of site " + deleted + " left"), std::string::npos);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "2") << "the site's records are the user's to keep";
+    // Given up to the bound, so no later start takes them up or logs them.
+    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(FAILEDCOUNT) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=0"), "3,3");
+    EXPECT_EQ(LogText().find("Pending attachments of site"), std::string::npos) << LogTail();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "3") << "the sites' records are the user's to keep";
     EXPECT_FALSE(std::filesystem::exists(m_folder.path() / "spider" / "left" / "two.png"));
 }
 
 // A site deleted while it was being gathered went on being gathered: the pages in flight were
-// stored as records of a site that no longer existed. The delete now stops it first.
+// stored as records of a site that no longer existed. The delete now stops it first. A site
+// deleted with it while queued behind it in the same run was then taken up by the run and
+// gathered: it leaves the queue before the one gathered is stopped.
 TEST_F(NewsEntriesRoadTest, ASiteDeletedWhileGatheredStoresNothingMore) {
     constexpr int kDeleteSites = 1042;
     CrawlTestServer pages;
@@ -1011,53 +1023,66 @@ TEST_F(NewsEntriesRoadTest, ASiteDeletedWhileGatheredStoresNothingMore) {
         return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Deleted article " + n +
                "</h1><div class=\"body\"><p>Body of article " + n + ".</p></div></body></html>";
     });
-    auto* site = dynamic_cast<IOXSpiderSite*>(m_app.CreateRuntimeObj(6001));
-    ASSERT_NE(site, nullptr);
-    site->SetSiteName(L"deleted while gathered");
-    site->SetSiteURL(pages.WUrl("/list/1"));
-    site->SetSYSRESID(3001);
-    site->SetEnableFlag(1);
-    site->SetHashCode(L"deleted-while-gathered");
-    site->SetProp(L"UnmatchURLFilterAction", L"1");
-    if (auto* filter = dynamic_cast<ISpiderURLFilter*>(m_app.CreateRuntimeObj(6006))) {
-        COXObject row;
-        row.SetAt(L"FilterPosition", L"0");
-        row.SetAt(L"FilterOperater", L"0");
-        row.SetAt(L"FilterKeywords", L"article");
-        row.SetAt(L"FilterAction", L"2");
-        filter->InitProps(&row);
-        site->GetURLFilters().Add(filter);
-    }
-    for (auto [name, prefix, suffix] : {std::tuple{L"NEWSTITLE", L"<h1 class=\"title\">", L"</h1>"},
-                                        std::tuple{L"NEWSCONTENT", L"<div class=\"body\">", L"</div>"}}) {
-        ISpiderSiteField* field = site->AddSiteField(name, 0, site->GetSYSRESID());
-        field->SetExtractFieldMethod(2);
-        field->SetExtractParam1(prefix);
-        field->SetExtractParam2(suffix);
-    }
-    site->SetProp(L"SITERULE", site->SaveToXML());
-    COXObject record;
-    record.Append(site->GetProps());
-    site->Release();
-    COXObject answer;
-    COXStringHelper::ParseProperty(
-        RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}}), &answer, 1);
-    const std::string siteId =
-        COXStringHelper::toString(COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID")))
-            .ToUtf8()
-            .GetString();
+    auto makeSite = [&](const wchar_t* name, const char* list) {
+        auto* site = dynamic_cast<IOXSpiderSite*>(m_app.CreateRuntimeObj(6001));
+        EXPECT_NE(site, nullptr);
+        if (!site)
+            return std::string("0");
+        site->SetSiteName(name);
+        site->SetSiteURL(pages.WUrl(list));
+        site->SetSYSRESID(3001);
+        site->SetEnableFlag(1);
+        site->SetHashCode(name);
+        site->SetProp(L"UnmatchURLFilterAction", L"1");
+        if (auto* filter = dynamic_cast<ISpiderURLFilter*>(m_app.CreateRuntimeObj(6006))) {
+            COXObject row;
+            row.SetAt(L"FilterPosition", L"0");
+            row.SetAt(L"FilterOperater", L"0");
+            row.SetAt(L"FilterKeywords", L"article");
+            row.SetAt(L"FilterAction", L"2");
+            filter->InitProps(&row);
+            site->GetURLFilters().Add(filter);
+        }
+        for (auto [field, prefix, suffix] :
+             {std::tuple{L"NEWSTITLE", L"<h1 class=\"title\">", L"</h1>"},
+              std::tuple{L"NEWSCONTENT", L"<div class=\"body\">", L"</div>"}}) {
+            ISpiderSiteField* extract = site->AddSiteField(field, 0, site->GetSYSRESID());
+            extract->SetExtractFieldMethod(2);
+            extract->SetExtractParam1(prefix);
+            extract->SetExtractParam2(suffix);
+        }
+        site->SetProp(L"SITERULE", site->SaveToXML());
+        COXObject record;
+        record.Append(site->GetProps());
+        site->Release();
+        COXObject answer;
+        COXStringHelper::ParseProperty(
+            RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}}), &answer,
+            1);
+        return std::string(
+            COXStringHelper::toString(COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID")))
+                .ToUtf8()
+                .GetString());
+    };
+    const std::string siteId = makeSite(L"deleted while gathered", "/list/1");
+    const std::string queued = makeSite(L"deleted while queued", "/list/2");
     ASSERT_NE(siteId, "0");
+    ASSERT_NE(queued, "0");
 
-    ASSERT_TRUE(Done(RunActInst(kGatherSelected, {{L"SELECTEDINSTIDS", CString::FromUtf8(siteId.c_str())}})));
+    ASSERT_TRUE(Done(RunActInst(kGatherSelected,
+                                {{L"SELECTEDINSTIDS", CString::FromUtf8((siteId + "," + queued).c_str())}})));
     ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM NEWS", "1")) << LogTail();
     for (int i = 0; i < 600 && pages.Count("/article/2") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(pages.Count("/article/2"), 1);
+    ASSERT_EQ(pages.Count("/list/2"), 0);
 
     m_host.SetQuestionAnswer(IDYES);
     EXPECT_TRUE(
-        RunActInst(kDeleteSites, {{L"SELECTEDINSTIDS", CString::FromUtf8(siteId.c_str())}}).IsEmpty());
-    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITEID=" + siteId), "0");
+        RunActInst(kDeleteSites, {{L"SELECTEDINSTIDS", CString::FromUtf8((siteId + "," + queued).c_str())}})
+            .IsEmpty());
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITEID IN (" + siteId + "," + queued + ")"),
+              "0");
     second.Set(true);
     ISpiderClient* crawler = m_app.GetSpiderClientExp().QuerySpiderClient();
     ASSERT_NE(crawler, nullptr);
@@ -1066,6 +1091,7 @@ TEST_F(NewsEntriesRoadTest, ASiteDeletedWhileGatheredStoresNothingMore) {
     ASSERT_EQ(crawler->GetSpiderRunStatus(), 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "1") << LogTail();
     EXPECT_EQ(Scalar("SELECT NEWSTITLE FROM NEWS"), "Deleted article 1");
+    EXPECT_EQ(pages.Count("/list/2"), 0) << LogTail();
 }
 
 // A site the Excel import makes gathers into "NEWS": the values it stamps into every record

@@ -508,8 +508,8 @@ TEST_P(RecordsTest, PendingAttachmentRowsOfASite) {
 // A pending row took its record's site through the sheet's template at the configuration
 // database only: a site filing into a sheet of the application database left its files with no
 // site (sent without its log-on), and a configuration sheet of the same id lent them the site of
-// another table's record. A record of a deleted site answered no site as well, and its files
-// went without one: it names its site, which the crawler cannot read and leaves the row pending.
+// another table's record. A record of a site that is gone names no site: its files go with none
+// (a site the user deletes has its rows given up at the delete).
 TEST_P(RecordsTest, APendingRowTakesTheSiteOfItsRecordAtItsSheetsPosition) {
     Exec(L"ALTER TABLE NEWS ADD COLUMN SITEID INT");
     Exec(L"ALTER TABLE NEWSATT ADD COLUMN SHEETID INT");
@@ -532,7 +532,7 @@ TEST_P(RecordsTest, APendingRowTakesTheSiteOfItsRecordAtItsSheetsPosition) {
         {"a sheet of the application database", 2, 51, 2, L"9"},
         {"the configuration sheet of the same id", 3, 51, 1, L"8"},
         {"a record whose site files elsewhere", 4, 51, 3, L"0"},
-        {"a record of a site that is gone", 5, 51, 4, L"12"},
+        {"a record of a site that is gone", 5, 51, 4, L"0"},
         {"a record that is gone", 6, 51, 5, L"0"},
     };
     for (const Case& c : cases)

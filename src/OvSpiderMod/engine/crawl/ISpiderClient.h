@@ -5,6 +5,8 @@
 // they use.
 #pragma once
 
+#include <set>
+
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
@@ -93,6 +95,13 @@ public:
     // of it then passes it over.
     virtual int IsSpiderSiteGathering(int siteId) {
         (void)siteId;
+        return 0;
+    }
+    // The sites were deleted: those waiting in the queue leave it, unread, and when one of them
+    // is the site being gathered the run stops (as StopWebSiteSpider(FALSE)), both decided at
+    // once, so a site taken up meanwhile is not the one stopped. 1 when the run was stopped.
+    virtual int DropDeletedSites(const std::set<int>& siteIds) {
+        (void)siteIds;
         return 0;
     }
     virtual void EnableAutoRegFaileUseHtml(int enable, int useHtml) { (void)enable, (void)useHtml; }

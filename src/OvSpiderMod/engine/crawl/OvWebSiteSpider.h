@@ -123,6 +123,7 @@ public:
     int IsSpiderSiteDue(int siteId) override;
     int TakeUpPendingAttachments() override;
     int IsSpiderSiteGathering(int siteId) override;
+    int DropDeletedSites(const std::set<int>& siteIds) override;
     void EnableAutoRegFaileUseHtml(int enable, int useHtml) override;
     void SetMaxReadFileSize(int bytes) override;
     void SetAppInterface(IOXWinApp* app) override;
@@ -636,6 +637,10 @@ private:
     void NotifyDelayWaiters();
     // StopWebSiteSpider without its waits: 0 when no run was active.
     int RequestSpiderStop(BOOL stopAll);
+    // The run state of a stop request; false when no run is active.
+    bool MarkSpiderStop(BOOL stopAll) REQUIRES(m_csRun);
+    // What follows a stop request marked: the waits are woken and the HTTP client stopped.
+    void EndSpiderStop();
     // QueueSpiderURLItem to the link queue with the item's URL hash made (null: the empty hash).
     BOOL QueueHashedItem(CURLItem& item, BOOL atHead, const SpiderObjects::COXSpiderURLLog::HashBytes* hash);
     // The next page of a list page is a list page too: item (the link) goes at the list's own

@@ -1,5 +1,6 @@
 // Run control: the site queue, the run's start and end, the next due site, stop, crawl steps and
 // the site's delay.
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <ctime>
@@ -449,19 +450,85 @@ int COvWebSiteSpider::RequestSpiderStop(BOOL stopAll) {
     m_evtRunDone.Reset();
     {
         ScopedLock<CCriticalSection> guard(m_csRun);
-        if (m_nRunStatus.load() != kRunRunning)
+        if (!MarkSpiderStop(stopAll))
             return 0;
-        m_bStopAll = stopAll ? 1 : 0;
-        // At exit every queued site is drained, also those queued during the wind-down.
-        m_nDrainLeft = !stopAll            ? 0
-                       : m_bExiting.load() ? INT_MAX
-                                           : static_cast<int>(m_arrSiteQueue.GetSize());
-        m_nRunStatus.store(kRunStopped);
     }
+    EndSpiderStop();
+    return 1;
+}
+
+bool COvWebSiteSpider::MarkSpiderStop(BOOL stopAll) {
+    if (m_nRunStatus.load() != kRunRunning)
+        return false;
+    m_bStopAll = stopAll ? 1 : 0;
+    // At exit every queued site is drained, also those queued during the wind-down.
+    m_nDrainLeft = !stopAll ? 0 : m_bExiting.load() ? INT_MAX : static_cast<int>(m_arrSiteQueue.GetSize());
+    m_nRunStatus.store(kRunStopped);
+    return true;
+}
+
+void COvWebSiteSpider::EndSpiderStop() {
     SetRunStatus(kRunStopped);
     NotifyDelayWaiters();
     StopHttpClient();
-    return 1;
+}
+
+int COvWebSiteSpider::DropDeletedSites(const std::set<int>& siteIds) {
+    try {
+        std::vector<int> dropped;
+        bool stopped = false;
+        {
+            ScopedLock<CCriticalSection> guard(m_csRun);
+            for (INT_PTR i = m_arrSiteQueue.GetSize() - 1; i >= 0; --i) {
+                const int id = static_cast<int>(m_arrSiteQueue[i]);
+                if (!siteIds.count(id))
+                    continue;
+                m_arrSiteQueue.RemoveAt(i);
+                // Queued twice is held once.
+                if (std::find(dropped.begin(), dropped.end(), id) == dropped.end())
+                    dropped.push_back(id);
+            }
+            for (const int id : dropped) {
+                m_mapSites.RemoveKey(id);
+                m_forcedSites.erase(id);
+                m_siteAskedAt.erase(id);
+            }
+            if (!dropped.empty())
+                SaveSiteJournal();
+            // A deleted site still held is the one being gathered.
+            bool gathering = false;
+            int held = 0;
+            for (const int id : siteIds)
+                gathering = gathering || m_mapSites.Lookup(id, held);
+            if (gathering && m_nRunStatus.load() == kRunRunning) {
+                m_evtRunDone.Reset();
+                stopped = MarkSpiderStop(FALSE);
+            }
+        }
+        for (const int id : dropped) {
+            auto* bag = new COXObject;
+            bag->SetAt(L"PAM_SPIDERSITE_SHEETID", L"-1");
+            bag->SetAt(L"PAM_SPIDERSITE_RESATPOS", L"0");
+            bag->SetAt(L"PAM_SPIDERSITE_SITEID", DecimalText(id));
+            bag->SetAt(L"PAM_SPIDERSITE_ITEMID", L"-1");
+            bag->SetAt(L"PAM_SPIDERSITE_USERID", L"-1");
+            bag->SetAt(L"PAM_SPIDERSITE_ERROR",
+                       SpiderLangText(L"ID_SPIDEHTTPCLIENT_NOSITETASK", L"站点任务不存在"));
+            PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 3, bag);
+            WriteSiteState(id, kSiteCutShort, false);
+        }
+        if (!dropped.empty())
+            g_AppLogger.LogInfo(L"Deleted sites left the queue: %d", static_cast<int>(dropped.size()));
+        if (!stopped)
+            return 0;
+        EndSpiderStop();
+        m_evtRunDone.Wait(static_cast<DWORD>(m_nStopWait.load()));
+        SleepSpiderPagePause();
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DropDeletedSites");
+        return 0;
+    }
 }
 
 int COvWebSiteSpider::StopWebSiteSpider(BOOL stopAll) {

@@ -1350,6 +1350,61 @@ CString COvWebDownloader::TemporaryDownloadPath(const CString& path) {
     return PathJoinInside(PathFolder(path), L"." + name + L".part");
 }
 
+bool COvWebDownloader::ReadSitePendingRows(int siteId, int sheetId, int sheetPos, std::vector<int>& attIds) {
+    try {
+        ISpiderObject* facade = Facade();
+        if (!facade || siteId <= 0)
+            return false;
+        COXRecordSet rows;
+        CString error;
+        if (!facade->ReadSpiderPendingAttachments(siteId, sheetId, sheetPos,
+                                                  ReadPauseParam(kMaxFailedParam, kDefaultMaxFailed), &rows,
+                                                  &error)) {
+            g_AppLogger.LogError(L"Read pending attachments of site %d error:%s", siteId, error);
+            return false;
+        }
+        for (int i = 0; i < rows.GetCount(); ++i) {
+            COXObject* row = rows.GetAt(i);
+            // A sheet without a site column lists the rows of every site's records.
+            if (COXStringHelper::ParseINT(row->GetValue(L"SiteID")) != siteId)
+                continue;
+            const int attId = COXStringHelper::ParseINT(row->GetValue(L"AttID"));
+            if (attId > 0)
+                attIds.push_back(attId);
+        }
+        return true;
+    } catch (...) {
+        LogUnknownError(L"ReadSitePendingRows");
+        return false;
+    }
+}
+
+int COvWebDownloader::GiveUpPendingRows(const std::vector<int>& attIds) {
+    try {
+        ISpiderObject* facade = Facade();
+        const int bound = ReadPauseParam(kMaxFailedParam, kDefaultMaxFailed);
+        if (!facade || bound <= 0 || attIds.empty())
+            return 0;
+        int given = 0;
+        for (const int attId : attIds) {
+            bool marked = true;
+            for (int i = 0; i < bound && marked; ++i) {
+                CString error;
+                marked = facade->SetSpiderAttachmentFailed(attId, &error) != 0;
+                if (!marked)
+                    g_AppLogger.LogError(L"Pending attachment %d of a deleted site not given up:%s", attId,
+                                         error);
+            }
+            given += marked ? 1 : 0;
+        }
+        g_AppLogger.LogInfo(L"Pending attachments of deleted sites given up: %d", given);
+        return given;
+    } catch (...) {
+        LogUnknownError(L"GiveUpPendingRows");
+        return 0;
+    }
+}
+
 int COvWebDownloader::QueuePendingAttachments(int siteId, int sheetId, int sheetPos,
                                               const CString& saveFolder, const SiteOfRow& siteOf) {
     try {

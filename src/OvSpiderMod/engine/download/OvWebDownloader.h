@@ -135,6 +135,13 @@ public:
     // the rows stay pending). A download's site is the one it was queued with, else its row's
     // "SiteID". The number of downloads ended.
     int DropSiteDownloads(const std::set<int>& siteIds);
+    // The attachment rows of the site's records still to fetch (the reading of
+    // QueuePendingAttachments), read while the site still is: the rows the user's delete of the
+    // site gives up. False when the facade could not answer.
+    bool ReadSitePendingRows(int siteId, int sheetId, int sheetPos, std::vector<int>& attIds);
+    // The rows are given up: each counts as failed up to "SPIDERATTMAXFAILED", so no start takes
+    // it up again (with no bound they stay pending). The number of rows given up.
+    int GiveUpPendingRows(const std::vector<int>& attIds);
 
     // A pause parameter of the application (ReadSpiderPauseParam).
     static int ReadPauseParam(const wchar_t* name, int defaultValue);
