@@ -65,7 +65,21 @@ constexpr int kGridRestore = 1045;
 
 const char kPicture[] = "\x89PNG\r\n\x1a\n a picture";
 
-class GatheringRoadTest : public GatheringRoadWorld {};
+class GatheringRoadTest : public GatheringRoadWorld {
+protected:
+    // Stores the site (released here) as a site record is stored; its id, 0 when refused.
+    int StoreSite(IOXSpiderSite* site) {
+        site->SetProp(L"SITERULE", site->SaveToXML());
+        COXObject record;
+        record.Append(site->GetProps());
+        site->Release();
+        COXObject answer;
+        COXStringHelper::ParseProperty(
+            RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}}), &answer,
+            1);
+        return COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID"));
+    }
+};
 
 TEST_F(GatheringRoadTest, ASiteMadeFromARecordIsGatheredIntoNewsWithItsAttachment) {
     StartApplication();
@@ -791,15 +805,7 @@ TEST_F(NewsEntriesRoadTest, DueSitesTakeASiteWithoutChannelByItsOwnUpdateBox) {
         title->SetExtractFieldMethod(2);
         title->SetExtractParam1(L"<h1 class=\"title\">");
         title->SetExtractParam2(L"</h1>");
-        site->SetProp(L"SITERULE", site->SaveToXML());
-        COXObject record;
-        record.Append(site->GetProps());
-        site->Release();
-        COXObject answer;
-        COXStringHelper::ParseProperty(
-            RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}}), &answer,
-            1);
-        return COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID"));
+        return StoreSite(site);
     };
     ASSERT_GT(makeSite("ticked", 1), 0);
     ASSERT_GT(makeSite("cleared", 0), 0);
@@ -845,17 +851,7 @@ TEST_F(NewsEntriesRoadTest, TheDueSiteCheckFetchesTheFilesAKilledRunLeftWhenNoSi
     site->SetSpiderPeriod(1);
     site->SetSpiderCycVal(1);
     site->SetSpiderCycUnit(3);
-    site->SetProp(L"SITERULE", site->SaveToXML());
-    COXObject record;
-    record.Append(site->GetProps());
-    site->Release();
-    COXObject answer;
-    COXStringHelper::ParseProperty(
-        RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}}), &answer, 1);
-    const std::string siteId =
-        COXStringHelper::toString(COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID")))
-            .ToUtf8()
-            .GetString();
+    const std::string siteId = std::to_string(StoreSite(site));
     ASSERT_NE(siteId, "0");
     // What the killed run left: the site gathered a moment ago, its record stored, the record's
     // pictures in the database (save method 1), in the spider folder or the site's own (0), none
@@ -943,18 +939,7 @@ TEST_F(NewsEntriesRoadTest, TheFilesOfADeletedSitesRecordsAreNotFetched) {
         site->SetSpiderPeriod(1);
         site->SetSpiderCycVal(1);
         site->SetSpiderCycUnit(3);
-        site->SetProp(L"SITERULE", site->SaveToXML());
-        COXObject record;
-        record.Append(site->GetProps());
-        site->Release();
-        COXObject answer;
-        COXStringHelper::ParseProperty(
-            RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}}), &answer,
-            1);
-        const std::string id =
-            COXStringHelper::toString(COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID")))
-                .ToUtf8()
-                .GetString();
+        const std::string id = std::to_string(StoreSite(site));
         const std::string gathered =
             "UPDATE SYSSPIDERSITE SET SPIDERSTATUS=3, LASTSPIDERTIME=datetime('now','localtime') WHERE "
             "SITEID=" +
@@ -1051,18 +1036,7 @@ TEST_F(NewsEntriesRoadTest, ASiteDeletedWhileGatheredStoresNothingMore) {
             extract->SetExtractParam1(prefix);
             extract->SetExtractParam2(suffix);
         }
-        site->SetProp(L"SITERULE", site->SaveToXML());
-        COXObject record;
-        record.Append(site->GetProps());
-        site->Release();
-        COXObject answer;
-        COXStringHelper::ParseProperty(
-            RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}}), &answer,
-            1);
-        return std::string(
-            COXStringHelper::toString(COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID")))
-                .ToUtf8()
-                .GetString());
+        return std::to_string(StoreSite(site));
     };
     const std::string siteId = makeSite(L"deleted while gathered", "/list/1");
     const std::string queued = makeSite(L"deleted while queued", "/list/2");
